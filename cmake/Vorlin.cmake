@@ -1,0 +1,43 @@
+# Helpers shared by every area of the source tree.
+
+function(vorlin_warnings target)
+  # Designated initializers leave the members they do not name at their defaults on purpose.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+endfunction()
+
+# vorlin_add_library(<area> [LINKS <targets>...])
+# Builds every source file of the current folder (and its sub-folders) into the static library
+# vorlin_<area> and links it into the application.
+function(vorlin_add_library area)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(vorlin_${area} STATIC ${sources})
+  target_include_directories(vorlin_${area} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(vorlin_${area} PUBLIC ${ARG_LINKS})
+  vorlin_warnings(vorlin_${area})
+  set_property(GLOBAL APPEND PROPERTY VORLIN_LIBRARIES vorlin_${area})
+endfunction()
+
+# vorlin_add_test(<name> [LABELS <labels>...] [SOURCES <files>...] [LINKS <targets>...])
+# One test binary registered with CTest. Without SOURCES it builds every .cpp of the current folder.
+# Labels name the pieces of the test environment the binary needs: x11, atspi, pulse, secrets;
+# "logic" marks a binary that needs none of them.
+function(vorlin_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS logic)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vorlin_test_support ${ARG_LINKS})
+  vorlin_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "VORLIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

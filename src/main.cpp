@@ -1,0 +1,12 @@
+#include "util/Logger.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorlin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    VLOG_INFO(QStringLiteral("[App] Vorlin started"));
+    return QApplication::exec();
+}

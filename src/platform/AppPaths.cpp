@@ -1,0 +1,43 @@
+#include "AppPaths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace AppPaths {
+
+QString documents()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString applicationSupport()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vorlin");
+}
+
+QString configuration()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vorlin");
+}
+
+QString temporary()
+{
+    return QDir::tempPath();
+}
+
+QString resourcePath(const QString& relativePath)
+{
+    return QStringLiteral(":/") + relativePath;
+}
+
+QUrl resourceUrl(const QString& relativePath)
+{
+    return QUrl(QStringLiteral("qrc:/") + relativePath);
+}
+
+bool ensureFolder(const QString& path)
+{
+    return !path.isEmpty() && QDir().mkpath(path);
+}
+
+} // namespace AppPaths

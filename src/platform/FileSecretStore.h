@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <QJsonObject>
+#include <QMutex>
+
+// Secrets in a JSON file readable by its owner only (mode 0600), rewritten atomically.
+class FileSecretStore : public SecretStore {
+public:
+    explicit FileSecretStore(QString filePath);
+
+    std::optional<QString> read(const QString& key) override;
+    bool write(const QString& key, const QString& value) override;
+    bool remove(const QString& key) override;
+    QString backendName() const override;
+
+private:
+    QJsonObject load() const;
+    bool save(const QJsonObject& secrets) const;
+
+    QString m_filePath;
+    QMutex m_mutex; // guards the read-modify-write of the file
+};

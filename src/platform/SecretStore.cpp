@@ -1,0 +1,14 @@
+#include "SecretStore.h"
+
+#include "platform/FileSecretStore.h"
+#include "platform/LibsecretSecretStore.h"
+
+#include <QDir>
+
+std::unique_ptr<SecretStore> SecretStore::createDefault(const QString& configurationFolder)
+{
+    const QString scope = QDir(configurationFolder).absolutePath();
+    if (LibsecretSecretStore::isAvailable())
+        return std::make_unique<LibsecretSecretStore>(scope);
+    return std::make_unique<FileSecretStore>(scope + QStringLiteral("/secrets.json"));
+}

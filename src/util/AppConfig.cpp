@@ -1,0 +1,131 @@
+#include "AppConfig.h"
+
+#include "platform/AppPaths.h"
+#include "platform/PrivateFile.h"
+#include "util/Logger.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+
+namespace {
+
+const QString kApiBaseUrl = QStringLiteral("api_base_url");
+const QString kWebSiteUrl = QStringLiteral("web_site_url");
+const QString kRealtimeHost = QStringLiteral("realtime_host");
+const QString kRealtimeAppId = QStringLiteral("realtime_app_id");
+const QString kRealtimeSecretId = QStringLiteral("realtime_secret_id");
+const QString kRealtimeSecretKey = QStringLiteral("realtime_secret_key");
+
+Error configError(const QString& path, const QString& problem)
+{
+    return Error{
+        .domain = QStringLiteral("AppConfig"),
+        .code = 1,
+        .description = QStringLiteral("配置文件 %1 无效: %2").arg(path, problem),
+    };
+}
+
+bool isLoopback(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// An absolute http(s) address; http only for loopback hosts.
+std::optional<QString> checkAddress(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("not an absolute address");
+    if (url.scheme() == QLatin1String("https"))
+        return std::nullopt;
+    if (url.scheme() == QLatin1String("http") && isLoopback(url.host()))
+        return std::nullopt;
+    return QStringLiteral("must use https");
+}
+
+} // namespace
+
+AppConfig AppConfig::defaults()
+{
+    return AppConfig{
+        .apiBaseUrl = QUrl(QStringLiteral("https://api.vorlin.app/")),
+        .webSiteUrl = QUrl(QStringLiteral("https://vorlin.app/")),
+        .realtimeHost = QStringLiteral("asr.cloud.tencent.com"),
+    };
+}
+
+Result<AppConfig> AppConfig::load(const QString& path)
+{
+    AppConfig config = defaults();
+    QFile file(path);
+    if (!file.exists())
+        return config;
+    if (PrivateFile::tightenMode(path))
+        VLOG_WARNING(QStringLiteral("[Config] %1 was readable by others; its mode is now 0600").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return configError(path, file.errorString());
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return configError(path, parseError.errorString());
+    if (!document.isObject())
+        return configError(path, QStringLiteral("not a JSON object"));
+    const QJsonObject root = document.object();
+
+    const QStringList known{kApiBaseUrl, kWebSiteUrl, kRealtimeHost, kRealtimeAppId, kRealtimeSecretId,
+                            kRealtimeSecretKey};
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (!known.contains(it.key()))
+            return configError(path, QStringLiteral("unknown key \"%1\"").arg(it.key()));
+        if (!it.value().isString())
+            return configError(path, QStringLiteral("\"%1\" must be a text").arg(it.key()));
+    }
+    auto text = [&root](const QString& key, const QString& fallback) {
+        return root.contains(key) ? root.value(key).toString().trimmed() : fallback;
+    };
+
+    config.apiBaseUrl = QUrl(text(kApiBaseUrl, config.apiBaseUrl.toString()), QUrl::StrictMode);
+    if (auto problem = checkAddress(config.apiBaseUrl))
+        return configError(path, QStringLiteral("\"%1\" %2").arg(kApiBaseUrl, *problem));
+    if (!config.apiBaseUrl.path().endsWith(QLatin1Char('/')))
+        return configError(path, QStringLiteral("\"%1\" must end in \"/\"").arg(kApiBaseUrl));
+    config.webSiteUrl = QUrl(text(kWebSiteUrl, config.webSiteUrl.toString()), QUrl::StrictMode);
+    if (auto problem = checkAddress(config.webSiteUrl))
+        return configError(path, QStringLiteral("\"%1\" %2").arg(kWebSiteUrl, *problem));
+    config.realtimeHost = text(kRealtimeHost, config.realtimeHost);
+    if (config.realtimeHost.isEmpty() || config.realtimeHost.contains(QLatin1Char('/')))
+        return configError(path, QStringLiteral("\"%1\" must be a host name").arg(kRealtimeHost));
+    config.realtimeAppId = text(kRealtimeAppId, {});
+    config.realtimeSecretId = text(kRealtimeSecretId, {});
+    config.realtimeSecretKey = text(kRealtimeSecretKey, {});
+    return config;
+}
+
+namespace {
+QMutex currentMutex;
+std::optional<AppConfig> currentConfig; // guarded by currentMutex
+} // namespace
+
+const AppConfig& AppConfig::current()
+{
+    QMutexLocker lock(&currentMutex);
+    if (!currentConfig) {
+        const QString path = AppPaths::configuration() + QLatin1Char('/') + QLatin1String(FileName);
+        Result<AppConfig> loaded = load(path);
+        if (!loaded.ok())
+            VLOG_ERROR(QStringLiteral("[Config] %1; using the defaults").arg(loaded.error().description));
+        currentConfig = loaded.ok() ? loaded.value() : defaults();
+    }
+    return *currentConfig;
+}
+
+void AppConfig::setCurrentForTesting(const AppConfig& config)
+{
+    QMutexLocker lock(&currentMutex);
+    currentConfig = config;
+}

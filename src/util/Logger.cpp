@@ -1,0 +1,186 @@
+#include "Logger.h"
+
+#include "platform/AppPaths.h"
+#include "platform/SerialQueue.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The user's locale for dates, as the C library would pick it: LC_ALL, then LC_TIME, then LANG.
+icu::Locale userLocale(const QString& name)
+{
+    QByteArray chosen = name.toUtf8();
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        if (!chosen.isEmpty())
+            break;
+        chosen = qgetenv(variable);
+    }
+    const int encoding = chosen.indexOf('.');
+    if (encoding >= 0) {
+        const int modifier = chosen.indexOf('@', encoding);
+        chosen = chosen.left(encoding) + (modifier >= 0 ? chosen.mid(modifier) : QByteArray());
+    }
+    if (chosen.isEmpty() || chosen == "C" || chosen == "POSIX")
+        chosen = "en_US_POSIX";
+    return icu::Locale::createCanonical(chosen.constData());
+}
+
+void writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0)
+            return;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void flushSharedLogger()
+{
+    Logger::shared().flush();
+}
+
+} // namespace
+
+struct Logger::Formatter {
+    std::unique_ptr<icu::DateFormat> timestamp;
+};
+
+Logger& Logger::shared()
+{
+    // Never destroyed: lines may be logged until the very end of the process.
+    static Logger* logger = [] {
+        auto* created = new Logger(Options{
+            .documentsFolder = [] { return AppPaths::documents(); },
+            .clock = [] { return std::chrono::system_clock::now(); },
+            .localeName = {},
+        });
+        std::atexit(flushSharedLogger);
+        return created;
+    }();
+    return *logger;
+}
+
+Logger::Logger(Options options)
+    : m_options(std::move(options))
+    , m_formatter(std::make_unique<Formatter>())
+    , m_queue(std::make_unique<SerialQueue>(QStringLiteral("com.vorlin.logger")))
+{
+    m_formatter->timestamp.reset(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kMedium, userLocale(m_options.localeName)));
+}
+
+Logger::~Logger()
+{
+    m_queue.reset(); // writes what is still queued
+}
+
+void Logger::debug(const QString& message, const char* file, const char* function, int line)
+{
+    shared().log(LogLevel::Debug, message, file, function, line);
+}
+
+void Logger::info(const QString& message, const char* file, const char* function, int line)
+{
+    shared().log(LogLevel::Info, message, file, function, line);
+}
+
+void Logger::warning(const QString& message, const char* file, const char* function, int line)
+{
+    shared().log(LogLevel::Warning, message, file, function, line);
+}
+
+void Logger::error(const QString& message, const char* file, const char* function, int line)
+{
+    shared().log(LogLevel::Error, message, file, function, line);
+}
+
+void Logger::log(LogLevel level, const QString& message, const char* file, const char* function, int line)
+{
+    m_queue->async([this, level, message, file, function, line] { writeLog(level, message, file, function, line); });
+}
+
+void Logger::flush()
+{
+    m_queue->sync([] {});
+}
+
+QString Logger::levelName(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Debug:
+        return QStringLiteral("DEBUG");
+    case LogLevel::Info:
+        return QStringLiteral("INFO");
+    case LogLevel::Warning:
+        return QStringLiteral("WARNING");
+    case LogLevel::Error:
+        return QStringLiteral("ERROR");
+    }
+    return {};
+}
+
+QString Logger::fileMonth(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    // arg() of a number writes ASCII digits, whatever the locale.
+    return QStringLiteral("%1-%2")
+        .arg(local.tm_year + 1900, 4, 10, QLatin1Char('0'))
+        .arg(local.tm_mon + 1, 2, 10, QLatin1Char('0'));
+}
+
+void Logger::writeLog(LogLevel level, const QString& message, const char* file, const char* function, int line)
+{
+    const auto now = m_options.clock();
+    const double millis = std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
+    icu::UnicodeString rendered;
+    m_formatter->timestamp->format(millis, rendered);
+    const QString timestamp = QString::fromUtf16(reinterpret_cast<const char16_t*>(rendered.getBuffer()),
+                                                 rendered.length());
+
+    const char* slash = std::strrchr(file, '/');
+    const QLatin1String fileName(slash ? slash + 1 : file);
+    const QString text = timestamp + QStringLiteral(" [") + levelName(level) + QStringLiteral("] ") + fileName
+        + QLatin1Char(':') + QString::number(line) + QLatin1Char(' ') + QLatin1String(function)
+        + QStringLiteral(" - ") + message;
+
+    QByteArray bytes = text.toUtf8();
+    bytes.append('\n');
+    if (m_options.printToStandardOutput) {
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
+    appendToFile(bytes, now);
+}
+
+void Logger::appendToFile(const QByteArray& line, std::chrono::system_clock::time_point now)
+{
+    const QString folder = m_options.documentsFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    // Opened and closed per line, so a file moved or deleted meanwhile is simply created again.
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/vorlin-") + fileMonth(now)
+                                              + QStringLiteral(".log"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    writeAll(fd, line.constData(), static_cast<size_t>(line.size()));
+    ::close(fd);
+}

@@ -1,0 +1,44 @@
+// Against the test environment's Secret Service (gnome-keyring on the private session bus).
+#include "platform/LibsecretSecretStore.h"
+#include "platform/SecretStore.h"
+#include "platform/SettingsStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+TEST(SecretService, StoresReadsAndRemovesSecretsPerScope)
+{
+    ASSERT_TRUE(LibsecretSecretStore::isAvailable()) << "run inside scripts/test-env --with secrets";
+    LibsecretSecretStore first(QStringLiteral("/scope/one"));
+    LibsecretSecretStore second(QStringLiteral("/scope/two"));
+    ASSERT_TRUE(first.write(QStringLiteral("/user/jwt"), QStringLiteral("token-1")));
+    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), QStringLiteral("token-1"));
+    EXPECT_EQ(second.read(QStringLiteral("/user/jwt")), std::nullopt);
+    ASSERT_TRUE(first.write(QStringLiteral("/user/jwt"), QStringLiteral("token-2")));
+    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), QStringLiteral("token-2"));
+    EXPECT_TRUE(first.remove(QStringLiteral("/user/jwt")));
+    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), std::nullopt);
+}
+
+TEST(SecretService, TheDefaultStoreUsesItAndWritesNoSecretFile)
+{
+    const QString folder = TestEnvironment::home() + QStringLiteral("/profile");
+    QDir().mkpath(folder);
+    auto secrets = SecretStore::createDefault(folder);
+    EXPECT_EQ(secrets->backendName(), QStringLiteral("secret-service"));
+    {
+        SettingsStore store({.filePath = folder + QStringLiteral("/settings.json"),
+                             .secrets = std::move(secrets),
+                             .secretKeys = {QStringLiteral("/user/jwt")}});
+        store.setString(QStringLiteral("/user/jwt"), QStringLiteral("keyring-token"));
+    }
+    SettingsStore reopened({.filePath = folder + QStringLiteral("/settings.json"),
+                            .secrets = SecretStore::createDefault(folder),
+                            .secretKeys = {QStringLiteral("/user/jwt")}});
+    EXPECT_EQ(reopened.string(QStringLiteral("/user/jwt")), QStringLiteral("keyring-token"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/secrets.json")));
+    reopened.remove(QStringLiteral("/user/jwt"));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+// What every test binary shares: its private home folder and event-loop helpers.
+namespace TestEnvironment {
+
+// The fresh folder that HOME and the XDG folders point into for this test binary.
+QString home();
+// The source tree (for fixtures and scripts).
+QString sourceDir();
+// The build tree (for generated files and screenshots).
+QString binaryDir();
+
+// Runs the event loop until the condition holds or the time-out passes; returns the condition.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Runs the event loop for the given time.
+void spin(std::chrono::milliseconds duration);
+
+// Runs a program to completion; returns its exit code, or -1 when it could not run or timed out.
+int run(const QString& program, const QStringList& arguments, QString* output = nullptr,
+        std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+} // namespace TestEnvironment

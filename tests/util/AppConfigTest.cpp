@@ -1,0 +1,92 @@
+#include "util/AppConfig.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppConfigTest : public ::testing::Test {
+protected:
+    QString write(const QByteArray& contents, QFileDevice::Permissions permissions = QFileDevice::ReadOwner
+                                                                               | QFileDevice::WriteOwner)
+    {
+        const QString path = m_folder.filePath(QStringLiteral("config.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+        QFile::setPermissions(path, permissions);
+        return path;
+    }
+
+    QTemporaryDir m_folder{TestEnvironment::home() + QStringLiteral("/config-XXXXXX")};
+};
+
+} // namespace
+
+TEST_F(AppConfigTest, AMissingFileGivesTheAddressDefaultsAndNoCredentials)
+{
+    auto config = AppConfig::load(m_folder.filePath(QStringLiteral("config.json")));
+    ASSERT_TRUE(config.ok());
+    EXPECT_EQ(config->apiBaseUrl.scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(config->apiBaseUrl.toString().endsWith(QLatin1Char('/')));
+    EXPECT_EQ(config->realtimeHost, QStringLiteral("asr.cloud.tencent.com"));
+    EXPECT_TRUE(config->realtimeAppId.isEmpty());
+    EXPECT_TRUE(config->realtimeSecretId.isEmpty());
+    EXPECT_TRUE(config->realtimeSecretKey.isEmpty());
+}
+
+TEST_F(AppConfigTest, ReadsEveryValue)
+{
+    const QString path = write(R"({"api_base_url": "http://127.0.0.1:8123/api/", "web_site_url": "https://example.org",
+        "realtime_host": "127.0.0.1:9443", "realtime_app_id": " 1250000000 ",
+        "realtime_secret_id": "AKIDabc", "realtime_secret_key": "key123"})");
+    auto config = AppConfig::load(path);
+    ASSERT_TRUE(config.ok()) << config.error().description.toStdString();
+    EXPECT_EQ(config->apiBaseUrl, QUrl(QStringLiteral("http://127.0.0.1:8123/api/")));
+    EXPECT_EQ(config->webSiteUrl, QUrl(QStringLiteral("https://example.org")));
+    EXPECT_EQ(config->realtimeHost, QStringLiteral("127.0.0.1:9443"));
+    EXPECT_EQ(config->realtimeAppId, QStringLiteral("1250000000"));
+    EXPECT_EQ(config->realtimeSecretId, QStringLiteral("AKIDabc"));
+    EXPECT_EQ(config->realtimeSecretKey, QStringLiteral("key123"));
+}
+
+TEST_F(AppConfigTest, BadFilesAreErrorsThatNameTheFileAndTheProblem)
+{
+    struct Case {
+        QByteArray contents;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"{not json", "config.json"},
+        {"[1, 2]", "not a JSON object"},
+        {R"({"api_base_url": "http://api.example.com/"})", "must use https"},
+        {R"({"api_base_url": "https://api.example.com/v1"})", "must end in \"/\""},
+        {R"({"api_base_url": "api.example.com/"})", "not an absolute address"},
+        {R"({"web_site_url": "ftp://example.com"})", "must use https"},
+        {R"({"realtime_host": "wss://host/path"})", "must be a host name"},
+        {R"({"realtime_app_id": 125})", "must be a text"},
+        {R"({"api_key": "x"})", "unknown key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents.toStdString());
+        const QString path = write(c.contents);
+        auto config = AppConfig::load(path);
+        ASSERT_FALSE(config.ok());
+        EXPECT_TRUE(config.error().description.contains(path));
+        EXPECT_TRUE(config.error().description.contains(QString::fromUtf8(c.problem)))
+            << config.error().description.toStdString();
+    }
+}
+
+TEST_F(AppConfigTest, AFileReadableByOthersIsTightenedTo0600)
+{
+    const QString path = write(R"({"realtime_secret_key": "k"})",
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                   | QFileDevice::ReadOther);
+    ASSERT_TRUE(AppConfig::load(path).ok());
+    EXPECT_FALSE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}

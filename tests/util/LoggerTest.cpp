@@ -1,0 +1,157 @@
+#include "util/Logger.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// 2025-03-15 12:00:00 UTC, and 2025-04-15 12:00:00 UTC
+constexpr std::chrono::seconds kMarch2025{1742040000};
+constexpr std::chrono::seconds kApril2025{1744718400};
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    std::unique_ptr<Logger> makeLogger(const QString& locale = QStringLiteral("en_US"))
+    {
+        return std::make_unique<Logger>(Logger::Options{
+            .documentsFolder = [this] { return m_documents.path(); },
+            .clock = [this] { return std::chrono::system_clock::time_point(m_now.load()); },
+            .localeName = locale,
+            .printToStandardOutput = false,
+        });
+    }
+
+    QString read(const QString& name) const
+    {
+        QFile file(m_documents.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir m_documents{TestEnvironment::home() + QStringLiteral("/docs-XXXXXX")};
+    std::atomic<std::chrono::system_clock::duration> m_now{kMarch2025};
+};
+
+} // namespace
+
+TEST_F(LoggerTest, LinesCarryLevelFileLineFunctionAndMessage)
+{
+    auto logger = makeLogger();
+    logger->log(LogLevel::Debug, QStringLiteral("d"), "x.cpp", "g", 1);
+    logger->log(LogLevel::Info, QStringLiteral("m"), "a/b/Name.ext", "f", 43);
+    logger->log(LogLevel::Warning, QStringLiteral("w"), "x.cpp", "g", 2);
+    logger->log(LogLevel::Error, QStringLiteral("e"), "/abs/y.cpp", "h", 3);
+    logger->log(LogLevel::Info, QString(), "z.cpp", "k", 4);
+    logger->log(LogLevel::Info, QStringLiteral("first\nsecond"), "z.cpp", "k", 5);
+    logger->flush();
+
+    const QStringList lines = read(QStringLiteral("vorlin-2025-03.log")).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 8) << lines.join('|').toStdString(); // 7 physical lines + the final empty one
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" [DEBUG] x.cpp:1 g - d")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" [INFO] Name.ext:43 f - m")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" [WARNING] x.cpp:2 g - w")));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" [ERROR] y.cpp:3 h - e")));
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral(" [INFO] z.cpp:4 k - ")));
+    EXPECT_TRUE(lines[5].endsWith(QStringLiteral(" [INFO] z.cpp:5 k - first")));
+    EXPECT_EQ(lines[6], QStringLiteral("second"));
+    EXPECT_EQ(lines[7], QString());
+    // The timestamp is the locale's medium date and time.
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Mar 15, 2025, 12:00:00"))) << lines[1].toStdString();
+}
+
+TEST_F(LoggerTest, TheFileMonthIsGregorianAsciiWhateverTheLocale)
+{
+    auto logger = makeLogger(QStringLiteral("th_TH@calendar=buddhist;numbers=thai"));
+    logger->log(LogLevel::Info, QStringLiteral("สวัสดี"), "t.cpp", "f", 1);
+    logger->flush();
+    const QString line = read(QStringLiteral("vorlin-2025-03.log"));
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_TRUE(line.contains(QStringLiteral("๒๕๖๘"))) << line.toStdString(); // Buddhist year 2568, Thai digits
+    EXPECT_TRUE(line.endsWith(QStringLiteral("t.cpp:1 f - สวัสดี\n")));
+    EXPECT_EQ(QDir(m_documents.path()).entryList(QDir::Files), QStringList{QStringLiteral("vorlin-2025-03.log")});
+}
+
+TEST_F(LoggerTest, AMonthChangeStartsANewFileAndADeletedFileIsCreatedAgain)
+{
+    auto logger = makeLogger();
+    logger->log(LogLevel::Info, QStringLiteral("march"), "t.cpp", "f", 1);
+    logger->flush();
+    m_now = kApril2025;
+    logger->log(LogLevel::Info, QStringLiteral("april 1"), "t.cpp", "f", 2);
+    logger->flush();
+    ASSERT_TRUE(QFile::remove(m_documents.filePath(QStringLiteral("vorlin-2025-04.log"))));
+    logger->log(LogLevel::Info, QStringLiteral("april 2"), "t.cpp", "f", 3);
+    logger->flush();
+
+    EXPECT_EQ(read(QStringLiteral("vorlin-2025-03.log")).count(QLatin1Char('\n')), 1);
+    const QString april = read(QStringLiteral("vorlin-2025-04.log"));
+    EXPECT_EQ(april.count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(april.contains(QStringLiteral("april 2")));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFile::permissions(m_documents.filePath(QStringLiteral("vorlin-2025-04.log"))) & others);
+}
+
+TEST_F(LoggerTest, LinesFromManyThreadsAreWholeAndInCallOrderPerThread)
+{
+    auto logger = makeLogger();
+    constexpr int threads = 4;
+    constexpr int perThread = 200;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&logger, t] {
+            const QString payload = QString(300, QChar(u'a' + t));
+            for (int i = 0; i < perThread; ++i)
+                logger->log(LogLevel::Info, QStringLiteral("t%1 #%2 %3").arg(t).arg(i).arg(payload), "t.cpp", "f", 1);
+        });
+    }
+    for (auto& w : writers)
+        w.join();
+    logger->flush();
+
+    const QStringList lines = read(QStringLiteral("vorlin-2025-03.log")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), threads * perThread);
+    int next[threads] = {};
+    for (const QString& line : lines) {
+        const int at = line.indexOf(QStringLiteral(" - t"));
+        ASSERT_GE(at, 0);
+        const int t = line.at(at + 4).digitValue();
+        const QString expected = QStringLiteral("t%1 #%2 %3").arg(t).arg(next[t]++).arg(QString(300, QChar(u'a' + t)));
+        EXPECT_EQ(line.mid(at + 3), expected);
+    }
+}
+
+TEST(LoggerExit, LinesStillQueuedAtExitAreWritten)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(LOG_AND_EXIT));
+    process.setArguments({QStringLiteral("500")});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0);
+
+    const QString documents = TestEnvironment::home() + QStringLiteral("/Documents");
+    const QStringList files = QDir(documents).entryList({QStringLiteral("vorlin-*.log")});
+    ASSERT_EQ(files.size(), 1);
+    QFile file(documents + QLatin1Char('/') + files.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("LogAndExit.cpp:")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" - line 499\n")));
+    EXPECT_EQ(text.count(QStringLiteral(" - line ")), 500);
+}
