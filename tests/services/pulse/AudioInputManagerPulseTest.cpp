@@ -1,0 +1,46 @@
+#include "platform/NotificationCenter.h"
+#include "services/AudioInputManager.h"
+#include "services/DeviceIds.h"
+#include "support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+
+TEST(AudioInputManagerPulse, ListsTheFifoSourceButNoMonitorAndFollowsNewSources)
+{
+    const QString fifoSource = qEnvironmentVariable("VORLIN_TEST_FIFO_SOURCE");
+    ASSERT_FALSE(fifoSource.isEmpty()) << "run inside scripts/test-env --with pulse";
+    AudioInputManager manager(AudioDeviceBackend::createDefault());
+    const QStringList listed = deviceIds(manager.availableDevices());
+    EXPECT_TRUE(listed.contains(fifoSource)) << listed.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("vorlin_null.monitor")));
+    ASSERT_TRUE(manager.selectedDevice());
+    EXPECT_EQ(manager.selectedDevice()->id, fifoSource); // the server's default input
+
+    QObject context;
+    int notifications = 0;
+    NotificationCenter::defaultCenter().observe(QStringLiteral("AudioInputDevicesDidChange"), &context,
+                                                [&](const QVariantMap&) { ++notifications; });
+    QTemporaryDir folder;
+    QString moduleIndex;
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("pactl"),
+                                   {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                                    QStringLiteral("source_name=vorlin_extra"),
+                                    QStringLiteral("file=") + folder.filePath(QStringLiteral("extra.fifo")),
+                                    QStringLiteral("format=s16le"), QStringLiteral("rate=48000"), QStringLiteral("channels=2")},
+                                   &moduleIndex),
+              0);
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return deviceIds(manager.availableDevices()).contains(QStringLiteral("vorlin_extra")); }, 5s));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return notifications >= 1; }, 2s));
+
+    TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), moduleIndex.trimmed()});
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !deviceIds(manager.availableDevices()).contains(QStringLiteral("vorlin_extra")); }, 5s));
+}
+
+} // namespace
