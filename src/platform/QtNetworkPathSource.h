@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/NetworkPath.h"
+
+#include <QMetaObject>
+
+#include <memory>
+#include <mutex>
+
+class SerialQueue;
+
+// NetworkPathSource on QNetworkInformation. Create, start and cancel on the main thread (where
+// QNetworkInformation lives); handlers run on the serial queue.
+class QtNetworkPathSource : public NetworkPathSource {
+public:
+    explicit QtNetworkPathSource(const QString& label);
+    ~QtNetworkPathSource() override;
+
+    void start(Handler handler) override;
+    void cancel() override;
+
+private:
+    void report();
+
+    std::unique_ptr<SerialQueue> m_queue;
+    std::shared_ptr<std::mutex> m_mutex = std::make_shared<std::mutex>(); // guards *m_handler
+    std::shared_ptr<Handler> m_handler = std::make_shared<Handler>();
+    QList<QMetaObject::Connection> m_connections;
+};
