@@ -1,9 +1,11 @@
+#include "qml/UiModule.h"
 #include "util/Logger.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    UiModule::useBasicStyle();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,73 @@
+.pragma library
+
+// The system symbol names the pages use, each drawn by icons/<name>.svg (24 × 24, one colour;
+// Symbol tints it). To add one: draw the SVG (no masks: Qt's SVG renderer lacks them, so cut-outs
+// are even-odd sub-paths) and list its name here.
+const names = [
+    "app.fill",
+    "arrow.clockwise",
+    "arrow.down.circle",
+    "arrow.down.left.square",
+    "arrow.down.right.square",
+    "arrow.down.square",
+    "arrow.right",
+    "arrow.right.circle.fill",
+    "arrow.up.circle.fill",
+    "arrow.up.left.square",
+    "arrow.up.right.square",
+    "arrow.up.square",
+    "bolt.fill",
+    "checkmark",
+    "checkmark.circle.fill",
+    "checkmark.seal.fill",
+    "chevron.down",
+    "chevron.right",
+    "clock.arrow.circlepath",
+    "cloud.fill",
+    "computermouse",
+    "cpu.fill",
+    "cube.box.fill",
+    "doc.on.doc",
+    "exclamationmark.circle.fill",
+    "exclamationmark.triangle.fill",
+    "externaldrive",
+    "folder",
+    "folder.fill",
+    "gearshape.fill",
+    "globe",
+    "info.circle",
+    "info.circle.fill",
+    "keyboard",
+    "keyboard.fill",
+    "laptopcomputer",
+    "lock.shield.fill",
+    "macwindow",
+    "mic",
+    "mic.badge.plus",
+    "mic.fill",
+    "minus.circle.fill",
+    "person.circle",
+    "person.fill",
+    "plus",
+    "plus.circle.fill",
+    "power",
+    "questionmark.circle",
+    "rectangle.portrait.and.arrow.right",
+    "shield.fill",
+    "sparkles",
+    "stop.fill",
+    "text.badge.checkmark",
+    "text.badge.plus",
+    "text.bubble",
+    "trash",
+    "waveform",
+    "waveform.badge.mic",
+    "waveform.path",
+    "xmark.circle.fill",
+]
+
+const known = new Set(names)
+
+function has(name) {
+    return known.has(name)
+}

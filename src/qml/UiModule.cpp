@@ -1,0 +1,38 @@
+#include "qml/UiModule.h"
+
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The module is a static library: this pulls its type registration into every program that
+// uses it.
+Q_IMPORT_QML_PLUGIN(Vorlin_UiPlugin)
+
+namespace UiModule {
+
+namespace {
+const QString importRoot = QStringLiteral("qrc:/qt/qml");
+}
+
+void useBasicStyle()
+{
+    // Setting it again once Controls are loaded would only print an error.
+    static const bool done = [] {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        return true;
+    }();
+    (void)done;
+}
+
+void prepare(QQmlEngine& engine)
+{
+    if (!engine.importPathList().contains(importRoot))
+        engine.addImportPath(importRoot);
+}
+
+QUrl componentUrl(const QString& fileName)
+{
+    return QUrl(importRoot + QStringLiteral("/Vorlin/Ui/") + fileName);
+}
+
+} // namespace UiModule

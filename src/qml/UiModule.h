@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QQmlEngine;
+
+// How the application and the page tests reach the Vorlin.Ui module. Main thread only.
+namespace UiModule {
+
+// Qt Quick Controls "Basic" everywhere, so pages look the same offscreen and on any desktop.
+// Call before the first QML engine is created.
+void useBasicStyle();
+
+// Makes "import Vorlin.Ui" resolve in this engine (the module is compiled into the program).
+void prepare(QQmlEngine& engine);
+
+// The qrc URL of one file of the module, such as "SystemSettingsPage.qml".
+QUrl componentUrl(const QString& fileName);
+
+} // namespace UiModule

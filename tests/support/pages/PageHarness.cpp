@@ -1,0 +1,235 @@
+#include "support/pages/PageHarness.h"
+
+#include "qml/UiModule.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Qt may print from the render thread: the list is guarded by its mutex.
+QMutex warningsMutex;
+QStringList recordedWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&warningsMutex);
+        recordedWarnings.append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+void collect(QQuickItem* item, const QString& objectName, QList<QQuickItem*>& found)
+{
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (child->objectName() == objectName)
+            found.append(child);
+        collect(child, objectName, found);
+    }
+}
+
+} // namespace
+
+PageHarness::PageHarness(QSize windowSize)
+{
+    UiModule::useBasicStyle();
+    {
+        QMutexLocker lock(&warningsMutex);
+        recordedWarnings.clear();
+    }
+    previousHandler = qInstallMessageHandler(recordWarnings);
+    m_engine = std::make_unique<QQmlEngine>();
+    UiModule::prepare(*m_engine);
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(windowSize);
+    QObject::connect(m_window.get(), &QQuickWindow::widthChanged, m_window.get(), [this] {
+        if (m_root)
+            m_root->setWidth(m_window->width());
+    });
+    QObject::connect(m_window.get(), &QQuickWindow::heightChanged, m_window.get(), [this] {
+        if (m_root)
+            m_root->setHeight(m_window->height());
+    });
+    m_window->show();
+}
+
+PageHarness::~PageHarness()
+{
+    delete m_root.data();
+    m_window.reset();
+    m_engine.reset();
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+    for (const QString& warning : takeWarnings())
+        ADD_FAILURE() << "Qt warning while testing a page: " << warning.toStdString();
+}
+
+QQuickItem* PageHarness::load(const QString& moduleFile, const QVariantMap& initialProperties)
+{
+    return loadUrl(UiModule::componentUrl(moduleFile), initialProperties);
+}
+
+QQuickItem* PageHarness::loadUrl(const QUrl& url, const QVariantMap& initialProperties)
+{
+    QQmlComponent component(m_engine.get(), url, QQmlComponent::PreferSynchronous);
+    return create(component, initialProperties);
+}
+
+QQuickItem* PageHarness::loadText(const QByteArray& qml, const QVariantMap& initialProperties)
+{
+    QQmlComponent component(m_engine.get());
+    // A file name in the build tree, so relative URLs in the text resolve somewhere harmless.
+    component.setData(qml, QUrl::fromLocalFile(TestEnvironment::binaryDir() + QStringLiteral("/inline.qml")));
+    return create(component, initialProperties);
+}
+
+QQuickItem* PageHarness::create(QQmlComponent& component, const QVariantMap& initialProperties)
+{
+    if (component.isError()) {
+        ADD_FAILURE() << "QML errors: " << component.errorString().toStdString();
+        return nullptr;
+    }
+    delete m_root.data();
+    QObject* object = component.createWithInitialProperties(initialProperties);
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        ADD_FAILURE() << "The component did not create an Item: " << component.errorString().toStdString();
+        delete object;
+        return nullptr;
+    }
+    m_root = item;
+    item->setParentItem(m_window->contentItem());
+    item->setSize(m_window->size());
+    settle();
+    return item;
+}
+
+QQmlEngine& PageHarness::engine()
+{
+    return *m_engine;
+}
+
+QQuickWindow* PageHarness::window() const
+{
+    return m_window.get();
+}
+
+QQuickItem* PageHarness::root() const
+{
+    return m_root.data();
+}
+
+QList<QQuickItem*> PageHarness::items(const QString& objectName, QQuickItem* within) const
+{
+    QList<QQuickItem*> found;
+    QQuickItem* start = within ? within : m_root.data();
+    if (start) {
+        if (start->objectName() == objectName)
+            found.append(start);
+        collect(start, objectName, found);
+    }
+    return found;
+}
+
+QQuickItem* PageHarness::item(const QString& objectName, QQuickItem* within) const
+{
+    const QList<QQuickItem*> found = items(objectName, within);
+    if (found.isEmpty()) {
+        ADD_FAILURE() << "No item named " << objectName.toStdString();
+        return nullptr;
+    }
+    return found.first();
+}
+
+QString PageHarness::text(const QString& objectName) const
+{
+    QQuickItem* found = item(objectName);
+    return found ? found->property("text").toString() : QString();
+}
+
+bool PageHarness::isVisible(const QString& objectName) const
+{
+    QQuickItem* found = item(objectName);
+    return found && found->isVisible();
+}
+
+bool PageHarness::isEnabled(const QString& objectName) const
+{
+    QQuickItem* found = item(objectName);
+    return found && found->isEnabled();
+}
+
+QRectF PageHarness::geometry(const QString& objectName, QQuickItem* within) const
+{
+    QQuickItem* found = item(objectName, within);
+    return found ? geometryIn(found, m_root.data()) : QRectF();
+}
+
+QRectF PageHarness::geometryIn(QQuickItem* item, QQuickItem* reference)
+{
+    return item->mapRectToItem(reference, QRectF(0, 0, item->width(), item->height()));
+}
+
+void PageHarness::click(const QString& objectName)
+{
+    QQuickItem* found = item(objectName);
+    if (!found)
+        return;
+    settle();
+    const QPointF centre = found->mapToScene(QPointF(found->width() / 2, found->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    settle();
+}
+
+void PageHarness::resize(QSize windowSize)
+{
+    m_window->resize(windowSize);
+    settle();
+}
+
+void PageHarness::settle()
+{
+    // Layouts place their items in the polish step that runs before each frame: render one.
+    QCoreApplication::processEvents();
+    renderFrame();
+    QCoreApplication::processEvents();
+}
+
+void PageHarness::renderFrame()
+{
+    bool swapped = false;
+    const auto connection = QObject::connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(),
+                                             [&swapped] { swapped = true; });
+    m_window->update();
+    if (!TestEnvironment::waitUntil([&swapped] { return swapped; }, std::chrono::seconds(5)))
+        ADD_FAILURE() << "The page window rendered no frame";
+    QObject::disconnect(connection);
+}
+
+QImage PageHarness::screenshot(const QString& name)
+{
+    settle();
+    const QImage image = m_window->grabWindow();
+    const QString folder = TestEnvironment::binaryDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    if (image.isNull() || !image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
+        ADD_FAILURE() << "Could not write the screenshot " << name.toStdString();
+    return image;
+}
+
+QStringList PageHarness::takeWarnings()
+{
+    QMutexLocker lock(&warningsMutex);
+    return std::exchange(recordedWarnings, {});
+}
