@@ -1,9 +1,12 @@
 pragma Singleton
 import QtQuick
+import QtQuick.Controls
 
 // The kit's ten shared colours, as the light and dark values of the system's semantic colours.
 // Windows that are always dark (the main window, the onboarding) set forceDark; everything else
 // follows the system palette. The values are fixed; only the scheme switches between them.
+// A window that shows Qt Quick Controls also sets `palette: SystemSettingsPalette.controls`, so
+// its switches, fields and menus follow the same scheme.
 QtObject {
     id: palette
 
@@ -26,6 +29,32 @@ QtObject {
     // The colour with its opacity multiplied, as the kit fades its outlines and fills.
     function faded(colour: color, opacity: real): color {
         return Qt.rgba(colour.r, colour.g, colour.b, colour.a * opacity)
+    }
+
+    // In the light scheme the controls keep their own (system) palette.
+    readonly property Palette controls: dark ? darkControls : systemControls
+
+    readonly property Palette systemControls: Palette {}
+    readonly property Palette darkControls: Palette {
+        window: "#323232"
+        windowText: "#dfdfdf"
+        base: "#1e1e1e"
+        alternateBase: "#262626"
+        text: "#dfdfdf"
+        placeholderText: "#80ffffff"
+        button: "#4a4a4a"
+        buttonText: "#dfdfdf"
+        brightText: "#ffffff"
+        highlight: palette.accent
+        highlightedText: "#ffffff"
+        light: "#6a6a6a"
+        midlight: "#5a5a5a"
+        mid: "#3c3c3c"
+        dark: "#262626"
+        shadow: "#000000"
+        link: "#419cff"
+        toolTipBase: "#3c3c3c"
+        toolTipText: "#dfdfdf"
     }
 
     readonly property SystemPalette system: SystemPalette {

@@ -10,6 +10,12 @@ SystemSettingsPage {
 
     property int refreshCount: 0
 
+    function setDark(dark: bool): void {
+        SystemSettingsPalette.forceDark = dark
+    }
+
+    palette: SystemSettingsPalette.controls
+
     title: "组件一览"
     subtitle: "设置页组件、调色板与符号图标，中文与 English 混排。"
     toolbar: [

@@ -167,6 +167,9 @@ TEST(SettingsKitGallery, RendersEveryPieceAndSymbol)
 
     page.click("refreshButton");
     EXPECT_EQ(page.root()->property("refreshCount").toInt(), 1);
+
+    QMetaObject::invokeMethod(page.root(), "setDark", Q_ARG(bool, true));
+    EXPECT_FALSE(page.screenshot("settings-kit-gallery-dark").isNull());
 }
 
 TEST(SettingsKitPalette, ForcedDarkSchemeRecoloursThePage)
@@ -174,16 +177,25 @@ TEST(SettingsKitPalette, ForcedDarkSchemeRecoloursThePage)
     PageHarness page(QSize(400, 300));
     ASSERT_TRUE(page.loadText(R"(
 import QtQuick
+import QtQuick.Controls
 import Vorlin.Ui
 SystemSettingsPage {
     title: "标题"
+    palette: SystemSettingsPalette.controls
     function setDark(dark: bool): void { SystemSettingsPalette.forceDark = dark }
+    Button { objectName: "button"; text: "开始识别" }
 }
 )"));
+    const auto buttonFace = [&page] {
+        return page.item("button")->property("palette").value<QObject*>()->property("button").value<QColor>();
+    };
+    const QColor lightFace = buttonFace();
     EXPECT_EQ(page.screenshot("settings-kit-light").pixelColor(200, 250), QColor(0xEC, 0xEC, 0xEC));
     QMetaObject::invokeMethod(page.root(), "setDark", Q_ARG(bool, true));
     EXPECT_EQ(page.screenshot("settings-kit-dark").pixelColor(200, 250), QColor(0x32, 0x32, 0x32));
     EXPECT_EQ(page.item("pageTitle")->property("color").value<QColor>(), QColor::fromRgba(0xd9ffffff));
+    EXPECT_LT(buttonFace().lightness(), 128);
+    EXPECT_GT(lightFace.lightness(), 128);
 }
 
 TEST(SettingsKitSymbol, UnknownNameWarns)
