@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One application's XDG desktop entry (the [Desktop Entry] group of a .desktop file).
+struct DesktopEntry {
+    QString id;              // the desktop-file id: its path below applications/, "/" as "-", no ".desktop"
+    QString filePath;
+    QString name;            // localised for the locale given when reading
+    QString icon;            // a theme icon name or an absolute path; may be empty
+    QString startupWMClass;  // may be empty
+
+    // Reads the file; nothing when it is not an application entry or has no name.
+    static std::optional<DesktopEntry> read(const QString& filePath, const QString& id, const QString& localeName);
+
+    // Every application entry in the XDG data folders' applications/ folders; an id found in an
+    // earlier folder hides later ones.
+    static QList<DesktopEntry> all(const QString& localeName);
+
+    // The entry of a window's application by its WM_CLASS: StartupWMClass equal to the class (then
+    // to the instance), else the id equal to either, ignoring case.
+    static std::optional<DesktopEntry> matching(const QList<DesktopEntry>& entries, const QString& windowClass,
+                                                const QString& windowInstance);
+};

@@ -1,0 +1,136 @@
+// Against the test environment's X server. No window manager runs there, so the test sets the
+// root window's _NET_ACTIVE_WINDOW itself, as a window manager would.
+#include "platform/Workspace.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
+        m_x = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(m_x));
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+    }
+    void TearDown() override
+    {
+        setActive(XCB_NONE);
+        xcb_disconnect(m_x);
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply->atom;
+        std::free(reply);
+        return result;
+    }
+
+    // An unmapped top-level window with the properties an application sets.
+    xcb_window_t window(const QByteArray& instance, const QByteArray& className, bool withIcon)
+    {
+        const xcb_window_t id = xcb_generate_id(m_x);
+        xcb_create_window(m_x, XCB_COPY_FROM_PARENT, id, m_root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray wmClass = instance + '\0' + className + '\0';
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(wmClass.size()), wmClass.constData());
+        const uint32_t pid = uint32_t(getpid());
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        if (withIcon) {
+            // A 1×1 icon, then a larger 2×2 one of solid green that should win.
+            const uint32_t icon[] = {1, 1, 0xFFFF0000, 2, 2, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+            xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
+                                uint32_t(std::size(icon)), icon);
+        }
+        return id;
+    }
+
+    void setActive(xcb_window_t id)
+    {
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &id);
+        std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); // a round trip: applied
+    }
+
+    void writeEntry(const QString& relativePath, const QByteArray& body)
+    {
+        const QString path = TestEnvironment::home() + QStringLiteral("/.local/share/applications/") + relativePath;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Desktop Entry]\nType=Application\n" + body);
+    }
+
+    xcb_connection_t* m_x = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+};
+
+} // namespace
+
+TEST_F(WorkspaceTest, TheActiveWindowsDesktopEntryNamesTheApplication)
+{
+    const QByteArray locale = QLocale::system().name().toUtf8();
+    writeEntry(QStringLiteral("vorlin/test-app.desktop"),
+               "Name=Test App\nName[" + locale + "]=测试应用\nIcon=application-x-executable\n"
+               "StartupWMClass=VorlinTestApp\n[Desktop Action New]\nName=Other\n");
+    writeEntry(QStringLiteral("matchbyname.desktop"), "Name=By Name\n");
+    writeEntry(QStringLiteral("hidden.desktop"), "Name=Hidden\nHidden=true\nStartupWMClass=HiddenApp\n");
+
+    setActive(window("vorlin-test", "VorlinTestApp", false));
+    auto application = Workspace::shared().frontmostApplication();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->bundleIdentifier, QStringLiteral("vorlin-test-app"));
+    EXPECT_EQ(application->localizedName, QStringLiteral("测试应用"));
+    EXPECT_EQ(application->processIdentifier, getpid());
+    EXPECT_FALSE(application->icon.isNull());
+
+    setActive(window("matchbyname", "Matchbyname", false));
+    application = Workspace::shared().frontmostApplication();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->bundleIdentifier, QStringLiteral("matchbyname"));
+    EXPECT_EQ(application->localizedName, QStringLiteral("By Name"));
+
+    setActive(window("hidden", "HiddenApp", false)); // a hidden entry names nothing
+    application = Workspace::shared().frontmostApplication();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->bundleIdentifier, QStringLiteral("HiddenApp"));
+}
+
+TEST_F(WorkspaceTest, WithoutAnEntryTheWindowClassAndIconServe)
+{
+    setActive(window("other", "VorlinOtherApp", true));
+    const auto application = Workspace::shared().frontmostApplication();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->bundleIdentifier, QStringLiteral("VorlinOtherApp"));
+    EXPECT_EQ(application->localizedName, QStringLiteral("VorlinOtherApp"));
+    ASSERT_FALSE(application->icon.isNull());
+    EXPECT_EQ(application->icon.availableSizes(), QList<QSize>{QSize(2, 2)});
+    EXPECT_EQ(application->icon.pixmap(QSize(2, 2)).toImage().pixelColor(1, 1), QColor(Qt::green));
+}
+
+TEST_F(WorkspaceTest, NoActiveWindowOrAVanishedOneIsNoApplication)
+{
+    setActive(XCB_NONE);
+    EXPECT_EQ(Workspace::shared().frontmostApplication(), std::nullopt);
+
+    const xcb_window_t gone = window("gone", "Gone", false);
+    setActive(gone);
+    xcb_destroy_window(m_x, gone);
+    std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
+    EXPECT_EQ(Workspace::shared().frontmostApplication(), std::nullopt);
+}
