@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import QtQuick.Controls
 
 // The kit's ten shared colours, as the light and dark values of the system's semantic colours.
 // Windows that are always dark (the main window, the onboarding) set forceDark; everything else
@@ -20,11 +19,9 @@ QtObject {
     readonly property color secondaryText: dark ? "#8cffffff" : "#80000000"
     readonly property color tertiaryText: dark ? "#40ffffff" : "#42000000"
     readonly property color separator: dark ? "#19ffffff" : "#19000000"
-    readonly property color subtleFill: faded(quaternaryLabel, 0.08)
+    readonly property color subtleFill: faded(dark ? "#19ffffff" : "#19000000", 0.08) // quaternary label
     readonly property color accent: dark ? "#0a84ff" : "#007aff"
     readonly property color accentFill: faded(accent, 0.18)
-
-    readonly property color quaternaryLabel: dark ? "#19ffffff" : "#19000000"
 
     // The colour with its opacity multiplied, as the kit fades its outlines and fills.
     function faded(colour: color, opacity: real): color {

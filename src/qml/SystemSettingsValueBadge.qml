@@ -37,6 +37,7 @@ Control {
             cornerRadius: parent.radius
             lineWidth: badge.outlineWidth
             lineColor: SystemSettingsPalette.faded(badge.tint, badge.outlineOpacity)
+            clippedToShape: true
         }
     }
 }

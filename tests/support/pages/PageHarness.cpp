@@ -133,7 +133,8 @@ QQuickItem* PageHarness::root() const
 QList<QQuickItem*> PageHarness::items(const QString& objectName, QQuickItem* within) const
 {
     QList<QQuickItem*> found;
-    QQuickItem* start = within ? within : m_root.data();
+    // The window's content item holds the root and the overlay that popups and menus open in.
+    QQuickItem* start = within ? within : m_window->contentItem();
     if (start) {
         if (start->objectName() == objectName)
             found.append(start);

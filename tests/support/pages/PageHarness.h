@@ -50,8 +50,9 @@ public:
     QQuickWindow* window() const;
     QQuickItem* root() const;
 
-    // The first item named objectName below `within` (default: the root), searching visual
-    // children depth first; nullptr, with a test failure, when there is none.
+    // The first item named objectName below `within` (default: the whole window, open popups
+    // included), searching visual children depth first; nullptr, with a test failure, when there
+    // is none.
     QQuickItem* item(const QString& objectName, QQuickItem* within = nullptr) const;
     QList<QQuickItem*> items(const QString& objectName, QQuickItem* within = nullptr) const;
 
