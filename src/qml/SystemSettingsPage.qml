@@ -29,9 +29,6 @@ Item {
     property real titlePixelSize: 28
     property real subtitlePixelSize: 13
 
-    implicitWidth: 720
-    implicitHeight: 560
-
     Rectangle {
         anchors.fill: parent
         color: SystemSettingsPalette.windowBackground
