@@ -1,0 +1,59 @@
+#include "QtSoundPlayer.h"
+
+#include <QAudioSink>
+#include <QFile>
+#include <QMediaDevices>
+
+std::unique_ptr<SoundPlayer> SoundPlayer::create(const QString& path, Error* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = {.domain = QString::fromLatin1(AudioDecoder::ErrorDomain),
+                      .code = int(AudioDecoder::ErrorCode::OpenFailed),
+                      .description = QStringLiteral("无法读取音频文件: ") + file.errorString()};
+        return nullptr;
+    }
+    DecodedAudio audio = AudioDecoder::decodeAll(file.readAll(), error);
+    if (!audio.format.isValid())
+        return nullptr;
+    return std::make_unique<QtSoundPlayer>(std::move(audio));
+}
+
+QtSoundPlayer::QtSoundPlayer(DecodedAudio audio)
+{
+    m_format.setSampleRate(audio.format.sampleRateHz);
+    m_format.setChannelCount(audio.format.channelCount);
+    m_format.setSampleFormat(QAudioFormat::Float);
+    m_buffer.setData(reinterpret_cast<const char*>(audio.samples.data()),
+                     qsizetype(audio.samples.size() * sizeof(float)));
+}
+
+QtSoundPlayer::~QtSoundPlayer()
+{
+    if (m_sink)
+        m_sink->stop();
+}
+
+void QtSoundPlayer::setVolume(float volume)
+{
+    m_volume = volume;
+    if (m_sink)
+        m_sink->setVolume(volume);
+}
+
+void QtSoundPlayer::prepareToPlay()
+{
+    if (m_sink)
+        return;
+    m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), m_format);
+    m_sink->setVolume(m_volume);
+}
+
+void QtSoundPlayer::play()
+{
+    prepareToPlay();
+    m_buffer.close();
+    m_buffer.open(QIODevice::ReadOnly);
+    m_sink->start(&m_buffer);
+}
