@@ -1,0 +1,149 @@
+#include "FbankFeatureExtractor.h"
+
+#include "util/Logger.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int SpectrumBins = FbankFeatureExtractor::FftSize / 2; // power values P[0] … P[255]
+
+// FFTW's planner is not thread-safe, its plans are: one plan for the process, made once, then run
+// with each caller's own arrays (which fftwf_malloc aligns like the planning arrays).
+fftwf_plan realForwardPlan()
+{
+    static const fftwf_plan plan = [] {
+        float* in = fftwf_alloc_real(FbankFeatureExtractor::FftSize);
+        fftwf_complex* out = fftwf_alloc_complex(SpectrumBins + 1);
+        const fftwf_plan made = fftwf_plan_dft_r2c_1d(FbankFeatureExtractor::FftSize, in, out, FFTW_ESTIMATE);
+        fftwf_free(out);
+        fftwf_free(in);
+        return made;
+    }();
+    return plan;
+}
+
+struct FftwFree {
+    void operator()(void* p) const { fftwf_free(p); }
+};
+
+} // namespace
+
+FbankFeatureExtractor::FbankFeatureExtractor()
+{
+    m_window.resize(FrameLength);
+    for (int n = 0; n < FrameLength; ++n)
+        m_window[size_t(n)] = std::cos((float(n) * 6.283185f) / float(FrameLength - 1)) * -0.46f + 0.54f;
+
+    const std::vector<std::vector<float>> bank = melFilterBank();
+    m_filters.resize(NumMelBins);
+    for (int m = 0; m < NumMelBins; ++m) {
+        const std::vector<float>& weights = bank[size_t(m)];
+        int first = 0;
+        int end = SpectrumBins; // column 256 has no power value
+        while (first < end && weights[size_t(first)] == 0.0f)
+            ++first;
+        while (end > first && weights[size_t(end - 1)] == 0.0f)
+            --end;
+        m_filters[size_t(m)] = {first, std::vector<float>(weights.begin() + first, weights.begin() + end)};
+    }
+    realForwardPlan();
+}
+
+qint64 FbankFeatureExtractor::frameCount(qint64 sampleCount)
+{
+    return std::max<qint64>((sampleCount - FrameLength) / FrameShift + 1, 0);
+}
+
+std::vector<int> FbankFeatureExtractor::binEdges()
+{
+    std::vector<int> edges(NumMelBins + 2);
+    const float step = 2840.0232f / float(NumMelBins + 1);
+    for (int i = 0; i < NumMelBins + 2; ++i) {
+        const float mel = float(i) * step + 0.0f;
+        const float hz = (std::pow(10.0f, mel / 2595.0f) - 1.0f) * 700.0f;
+        edges[size_t(i)] = int((hz * float(FftSize)) / float(SampleRate));
+    }
+    return edges;
+}
+
+std::vector<std::vector<float>> FbankFeatureExtractor::melFilterBank()
+{
+    const std::vector<int> b = binEdges();
+    const int columns = FftSize / 2 + 1;
+    std::vector<std::vector<float>> bank(NumMelBins, std::vector<float>(size_t(columns), 0.0f));
+    for (int m = 0; m < NumMelBins; ++m) {
+        const int l = b[size_t(m)];
+        const int c = b[size_t(m + 1)];
+        const int r = b[size_t(m + 2)];
+        for (int j = l; j < c && j < columns; ++j)
+            bank[size_t(m)][size_t(j)] = float(j - l) / float(c - l);
+        for (int j = c; j < r && j < columns; ++j)
+            bank[size_t(m)][size_t(j)] = float(r - j) / float(r - c);
+    }
+    return bank;
+}
+
+void FbankFeatureExtractor::computeFrame(float* frame, float* spectrum, float* power, float* row) const
+{
+    for (int n = 0; n < FrameLength; ++n)
+        frame[n] = frame[n] * m_window[size_t(n)];
+    auto* bins = reinterpret_cast<fftwf_complex*>(spectrum);
+    fftwf_execute_dft_r2c(realForwardPlan(), frame, bins);
+
+    // The packed form of a real FFT: twice the DFT, DC and Nyquist sharing the first value.
+    {
+        const float re = 2.0f * bins[0][0];
+        const float im = 2.0f * bins[SpectrumBins][0];
+        const float magnitude = std::sqrt(re * re + im * im);
+        power[0] = magnitude * magnitude;
+    }
+    for (int k = 1; k < SpectrumBins; ++k) {
+        const float re = 2.0f * bins[k][0];
+        const float im = 2.0f * bins[k][1];
+        const float magnitude = std::sqrt(re * re + im * im);
+        power[k] = magnitude * magnitude;
+    }
+
+    for (int m = 0; m < NumMelBins; ++m) {
+        const Filter& filter = m_filters[size_t(m)];
+        const float* p = power + filter.firstBin;
+        float energy = 0.0f;
+        for (size_t j = 0; j < filter.weights.size(); ++j)
+            energy += filter.weights[j] * p[j];
+        row[m] = std::max(std::log(energy + 1e-10f), -10.0f);
+    }
+}
+
+FeatureMatrix FbankFeatureExtractor::extractFeatures(const std::vector<float>& samples) const
+{
+    const qint64 n = qint64(samples.size());
+    VLOG_INFO(QStringLiteral("[Fbank] 开始特征提取，音频长度: %1 samples").arg(n));
+    const qint64 frames = frameCount(n);
+    VLOG_INFO(QStringLiteral("[Fbank] 分帧完成，帧数: %1").arg(frames));
+
+    FeatureMatrix features = FeatureMatrix::zeros(frames, NumMelBins);
+    std::unique_ptr<float, FftwFree> frame(fftwf_alloc_real(FftSize));
+    std::unique_ptr<float, FftwFree> spectrum(reinterpret_cast<float*>(fftwf_alloc_complex(SpectrumBins + 1)));
+    std::vector<float> power(SpectrumBins);
+    const bool haveFft = realForwardPlan() != nullptr;
+    if (!haveFft)
+        std::fill(features.values.begin(), features.values.end(), -10.0f); // no power: every energy is 0
+    for (qint64 t = 0; t < frames; ++t) {
+        const qint64 start = t * FrameShift;
+        const qint64 available = std::min<qint64>(FrameLength, n - start);
+        std::memcpy(frame.get(), samples.data() + start, size_t(available) * sizeof(float));
+        std::fill(frame.get() + available, frame.get() + FftSize, 0.0f);
+        if (haveFft)
+            computeFrame(frame.get(), spectrum.get(), power.data(), features.row(t));
+        if (t % 100 == 0)
+            VLOG_INFO(QStringLiteral("[Fbank] 处理进度: %1/%2").arg(t).arg(frames));
+    }
+    VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(frames).arg(NumMelBins));
+    return features;
+}

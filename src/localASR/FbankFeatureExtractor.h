@@ -1,0 +1,45 @@
+#pragma once
+
+#include "localASR/FeatureMatrix.h"
+
+#include <vector>
+
+// Log-mel filter-bank features of 16 kHz samples: one row of 80 values for each 25 ms frame
+// (400 samples) taken every 10 ms (160 samples). The numbers are a contract with the model and
+// its statistics file, not a general front end: a Hamming window with the constant 6.283185,
+// a 512-point FFT whose power is 4·|X[k]|² with DC and Nyquist combined in bin 0, 80 triangles
+// on the bin edges of the mel scale to 8 kHz (no normalisation), ln(E + 1e-10) floored at −10.
+// Everything is computed in float, in a fixed order.
+//
+// Immutable after construction; extractFeatures() may run on several threads at once.
+class FbankFeatureExtractor {
+public:
+    static constexpr int SampleRate = 16000;
+    static constexpr int FrameLength = 400;
+    static constexpr int FrameShift = 160;
+    static constexpr int NumMelBins = 80;
+    static constexpr int FftSize = 512;
+
+    FbankFeatureExtractor();
+
+    // One row per frame; no rows for 240 samples or fewer.
+    FeatureMatrix extractFeatures(const std::vector<float>& samples) const;
+
+    // Frames of N samples: (N − 400) / 160 + 1, truncated toward zero, at least 0.
+    static qint64 frameCount(qint64 sampleCount);
+    // The 82 FFT-bin edges of the 80 triangles.
+    static std::vector<int> binEdges();
+    // 80 rows of 257 weights.
+    static std::vector<std::vector<float>> melFilterBank();
+
+private:
+    struct Filter {
+        int firstBin = 0;
+        std::vector<float> weights; // bins firstBin … firstBin + size − 1, all below 256
+    };
+
+    void computeFrame(float* frame, float* spectrum, float* power, float* row) const;
+
+    std::vector<float> m_window; // FrameLength values
+    std::vector<Filter> m_filters; // NumMelBins
+};

@@ -1,0 +1,49 @@
+#include "LFRProcessor.h"
+
+#include "util/Logger.h"
+
+#include <algorithm>
+#include <cstring>
+
+LFRProcessor::LFRProcessor(int lfrM, int lfrN) : m_lfrM(std::max(lfrM, 1)), m_lfrN(std::max(lfrN, 1)) {}
+
+FeatureMatrix LFRProcessor::spliceFeatures(const FeatureMatrix& features, int leftContext, int rightContext,
+                                           int rowStep)
+{
+    const qint64 t = features.rows;
+    const int d = features.columns;
+    const int width = leftContext + rightContext + 1;
+    const qint64 kept = t > 0 ? (t - 1) / rowStep + 1 : 0;
+    FeatureMatrix spliced = FeatureMatrix::zeros(kept, width * d);
+    for (qint64 k = 0; k < kept; ++k) {
+        float* out = spliced.row(k);
+        const qint64 centre = k * rowStep;
+        for (int o = -leftContext; o <= rightContext; ++o) {
+            const qint64 source = std::clamp<qint64>(centre + o, 0, t - 1);
+            std::memcpy(out, features.row(source), size_t(d) * sizeof(float));
+            out += d;
+        }
+    }
+    return spliced;
+}
+
+FeatureMatrix LFRProcessor::process(const FeatureMatrix& features) const
+{
+    const int left = (m_lfrM - 1) / 2;
+    const int right = (m_lfrM - 1) - left;
+    const qint64 t = features.rows;
+    const int d = features.columns;
+    VLOG_INFO(QStringLiteral("[LFR] 开始特征拼接"));
+    VLOG_INFO(QStringLiteral("[LFR]   - 输入: [%1, %2]").arg(t).arg(d));
+    VLOG_INFO(QStringLiteral("[LFR]   - 上下文: 左%1 + 当前 + 右%2 = %3帧").arg(left).arg(right).arg(left + right + 1));
+    // The rows that LFR drops are never spliced: only every lfrN-th row is built.
+    FeatureMatrix stacked = spliceFeatures(features, left, right, m_lfrN);
+    const int width = d * (left + right + 1);
+    VLOG_INFO(QStringLiteral("[LFR] ✅ 拼接完成: [%1, %2]").arg(t).arg(width));
+    VLOG_INFO(QStringLiteral("[LFR] 开始 LFR 降采样"));
+    VLOG_INFO(QStringLiteral("[LFR]   - 输入: [%1, %2]").arg(t).arg(t > 0 ? width : 0));
+    VLOG_INFO(QStringLiteral("[LFR]   - LFR 参数: m=%1, n=6").arg(m_lfrM));
+    VLOG_INFO(QStringLiteral("[LFR] ✅ 降采样完成: [%1, %2]").arg(stacked.rows).arg(stacked.columns));
+    VLOG_INFO(QStringLiteral("[LFR]   - 帧数从 %1 降至 %2").arg(t).arg(stacked.rows));
+    return stacked;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "localASR/FeatureMatrix.h"
+
+// Low-frame-rate stacking: each filter-bank row is spliced with its neighbours (7 rows of 80 give
+// 560 values) and only every sixth spliced row is kept, one row per 60 ms. Rows before the start
+// repeat the first row, rows after the end the last; nothing is zero-padded.
+//
+// Immutable; safe to share between threads.
+class LFRProcessor {
+public:
+    explicit LFRProcessor(int lfrM = 7, int lfrN = 6);
+
+    int lfrM() const { return m_lfrM; }
+    int lfrN() const { return m_lfrN; }
+
+    // Output row k is the concatenation of input rows clamp(k·rowStep + o, 0, T − 1) for
+    // o = −leftContext … +rightContext. rowStep 1 splices every row; rowStep n keeps only the
+    // spliced rows 0, n, 2n, … (never building the others).
+    static FeatureMatrix spliceFeatures(const FeatureMatrix& features, int leftContext, int rightContext,
+                                        int rowStep = 1);
+
+    // Splicing with (lfrM − 1) / 2 rows on the left and the rest on the right, keeping every
+    // lfrN-th spliced row from row 0: ⌈T / lfrN⌉ rows of lfrM × D values.
+    FeatureMatrix process(const FeatureMatrix& features) const;
+
+private:
+    int m_lfrM;
+    int m_lfrN;
+};
