@@ -98,7 +98,6 @@ QList<QAction*> LanguageConfigManager::createLanguageMenuItems(const QString& cu
             item->setIcon(drawnTextIcon(language.icon));
         } else {
             item->setIcon(ThemeIcon::forSymbol(language.icon));
-            item->setToolTip(language.description); // the symbol's accessible description
         }
         item->setData(language.code);
         item->setCheckable(true);
