@@ -125,10 +125,10 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
     if (!attributes)
         return std::nullopt;
 
-    // WM_CLASS: the instance and the class, each ending in a zero byte.
+    // WM_CLASS: the instance and the class (Latin-1), each ending in a zero byte.
     const QList<QByteArray> parts = x.property(*window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-    const QString instance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();
-    const QString className = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
+    const QString instance = parts.size() > 0 ? QString::fromLatin1(parts[0]) : QString();
+    const QString className = parts.size() > 1 ? QString::fromLatin1(parts[1]) : QString();
 
     RunningApplication application{
         .bundleIdentifier = className,
