@@ -1,6 +1,7 @@
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Session.h"
 
 #include "AsrPrinters.h"
+#include "support/FakeRealtimeEngine.h"
 
 #include <QUrlQuery>
 
@@ -88,4 +89,18 @@ TEST(TencentRealtimeV2Session, FailuresBeforeAnyUrl)
     const auto unsigned_ = fixedSession().makeSignedURL(kVoiceId, loneSurrogate);
     ASSERT_FALSE(unsigned_.ok());
     EXPECT_EQ(unsigned_.error(), TencentRealtimeV2Error::signatureFailed("无法编码签名输入"));
+}
+
+TEST(TencentRealtimeV2Session, OddValuesAreEncodedInTheUrlButSignedRaw)
+{
+    const TencentRealtimeV2Session session(kCredentials, QStringLiteral("16k zh&en=2.0"),
+                                           {.host = QStringLiteral("127.0.0.1:4443")});
+    const auto url = session.makeSignedURL(kVoiceId, QStringLiteral("语音|11"));
+    ASSERT_TRUE(url.ok());
+    const QString query = url->query(QUrl::FullyEncoded);
+    EXPECT_TRUE(query.contains("engine_model_type=16k%20zh%26en%3D2.0")) << query.toStdString();
+    EXPECT_TRUE(query.contains("hotword_list=%E8%AF%AD%E9%9F%B3%7C11")) << query.toStdString();
+    const QString signature = QUrlQuery(url.value()).queryItemValue("signature", QUrl::FullyDecoded);
+    EXPECT_EQ(signature.size(), 28);
+    EXPECT_EQ(signature, FakeRealtimeEngine::expectedSignature("127.0.0.1:4443", url.value(), kCredentials.secretKey));
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "asr/tencent_realtime_v2/TencentRealtimeV2Error.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2Message.h"
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The one WebSocket connection of one real-time session, on a thread of its own. TLS peer
+// verification is always on; Options may add CA certificates to the system's (a local engine's
+// test CA), for this client only.
+//
+// What the engine sends becomes an event stream: Connected, Message (code 0 only, in arrival
+// order), Completed (right after the message with final 1), then exactly one end: normal, or a
+// TencentRealtimeV2Error. Nothing is delivered after the end.
+//
+// Threads: the public members may be called from any thread (one owner). The stream's functions
+// and the send completions run on the client's thread, one at a time: keep them short (hop to
+// your own thread). Destroying the client closes it and waits for its thread to stop.
+class TencentRealtimeV2WebSocketClient {
+public:
+    enum class EventKind { Invalid = 0, Connected, Message, Completed };
+    struct Event {
+        EventKind kind = EventKind::Invalid;
+        std::optional<TencentRealtimeV2Message> message; // for Message
+    };
+    struct EventStream {
+        std::function<void(const Event& event)> onEvent;
+        std::function<void(const std::optional<TencentRealtimeV2Error>& error)> onEnd; // none: normal
+    };
+    // none when the frame was handed to the socket; else the socket's error unchanged, or
+    // sessionClosed (as an Error) without a connection.
+    using SendCompletion = std::function<void(const std::optional<Error>& error)>;
+
+    struct Options {
+        QList<QSslCertificate> extraCaCertificates;
+    };
+
+    static constexpr const char* EndMessage = R"({"type":"end"})";
+
+    explicit TencentRealtimeV2WebSocketClient(QUrl url, Options options = {});
+    ~TencentRealtimeV2WebSocketClient();
+    TencentRealtimeV2WebSocketClient(const TencentRealtimeV2WebSocketClient&) = delete;
+    TencentRealtimeV2WebSocketClient& operator=(const TencentRealtimeV2WebSocketClient&) = delete;
+
+    // Opens the socket in the background; events go to the stream. One connect per client.
+    void connect(EventStream stream);
+    // One binary frame. Frames handed over before the socket opens wait for it, in order.
+    void send(const QByteArray& frame, SendCompletion completion);
+    // The text frame {"type":"end"}, in order with the frames.
+    void sendEnd(SendCompletion completion);
+    // Ends the stream normally (when it has not ended) and closes the socket with code 1000.
+    // Later sends fail with sessionClosed. Idempotent.
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
