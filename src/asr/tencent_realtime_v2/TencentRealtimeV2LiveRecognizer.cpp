@@ -1,0 +1,347 @@
+#include "TencentRealtimeV2LiveRecognizer.h"
+
+#include "asr/LiveAudioSource.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2LiveSendQueue.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2Session.h"
+#include "platform/Dispatch.h"
+#include "util/Logger.h"
+
+#include <QUuid>
+
+std::shared_ptr<TencentRealtimeV2LiveRecognizer> TencentRealtimeV2LiveRecognizer::create(
+    TencentRealtimeV2Credentials credentials, QString engineModelType, Callbacks callbacks,
+    TencentRealtimeV2Environment environment)
+{
+    return std::shared_ptr<TencentRealtimeV2LiveRecognizer>(new TencentRealtimeV2LiveRecognizer(
+        std::move(credentials), std::move(engineModelType), std::move(callbacks), std::move(environment)));
+}
+
+TencentRealtimeV2LiveRecognizer::TencentRealtimeV2LiveRecognizer(TencentRealtimeV2Credentials credentials,
+                                                                 QString engineModelType, Callbacks callbacks,
+                                                                 TencentRealtimeV2Environment environment)
+    : m_credentials(std::move(credentials)), m_engineModelType(std::move(engineModelType)),
+      m_callbacks(std::move(callbacks)), m_environment(std::move(environment))
+{
+}
+
+TencentRealtimeV2LiveRecognizer::~TencentRealtimeV2LiveRecognizer()
+{
+    stopAudio();
+    if (m_sendQueue)
+        m_sendQueue->close();
+    if (m_webSocketClient)
+        m_webSocketClient->close();
+}
+
+void TencentRealtimeV2LiveRecognizer::start(StartCompletion completion)
+{
+    auto answer = [completion](const Error& error) { Dispatch::mainAsync([completion, error] { completion(error); }); };
+    if (m_isRunning || m_startCompletion)
+        return answer(TencentRealtimeV2Error::invalidRequest(QStringLiteral("实时识别已在运行中")).toError());
+    if (auto invalid = m_credentials.validate())
+        return answer(invalid->toError());
+
+    m_startCompletion = std::move(completion);
+    const quint64 attempt = ++m_session;
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
+    m_environment.requestMicrophonePermission([weak, attempt](bool granted) {
+        auto proceed = [weak, attempt, granted] {
+            if (auto self = weak.lock())
+                self->continueStart(attempt, granted);
+        };
+        // The answer may come before requestMicrophonePermission returns, or on another thread.
+        Dispatch::mainAsync(proceed);
+    });
+}
+
+void TencentRealtimeV2LiveRecognizer::continueStart(quint64 attempt, bool granted)
+{
+    if (!sameSession(attempt) || !m_startCompletion)
+        return; // torn down while the permission was asked
+    if (!granted)
+        return completeStart(TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("麦克风权限未授权")).toError());
+
+    m_assembler.reset();
+    m_didSendEnd = m_sessionFinished = m_isStopping = m_isSocketReady = m_isHandshakeAcknowledged = false;
+    m_isRunning = true;
+    m_voiceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const quint64 session = m_session;
+
+    m_callbacks.onVoiceId(m_voiceId);
+    if (!sameSession(session))
+        return;
+    m_callbacks.onStateChange(QStringLiteral("连接实时识别服务..."));
+    if (!sameSession(session))
+        return;
+
+    const TencentRealtimeV2Session signer(m_credentials, m_engineModelType, {.host = m_environment.host});
+    const auto url = signer.makeSignedURL(m_voiceId, m_environment.hotwordList ? m_environment.hotwordList()
+                                                                                : std::nullopt);
+    if (!url.ok())
+        return failStart(url.error().toError());
+
+    m_webSocketClient = std::make_shared<TencentRealtimeV2WebSocketClient>(
+        url.value(), TencentRealtimeV2WebSocketClient::Options{.extraCaCertificates = m_environment.extraCaCertificates});
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
+    m_sendQueue = std::make_shared<TencentRealtimeV2LiveSendQueue>(m_webSocketClient, [weak, session](const Error& error) {
+        Dispatch::mainAsync([weak, session, error] {
+            auto self = weak.lock();
+            if (self && self->sameSession(session) && !self->m_sessionFinished)
+                self->fail(error);
+        });
+    });
+    m_webSocketClient->connect({
+        .onEvent = [weak, session](const TencentRealtimeV2WebSocketClient::Event& event) {
+            Dispatch::mainAsync([weak, session, event] {
+                auto self = weak.lock();
+                if (self && self->sameSession(session))
+                    self->handleEvent(event);
+            });
+        },
+        .onEnd = [weak, session](const std::optional<TencentRealtimeV2Error>& error) {
+            Dispatch::mainAsync([weak, session, error] {
+                auto self = weak.lock();
+                if (self && self->sameSession(session))
+                    self->handleEnd(error);
+            });
+        },
+    });
+    later(SocketWait, [this] {
+        if (m_startCompletion && !m_isSocketReady)
+            failStart(TencentRealtimeV2Error::timeout(QStringLiteral("实时识别连接超时")).toError());
+    });
+}
+
+void TencentRealtimeV2LiveRecognizer::completeStart(const std::optional<Error>& error)
+{
+    if (!m_startCompletion)
+        return;
+    const StartCompletion completion = std::move(*m_startCompletion);
+    m_startCompletion.reset();
+    completion(error);
+}
+
+void TencentRealtimeV2LiveRecognizer::failStart(const Error& error)
+{
+    // Everything the session began goes before the caller hears of the failure, and only the
+    // caller hears of it (the stream's own end is dropped with the session).
+    auto completion = std::exchange(m_startCompletion, std::nullopt);
+    teardown(true);
+    if (completion)
+        (*completion)(error);
+}
+
+void TencentRealtimeV2LiveRecognizer::advanceStart()
+{
+    if (!m_startCompletion || !m_isSocketReady || !m_isHandshakeAcknowledged)
+        return;
+    if (auto error = startAudio())
+        return failStart(*error);
+    const quint64 session = m_session;
+    m_callbacks.onStateChange(QStringLiteral("正在实时录制..."));
+    if (sameSession(session))
+        completeStart(std::nullopt);
+}
+
+std::optional<Error> TencentRealtimeV2LiveRecognizer::startAudio()
+{
+    std::unique_ptr<LiveAudioSource> source = m_environment.makeAudioSource ? m_environment.makeAudioSource() : nullptr;
+    if (!source)
+        return TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("无法创建音频格式转换器")).toError();
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
+    const quint64 session = m_session;
+    std::weak_ptr<TencentRealtimeV2LiveSendQueue> queue = m_sendQueue;
+    auto error = source->start({
+        .onPcm = [queue](const QByteArray& pcm) {
+            if (auto sendQueue = queue.lock())
+                sendQueue->appendPcm(pcm);
+        },
+        .onError = [weak, session](const Error& error) {
+            Dispatch::mainAsync([weak, session, error] {
+                auto self = weak.lock();
+                if (self && self->sameSession(session) && !self->m_sessionFinished)
+                    self->fail(error);
+            });
+        },
+    });
+    if (error)
+        return error;
+    m_audioSource = std::move(source);
+    return std::nullopt;
+}
+
+void TencentRealtimeV2LiveRecognizer::stopAudio()
+{
+    if (!m_audioSource)
+        return;
+    m_audioSource->stop();
+    m_audioSource.reset();
+}
+
+void TencentRealtimeV2LiveRecognizer::handleEvent(const TencentRealtimeV2WebSocketClient::Event& event)
+{
+    auto keepAlive = shared_from_this(); // a callback may drop the owner's reference
+    const quint64 session = m_session;
+    switch (event.kind) {
+    case TencentRealtimeV2WebSocketClient::EventKind::Connected:
+        if (!m_isSocketReady) {
+            m_isSocketReady = true;
+            if (m_startCompletion && !m_isHandshakeAcknowledged)
+                later(HandshakeWait, [this] {
+                    if (m_startCompletion && !m_isHandshakeAcknowledged)
+                        failStart(TencentRealtimeV2Error::timeout(QStringLiteral("等待腾讯握手确认超时")).toError());
+                });
+        }
+        m_callbacks.onStateChange(QStringLiteral("WebSocket 已连接"));
+        if (sameSession(session))
+            advanceStart();
+        break;
+    case TencentRealtimeV2WebSocketClient::EventKind::Message:
+        // The engine's first message, whatever it holds, confirms the handshake: rejections
+        // come as errors that end the stream instead.
+        m_isHandshakeAcknowledged = true;
+        advanceStart();
+        if (sameSession(session) && event.message)
+            handleMessage(*event.message);
+        break;
+    case TencentRealtimeV2WebSocketClient::EventKind::Completed:
+        finishSession();
+        break;
+    case TencentRealtimeV2WebSocketClient::EventKind::Invalid:
+        break;
+    }
+}
+
+void TencentRealtimeV2LiveRecognizer::handleEnd(const std::optional<TencentRealtimeV2Error>& error)
+{
+    auto keepAlive = shared_from_this();
+    if (m_startCompletion) {
+        if (error)
+            failStart(error->toError());
+        return; // a plain close while starting: the running wait reports it
+    }
+    if (m_sessionFinished || !m_isRunning)
+        return;
+    if (error)
+        return fail(error->toError());
+    // The engine closed normally without a final result: end with what was recognised.
+    VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] connection closed before the final result; finishing with the "
+                                "text so far (voiceId=%1)")
+                     .arg(m_voiceId));
+    finishSession();
+}
+
+void TencentRealtimeV2LiveRecognizer::handleMessage(const TencentRealtimeV2Message& message)
+{
+    const quint64 session = m_session;
+    for (const QString& text : m_assembler.apply(message)) {
+        m_callbacks.onPartialText(text);
+        if (!sameSession(session))
+            return;
+    }
+    if (message.isFinal())
+        finishSession();
+}
+
+void TencentRealtimeV2LiveRecognizer::stop()
+{
+    if (!m_isRunning || m_isStopping)
+        return;
+    m_isStopping = true;
+    const quint64 session = m_session;
+    // The stop sequence holds the recogniser: the tail and the end message go out even when the
+    // owner lets go meanwhile.
+    auto self = shared_from_this();
+    Dispatch::mainAsync([self, session] {
+        if (!self->sameSession(session) || self->m_sessionFinished)
+            return;
+        self->m_callbacks.onStateChange(QStringLiteral("已停止录音，收集尾音..."));
+        Dispatch::mainAfter(TailDelay, [self, session] {
+            if (!self->sameSession(session) || self->m_sessionFinished)
+                return;
+            self->stopAudio();
+            self->m_callbacks.onStateChange(QStringLiteral("等待最终识别结果..."));
+            if (self->sameSession(session) && !self->m_sessionFinished)
+                self->sendEndIfNeeded();
+        });
+    });
+}
+
+void TencentRealtimeV2LiveRecognizer::sendEndIfNeeded()
+{
+    if (m_didSendEnd)
+        return;
+    m_didSendEnd = true;
+    if (m_sendQueue) {
+        const auto tail = m_sendQueue->finish();
+        if (tail && *tail > 0)
+            VLOG_INFO(QStringLiteral("[TencentRealtimeV2][debug] sendEndIfNeeded() flush tail bytes=%1").arg(*tail));
+    }
+    VLOG_INFO(QStringLiteral("[TencentRealtimeV2][debug] sendEndIfNeeded() send end for voiceId=%1").arg(m_voiceId));
+    later(m_environment.finalResultTimeout, [this] {
+        VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] no final result %1 ms after the end message; finishing with "
+                                    "the text so far (voiceId=%2)")
+                         .arg(m_environment.finalResultTimeout.count())
+                         .arg(m_voiceId));
+        finishSession();
+    });
+}
+
+void TencentRealtimeV2LiveRecognizer::finishSession()
+{
+    if (m_sessionFinished)
+        return;
+    m_sessionFinished = true;
+    m_isRunning = false;
+    const TencentRealtimeV2SessionResult result{
+        .voiceId = m_voiceId,
+        .finalText = m_assembler.finalText(),
+        .stableSentences = m_assembler.stableSentences(),
+    };
+    stopAudio();
+    if (m_sendQueue)
+        m_sendQueue->close();
+    if (m_webSocketClient)
+        m_webSocketClient->close();
+    m_callbacks.onFinalText(result);
+}
+
+void TencentRealtimeV2LiveRecognizer::fail(const Error& error)
+{
+    auto keepAlive = shared_from_this();
+    const quint64 session = m_session;
+    m_callbacks.onError(error);
+    if (sameSession(session))
+        teardown(true);
+}
+
+void TencentRealtimeV2LiveRecognizer::teardown(bool resetRunning)
+{
+    ++m_session;
+    stopAudio();
+    if (m_sendQueue)
+        m_sendQueue->close();
+    if (m_webSocketClient)
+        m_webSocketClient->close();
+    if (auto completion = std::exchange(m_startCompletion, std::nullopt)) {
+        const Error closed = TencentRealtimeV2Error::sessionClosed().toError();
+        Dispatch::mainAsync([completion = std::move(*completion), closed] { completion(closed); });
+    }
+    m_sendQueue.reset();
+    m_webSocketClient.reset();
+    m_assembler.reset();
+    m_didSendEnd = m_sessionFinished = m_isStopping = m_isSocketReady = m_isHandshakeAcknowledged = false;
+    if (resetRunning)
+        m_isRunning = false;
+}
+
+void TencentRealtimeV2LiveRecognizer::later(std::chrono::milliseconds delay, std::function<void()> block)
+{
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
+    const quint64 session = m_session;
+    Dispatch::mainAfter(delay, [weak, session, block = std::move(block)] {
+        auto self = weak.lock();
+        if (self && self->sameSession(session) && !self->m_sessionFinished)
+            block();
+    });
+}

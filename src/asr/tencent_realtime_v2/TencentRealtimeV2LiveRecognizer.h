@@ -1,0 +1,106 @@
+#pragma once
+
+#include "asr/tencent_realtime_v2/TencentRealtimeV2Credentials.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2Environment.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2SentenceAssembler.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2SessionResult.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2WebSocketClient.h"
+#include "platform/Error.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LiveAudioSource;
+class TencentRealtimeV2LiveSendQueue;
+
+// One live dictation session with the cloud engine at a time: asks for the microphone, opens
+// the signed WebSocket, waits at most 5 s for the socket and 5 s more for the engine's first
+// message, streams the microphone as 16 kHz 16-bit mono PCM in 1280-byte frames, reports the
+// partial text and, after stop(), the final result.
+//
+// Threads: made and used on the main thread only; every callback and every start completion
+// runs there, after the call that caused it has returned. The socket lives on its client's
+// thread and the audio on its capture thread; neither ever blocks the main thread.
+//
+// Errors reach the owner once: a failed start() through its completion (the session is torn
+// down first), a failure of a running session through onError (then torn down). Errors are
+// TencentRealtimeV2Error::toError() values, or platform errors (audio start, socket send) as
+// they came.
+//
+// Ownership: held by a shared_ptr (create()). Dropping the last one ends the session without
+// callbacks; a stop that is under way keeps the recogniser alive until the end message is out.
+class TencentRealtimeV2LiveRecognizer : public std::enable_shared_from_this<TencentRealtimeV2LiveRecognizer> {
+public:
+    struct Callbacks {
+        std::function<void(const QString& state)> onStateChange;
+        std::function<void(const QString& text)> onPartialText;
+        std::function<void(const TencentRealtimeV2SessionResult& result)> onFinalText;
+        std::function<void(const Error& error)> onError;
+        std::function<void(const QString& voiceId)> onVoiceId;
+    };
+    // none: the microphone is streaming.
+    using StartCompletion = std::function<void(const std::optional<Error>& error)>;
+
+    static constexpr std::chrono::milliseconds SocketWait{5000};
+    static constexpr std::chrono::milliseconds HandshakeWait{5000};
+    static constexpr std::chrono::milliseconds TailDelay{300}; // audio kept streaming after stop()
+
+    static std::shared_ptr<TencentRealtimeV2LiveRecognizer> create(
+        TencentRealtimeV2Credentials credentials, QString engineModelType, Callbacks callbacks,
+        TencentRealtimeV2Environment environment = TencentRealtimeV2Environment::standard());
+    ~TencentRealtimeV2LiveRecognizer();
+
+    void start(StartCompletion completion);
+    // Returns at once; the final result comes later through onFinalText. Once per session.
+    void stop();
+    // Ends everything the session holds, without callbacks; a pending start() fails with
+    // sessionClosed. With resetRunning false, isRunning() keeps its value.
+    void teardown(bool resetRunning);
+
+    bool isRunning() const { return m_isRunning; }
+    QString voiceId() const { return m_voiceId; }
+
+private:
+    TencentRealtimeV2LiveRecognizer(TencentRealtimeV2Credentials credentials, QString engineModelType,
+                                    Callbacks callbacks, TencentRealtimeV2Environment environment);
+
+    void continueStart(quint64 attempt, bool granted);
+    void completeStart(const std::optional<Error>& error);
+    void failStart(const Error& error);
+    void advanceStart();
+    std::optional<Error> startAudio();
+    void stopAudio();
+    void handleEvent(const TencentRealtimeV2WebSocketClient::Event& event);
+    void handleEnd(const std::optional<TencentRealtimeV2Error>& error);
+    void handleMessage(const TencentRealtimeV2Message& message);
+    void sendEndIfNeeded();
+    void finishSession();
+    void fail(const Error& error);
+    // Runs block on the main thread later, unless this session has ended or been torn down since.
+    void later(std::chrono::milliseconds delay, std::function<void()> block);
+    // After a callback: false when the owner tore the session down (or a new one began) inside it.
+    bool sameSession(quint64 session) const { return session == m_session; }
+
+    const TencentRealtimeV2Credentials m_credentials;
+    const QString m_engineModelType;
+    const Callbacks m_callbacks;
+    const TencentRealtimeV2Environment m_environment;
+
+    // Main thread only.
+    quint64 m_session = 0; // changes at every start and teardown; stale events carry an old one
+    std::optional<StartCompletion> m_startCompletion; // a start() that has not answered yet
+    std::shared_ptr<TencentRealtimeV2WebSocketClient> m_webSocketClient;
+    std::shared_ptr<TencentRealtimeV2LiveSendQueue> m_sendQueue;
+    std::unique_ptr<LiveAudioSource> m_audioSource;
+    TencentRealtimeV2SentenceAssembler m_assembler;
+    QString m_voiceId;
+    bool m_isRunning = false;
+    bool m_isStopping = false;
+    bool m_didSendEnd = false;
+    bool m_sessionFinished = false;
+    bool m_isSocketReady = false;
+    bool m_isHandshakeAcknowledged = false;
+};

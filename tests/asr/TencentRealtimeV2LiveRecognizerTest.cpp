@@ -1,0 +1,352 @@
+#include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"
+
+#include "AsrPrinters.h"
+#include "FeedableAudioSource.h"
+#include "support/FakeRealtimeEngine.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using Recognizer = TencentRealtimeV2LiveRecognizer;
+using TestEnvironment::spin;
+using TestEnvironment::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+const TencentRealtimeV2Credentials kCredentials("1250000001", "AKIDfake0123456789", "fakeSecretKey42");
+
+// Everything one recogniser told its owner.
+struct Observed {
+    QStringList states;
+    QStringList partials;
+    QList<TencentRealtimeV2SessionResult> finals;
+    QList<Error> errors;
+    QStringList voiceIds;
+    std::optional<std::optional<Error>> started; // set once start() answered
+
+    Recognizer::Callbacks callbacks()
+    {
+        return {
+            .onStateChange = [this](const QString& state) { states.append(state); },
+            .onPartialText = [this](const QString& text) { partials.append(text); },
+            .onFinalText = [this](const TencentRealtimeV2SessionResult& result) { finals.append(result); },
+            .onError = [this](const Error& error) { errors.append(error); },
+            .onVoiceId = [this](const QString& id) { voiceIds.append(id); },
+        };
+    }
+    Recognizer::StartCompletion completion()
+    {
+        return [this](const std::optional<Error>& error) {
+            EXPECT_FALSE(started) << "start() answered twice";
+            started = error;
+        };
+    }
+    bool waitStarted(std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([this] { return started.has_value(); }, timeout);
+    }
+};
+
+QByteArray sentenceMessage(const FakeRealtimeEngine& engine, int id, int type, const QString& text, bool final = false)
+{
+    return engine.reply(QStringLiteral(R"("final":%1,"sentences":{"sentence":"%2","sentence_type":%3,)"
+                                       R"("sentence_id":%4,"speaker_id":0,"start_time":0,"end_time":100})")
+                            .arg(final ? 1 : 0)
+                            .arg(text)
+                            .arg(type)
+                            .arg(id)
+                            .toUtf8());
+}
+
+QByteArray pcmPattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) % 256);
+    return bytes;
+}
+
+std::optional<TencentRealtimeV2Error> realtimeError(const std::optional<Error>& error)
+{
+    return error ? TencentRealtimeV2Error::fromError(*error) : std::nullopt;
+}
+
+class LiveRecognizerTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        QString problem;
+        ASSERT_TRUE(m_engine.listen(&problem)) << problem.toStdString();
+    }
+
+    TencentRealtimeV2Environment environment()
+    {
+        return {
+            .host = m_engine.host(),
+            .extraCaCertificates = m_engine.caCertificates(),
+            .makeAudioSource = [audio = m_audio] { return std::make_unique<FeedableAudioSource>(audio); },
+            .requestMicrophonePermission = [this](std::function<void(bool)> answer) { answer(m_permission); },
+            .hotwordList = [this] { return m_hotwords; },
+            .finalResultTimeout = m_finalResultTimeout,
+        };
+    }
+
+    std::shared_ptr<Recognizer> make(Observed& seen, const TencentRealtimeV2Credentials& credentials = kCredentials)
+    {
+        return Recognizer::create(credentials, "16k_zh_en_2.0", seen.callbacks(), environment());
+    }
+
+    // Starts and waits until the microphone streams.
+    std::shared_ptr<Recognizer> running(Observed& seen)
+    {
+        auto recognizer = make(seen);
+        recognizer->start(seen.completion());
+        EXPECT_TRUE(seen.waitStarted());
+        EXPECT_EQ(seen.started.value_or(Error{.description = "no answer"}), std::nullopt);
+        return recognizer;
+    }
+
+    bool engineSawDisconnect()
+    {
+        return waitUntil([this] { return !m_engine.sessions().isEmpty() && m_engine.sessions().last().disconnected; });
+    }
+
+    FakeRealtimeEngine m_engine{kCredentials.secretKey};
+    std::shared_ptr<FeedableAudioSource::State> m_audio = std::make_shared<FeedableAudioSource::State>();
+    bool m_permission = true;
+    std::optional<QString> m_hotwords;
+    std::chrono::milliseconds m_finalResultTimeout = 10s;
+};
+
+} // namespace
+
+TEST_F(LiveRecognizerTest, SessionStreamsFramesInOrderAndAssemblesTheResult)
+{
+    m_engine.handshakeDelay = 200ms; // audio sent before the engine spoke would show up
+    m_hotwords = QStringLiteral("腾讯|10");
+    m_engine.repliesAfterEnd = {sentenceMessage(m_engine, 0, 1, "你好，"), sentenceMessage(m_engine, 1, 0, "世"),
+                                sentenceMessage(m_engine, 1, 1, "世界。", true)};
+    Observed seen;
+    auto recognizer = running(seen);
+    EXPECT_EQ(seen.states, (QStringList{"连接实时识别服务...", "WebSocket 已连接", "正在实时录制..."}));
+    ASSERT_EQ(m_engine.sessions().size(), 1);
+    const QUrlQuery query(m_engine.sessions()[0].requestUrl);
+    EXPECT_TRUE(m_engine.sessions()[0].signatureValid);
+    EXPECT_EQ(query.queryItemValue("hotword_list", QUrl::FullyDecoded), "腾讯|10");
+    ASSERT_EQ(seen.voiceIds.size(), 1);
+    EXPECT_EQ(seen.voiceIds[0], query.queryItemValue("voice_id"));
+    EXPECT_EQ(seen.voiceIds[0].size(), 36);
+    EXPECT_EQ(seen.voiceIds[0], seen.voiceIds[0].toLower());
+
+    const QByteArray pcm = pcmPattern(3 * 1280 + 500);
+    for (qsizetype offset = 0; offset < pcm.size(); offset += 1000)
+        ASSERT_TRUE(m_audio->feed(pcm.mid(offset, 1000)));
+    ASSERT_TRUE(waitUntil([&] { return m_engine.sessions()[0].binaryFrames.size() == 3; }));
+    recognizer->stop();
+    ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
+
+    const auto& session = m_engine.sessions()[0];
+    EXPECT_EQ(session.binaryFramesBeforeFirstReply, 0);
+    QList<qsizetype> sizes;
+    for (const QByteArray& frame : session.binaryFrames)
+        sizes.append(frame.size());
+    EXPECT_EQ(sizes, (QList<qsizetype>{1280, 1280, 1280, 500}));
+    EXPECT_EQ(session.pcm(), pcm);
+    EXPECT_EQ(session.textFrames, QStringList{R"({"type":"end"})"});
+    EXPECT_EQ(seen.states, (QStringList{"连接实时识别服务...", "WebSocket 已连接", "正在实时录制...",
+                                        "已停止录音，收集尾音...", "等待最终识别结果..."}));
+    EXPECT_EQ(seen.partials, (QStringList{"你好，", "你好，世", "你好，世界。"}));
+    ASSERT_EQ(seen.finals.size(), 1);
+    EXPECT_EQ(seen.finals[0].finalText, "你好，世界。");
+    EXPECT_EQ(seen.finals[0].voiceId, seen.voiceIds[0]);
+    EXPECT_EQ(seen.finals[0].stableSentences.size(), 2);
+    EXPECT_TRUE(seen.errors.isEmpty());
+    EXPECT_FALSE(recognizer->isRunning());
+    EXPECT_FALSE(m_audio->isRunning());
+    EXPECT_TRUE(engineSawDisconnect());
+    EXPECT_EQ(m_engine.sessions()[0].clientCloseCode, QWebSocketProtocol::CloseCodeNormal);
+
+    // The recogniser can run again, with a new voice id.
+    Observed again;
+    auto second = running(again);
+    EXPECT_NE(again.voiceIds.value(0), seen.voiceIds[0]);
+    second->teardown(true);
+}
+
+TEST_F(LiveRecognizerTest, BothStartWaitsTimeOutAfterFiveSeconds)
+{
+    QTcpServer mute; // accepts the connection and never answers the TLS handshake
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    m_engine.handshake = FakeRealtimeEngine::Handshake::Silence;
+
+    Observed neverOpens, neverSpeaks;
+    auto environment = this->environment();
+    environment.host = QStringLiteral("127.0.0.1:%1").arg(mute.serverPort());
+    auto first = Recognizer::create(kCredentials, "16k_zh_en_2.0", neverOpens.callbacks(), environment);
+    auto second = make(neverSpeaks);
+    first->start(neverOpens.completion());
+    second->start(neverSpeaks.completion());
+
+    spin(4500ms);
+    EXPECT_FALSE(neverOpens.started);
+    EXPECT_FALSE(neverSpeaks.started);
+    ASSERT_TRUE(neverOpens.waitStarted(3s));
+    ASSERT_TRUE(neverSpeaks.waitStarted(3s));
+    EXPECT_EQ(realtimeError(*neverOpens.started), TencentRealtimeV2Error::timeout("实时识别连接超时"));
+    EXPECT_EQ(realtimeError(*neverSpeaks.started), TencentRealtimeV2Error::timeout("等待腾讯握手确认超时"));
+    EXPECT_EQ(neverOpens.states, QStringList{"连接实时识别服务..."});
+    EXPECT_EQ(neverSpeaks.states, (QStringList{"连接实时识别服务...", "WebSocket 已连接"}));
+    // Torn down before the answer, and reported once.
+    EXPECT_FALSE(first->isRunning());
+    EXPECT_FALSE(second->isRunning());
+    EXPECT_TRUE(engineSawDisconnect());
+    spin(100ms);
+    EXPECT_TRUE(neverOpens.errors.isEmpty());
+    EXPECT_TRUE(neverSpeaks.errors.isEmpty());
+}
+
+TEST_F(LiveRecognizerTest, StartFailuresAnswerOnceAndLeaveNothingRunning)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LiveRecognizerTest&)> arrange;
+        TencentRealtimeV2Credentials credentials;
+        std::optional<Error> error;
+        bool reachedEngine;
+    };
+    const Error noSource{.domain = "PulseAudio", .code = 3, .description = "no such source"};
+    const QList<Case> cases{
+        {"engine rejects the signature", {}, {"1250000001", "AKIDfake0123456789", "wrongKey"},
+         TencentRealtimeV2Error::server(4002, "签名校验失败").toError(), true},
+        {"microphone refused", [](auto& t) { t.m_permission = false; }, kCredentials,
+         TencentRealtimeV2Error::invalidConfiguration("麦克风权限未授权").toError(), false},
+        {"empty credential", {}, {"1250000001", "", "k"},
+         TencentRealtimeV2Error::invalidConfiguration("QCloudSecretID 为空").toError(), false},
+        {"audio does not start", [noSource](auto& t) { t.m_audio->startError = noSource; }, kCredentials, noSource,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_permission = true;
+        m_audio->startError.reset();
+        const qsizetype sessionsBefore = m_engine.sessions().size();
+        if (c.arrange)
+            c.arrange(*this);
+        Observed seen;
+        auto recognizer = make(seen, c.credentials);
+        recognizer->start(seen.completion());
+        ASSERT_TRUE(seen.waitStarted());
+        EXPECT_EQ(*seen.started, c.error);
+        EXPECT_FALSE(recognizer->isRunning());
+        EXPECT_FALSE(m_audio->isRunning());
+        EXPECT_EQ(m_engine.sessions().size(), sessionsBefore + (c.reachedEngine ? 1 : 0));
+        if (c.reachedEngine)
+            EXPECT_TRUE(engineSawDisconnect());
+        else
+            EXPECT_TRUE(seen.states.isEmpty() && seen.voiceIds.isEmpty());
+        spin(100ms);
+        EXPECT_TRUE(seen.errors.isEmpty());
+    }
+}
+
+TEST_F(LiveRecognizerTest, FailuresOfARunningSessionGoToOnErrorOnce)
+{
+    const Error conversion{.domain = "Resampler", .code = 3, .description = "conversion failed"};
+    struct Case {
+        const char* name;
+        std::function<void(LiveRecognizerTest&)> act;
+        Error error;
+    };
+    const QList<Case> cases{
+        {"server code", [](auto& t) { t.m_engine.sendText(R"({"code":4006,"message":"并发超限"})"); },
+         TencentRealtimeV2Error::server(4006, "并发超限").toError()},
+        {"abnormal close", [](auto& t) { t.m_engine.closeSession(QWebSocketProtocol::CloseCode(4000)); },
+         TencentRealtimeV2Error::network("WebSocket 非正常关闭: 4000").toError()},
+        {"audio conversion", [conversion](auto& t) { t.m_audio->reportError(conversion); }, conversion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Observed seen;
+        auto recognizer = running(seen);
+        c.act(*this);
+        ASSERT_TRUE(waitUntil([&] { return !seen.errors.isEmpty(); }));
+        spin(50ms);
+        EXPECT_EQ(seen.errors, QList<Error>{c.error});
+        EXPECT_FALSE(recognizer->isRunning());
+        EXPECT_FALSE(m_audio->isRunning());
+        EXPECT_TRUE(seen.finals.isEmpty());
+        EXPECT_TRUE(engineSawDisconnect());
+    }
+}
+
+TEST_F(LiveRecognizerTest, SessionNeverHangsWithoutTheFinalResult)
+{
+    m_finalResultTimeout = 300ms;
+    struct Case {
+        const char* name;
+        std::function<void(LiveRecognizerTest&, Recognizer&)> act;
+    };
+    const QList<Case> cases{
+        {"no answer to the end message", [](auto&, Recognizer& r) { r.stop(); }},
+        {"normal close before the final result",
+         [](auto& t, Recognizer&) { t.m_engine.closeSession(QWebSocketProtocol::CloseCodeNormal); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Observed seen;
+        auto recognizer = running(seen);
+        m_engine.sendText(sentenceMessage(m_engine, 0, 1, "完整。"));
+        m_engine.sendText(sentenceMessage(m_engine, 1, 0, "半"));
+        ASSERT_TRUE(waitUntil([&] { return seen.partials.size() == 2; }));
+        c.act(*this, *recognizer);
+        ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }, 3s));
+        EXPECT_EQ(seen.finals[0].finalText, "完整。");
+        EXPECT_TRUE(seen.errors.isEmpty());
+        EXPECT_FALSE(recognizer->isRunning());
+    }
+}
+
+TEST_F(LiveRecognizerTest, StartStopAndTeardownRules)
+{
+    // A second start while the first is under way is refused; the first goes on.
+    Observed seen, refused;
+    auto recognizer = make(seen);
+    recognizer->stop(); // before start: nothing
+    recognizer->start(seen.completion());
+    recognizer->start(refused.completion());
+    ASSERT_TRUE(refused.waitStarted());
+    EXPECT_EQ(realtimeError(*refused.started), TencentRealtimeV2Error::invalidRequest("实时识别已在运行中"));
+    ASSERT_TRUE(seen.waitStarted());
+    EXPECT_FALSE(*seen.started);
+    EXPECT_TRUE(seen.states.size() == 3 && seen.errors.isEmpty());
+
+    // stop() twice runs the stop sequence once; the end message goes out once.
+    recognizer->stop();
+    recognizer->stop();
+    ASSERT_TRUE(waitUntil([&] { return m_engine.sessions().last().receivedEnd(); }));
+    spin(100ms);
+    EXPECT_EQ(seen.states.count("已停止录音，收集尾音..."), 1);
+    EXPECT_EQ(m_engine.sessions().last().textFrames.size(), 1);
+    recognizer->teardown(true);
+    EXPECT_FALSE(recognizer->isRunning());
+
+    // Teardown while start() waits for the engine: start() fails with sessionClosed, no callback.
+    m_engine.handshake = FakeRealtimeEngine::Handshake::Silence;
+    Observed waiting;
+    auto other = make(waiting);
+    other->start(waiting.completion());
+    ASSERT_TRUE(waitUntil([&] { return waiting.states.contains("WebSocket 已连接"); }));
+    other->teardown(true);
+    ASSERT_TRUE(waiting.waitStarted());
+    EXPECT_EQ(realtimeError(*waiting.started), TencentRealtimeV2Error::sessionClosed());
+    EXPECT_FALSE(other->isRunning());
+    EXPECT_TRUE(engineSawDisconnect());
+    spin(100ms);
+    EXPECT_EQ(waiting.states.size(), 2);
+    EXPECT_TRUE(waiting.errors.isEmpty());
+}
