@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AudioFormat.h"
 #include "platform/Error.h"
 
 #include <QString>
@@ -8,24 +9,12 @@
 #include <memory>
 #include <optional>
 
-// The format of captured audio: 32-bit float samples, channels interleaved, at the source's rate.
-struct AudioFormat {
-    double sampleRateHz = 0;
-    int channelCount = 0;
-
-    int bytesPerFrame() const { return channelCount * int(sizeof(float)); }
-    bool isValid() const { return sampleRateHz > 0 && channelCount > 0; }
-    // "16000.0 Hz, 1 ch, float32 interleaved"
-    QString description() const;
-    bool operator==(const AudioFormat&) const = default;
-};
-
 // One block of captured audio. The samples belong to the capture and are valid only during the
 // handler call: copy what you keep.
 struct AudioBuffer {
     const float* samples = nullptr; // frameCount × format.channelCount values, interleaved
     int frameCount = 0;
-    AudioFormat format;
+    AudioFormat format; // Float32
 
     float sample(int frame, int channel) const { return samples[frame * format.channelCount + channel]; }
 };
@@ -49,7 +38,7 @@ public:
     virtual ~AudioCapture() = default;
 
     // Looks up the source by its server name (empty: the server's default source) and fixes the
-    // format: the source's own rate and channel count, as float. An error when the source is not
+    // format: the source's own rate and channel count, as Float32. An error when the source is not
     // there or the server cannot be reached.
     virtual std::optional<AudioFormat> open(const QString& sourceName, Error* error) = 0;
     // The format of the last successful open(); invalid before.
@@ -59,6 +48,9 @@ public:
     // Delivers what was captured but not yet handed over, then ends delivery. Safe when not running.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+
+    // "16000.0 Hz, 1 ch, float32 interleaved", for logs.
+    static QString formatDescription(const AudioFormat& format);
 
     // The libpulse capture.
     static std::unique_ptr<AudioCapture> createDefault(int framesPerBuffer = DefaultFramesPerBuffer);

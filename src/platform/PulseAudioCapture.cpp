@@ -66,7 +66,9 @@ std::optional<AudioFormat> PulseAudioCapture::open(const QString& sourceName, Er
             }
             query->found = true;
             query->name = QString::fromUtf8(info->name);
-            query->format = {.sampleRateHz = double(info->sample_spec.rate), .channelCount = int(info->sample_spec.channels)};
+            query->format = {.sampleRateHz = int(info->sample_spec.rate),
+                             .channelCount = int(info->sample_spec.channels),
+                             .sampleFormat = SampleFormat::Float32};
         },
         &query);
     const bool finished = m_connection->await(operation, query.done, ConnectTimeout);

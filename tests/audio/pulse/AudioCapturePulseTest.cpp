@@ -53,7 +53,7 @@ TEST(AudioCapturePulse, DeliversEverySampleInFixedBuffersOnTheCaptureThread)
     Error error;
     const std::optional<AudioFormat> format = capture->open(source.name(), &error);
     ASSERT_TRUE(format) << error.description.toStdString();
-    EXPECT_EQ(*format, (AudioFormat{.sampleRateHz = 16000, .channelCount = 2}));
+    EXPECT_EQ(*format, (AudioFormat{.sampleRateHz = 16000, .channelCount = 2, .sampleFormat = SampleFormat::Float32}));
 
     for (int round = 0; round < 2; ++round) { // a capture starts again after a stop
         Collected collected;

@@ -1,0 +1,262 @@
+#include "FFmpegAudioFileWriter.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cmath>
+
+namespace {
+
+const QString Domain = QStringLiteral("AudioFileWriter");
+
+QString ffmpegError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+struct Encoding {
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    const char* container = nullptr;
+    const char* name = nullptr;
+};
+
+std::optional<Encoding> encodingFor(const QVariantMap& settings, QString* problem)
+{
+    switch (AudioFormatID(settings.value(QString::fromLatin1(AudioSettingsKey::FormatID)).toUInt())) {
+    case AudioFormatID::MPEG4AAC:
+        return Encoding{AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, "ipod", "AAC"};
+    case AudioFormatID::AppleLossless:
+        return Encoding{AV_CODEC_ID_ALAC, AV_SAMPLE_FMT_S16P, "ipod", "ALAC"};
+    case AudioFormatID::LinearPCM: {
+        const QVariant depth = settings.value(QString::fromLatin1(AudioSettingsKey::LinearPCMBitDepth), 16);
+        if (depth.toInt() != 16 || settings.value(QString::fromLatin1(AudioSettingsKey::LinearPCMIsFloat)).toBool()
+            || settings.value(QString::fromLatin1(AudioSettingsKey::LinearPCMIsBigEndian)).toBool()
+            || settings.value(QString::fromLatin1(AudioSettingsKey::LinearPCMIsNonInterleaved)).toBool()) {
+            *problem = QStringLiteral("只支持 16 位小端交错 PCM");
+            return std::nullopt;
+        }
+        return Encoding{AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16, "wav", "Linear PCM"};
+    }
+    case AudioFormatID::Invalid:
+        break;
+    }
+    *problem = QStringLiteral("不支持的音频格式");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::unique_ptr<AudioFileWriter> AudioFileWriter::open(const QString& path, const QVariantMap& settings, Error* error)
+{
+    return FFmpegAudioFileWriter::open(path, settings, error);
+}
+
+std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path, const QVariantMap& settings, Error* error)
+{
+    std::unique_ptr<FFmpegAudioFileWriter> writer(new FFmpegAudioFileWriter);
+    writer->m_path = path;
+    const auto fail = [&](int code, const QString& what) -> std::unique_ptr<AudioFileWriter> {
+        if (error)
+            *error = writer->failure(code, what);
+        writer->release(); // removes the file when it was created here
+        writer->m_closed = true;
+        return nullptr;
+    };
+
+    QString problem;
+    const std::optional<Encoding> encoding = encodingFor(settings, &problem);
+    if (!encoding)
+        return fail(AVERROR(EINVAL), problem);
+    const double rate = settings.value(QString::fromLatin1(AudioSettingsKey::SampleRate)).toDouble();
+    const uint channels = settings.value(QString::fromLatin1(AudioSettingsKey::NumberOfChannels)).toUInt();
+    if (!(rate >= 1 && rate <= 768000) || std::floor(rate) != rate || channels < 1 || channels > 8)
+        return fail(AVERROR(EINVAL), QStringLiteral("无效的采样率或通道数"));
+    writer->m_sampleRate = int(rate);
+    writer->m_channels = int(channels);
+
+    const AVCodec* encoder = avcodec_find_encoder(encoding->codec);
+    if (!encoder)
+        return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("没有可用的编码器"));
+    int status = avformat_alloc_output_context2(&writer->m_format, nullptr, encoding->container,
+                                                QFile::encodeName(path).constData());
+    if (status < 0)
+        return fail(status, QStringLiteral("无法创建音频文件"));
+    writer->m_stream = avformat_new_stream(writer->m_format, nullptr);
+    writer->m_codec = avcodec_alloc_context3(encoder);
+    if (!writer->m_stream || !writer->m_codec)
+        return fail(AVERROR(ENOMEM), QStringLiteral("无法创建编码器"));
+    AVCodecContext* codec = writer->m_codec;
+    codec->sample_rate = writer->m_sampleRate;
+    av_channel_layout_default(&codec->ch_layout, writer->m_channels);
+    codec->sample_fmt = encoding->sampleFormat;
+    codec->time_base = AVRational{1, writer->m_sampleRate};
+    const QVariant bitRate = settings.value(QString::fromLatin1(AudioSettingsKey::EncoderBitRate));
+    if (encoding->codec == AV_CODEC_ID_AAC && bitRate.isValid())
+        codec->bit_rate = bitRate.toLongLong();
+    if (writer->m_format->oformat->flags & AVFMT_GLOBALHEADER)
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((status = avcodec_open2(codec, encoder, nullptr)) < 0)
+        return fail(status, QStringLiteral("编码器不接受这些设置"));
+    if ((status = avcodec_parameters_from_context(writer->m_stream->codecpar, codec)) < 0)
+        return fail(status, QStringLiteral("无法设置音频流"));
+    writer->m_stream->time_base = codec->time_base;
+    writer->m_frameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
+
+    if ((status = swr_alloc_set_opts2(&writer->m_converter, &codec->ch_layout, codec->sample_fmt, codec->sample_rate,
+                                      &codec->ch_layout, AV_SAMPLE_FMT_FLT, codec->sample_rate, 0, nullptr)) < 0
+        || (status = swr_init(writer->m_converter)) < 0)
+        return fail(status, QStringLiteral("无法创建格式转换"));
+    writer->m_fifo = av_audio_fifo_alloc(codec->sample_fmt, writer->m_channels, writer->m_frameSize * 2);
+    writer->m_frame = av_frame_alloc();
+    writer->m_packet = av_packet_alloc();
+    if (!writer->m_fifo || !writer->m_frame || !writer->m_packet)
+        return fail(AVERROR(ENOMEM), QStringLiteral("内存不足"));
+
+    if ((status = avio_open(&writer->m_format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE)) < 0)
+        return fail(status, QStringLiteral("无法打开文件"));
+    writer->m_ownsFile = true;
+    if ((status = avformat_write_header(writer->m_format, nullptr)) < 0)
+        return fail(status, QStringLiteral("无法写入文件头"));
+
+    writer->m_description = QStringLiteral("%1, %2 Hz, %3 ch").arg(QString::fromLatin1(encoding->name)).arg(writer->m_sampleRate).arg(writer->m_channels);
+    if (encoding->codec == AV_CODEC_ID_AAC)
+        writer->m_description += QStringLiteral(", %1 bps").arg(codec->bit_rate);
+    else
+        writer->m_description += QStringLiteral(", 16-bit");
+    return writer;
+}
+
+FFmpegAudioFileWriter::~FFmpegAudioFileWriter()
+{
+    close();
+}
+
+std::optional<Error> FFmpegAudioFileWriter::write(const AudioBuffer& buffer)
+{
+    if (m_closed)
+        return failure(AVERROR(EINVAL), QStringLiteral("文件已关闭"));
+    if (buffer.format.channelCount != m_channels || buffer.format.sampleRateHz != double(m_sampleRate))
+        return failure(AVERROR(EINVAL), QStringLiteral("缓冲区格式与文件格式不一致"));
+    if (buffer.frameCount <= 0)
+        return std::nullopt;
+    if (buffer.frameCount > m_convertedCapacity) {
+        if (m_converted)
+            av_freep(&m_converted[0]);
+        av_freep(&m_converted);
+        const int status = av_samples_alloc_array_and_samples(&m_converted, nullptr, m_channels, buffer.frameCount,
+                                                              m_codec->sample_fmt, 0);
+        if (status < 0) {
+            m_convertedCapacity = 0;
+            return failure(status, QStringLiteral("内存不足"));
+        }
+        m_convertedCapacity = buffer.frameCount;
+    }
+    const auto* input = reinterpret_cast<const uint8_t*>(buffer.samples);
+    const int converted = swr_convert(m_converter, m_converted, buffer.frameCount, &input, buffer.frameCount);
+    if (converted < 0)
+        return failure(converted, QStringLiteral("格式转换失败"));
+    if (av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(m_converted), converted) < converted)
+        return failure(AVERROR(ENOMEM), QStringLiteral("内存不足"));
+    return encodePending(false);
+}
+
+std::optional<Error> FFmpegAudioFileWriter::encodePending(bool finalFrames)
+{
+    for (;;) {
+        const int available = av_audio_fifo_size(m_fifo);
+        if (available == 0 || (available < m_frameSize && !finalFrames))
+            return std::nullopt;
+        const int count = std::min(available, m_frameSize);
+        av_frame_unref(m_frame);
+        m_frame->nb_samples = count;
+        m_frame->format = m_codec->sample_fmt;
+        m_frame->sample_rate = m_sampleRate;
+        int status = av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
+        if (status >= 0)
+            status = av_frame_get_buffer(m_frame, 0);
+        if (status < 0)
+            return failure(status, QStringLiteral("内存不足"));
+        av_audio_fifo_read(m_fifo, reinterpret_cast<void**>(m_frame->data), count);
+        m_frame->pts = m_nextPts;
+        m_nextPts += count;
+        if ((status = avcodec_send_frame(m_codec, m_frame)) < 0)
+            return failure(status, QStringLiteral("编码失败"));
+        if (auto error = drainPackets())
+            return error;
+    }
+}
+
+std::optional<Error> FFmpegAudioFileWriter::drainPackets()
+{
+    for (;;) {
+        int status = avcodec_receive_packet(m_codec, m_packet);
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+            return std::nullopt;
+        if (status < 0)
+            return failure(status, QStringLiteral("编码失败"));
+        av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
+        m_packet->stream_index = m_stream->index;
+        if ((status = av_interleaved_write_frame(m_format, m_packet)) < 0)
+            return failure(status, QStringLiteral("写入文件失败"));
+    }
+}
+
+std::optional<Error> FFmpegAudioFileWriter::close()
+{
+    if (m_closed)
+        return std::nullopt;
+    m_closed = true;
+    std::optional<Error> error = encodePending(true);
+    if (!error && avcodec_send_frame(m_codec, nullptr) < 0)
+        error = failure(AVERROR_EXTERNAL, QStringLiteral("编码失败"));
+    if (!error)
+        error = drainPackets();
+    int status = 0;
+    if (!error && (status = av_write_trailer(m_format)) < 0)
+        error = failure(status, QStringLiteral("无法完成文件"));
+    if (!error && (status = avio_closep(&m_format->pb)) < 0)
+        error = failure(status, QStringLiteral("无法完成文件"));
+    if (!error)
+        m_ownsFile = false; // complete: release() keeps it
+    release();
+    return error;
+}
+
+void FFmpegAudioFileWriter::release()
+{
+    if (m_format && m_format->pb)
+        avio_closep(&m_format->pb);
+    if (m_format)
+        avformat_free_context(m_format);
+    m_format = nullptr;
+    m_stream = nullptr;
+    avcodec_free_context(&m_codec);
+    swr_free(&m_converter);
+    if (m_fifo)
+        av_audio_fifo_free(m_fifo);
+    m_fifo = nullptr;
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    if (m_converted)
+        av_freep(&m_converted[0]);
+    av_freep(&m_converted);
+    m_convertedCapacity = 0;
+    if (m_ownsFile)
+        QFile::remove(m_path);
+    m_ownsFile = false;
+}
+
+Error FFmpegAudioFileWriter::failure(int code, const QString& what)
+{
+    return {.domain = Domain, .code = code, .description = what + QStringLiteral(": ") + ffmpegError(code)};
+}

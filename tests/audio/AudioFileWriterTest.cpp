@@ -1,0 +1,122 @@
+#include "platform/AudioDecoder.h"
+#include "platform/AudioFileWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QVariantMap settingsFor(AudioFormatID id, int rate, int channels)
+{
+    QVariantMap settings{
+        {QString::fromLatin1(AudioSettingsKey::FormatID), uint(id)},
+        {QString::fromLatin1(AudioSettingsKey::SampleRate), double(rate)},
+        {QString::fromLatin1(AudioSettingsKey::NumberOfChannels), uint(channels)},
+    };
+    if (id == AudioFormatID::MPEG4AAC)
+        settings.insert(QString::fromLatin1(AudioSettingsKey::EncoderBitRate), 128000);
+    return settings;
+}
+
+// A 440 Hz tone on 16-bit steps, so that 16-bit formats can keep it exactly.
+std::vector<float> tone(int frames, int channels, int rate)
+{
+    std::vector<float> samples(size_t(frames * channels));
+    for (int i = 0; i < frames; ++i) {
+        const float value = std::round(float(0.5 * std::sin(2 * M_PI * 440 * i / rate)) * 32768.0f) / 32768.0f;
+        for (int c = 0; c < channels; ++c)
+            samples[size_t(i * channels + c)] = c == 0 ? value : -value;
+    }
+    return samples;
+}
+
+TEST(AudioFileWriter, WrittenAudioDecodesBack)
+{
+    struct Case {
+        AudioFormatID id;
+        const char* extension;
+        int rate;
+        int channels;
+        bool exact;
+    };
+    const Case cases[] = {
+        {AudioFormatID::MPEG4AAC, "m4a", 16000, 1, false},
+        {AudioFormatID::MPEG4AAC, "m4a", 48000, 2, false},
+        {AudioFormatID::AppleLossless, "m4a", 16000, 1, true},
+        {AudioFormatID::AppleLossless, "m4a", 44100, 2, true},
+        {AudioFormatID::LinearPCM, "wav", 16000, 1, true},
+        {AudioFormatID::LinearPCM, "wav", 48000, 2, true},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QStringLiteral("tone-%1-%2.%3").arg(uint(c.id)).arg(c.rate).arg(QLatin1String(c.extension)));
+        const std::string label = path.toStdString();
+        Error error;
+        auto writer = AudioFileWriter::open(path, settingsFor(c.id, c.rate, c.channels), &error);
+        ASSERT_TRUE(writer) << label << ": " << error.description.toStdString();
+        const int frames = c.rate + 333; // not a whole number of encoder frames
+        const std::vector<float> samples = tone(frames, c.channels, c.rate);
+        const AudioFormat format{.sampleRateHz = c.rate, .channelCount = c.channels, .sampleFormat = SampleFormat::Float32};
+        for (int offset = 0; offset < frames; offset += 1024) {
+            const int count = std::min(1024, frames - offset);
+            ASSERT_FALSE(writer->write({.samples = samples.data() + offset * c.channels, .frameCount = count, .format = format}));
+        }
+        ASSERT_FALSE(writer->close()) << label;
+
+        const DecodedAudio decoded = AudioDecoder::decodeFileAll(path, &error);
+        ASSERT_TRUE(decoded.format.isValid()) << label << ": " << error.description.toStdString();
+        EXPECT_EQ(decoded.format.sampleRateHz, c.rate) << label;
+        EXPECT_EQ(decoded.format.channelCount, c.channels) << label;
+        if (c.exact) {
+            ASSERT_EQ(decoded.samples.size(), samples.size()) << label;
+            EXPECT_EQ(decoded.samples, samples) << label;
+            continue;
+        }
+        // AAC: the same length within one encoder frame, and the same sound within a small error.
+        ASSERT_NEAR(double(decoded.frameCount()), double(frames), 1024.0) << label;
+        double error2 = 0, signal2 = 0;
+        const size_t compared = std::min(decoded.samples.size(), samples.size());
+        for (size_t i = 0; i < compared; ++i) {
+            error2 += std::pow(double(decoded.samples[i]) - samples[i], 2);
+            signal2 += std::pow(double(samples[i]), 2);
+        }
+        EXPECT_GT(10 * std::log10(signal2 / error2), 20.0) << label << " (SNR in dB)";
+    }
+}
+
+TEST(AudioFileWriter, BadInputIsRefusedAndLeavesNothingBehind)
+{
+    QTemporaryDir folder;
+    Error error;
+    EXPECT_FALSE(AudioFileWriter::open(folder.filePath(QStringLiteral("missing/x.m4a")),
+                                       settingsFor(AudioFormatID::MPEG4AAC, 16000, 1), &error));
+    EXPECT_FALSE(error.description.isEmpty());
+
+    // An unsupported format never touches a file already there.
+    const QString existing = folder.filePath(QStringLiteral("keep.wav"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+    file.close();
+    QVariantMap floatPcm = settingsFor(AudioFormatID::LinearPCM, 16000, 1);
+    floatPcm.insert(QString::fromLatin1(AudioSettingsKey::LinearPCMIsFloat), true);
+    EXPECT_FALSE(AudioFileWriter::open(existing, floatPcm, &error));
+    EXPECT_EQ(QFileInfo(existing).size(), 8);
+
+    // A buffer in another format is refused; the file is still finished.
+    const QString path = folder.filePath(QStringLiteral("mono.wav"));
+    auto writer = AudioFileWriter::open(path, settingsFor(AudioFormatID::LinearPCM, 16000, 1), &error);
+    ASSERT_TRUE(writer);
+    const std::vector<float> stereo(200, 0.1f);
+    EXPECT_TRUE(writer->write({.samples = stereo.data(), .frameCount = 100,
+                               .format = {.sampleRateHz = 16000, .channelCount = 2, .sampleFormat = SampleFormat::Float32}}));
+    EXPECT_FALSE(writer->close());
+    EXPECT_TRUE(AudioDecoder::decodeFileAll(path, &error).format.isValid());
+}
+
+} // namespace
