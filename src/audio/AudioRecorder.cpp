@@ -10,8 +10,6 @@
 
 #include <QFileInfo>
 
-#include <pulse/def.h>
-
 namespace {
 
 constexpr double ToastDurationSeconds = 3.0;
@@ -51,19 +49,22 @@ QString fileName(const QString& path)
 
 QString startErrorAnalysis(const Error& error, const AudioFormat& format)
 {
-    switch (error.code) {
-    case PA_ERR_NOENTITY:
-    case PA_ERR_CONNECTIONREFUSED:
-        return QStringLiteral("错误类型: 无效的音频设备\n可能原因:\n- 麦克风未连接或无法访问\n- 权限未授予\n- 设备被其他应用占用");
-    case PA_ERR_NOTSUPPORTED:
-        return QStringLiteral("错误类型: 音频格式不兼容\n可能原因:\n- 采样率不支持: %1 Hz\n- 通道数不支持: %2")
-            .arg(rate(format.sampleRateHz))
-            .arg(format.channelCount);
-    case PA_ERR_INVALID:
-        return QStringLiteral("错误类型: 参数错误\n可能原因:\n- 格式参数无效\n- 缓冲区大小不合适");
-    default:
-        return QStringLiteral("未知错误类型，错误代码: ") + QString::number(error.code);
+    if (error.domain == QLatin1String(AudioCapture::ErrorDomain)) {
+        switch (AudioCaptureError(error.code)) {
+        case AudioCaptureError::SourceNotFound:
+        case AudioCaptureError::ServerUnavailable:
+            return QStringLiteral("错误类型: 无效的音频设备\n可能原因:\n- 麦克风未连接或无法访问\n- 权限未授予\n- 设备被其他应用占用");
+        case AudioCaptureError::FormatNotSupported:
+            return QStringLiteral("错误类型: 音频格式不兼容\n可能原因:\n- 采样率不支持: %1 Hz\n- 通道数不支持: %2")
+                .arg(rate(format.sampleRateHz))
+                .arg(format.channelCount);
+        case AudioCaptureError::NotOpened:
+            return QStringLiteral("错误类型: 参数错误\n可能原因:\n- 格式参数无效\n- 缓冲区大小不合适");
+        default:
+            break;
+        }
     }
+    return QStringLiteral("未知错误类型，错误代码: ") + QString::number(error.code);
 }
 
 } // namespace

@@ -19,6 +19,18 @@ struct AudioBuffer {
     float sample(int frame, int channel) const { return samples[frame * format.channelCount + channel]; }
 };
 
+// Codes of the errors a capture reports (domain AudioCapture::ErrorDomain); the sound server's own
+// code, where there is one, is in userInfo["serverError"].
+enum class AudioCaptureError {
+    None = 0,
+    ServerUnavailable,  // no sound server answered
+    SourceNotFound,     // no source of that name
+    FormatNotSupported, // the source refused the stream's format
+    NotOpened,          // start() before a successful open()
+    Busy,               // already recording
+    Failed,             // the stream failed or did not start in time
+};
+
 // Live capture from one input source of the sound server.
 //
 // Use: open(source) reads the format the buffers will have; start(handler) begins delivery;
@@ -34,6 +46,7 @@ class AudioCapture {
 public:
     using BufferHandler = std::function<void(const AudioBuffer& buffer)>;
     static constexpr int DefaultFramesPerBuffer = 1024;
+    static constexpr const char* ErrorDomain = "AudioCapture";
 
     virtual ~AudioCapture() = default;
 

@@ -11,7 +11,34 @@ namespace {
 
 constexpr auto ConnectTimeout = 3s;
 constexpr auto StartTimeout = 5s;
-const QString Domain = QStringLiteral("AudioCapture");
+// Our error for a failure the server reported with the given code.
+Error captureError(AudioCaptureError kind, const QString& what, int serverCode)
+{
+    return {.domain = QString::fromLatin1(AudioCapture::ErrorDomain),
+            .code = int(kind),
+            .description = what + QStringLiteral(": ") + PulseConnection::errorText(serverCode),
+            .userInfo = {{QStringLiteral("serverError"), serverCode}}};
+}
+
+Error streamError(const QString& what, int serverCode)
+{
+    switch (serverCode) {
+    case PA_ERR_NOENTITY:
+        return captureError(AudioCaptureError::SourceNotFound, what, serverCode);
+    case PA_ERR_NOTSUPPORTED:
+        return captureError(AudioCaptureError::FormatNotSupported, what, serverCode);
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_CONNECTIONTERMINATED:
+        return captureError(AudioCaptureError::ServerUnavailable, what, serverCode);
+    default:
+        return captureError(AudioCaptureError::Failed, what, serverCode);
+    }
+}
+
+Error localError(AudioCaptureError kind, const QString& what)
+{
+    return {.domain = QString::fromLatin1(AudioCapture::ErrorDomain), .code = int(kind), .description = what};
+}
 
 } // namespace
 
@@ -33,7 +60,7 @@ std::optional<AudioFormat> PulseAudioCapture::open(const QString& sourceName, Er
 {
     if (m_stream) {
         if (error)
-            *error = {.domain = Domain, .code = PA_ERR_BUSY, .description = QStringLiteral("录音正在进行")};
+            *error = localError(AudioCaptureError::Busy, QStringLiteral("录音正在进行"));
         return std::nullopt;
     }
     if (!m_connection || !m_connection->isConnected()) {
@@ -42,7 +69,7 @@ std::optional<AudioFormat> PulseAudioCapture::open(const QString& sourceName, Er
         m_connection = PulseConnection::connect(QStringLiteral("Vorlin capture"), ConnectTimeout, &failure);
         if (!m_connection) {
             if (error)
-                *error = failure;
+                *error = captureError(AudioCaptureError::ServerUnavailable, QStringLiteral("无法连接声音服务"), failure.code);
             return std::nullopt;
         }
     }
@@ -74,9 +101,9 @@ std::optional<AudioFormat> PulseAudioCapture::open(const QString& sourceName, Er
     const bool finished = m_connection->await(operation, query.done, ConnectTimeout);
     if (!finished || !query.found || !query.format.isValid()) {
         if (error) {
-            *error = m_connection->lastError(Domain, QStringLiteral("找不到输入设备 ") + sourceName);
-            if (finished)
-                error->code = PA_ERR_NOENTITY;
+            const QString what = QStringLiteral("找不到输入设备 ") + sourceName;
+            *error = finished ? captureError(AudioCaptureError::SourceNotFound, what, PA_ERR_NOENTITY)
+                              : streamError(what, pa_context_errno(m_connection->context()));
         }
         return std::nullopt;
     }
@@ -88,9 +115,9 @@ std::optional<AudioFormat> PulseAudioCapture::open(const QString& sourceName, Er
 std::optional<Error> PulseAudioCapture::start(BufferHandler handler)
 {
     if (!m_connection || !m_format.isValid())
-        return Error{.domain = Domain, .code = PA_ERR_BADSTATE, .description = QStringLiteral("输入设备未打开")};
+        return localError(AudioCaptureError::NotOpened, QStringLiteral("输入设备未打开"));
     if (isRunning())
-        return Error{.domain = Domain, .code = PA_ERR_BUSY, .description = QStringLiteral("录音正在进行")};
+        return localError(AudioCaptureError::Busy, QStringLiteral("录音正在进行"));
     PulseConnection::Lock lock(*m_connection);
     releaseStreamLocked();
     const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32LE,
@@ -98,7 +125,7 @@ std::optional<Error> PulseAudioCapture::start(BufferHandler handler)
                               .channels = uint8_t(m_format.channelCount)};
     m_stream = pa_stream_new(m_connection->context(), "Vorlin recording", &spec, nullptr);
     if (!m_stream)
-        return m_connection->lastError(Domain, QStringLiteral("无法创建录音流"));
+        return streamError(QStringLiteral("无法创建录音流"), pa_context_errno(m_connection->context()));
     m_handler = std::move(handler);
     pa_stream_set_state_callback(
         m_stream, [](pa_stream*, void* self) { static_cast<PulseAudioCapture*>(self)->m_connection->signal(); }, this);
@@ -111,7 +138,7 @@ std::optional<Error> PulseAudioCapture::start(BufferHandler handler)
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     const QByteArray source = m_sourceName.toUtf8();
     if (pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {
-        Error error = m_connection->lastError(Domain, QStringLiteral("无法开始录音"));
+        Error error = streamError(QStringLiteral("无法开始录音"), pa_context_errno(m_connection->context()));
         releaseStreamLocked();
         return error;
     }
@@ -123,9 +150,8 @@ std::optional<Error> PulseAudioCapture::start(BufferHandler handler)
         },
         StartTimeout);
     if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
-        Error error = m_connection->lastError(Domain, QStringLiteral("无法开始录音"));
-        if (!settled)
-            error.code = PA_ERR_TIMEOUT;
+        Error error = streamError(QStringLiteral("无法开始录音"),
+                                  settled ? pa_context_errno(m_connection->context()) : int(PA_ERR_TIMEOUT));
         releaseStreamLocked();
         return error;
     }

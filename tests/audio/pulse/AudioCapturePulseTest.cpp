@@ -89,8 +89,11 @@ TEST(AudioCapturePulse, AMissingSourceFailsCleanly)
     auto capture = AudioCapture::createDefault();
     Error error;
     EXPECT_FALSE(capture->open(QStringLiteral("no_such_source"), &error));
-    EXPECT_FALSE(error.description.isEmpty());
-    EXPECT_TRUE(capture->start([](const AudioBuffer&) {}).has_value());
+    EXPECT_EQ(error.domain, QString::fromLatin1(AudioCapture::ErrorDomain));
+    EXPECT_EQ(error.code, int(AudioCaptureError::SourceNotFound));
+    const std::optional<Error> notOpened = capture->start([](const AudioBuffer&) {});
+    ASSERT_TRUE(notOpened);
+    EXPECT_EQ(notOpened->code, int(AudioCaptureError::NotOpened));
     EXPECT_FALSE(capture->isRunning());
     capture->stop(); // harmless
 }
