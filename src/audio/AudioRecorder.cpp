@@ -129,6 +129,7 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
     m_recordedDuration = 0;
     if (m_audioEngine)
         VLOG_WARNING(QStringLiteral("[AudioRecorder] 检测到音频引擎实例仍然存在但未处于录音状态，将继续执行启动流程"));
+    finishAbandonedRecording();
 
     const DeviceSelectionResult selection = m_dependencies.inputManager->getDeviceForRecording();
     if (!selection.device) {
@@ -263,6 +264,21 @@ void AudioRecorder::logFormatNegotiation(const AudioFormat& format)
     const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(rate(format.sampleRateHz)).arg(format.channelCount);
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 🔍 格式一致性验证:\n- InputNode输出格式: %1\n- 录音格式: %1\n- 是否匹配: ✅ 完全匹配")
                   .arg(formatLine));
+}
+
+void AudioRecorder::finishAbandonedRecording()
+{
+    // The capture of an earlier recording ended without a stop (its source went away): keep what
+    // it recorded as a finished file instead of letting this start replace or remove it.
+    if (!m_outputFile)
+        return;
+    setAudioEngine(nullptr);
+    if (const std::optional<Error> error = m_outputFile->close())
+        VLOG_ERROR(QStringLiteral("[AudioRecorder] 录音文件无法完成: ") + error->description);
+    else
+        VLOG_WARNING(QStringLiteral("[AudioRecorder] 上一次录音未停止，已保存: ") + m_currentRecordingPath);
+    m_outputFile.reset();
+    m_currentRecordingPath.clear();
 }
 
 void AudioRecorder::discardFailedStart()

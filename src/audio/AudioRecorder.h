@@ -93,6 +93,7 @@ private:
     void logCurrentAudioDeviceInfo();
     void setupAudioSession();
     void setAudioEngine(std::unique_ptr<AudioCapture> engine);
+    void finishAbandonedRecording();
     // Undoes a start that failed: no engine, no file, no path.
     void discardFailedStart();
     std::optional<AudioFormat> openRecordingFormat();

@@ -8,6 +8,7 @@
 #include "util/SettingsManager.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -209,6 +210,17 @@ TEST_F(AudioRecorderTest, FailedStartsLeaveNothingBehindAndSayWhy)
     EXPECT_FALSE(refusing.startRecording(path(QStringLiteral("nofile.m4a"))));
     EXPECT_EQ(refusing.lastFailureReason(), Reason::Generic);
     EXPECT_FALSE(refusing.hasAudioEngine());
+}
+
+TEST_F(AudioRecorderTest, ARecordingWhoseSourceWentAwayIsKeptByTheNextStart)
+{
+    ASSERT_TRUE(m_recorder->startRecording(path(QStringLiteral("first.m4a"))));
+    feed(1.0, 0.3f);
+    m_capture->running = false; // the source went away; nobody stopped the recording
+    m_capture->startError = Error{.domain = QStringLiteral("AudioCapture"), .code = 1, .description = QStringLiteral("gone")};
+    EXPECT_FALSE(m_recorder->startRecording(path(QStringLiteral("second.m4a"))));
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("first.m4a"))).size(), m_fileSize);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("second.m4a"))));
 }
 
 TEST_F(AudioRecorderTest, RecordsTheSelectedSourceAndToastsASwitch)
