@@ -1,0 +1,25 @@
+#pragma once
+
+#include "util/Result.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+// A recording (the bytes of a whole file, any container and codec the decoder reads) to raw
+// PCM for the on-device pipeline: signed 16-bit native-endian, one channel, at the target rate.
+// Decoding and conversion stream from memory; the user's audio is never copied to disk.
+//
+// Stateless; both functions may run on any thread at once.
+namespace AudioPreprocessor {
+
+// At most trunc(source frames × target rate ÷ source rate) frames: the resampler's tail is
+// flushed, then the output is cut to that count. Errors: the decoder's (unchanged) or
+// AudioPreprocessorError values.
+Result<QByteArray> convertToPCM(const QByteArray& audioData, double targetSampleRate);
+
+// Each 16-bit sample divided by 32767 (so −32768 gives about −1.0000305); an odd last byte is
+// ignored.
+std::vector<float> pcmDataToFloatArray(const QByteArray& pcm);
+
+} // namespace AudioPreprocessor
