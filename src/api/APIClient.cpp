@@ -1,0 +1,196 @@
+#include "APIClient.h"
+
+#include "api/APIError.h"
+#include "api/APIErrorResponse.h"
+#include "api/LogRedaction.h"
+#include "util/Logger.h"
+#include "util/SettingsManager.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace {
+
+const QString kTokenKey = QStringLiteral("/user/jwt");
+const QString kAuthorization = QStringLiteral("Authorization");
+
+QMutex sharedMutex;
+std::shared_ptr<APIClient> sharedClient; // guarded by sharedMutex
+
+bool isLoopback(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// An absolute http(s) address whose path has no empty, "." or ".." segment after the first "/".
+bool isSendable(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        return false;
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const QString& segment = segments[i];
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+// The token travels only where nobody else can read it.
+bool mayCarryToken(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("https") || isLoopback(url.host());
+}
+
+void addHeader(APIRequest::HeaderMap& fields, const QString& name, const QString& value)
+{
+    for (auto& field : fields) {
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0) {
+            field.second += QStringLiteral(",") + value;
+            return;
+        }
+    }
+    fields.append({name, value});
+}
+
+void setHeader(APIRequest::HeaderMap& fields, const QString& name, const QString& value)
+{
+    fields.removeIf([&name](const auto& field) { return field.first.compare(name, Qt::CaseInsensitive) == 0; });
+    fields.append({name, value});
+}
+
+QString mapText(const APIRequest::HeaderMap& fields)
+{
+    QStringList entries;
+    for (const auto& [name, value] : fields) {
+        const bool secret = name.compare(kAuthorization, Qt::CaseInsensitive) == 0;
+        entries.append(QStringLiteral("\"%1\": \"%2\"").arg(name, secret ? QStringLiteral("Bearer ") + LogRedaction::Mask : value));
+    }
+    return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+std::optional<QString> utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::shared_ptr<APIClient> APIClient::shared()
+{
+    QMutexLocker lock(&sharedMutex);
+    if (!sharedClient)
+        sharedClient = std::make_shared<APIClient>();
+    return sharedClient;
+}
+
+std::shared_ptr<APIClient> APIClient::replaceSharedForTesting(std::shared_ptr<APIClient> client)
+{
+    QMutexLocker lock(&sharedMutex);
+    std::swap(sharedClient, client);
+    return client;
+}
+
+APIClient::APIClient() : APIClient(Options{}) {}
+
+APIClient::APIClient(Options options) : m_options(options) {}
+
+std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, EnvelopeCompletion completion) const
+{
+    const QUrl url(request.url, QUrl::StrictMode);
+    if (!isSendable(url)) {
+        VLOG_ERROR(QStringLiteral("API请求失败: 无效的URL - ") + request.url);
+        completion(APIError::invalidURL());
+        return nullptr;
+    }
+
+    APIRequest::HeaderMap fields;
+    QStringList secrets; // texts no log line may show
+    if (const auto token = SettingsManager::defaults().string(kTokenKey)) {
+        if (mayCarryToken(url)) {
+            addHeader(fields, kAuthorization, QStringLiteral("Bearer ") + *token);
+            secrets.append(*token);
+        } else {
+            VLOG_WARNING(QStringLiteral("[API] 地址未加密，不发送登录令牌: ") + request.url);
+        }
+    }
+    if (request.headers) {
+        for (const auto& [name, value] : *request.headers)
+            addHeader(fields, name, value);
+    }
+    VLOG_INFO(QStringLiteral("Request Header:") + mapText(fields));
+
+    QString logText = QStringLiteral("API请求: %1 %2").arg(request.method, request.url);
+    if (request.headers)
+        logText += QStringLiteral("\n请求头: ") + mapText(*request.headers);
+
+    std::optional<QByteArray> body;
+    if (request.multipartData && request.multipartFormBoundary) {
+        setHeader(fields, QStringLiteral("Content-Type"),
+                  QStringLiteral("multipart/form-data; boundary=") + *request.multipartFormBoundary);
+        body = *request.multipartData;
+        logText += QStringLiteral("\n请求体: [multipart form data]");
+    } else if (request.parameters) {
+        body = QJsonDocument(*request.parameters).toJson(QJsonDocument::Compact);
+        for (const QString& key : request.maskedParameters)
+            secrets.append(request.parameters->value(key).toString());
+        const QString text = LogRedaction::maskJsonKeys(QString::fromUtf8(*body), request.maskedParameters);
+        logText += QStringLiteral("\n请求参数: ") + LogRedaction::maskSecrets(text, secrets);
+    }
+    VLOG_INFO(logText);
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto& [name, value] : fields)
+        networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+
+    const QString method = request.method;
+    const QString address = request.url;
+    auto handleReply = [method, address, secrets, completion = std::move(completion)](
+                           std::optional<NetworkSession::Reply> reply, std::optional<Error> error) {
+        QString replyText = QStringLiteral("API响应: %1 %2").arg(method, address);
+        if (reply && reply->statusCode)
+            replyText += QStringLiteral("\n状态码: %1").arg(*reply->statusCode);
+        if (error) {
+            VLOG_ERROR(replyText + QStringLiteral("\n错误: ") + error->description);
+            completion(*error);
+            return;
+        }
+        const QByteArray& bytes = reply->body;
+        const std::optional<QString> text = utf8Text(bytes);
+        const std::optional<QString> loggable = text ? std::optional(LogRedaction::maskSecrets(
+                                                           LogRedaction::maskJsonKeys(*text, {QStringLiteral("token")}), secrets))
+                                                     : std::nullopt;
+        if (loggable)
+            replyText += QStringLiteral("\n响应数据: ") + *loggable;
+        VLOG_INFO(replyText);
+
+        Result<Envelope> envelope = Envelope::decode(bytes);
+        if (envelope.ok()) {
+            completion(std::move(envelope));
+            return;
+        }
+        VLOG_ERROR(QStringLiteral("解析响应失败: ") + envelope.error().description);
+        if (const auto record = APIErrorResponse::decode(bytes)) {
+            completion(APIResponseError::serverError(record->message, record->code));
+            return;
+        }
+        if (loggable)
+            VLOG_ERROR(QStringLiteral("解析失败的JSON数据: ") + *loggable);
+        completion(envelope.error());
+    };
+    return NetworkSession::shared().start(networkRequest, request.method.toUtf8(), std::move(body), m_options.timeout,
+                                          std::move(handleReply));
+}

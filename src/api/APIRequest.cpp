@@ -1,0 +1,20 @@
+#include "APIRequest.h"
+
+#include "util/AppConfig.h"
+
+#include <QUrl>
+
+QString APIRequest::endpoint(const QString& relativePath)
+{
+    return AppConfig::current().apiBaseUrl.toString() + relativePath;
+}
+
+QString APIRequest::endpoint(const QString& relativePath, const QString& segment)
+{
+    return endpoint(relativePath) + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
+APIRequest::HeaderMap APIRequest::jsonContentType()
+{
+    return {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One HTTP call to the maker's API as the client sends it. The typed request values of the
+// services (MeV2APIRequest, …) each declare `using Payload = …` and build one of these.
+struct APIRequest {
+    using HeaderMap = QList<QPair<QString, QString>>;
+
+    QString url;    // full address: the API base address followed by the relative path
+    QString method; // "GET", "POST", "PUT" or "DELETE"
+    std::optional<HeaderMap> headers;
+    std::optional<QJsonObject> parameters; // the JSON body
+    std::optional<QByteArray> multipartData; // a complete multipart/form-data body …
+    std::optional<QString> multipartFormBoundary; // … and its boundary; both are needed
+    // Body keys whose text values the log masks (the SMS code).
+    QStringList maskedParameters;
+
+    // The configured API base address (it ends in "/") followed by relativePath.
+    static QString endpoint(const QString& relativePath);
+    // endpoint(relativePath) followed by one path segment, percent-encoded so it stays one
+    // segment. An empty, "." or ".." segment makes an address the client refuses to send.
+    static QString endpoint(const QString& relativePath, const QString& segment);
+    // The header map of the JSON requests: "Content-Type": "application/json".
+    static HeaderMap jsonContentType();
+};

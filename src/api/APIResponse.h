@@ -1,0 +1,96 @@
+#pragma once
+
+#include "api/APIResponseError.h"
+#include "api/JsonPayload.h"
+#include "util/Result.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+
+#include <optional>
+
+// The envelope of every reply of the maker's API: an integer "code" (0 is success), an optional
+// text "msg" and an optional payload "data" of any JSON shape, kept as the JSON value until a
+// caller asks for it as a type.
+struct Envelope {
+    qint64 code = 0;
+    std::optional<QString> msg;
+    std::optional<QJsonValue> rawData; // absent for a missing or null "data"
+
+    // Fails with a decoding error when the body is not a JSON object with an integer "code",
+    // a text or null "msg", or is nested deeper than kMaxDepth.
+    static Result<Envelope> decode(const QByteArray& body);
+    // A JSON document of bounded depth; the decoding error otherwise.
+    static Result<QJsonValue> parseJson(const QByteArray& body);
+    static constexpr int kMaxDepth = 64;
+
+    // The message of a failure envelope: msg, or "Unknown error" when absent.
+    QString failureMessage() const;
+};
+
+namespace EnvelopeLog {
+// The text form of a JSON value for log lines, with any "token" value masked.
+QString valueText(const QJsonValue& value);
+void conversionAttempt(const QJsonValue& value, const QString& typeName);
+void simpleConversion(const QJsonValue& value);
+void booleanBranch();
+void notSerializable(const QJsonValue& value);
+void converted(const QJsonValue& value);
+void conversionFailed(const QString& problem);
+} // namespace EnvelopeLog
+
+// An envelope whose payload is read as T (see JsonPayload).
+template <typename T>
+struct APIResponse : Envelope {
+    APIResponse() = default;
+    explicit APIResponse(Envelope envelope) : Envelope(std::move(envelope)) {}
+
+    // The payload as T, or none (absent, null, or not convertible; conversions are logged).
+    std::optional<T> data() const
+    {
+        if (!rawData)
+            return std::nullopt;
+        const QJsonValue& value = *rawData;
+        EnvelopeLog::conversionAttempt(value, JsonPayload<T>::name());
+        if constexpr (std::is_same_v<T, bool>) {
+            if (value.isBool()) {
+                EnvelopeLog::simpleConversion(value);
+                return value.toBool();
+            }
+            EnvelopeLog::booleanBranch();
+        }
+        // Records and lists only come from a JSON object or array.
+        if (!value.isArray() && !value.isObject()) {
+            EnvelopeLog::notSerializable(value);
+            return std::nullopt;
+        }
+        QString problem;
+        std::optional<T> payload = JsonPayload<T>::decode(value, &problem);
+        if (payload)
+            EnvelopeLog::converted(value);
+        else
+            EnvelopeLog::conversionFailed(problem);
+        return payload;
+    }
+
+    // serverError for a non-zero code; otherwise the payload, or unknownError when there is none.
+    Result<T> toResult() const
+    {
+        if (code != 0)
+            return APIResponseError::serverError(failureMessage(), code);
+        if (auto payload = data())
+            return std::move(*payload);
+        if constexpr (kAbsentPayloadIsEmptyList<T>) {
+            if (!rawData)
+                return T{};
+        }
+        return APIResponseError::unknownError();
+    }
+};
+
+// The verdict of a success envelope with a Boolean payload: its data, or true when it has none
+// that reads as a Boolean.
+inline bool booleanVerdict(const APIResponse<bool>& response)
+{
+    return response.data().value_or(true);
+}

@@ -1,0 +1,14 @@
+#include "Hotword.h"
+
+std::optional<Hotword> Hotword::fromJson(const QJsonValue& value, QString* problem)
+{
+    Hotword word;
+    JsonFields fields(value, typeName());
+    fields.required(QStringLiteral("text"), word.text);
+    fields.required(QStringLiteral("weight"), word.weight);
+    if (!fields.ok()) {
+        *problem = fields.problem();
+        return std::nullopt;
+    }
+    return word;
+}

@@ -1,0 +1,190 @@
+#include "NetworkSession.h"
+
+#include "api/URLError.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+bool isHttpLevelError(QNetworkReply::NetworkError error)
+{
+    // Content and server errors come with a complete HTTP response: the status says it all.
+    return (error > QNetworkReply::ProxyTimeoutError && error < QNetworkReply::ProtocolUnknownError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+Error transportError(QNetworkReply::NetworkError error, const QString& qtText)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return URLError::make(URLError::CannotConnectToHost, QStringLiteral("未能连接到服务器。"));
+    case QNetworkReply::HostNotFoundError:
+        return URLError::make(URLError::CannotFindHost, QStringLiteral("未能找到使用指定主机名的服务器。"));
+    case QNetworkReply::RemoteHostClosedError:
+        return URLError::make(URLError::NetworkConnectionLost, QStringLiteral("网络连接已中断。"));
+    case QNetworkReply::TimeoutError:
+        return URLError::make(URLError::TimedOut, QStringLiteral("请求超时。"));
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return URLError::make(URLError::NotConnectedToInternet, QStringLiteral("似乎已断开与互联网的连接。"));
+    case QNetworkReply::SslHandshakeFailedError:
+        return URLError::make(URLError::SecureConnectionFailed,
+                              QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。"));
+    default:
+        return URLError::make(URLError::Unknown, qtText);
+    }
+}
+
+} // namespace
+
+struct NetworkSession::Private {
+    QThread thread;
+    QObject* context = nullptr;          // lives on thread
+    QNetworkAccessManager* manager = nullptr; // lives on thread, created there
+};
+
+namespace {
+
+// One transfer. Everything but cancel() runs on the network thread.
+class Transfer final : public NetworkTask, public std::enable_shared_from_this<Transfer> {
+public:
+    Transfer(QObject* context, NetworkSession::Completion completion)
+        : m_context(context), m_completion(std::move(completion))
+    {
+    }
+
+    void cancel() override
+    {
+        QMetaObject::invokeMethod(m_context, [self = shared_from_this()] { self->cancelHere(); },
+                                  Qt::QueuedConnection);
+    }
+
+    void begin(QNetworkAccessManager* manager, const QNetworkRequest& request, const QByteArray& method,
+               const std::optional<QByteArray>& body, std::chrono::milliseconds timeout)
+    {
+        if (m_done)
+            return; // cancelled before it started
+        m_reply = body ? manager->sendCustomRequest(request, method, *body)
+                       : manager->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr));
+        m_timer = new QTimer(m_reply);
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(timeout);
+        auto self = shared_from_this();
+        QObject::connect(m_timer, &QTimer::timeout, m_reply, [self] { self->abortWith(URLError::TimedOut); });
+        auto activity = [self] { self->m_timer->start(); };
+        QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, activity);
+        QObject::connect(m_reply, &QNetworkReply::uploadProgress, m_reply, activity);
+        QObject::connect(m_reply, &QNetworkReply::downloadProgress, m_reply, activity);
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, activity);
+        QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [self] { self->finished(); });
+        m_timer->start();
+    }
+
+private:
+    void cancelHere()
+    {
+        if (m_done)
+            return;
+        if (!m_reply) {
+            complete(std::nullopt, URLError::make(URLError::Cancelled, QStringLiteral("已取消")));
+            return;
+        }
+        abortWith(URLError::Cancelled);
+    }
+
+    void abortWith(URLError::Code reason)
+    {
+        if (m_done || m_abortReason)
+            return;
+        m_abortReason = reason;
+        m_reply->abort(); // emits finished
+    }
+
+    void finished()
+    {
+        if (m_done)
+            return;
+        m_timer->stop();
+        if (m_abortReason == URLError::TimedOut) {
+            complete(std::nullopt, URLError::make(URLError::TimedOut, QStringLiteral("请求超时。")));
+        } else if (m_abortReason == URLError::Cancelled) {
+            complete(std::nullopt, URLError::make(URLError::Cancelled, QStringLiteral("已取消")));
+        } else {
+            const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const QNetworkReply::NetworkError error = m_reply->error();
+            if (error != QNetworkReply::NoError && !(status.isValid() && isHttpLevelError(error))) {
+                complete(std::nullopt, transportError(error, m_reply->errorString()));
+            } else {
+                NetworkSession::Reply reply{.body = m_reply->readAll()};
+                if (status.isValid())
+                    reply.statusCode = status.toInt();
+                complete(std::move(reply), std::nullopt);
+            }
+        }
+        m_reply->deleteLater();
+    }
+
+    void complete(std::optional<NetworkSession::Reply> reply, std::optional<Error> error)
+    {
+        m_done = true;
+        auto completion = std::move(m_completion);
+        m_completion = nullptr;
+        completion(std::move(reply), std::move(error));
+    }
+
+    QObject* m_context;
+    NetworkSession::Completion m_completion;
+    QNetworkReply* m_reply = nullptr; // owned by the manager until deleteLater
+    QTimer* m_timer = nullptr;        // child of m_reply
+    std::optional<URLError::Code> m_abortReason;
+    bool m_done = false;
+};
+
+} // namespace
+
+NetworkSession& NetworkSession::shared()
+{
+    // Never destroyed: replies may still arrive while the process exits.
+    static NetworkSession* session = new NetworkSession;
+    return *session;
+}
+
+NetworkSession::NetworkSession() : d(std::make_unique<Private>())
+{
+    d->thread.setObjectName(QStringLiteral("vorlin.network"));
+    d->context = new QObject;
+    d->context->moveToThread(&d->thread);
+    d->thread.start();
+    QMetaObject::invokeMethod(
+        d->context, [p = d.get()] { p->manager = new QNetworkAccessManager(p->context); },
+        Qt::BlockingQueuedConnection);
+}
+
+NetworkSession::~NetworkSession()
+{
+    QMetaObject::invokeMethod(d->context, [p = d.get()] { delete p->context; }, Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
+}
+
+std::shared_ptr<NetworkTask> NetworkSession::start(const QNetworkRequest& request, const QByteArray& method,
+                                                   std::optional<QByteArray> body,
+                                                   std::chrono::milliseconds timeout, Completion completion)
+{
+    auto transfer = std::make_shared<Transfer>(d->context, std::move(completion));
+    QMetaObject::invokeMethod(
+        d->context,
+        [p = d.get(), transfer, request, method, body = std::move(body), timeout] {
+            transfer->begin(p->manager, request, method, body, timeout);
+        },
+        Qt::QueuedConnection);
+    return transfer;
+}
+
+bool NetworkSession::isCurrent() const
+{
+    return QThread::currentThread() == &d->thread;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QNetworkRequest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NetworkTask;
+
+// The one network thread. It owns the QNetworkAccessManager; every transfer runs there and its
+// completion is called there, exactly once: with the reply, or with a URLError (time-out,
+// cancellation, or another transport failure). An HTTP status that is not 2xx is a reply, not an
+// error. The time-out is an inactivity time-out: the longest wait for any data in either direction.
+//
+// start() and NetworkTask::cancel() may be called from any thread.
+class NetworkSession {
+public:
+    struct Reply {
+        std::optional<int> statusCode; // absent when no HTTP response arrived
+        QByteArray body;
+    };
+    using Completion = std::function<void(std::optional<Reply> reply, std::optional<Error> error)>;
+
+    // Created on first use; lives as long as the process.
+    static NetworkSession& shared();
+
+    NetworkSession();
+    ~NetworkSession();
+    NetworkSession(const NetworkSession&) = delete;
+    NetworkSession& operator=(const NetworkSession&) = delete;
+
+    // body absent: the request carries none.
+    std::shared_ptr<NetworkTask> start(const QNetworkRequest& request, const QByteArray& method,
+                                       std::optional<QByteArray> body, std::chrono::milliseconds timeout,
+                                       Completion completion);
+
+    // True on the network thread.
+    bool isCurrent() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// A started transfer. Cancelling ends it with URLError::Cancelled unless it has ended already.
+class NetworkTask {
+public:
+    virtual ~NetworkTask() = default;
+    virtual void cancel() = 0;
+};

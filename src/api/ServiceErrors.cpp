@@ -1,0 +1,44 @@
+#include "ServiceErrors.h"
+
+#include "api/URLError.h"
+
+ServiceErrors::ServiceErrors(Texts texts) : m_texts(std::move(texts)) {}
+
+ServiceErrors ServiceErrors::standard(const QString& prefix)
+{
+    // The client waits 60 s for data before it gives up.
+    return ServiceErrors(Texts{
+        .prefix = prefix,
+        .timeout = QStringLiteral("请求超时: 服务器响应时间超过60秒"),
+        .networkPrefix = QStringLiteral("网络请求失败: "),
+        .serverPrefix = QStringLiteral("API错误: "),
+    });
+}
+
+Error ServiceErrors::clientFailure(const Error& failure) const
+{
+    if (URLError::is(failure, URLError::TimedOut)) {
+        return Error{
+            .domain = m_texts.prefix + QStringLiteral("TimeoutErrorDomain"),
+            .code = -1001,
+            .description = m_texts.timeout,
+            .userInfo = {{Error::FailureReasonKey, QStringLiteral("网络连接超时")},
+                         {Error::RecoverySuggestionKey, QStringLiteral("请检查网络连接并重试")}},
+        };
+    }
+    return Error{
+        .domain = m_texts.prefix + QStringLiteral("NetworkErrorDomain"),
+        .code = -1,
+        .description = m_texts.networkPrefix + failure.localizedDescription(),
+    };
+}
+
+Error ServiceErrors::server(const QString& message, qint64 code) const
+{
+    return Error{
+        .domain = m_texts.prefix + QStringLiteral("ErrorDomain"),
+        .code = static_cast<int>(code),
+        .description = m_texts.serverPrefix + message,
+        .userInfo = {{APIErrorCodeKey, code}},
+    };
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Error.h"
+
+// Transport failures of a transfer, with the codes the services tell apart (a time-out from a
+// cancellation from any other failure).
+namespace URLError {
+
+inline const QString Domain = QStringLiteral("URLErrorDomain");
+
+enum Code : int {
+    Unknown = -1,
+    Cancelled = -999,
+    BadURL = -1000,
+    TimedOut = -1001,
+    CannotFindHost = -1003,
+    CannotConnectToHost = -1004,
+    NetworkConnectionLost = -1005,
+    NotConnectedToInternet = -1009,
+    SecureConnectionFailed = -1200,
+};
+
+inline Error make(Code code, const QString& description)
+{
+    return Error{.domain = Domain, .code = code, .description = description};
+}
+
+inline bool is(const Error& error, Code code)
+{
+    return error.domain == Domain && error.code == code;
+}
+
+} // namespace URLError

@@ -1,0 +1,206 @@
+#include "HotWordManager.h"
+
+#include "api/HotwordService.h"
+#include "platform/Dispatch.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int kRealtimeWordLimit = 128;
+constexpr int kRealtimeMaxCharacters = 30;
+
+void print(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+Error managerError(HotWordManager::ErrorCode code, const QString& description)
+{
+    return Error{.domain = HotWordManager::ErrorDomain, .code = code, .description = description};
+}
+
+QString canonical(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+// A weight as a whole number: NaN is 0, anything beyond the 64-bit range its nearest end.
+qint64 wholeWeight(double weight, double (*toWhole)(double))
+{
+    if (std::isnan(weight))
+        return 0;
+    const double whole = toWhole(weight);
+    if (whole >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (whole <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(whole);
+}
+
+qint64 truncatedWeight(double weight)
+{
+    return wholeWeight(weight, std::trunc);
+}
+
+int graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+HotWordManager& HotWordManager::shared()
+{
+    static HotWordManager* manager = [] {
+        auto* created = new HotWordManager; // lives as long as the process
+        created->refreshHotWordsFromServer([](const QList<HotWord>&) {});
+        return created;
+    }();
+    return *manager;
+}
+
+HotWordManager::HotWordManager() = default;
+
+QList<HotWord> HotWordManager::cachedHotWords() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_words;
+}
+
+bool HotWordManager::isLoading() const
+{
+    return m_refreshesRunning.load() > 0;
+}
+
+void HotWordManager::refreshHotWordsFromServer(ListCompletion completion)
+{
+    ++m_refreshesRunning;
+    const quint64 ticket = ++m_clock;
+    HotwordService().getHotwordList([this, ticket, completion = std::move(completion)](Result<QList<Hotword>> result) {
+        if (!result.ok())
+            print(QStringLiteral("获取热词列表失败: ") + result.error().localizedDescription());
+        Dispatch::mainAsync([this, ticket, result = std::move(result), completion] {
+            if (result.ok())
+                applyRefresh(ticket, result.value());
+            --m_refreshesRunning;
+            completion(cachedHotWords());
+        });
+    });
+}
+
+void HotWordManager::applyRefresh(quint64 ticket, const QList<Hotword>& serverWords)
+{
+    QMutexLocker lock(&m_mutex);
+    if (ticket < m_appliedTicket)
+        return; // the list already reflects a later change
+    m_appliedTicket = ticket;
+    // Each current id goes to the first server word with its text, so ids stay unique.
+    QHash<QString, QList<QUuid>> idsByText;
+    for (const HotWord& word : m_words)
+        idsByText[canonical(word.text)].append(word.id);
+    QList<HotWord> words;
+    words.reserve(serverWords.size());
+    for (const Hotword& serverWord : serverWords) {
+        QList<QUuid>& ids = idsByText[canonical(serverWord.text)];
+        const QUuid id = ids.isEmpty() ? QUuid::createUuid() : ids.takeFirst();
+        words.append(HotWord{.id = id, .text = serverWord.text, .weight = static_cast<double>(serverWord.weight)});
+    }
+    m_words = std::move(words);
+}
+
+void HotWordManager::getAllHotWords(ListCompletion completion)
+{
+    const QList<HotWord> words = cachedHotWords();
+    if (words.isEmpty())
+        return refreshHotWordsFromServer(std::move(completion));
+    Dispatch::mainAsync([words, completion = std::move(completion)] { completion(words); });
+}
+
+void HotWordManager::addHotWord(const QString& text, double weight, ListResult completion)
+{
+    auto finish = [completion](Result<QList<HotWord>> result) {
+        Dispatch::mainAsync([completion, result = std::move(result)] { completion(result); });
+    };
+    if (cachedHotWords().size() >= kMaxWords)
+        return finish(managerError(LimitReached, QStringLiteral("已达到最大热词数量限制")));
+    HotwordService().addHotword(text, truncatedWeight(weight), [this, finish, completion](Result<bool> result) {
+        if (result.ok() && result.value())
+            return refreshHotWordsFromServer([completion](QList<HotWord> words) { completion(std::move(words)); });
+        const Error error = result.ok() ? managerError(AddRefused, QStringLiteral("添加热词API调用返回失败")) : result.error();
+        print(QStringLiteral("调用API添加热词失败: ") + error.localizedDescription());
+        finish(error);
+    });
+}
+
+void HotWordManager::deleteHotWord(const QString& text, ListResult completion)
+{
+    auto finish = [completion](Result<QList<HotWord>> result) {
+        Dispatch::mainAsync([completion, result = std::move(result)] { completion(result); });
+    };
+    std::optional<HotWord> found;
+    for (const HotWord& word : cachedHotWords()) {
+        if (canonical(word.text) == canonical(text)) {
+            found = word;
+            break;
+        }
+    }
+    if (!found)
+        return finish(managerError(NotListed, QStringLiteral("尝试删除的热词不在本地缓存中")));
+    const HotWord word = *found;
+    HotwordService().deleteHotword(word.text, truncatedWeight(word.weight), [this, word, finish, completion](Result<bool> result) {
+        if (!result.ok() || !result.value()) {
+            const Error error = result.ok() ? managerError(DeleteRefused, QStringLiteral("删除热词API调用返回失败")) : result.error();
+            print(QStringLiteral("调用API删除热词失败: ") + error.localizedDescription());
+            return finish(error);
+        }
+        // The server has changed: a refresh that started before now would bring the word back.
+        const quint64 ticket = ++m_clock;
+        Dispatch::mainAsync([this, word, ticket, completion] {
+            {
+                QMutexLocker lock(&m_mutex);
+                auto it = std::find_if(m_words.begin(), m_words.end(), [&](const HotWord& w) { return w.id == word.id; });
+                if (it != m_words.end())
+                    m_words.erase(it);
+                m_appliedTicket = std::max(m_appliedTicket, ticket);
+            }
+            completion(cachedHotWords());
+        });
+    });
+}
+
+std::optional<QString> HotWordManager::realtimeHotwordList(const QList<HotWord>& words)
+{
+    QStringList entries;
+    for (const HotWord& word : words.mid(0, kRealtimeWordLimit)) {
+        QString text;
+        for (const QChar c : word.text) {
+            if (!c.isSpace())
+                text += c;
+        }
+        // "|" and "," separate entries and weights in the engine's parameter.
+        if (text.isEmpty() || text.contains(QLatin1Char('|')) || text.contains(QLatin1Char(',')))
+            continue;
+        if (graphemeCount(text) > kRealtimeMaxCharacters)
+            continue;
+        qint64 weight = wholeWeight(word.weight, std::round);
+        if (!((weight >= 1 && weight <= 11) || weight == 100))
+            weight = 10;
+        entries.append(text + QLatin1Char('|') + QString::number(weight));
+    }
+    if (entries.isEmpty())
+        return std::nullopt;
+    return entries.join(QLatin1Char(','));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "util/Result.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// One word of the user's hot-word list. The id is fixed at creation and survives refreshes
+// for as long as the server lists the text.
+struct HotWord {
+    QUuid id;
+    QString text;
+    double weight = 0;
+
+    bool operator==(const HotWord&) const = default;
+};
+
+// The user's hot-word list, held in memory and filled from the server (a new HotwordService
+// per call). An add is refused while 50 or more words are listed; a refresh takes the server's
+// list whole. Messages go to standard output.
+//
+// Threads: every member may be called from any thread. The list is replaced and shortened on the
+// main thread only; cachedHotWords() gives a consistent snapshot anywhere. A refresh that
+// started before the last applied change (a newer refresh, or an accepted delete) does not
+// overwrite it. All completions run later on the main thread.
+class HotWordManager {
+public:
+    static constexpr int kMaxWords = 50;
+    static inline const QString ErrorDomain = QStringLiteral("HotWordManager");
+    enum ErrorCode : int { LimitReached = 1, AddRefused = 3, NotListed = 4, DeleteRefused = 5 };
+
+    using ListCompletion = std::function<void(QList<HotWord>)>;
+    using ListResult = std::function<void(Result<QList<HotWord>>)>;
+
+    // The one instance; its first use starts a refresh in the background.
+    static HotWordManager& shared();
+    // An instance with an empty list and no refresh started (the shared one and tests).
+    HotWordManager();
+
+    QList<HotWord> cachedHotWords() const;
+    bool isLoading() const;
+
+    // The current list when it is not empty, else the list after a refresh.
+    void getAllHotWords(ListCompletion completion);
+    // Adds on the server (weight truncated toward zero), then refreshes; the result is the list
+    // after that refresh.
+    void addHotWord(const QString& text, double weight, ListResult completion);
+    // Deletes the first listed word with that text (canonically equivalent) on the server, then
+    // removes exactly that word.
+    void deleteHotWord(const QString& text, ListResult completion);
+    // The list after the refresh; a failed refresh keeps and returns the current list.
+    void refreshHotWordsFromServer(ListCompletion completion);
+
+    // The cloud engine's "hotword_list" value: "text|weight" entries of the first 128 words,
+    // joined by ","; none when no entry results. Blank characters are removed; a word that is
+    // empty, 31 or more characters long, or holds "|" or "," is skipped; weights round half away
+    // from zero, and any weight other than 1…11 or 100 becomes 10.
+    static std::optional<QString> realtimeHotwordList(const QList<HotWord>& words);
+
+private:
+    void applyRefresh(quint64 ticket, const QList<struct Hotword>& serverWords);
+
+    mutable QMutex m_mutex; // guards m_words and m_appliedTicket
+    QList<HotWord> m_words;
+    quint64 m_appliedTicket = 0; // ticket of the last change the list reflects
+    std::atomic<quint64> m_clock{0}; // hands out tickets in the order changes start
+    std::atomic<int> m_refreshesRunning{0};
+};
