@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/APIClient.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSecretStore.h"
 #include "support/FakeApiServer.h"
@@ -63,15 +64,15 @@ private:
     bool m_onMainThread = false;
 };
 
-// A fake API server as the configured base address, and a fresh settings store (token in a file).
+// A fake API server as the configured base address, a shared API client with a short time-out,
+// and a fresh settings store (token in a file).
 class ApiTestFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_server = std::make_unique<FakeApiServer>();
-        AppConfig config = AppConfig::defaults();
-        config.apiBaseUrl = m_server->baseUrl();
-        AppConfig::setCurrentForTesting(config);
+        pointApiAt(m_server->baseUrl());
+        APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = kClientTimeout}));
         SettingsManager::replaceDefaultsForTesting(std::make_shared<SettingsStore>(SettingsStore::Options{
             .filePath = m_folder.filePath(QStringLiteral("settings.json")),
             .secrets = std::make_unique<FileSecretStore>(m_folder.filePath(QStringLiteral("secrets.json"))),
@@ -80,7 +81,23 @@ protected:
         m_logStart = logText().size();
     }
 
-    void TearDown() override { AppConfig::setCurrentForTesting(AppConfig::defaults()); }
+    void TearDown() override
+    {
+        AppConfig::setCurrentForTesting(AppConfig::defaults());
+        APIClient::replaceSharedForTesting(nullptr);
+    }
+
+    // The shared client's time-out in these tests.
+    static constexpr std::chrono::milliseconds kClientTimeout{400};
+
+    static void pointApiAt(const QUrl& baseUrl)
+    {
+        AppConfig config = AppConfig::defaults();
+        config.apiBaseUrl = baseUrl;
+        AppConfig::setCurrentForTesting(config);
+    }
+    // A base address where nothing listens.
+    static QUrl refusingBaseUrl() { return QUrl(QStringLiteral("http://127.0.0.1:9/api/")); }
 
     SettingsStore& settings() { return SettingsManager::defaults(); }
     FakeApiServer& server() { return *m_server; }

@@ -1,0 +1,15 @@
+#include "LoginResponse.h"
+
+std::optional<LoginResponse> LoginResponse::fromJson(const QJsonValue& value, QString* problem)
+{
+    LoginResponse response;
+    JsonFields fields(value, typeName());
+    fields.required(QStringLiteral("token"), response.token);
+    fields.optional(QStringLiteral("phone"), response.phone);
+    fields.optional(QStringLiteral("userId"), response.userId);
+    if (!fields.ok()) {
+        *problem = fields.problem();
+        return std::nullopt;
+    }
+    return response;
+}

@@ -1,0 +1,268 @@
+#include "services/HotWordManager.h"
+#include "support/ApiTestFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+HotWord word(const QString& text, double weight)
+{
+    return HotWord{.id = QUuid::createUuid(), .text = text, .weight = weight};
+}
+
+QByteArray listReply(const QStringList& texts, qint64 weight = 5)
+{
+    QJsonArray words;
+    for (const QString& text : texts)
+        words.append(QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("weight"), weight}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("data"), words}}).toJson(QJsonDocument::Compact);
+}
+
+QStringList texts(const QList<HotWord>& words)
+{
+    QStringList result;
+    for (const HotWord& w : words)
+        result.append(w.text);
+    return result;
+}
+
+class HotWordManagerTest : public ApiTestFixture {
+protected:
+    void serve(const QStringList& words) { server().setReply("GET", kList, FakeApiServer::json(listReply(words))); }
+
+    QList<HotWord> refresh()
+    {
+        Outcome<QList<HotWord>> outcome;
+        m_manager.refreshHotWordsFromServer(outcome.callback());
+        return outcome.wait();
+    }
+
+    Result<QList<HotWord>> add(const QString& text, double weight)
+    {
+        Outcome<Result<QList<HotWord>>> outcome;
+        m_manager.addHotWord(text, weight, outcome.callback());
+        return outcome.wait();
+    }
+
+    Result<QList<HotWord>> remove(const QString& text)
+    {
+        Outcome<Result<QList<HotWord>>> outcome;
+        m_manager.deleteHotWord(text, outcome.callback());
+        return outcome.wait();
+    }
+
+    static QStringList numbered(int count)
+    {
+        QStringList words;
+        for (int i = 0; i < count; ++i)
+            words.append(QStringLiteral("w%1").arg(i));
+        return words;
+    }
+
+    const QString kList = QStringLiteral("qasr/hotwordlist");
+    const QString kWord = QStringLiteral("qasr/hotword");
+    HotWordManager m_manager;
+};
+
+} // namespace
+
+TEST(RealtimeHotwordList, BuildsTheEngineParameter)
+{
+    EXPECT_FALSE(HotWordManager::realtimeHotwordList({}));
+    const QString letters31(31, QLatin1Char('x'));
+    EXPECT_EQ(HotWordManager::realtimeHotwordList({word(QStringLiteral("ab"), 9), word(QStringLiteral("c d"), 10.5),
+                                                   word(QStringLiteral(" "), 5), word(letters31, 5),
+                                                   word(QStringLiteral("e"), 0)}),
+              QStringLiteral("ab|9,cd|11,e|10"));
+    // Blanks of every kind go; graphemes are counted, not code units; separators are refused.
+    const QString decomposed30 = QString(QStringLiteral("e\u0301")).repeated(30);
+    EXPECT_EQ(HotWordManager::realtimeHotwordList({word(QStringLiteral("\t语\u3000音\n\u0085识别\u2028"), 3),
+                                                   word(decomposed30, 2), word(decomposed30 + QStringLiteral("e"), 2),
+                                                   word(QStringLiteral("a|9"), 1), word(QStringLiteral("b,c"), 1)}),
+              QStringLiteral("语音识别|3,") + decomposed30 + QStringLiteral("|2"));
+    EXPECT_FALSE(HotWordManager::realtimeHotwordList({word(QStringLiteral("a|b"), 1)}));
+}
+
+TEST(RealtimeHotwordList, RoundsAndBoundsWeights)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int> cases[] = {
+        {0.5, 1}, {1, 1}, {11, 11}, {11.5, 10}, {12, 10}, {99.5, 100}, {100, 100}, {-1, 10}, {10.7, 11},
+        {std::nan(""), 10}, {inf, 10}, {-inf, 10}, {1e300, 10},
+    };
+    for (const auto& [weight, expected] : cases) {
+        EXPECT_EQ(HotWordManager::realtimeHotwordList({word(QStringLiteral("w"), weight)}),
+                  QStringLiteral("w|%1").arg(expected))
+            << weight;
+    }
+}
+
+TEST(RealtimeHotwordList, LooksAtTheFirst128WordsOnly)
+{
+    QList<HotWord> words;
+    words.append(word(QStringLiteral(" "), 1)); // skipped, and makes no room
+    for (int i = 1; i < 130; ++i)
+        words.append(word(QStringLiteral("w%1").arg(i), 1));
+    const QStringList entries = HotWordManager::realtimeHotwordList(words)->split(QLatin1Char(','));
+    EXPECT_EQ(entries.size(), 127);
+    EXPECT_EQ(entries.last(), QStringLiteral("w127|1"));
+}
+
+TEST_F(HotWordManagerTest, ARefreshTakesTheServerListAndKeepsIdsOfKnownTexts)
+{
+    serve({QStringLiteral("a"), QStringLiteral("b")});
+    const QList<HotWord> first = refresh();
+    ASSERT_EQ(texts(first), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(first[0].weight, 5.0);
+
+    // "é" precomposed on the server matches the decomposed text listed before.
+    serve({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("b")});
+    const QList<HotWord> second = refresh();
+    ASSERT_EQ(texts(second), QStringList({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("b")}));
+    EXPECT_EQ(second[1].id, first[1].id);
+    EXPECT_NE(second[0].id, first[0].id);
+    EXPECT_NE(second[2].id, second[1].id); // a text listed twice still gets two ids
+    EXPECT_EQ(m_manager.cachedHotWords(), second);
+    EXPECT_FALSE(m_manager.isLoading());
+
+    serve({QStringLiteral("e\u0301")});
+    const QUuid id = refresh()[0].id;
+    serve({QStringLiteral("\u00e9")});
+    EXPECT_EQ(refresh()[0].id, id);
+}
+
+TEST_F(HotWordManagerTest, AFailedOrUndecodableRefreshKeepsTheList)
+{
+    serve({QStringLiteral("a")});
+    const QList<HotWord> before = refresh();
+    for (const QByteArray& body : {QByteArray(R"({"code":5})"), QByteArray(R"({"code":0,"data":[{"text":"x","weight":1.5}]})"),
+                                   QByteArray("<html>")}) {
+        server().setReply("GET", kList, FakeApiServer::json(body));
+        EXPECT_EQ(refresh(), before) << body.toStdString();
+    }
+}
+
+TEST_F(HotWordManagerTest, AStaleRefreshDoesNotOverwriteANewerOne)
+{
+    server().setReply("GET", kList,
+                      FakeApiServer::Reply{.body = listReply({QStringLiteral("old")}),
+                                           .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
+    Outcome<QList<HotWord>> slow;
+    m_manager.refreshHotWordsFromServer(slow.callback());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return server().requests(kList).size() == 1; }));
+    serve({QStringLiteral("new")});
+    EXPECT_EQ(texts(refresh()), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(texts(slow.wait()), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(texts(m_manager.cachedHotWords()), QStringList{QStringLiteral("new")});
+}
+
+TEST_F(HotWordManagerTest, GetAllHotWordsAsksTheServerOnlyForAnEmptyList)
+{
+    server().setReply("GET", kList, FakeApiServer::json(R"({"code":9})"));
+    Outcome<QList<HotWord>> empty;
+    m_manager.getAllHotWords(empty.callback());
+    EXPECT_TRUE(empty.wait().isEmpty());
+    EXPECT_EQ(server().requests(kList).size(), 1);
+
+    serve({QStringLiteral("a")});
+    refresh();
+    server().clearRequests();
+    Outcome<QList<HotWord>> cached;
+    m_manager.getAllHotWords(cached.callback());
+    EXPECT_EQ(cached.calls(), 0); // later, not inside the call
+    EXPECT_EQ(texts(cached.wait()), QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(cached.ranOnMainThread());
+    EXPECT_TRUE(server().requests().isEmpty());
+}
+
+TEST_F(HotWordManagerTest, AnAddIsSentTruncatedBelowTheLimitAndRefusedAtIt)
+{
+    server().setReply("POST", kWord, FakeApiServer::json(R"({"code":0,"data":true})"));
+    serve(numbered(49));
+    refresh();
+    serve(numbered(50));
+    const auto added = add(QStringLiteral("new"), 10.7);
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added.value().size(), 50); // the list after the refresh
+    EXPECT_EQ(server().requests(kWord).value(0).json().value(QStringLiteral("weight")).toInteger(), 10);
+
+    server().clearRequests();
+    const auto refused = add(QStringLiteral("more"), 1);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().domain, HotWordManager::ErrorDomain);
+    EXPECT_EQ(refused.error().code, HotWordManager::LimitReached);
+    EXPECT_EQ(refused.error().description, QStringLiteral("已达到最大热词数量限制"));
+    EXPECT_TRUE(server().requests().isEmpty());
+}
+
+TEST_F(HotWordManagerTest, AddOutcomes)
+{
+    serve({QStringLiteral("a")});
+    const QList<HotWord> before = refresh();
+
+    // Accepted, but the list fetch fails: the previous list, no error.
+    server().setReply("POST", kWord, FakeApiServer::json(R"({"code":0})"));
+    server().setReply("GET", kList, FakeApiServer::json(R"({"code":1})"));
+    const auto unrefreshed = add(QStringLiteral("b"), -0.7);
+    ASSERT_TRUE(unrefreshed.ok());
+    EXPECT_EQ(unrefreshed.value(), before);
+    EXPECT_EQ(server().requests(kWord).value(0).json().value(QStringLiteral("weight")).toInteger(), 0);
+
+    server().setReply("POST", kWord, FakeApiServer::json(R"({"code":0,"data":false})"));
+    const auto refused = add(QStringLiteral("b"), 1);
+    EXPECT_EQ(refused.error().code, HotWordManager::AddRefused);
+    EXPECT_EQ(refused.error().description, QStringLiteral("添加热词API调用返回失败"));
+
+    server().setReply("POST", kWord, FakeApiServer::json(R"({"code":42,"msg":"满了"})"));
+    const auto failed = add(QStringLiteral("b"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(failed.error().domain, QStringLiteral("HotwordServiceErrorDomain"));
+    EXPECT_EQ(failed.error().code, 42);
+    EXPECT_EQ(server().requests(kWord).last().json().value(QStringLiteral("weight")).toInteger(),
+              std::numeric_limits<qint64>::max());
+    EXPECT_EQ(m_manager.cachedHotWords(), before);
+}
+
+TEST_F(HotWordManagerTest, ADeleteRemovesExactlyTheFirstWordWithTheText)
+{
+    server().setReply("GET", kList,
+                      FakeApiServer::json(R"({"code":0,"data":[{"text":"a","weight":3},{"text":"b","weight":1},{"text":"a","weight":7}]})"));
+    const QList<HotWord> listed = refresh();
+    server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":true})"));
+    const auto deleted = remove(QStringLiteral("a"));
+    ASSERT_TRUE(deleted.ok());
+    EXPECT_EQ(deleted.value(), (QList<HotWord>{listed[1], listed[2]}));
+    EXPECT_EQ(server().requests(kWord).value(0).body, QByteArray(R"({"text":"a","weight":3})"));
+
+    server().clearRequests();
+    const auto missing = remove(QStringLiteral("zz"));
+    EXPECT_EQ(missing.error().code, HotWordManager::NotListed);
+    EXPECT_EQ(missing.error().description, QStringLiteral("尝试删除的热词不在本地缓存中"));
+    EXPECT_TRUE(server().requests().isEmpty());
+
+    server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":false})"));
+    const auto refused = remove(QStringLiteral("b"));
+    EXPECT_EQ(refused.error().code, HotWordManager::DeleteRefused);
+    EXPECT_EQ(refused.error().description, QStringLiteral("删除热词API调用返回失败"));
+    EXPECT_EQ(m_manager.cachedHotWords().size(), 2);
+}
+
+TEST_F(HotWordManagerTest, ARefreshStartedBeforeADeleteDoesNotBringTheWordBack)
+{
+    serve({QStringLiteral("a"), QStringLiteral("b")});
+    refresh();
+    server().setReply("GET", kList,
+                      FakeApiServer::Reply{.body = listReply({QStringLiteral("a"), QStringLiteral("b")}),
+                                           .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
+    Outcome<QList<HotWord>> slow;
+    m_manager.refreshHotWordsFromServer(slow.callback());
+    server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":true})"));
+    ASSERT_TRUE(remove(QStringLiteral("a")).ok());
+    slow.wait();
+    EXPECT_EQ(texts(m_manager.cachedHotWords()), QStringList{QStringLiteral("b")});
+}
