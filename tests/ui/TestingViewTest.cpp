@@ -1,0 +1,95 @@
+#include "ui/TencentRealtimeTestViewModel.h"
+
+#include "RealtimeTestSetup.h"
+#include "support/TestEnvironment.h"
+#include "support/pages/PageHarness.h"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+using TestEnvironment::waitUntil;
+
+namespace {
+
+bool settledUntil(PageHarness& page, const std::function<bool()>& condition)
+{
+    const bool reached = waitUntil(condition);
+    page.settle();
+    return reached;
+}
+
+} // namespace
+
+TEST(TestingView, FreshPageShowsTheInitialValues)
+{
+    RealtimeTestSetup setup;
+    TencentRealtimeTestViewModel model(setup.dependencies());
+    PageHarness page(QSize(1000, 1400));
+    ASSERT_TRUE(page.load("TestingView.qml", {{"viewModel", QVariant::fromValue<QObject*>(&model)}}));
+    page.settle();
+    EXPECT_EQ(page.text("pageTitle"), "实时识别测试");
+    EXPECT_EQ(page.text("statusText"), "未开始");
+    EXPECT_EQ(page.text("badgeTitle"), "麦克风实时输入");
+    EXPECT_EQ(page.item("runningBadge")->property("title").toString(), "空闲");
+    EXPECT_EQ(page.text("voiceIdText"), "voiceId: --");
+    EXPECT_EQ(page.text("elapsedText"), "耗时 --");
+    EXPECT_EQ(page.text("stableSentenceCountText"), "0");
+    EXPECT_EQ(page.text("partialTextBox"), "实时文本会显示在这里");
+    EXPECT_EQ(page.text("finalTextBox"), "识别结果会显示在这里");
+    EXPECT_EQ(page.text("credentialSummary"), "appId=1250000001, secretId=AKID****6789");
+    EXPECT_FALSE(page.text("credentialSummary").contains("fakeSecretKey42"));
+    EXPECT_EQ(page.item("enginePicker")->property("currentText").toString(), "16k_zh_en_2.0");
+    EXPECT_FALSE(page.isVisible("errorBlock"));
+    EXPECT_TRUE(page.isVisible("resetButton"));
+    EXPECT_FALSE(page.isVisible("runningIndicator"));
+    EXPECT_TRUE(page.isEnabled("startButton"));
+    EXPECT_FALSE(page.isEnabled("stopButton"));
+    EXPECT_FALSE(page.isEnabled("partialTextBox"));
+    page.screenshot("realtime-test-page");
+}
+
+TEST(TestingView, RunsASessionAgainstTheEngine)
+{
+    RealtimeTestSetup setup;
+    setup.engine.repliesAfterEnd = {setup.sentence(0, 1, "测试通过。", true)};
+    TencentRealtimeTestViewModel model(setup.dependencies());
+    PageHarness page(QSize(1000, 1400));
+    ASSERT_TRUE(page.load("TestingView.qml", {{"viewModel", QVariant::fromValue<QObject*>(&model)}}));
+    page.settle();
+
+    page.click("startButton");
+    ASSERT_TRUE(settledUntil(page, [&] { return model.statusText() == "正在实时录制..."; }));
+    EXPECT_EQ(page.text("statusText"), "正在实时录制...");
+    EXPECT_EQ(page.item("runningBadge")->property("title").toString(), "运行中");
+    EXPECT_TRUE(page.isVisible("runningIndicator"));
+    EXPECT_FALSE(page.isVisible("resetButton"));
+    EXPECT_FALSE(page.isEnabled("startButton"));
+    EXPECT_TRUE(page.isEnabled("stopButton"));
+    EXPECT_TRUE(page.text("voiceIdText").startsWith("voiceId: ") && !page.text("voiceIdText").endsWith("--"));
+    setup.audio->feed(QByteArray(1280, 'p'));
+
+    page.click("stopButton");
+    ASSERT_TRUE(settledUntil(page, [&] { return !model.isRunning(); }));
+    EXPECT_EQ(page.text("statusText"), "识别成功");
+    EXPECT_EQ(page.text("finalTextBox"), "测试通过。");
+    EXPECT_EQ(page.text("partialTextBox"), "测试通过。");
+    EXPECT_EQ(page.text("stableSentenceCountText"), "1");
+    EXPECT_NE(page.text("elapsedText"), "耗时 --");
+    EXPECT_EQ(setup.engine.sessions().value(0).pcm(), QByteArray(1280, 'p'));
+    page.screenshot("realtime-test-page-result");
+
+    // An error shows its block; the refresh button clears it.
+    setup.credentials = TencentRealtimeV2Credentials("125", "", "k");
+    page.click("startButton");
+    ASSERT_TRUE(settledUntil(page, [&] { return !model.errorText().isEmpty(); }));
+    EXPECT_TRUE(page.isVisible("errorBlock"));
+    EXPECT_EQ(page.text("errorText"), "配置错误: QCloudSecretID 为空");
+    EXPECT_EQ(page.text("statusText"), "识别失败");
+    page.screenshot("realtime-test-page-error");
+    page.click("resetButton");
+    page.settle();
+    EXPECT_FALSE(page.isVisible("errorBlock"));
+    EXPECT_EQ(page.text("statusText"), "未开始");
+    EXPECT_EQ(page.text("finalTextBox"), "识别结果会显示在这里");
+}
