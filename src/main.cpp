@@ -1,7 +1,32 @@
 #include "qml/UiModule.h"
+#include "ui/TencentRealtimeTestViewModel.h"
 #include "util/Logger.h"
 
 #include <QApplication>
+#include <QQuickView>
+
+#include <memory>
+
+namespace {
+
+// "--realtime-test": the real-time recognition test page in a window of its own (until the main
+// window can show it); closing it quits.
+std::unique_ptr<QQuickView> openRealtimeTestPage()
+{
+    auto view = std::make_unique<QQuickView>();
+    UiModule::prepare(*view->engine());
+    auto* viewModel = new TencentRealtimeTestViewModel(view.get());
+    view->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel)}});
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(UiModule::componentUrl(QStringLiteral("TestingView.qml")));
+    view->setTitle(QStringLiteral("实时识别测试"));
+    view->resize(960, 900);
+    view->show();
+    QApplication::setQuitOnLastWindowClosed(true);
+    return view;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -10,5 +35,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setQuitOnLastWindowClosed(false);
     VLOG_INFO(QStringLiteral("[App] Vorlin started"));
+    std::unique_ptr<QQuickView> realtimeTestPage;
+    if (QApplication::arguments().contains(QStringLiteral("--realtime-test")))
+        realtimeTestPage = openRealtimeTestPage();
     return QApplication::exec();
 }

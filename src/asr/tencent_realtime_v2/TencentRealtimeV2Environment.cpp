@@ -1,5 +1,6 @@
 #include "TencentRealtimeV2Environment.h"
 
+#include "asr/MicrophoneLiveAudioSource.h"
 #include "services/PermissionManager.h"
 #include "util/AppConfig.h"
 
@@ -7,6 +8,7 @@ TencentRealtimeV2Environment TencentRealtimeV2Environment::standard()
 {
     return TencentRealtimeV2Environment{
         .host = AppConfig::current().realtimeHost,
+        .makeAudioSource = [] { return MicrophoneLiveAudioSource::forChosenDevice(); },
         .requestMicrophonePermission = [](std::function<void(bool)> answer) {
             PermissionManager::requestMicrophonePermission(std::move(answer));
         },
