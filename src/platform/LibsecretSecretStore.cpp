@@ -3,7 +3,53 @@
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
+
+using namespace std::chrono_literals;
+
+// A Secret Service may wait for a prompt (an unlock or a new keyring) that nobody answers:
+// every call is cancelled when it has not finished in time.
+constexpr auto kCallTimeout = 30s;
+constexpr auto kProbeTimeout = 5s;
+
+class TimedCancellable {
+public:
+    explicit TimedCancellable(std::chrono::seconds timeout)
+        : m_cancellable(g_cancellable_new())
+        , m_timer([this, timeout] {
+            std::unique_lock lock(m_mutex);
+            if (!m_wake.wait_for(lock, timeout, [this] { return m_done; }))
+                g_cancellable_cancel(m_cancellable);
+        })
+    {
+    }
+    ~TimedCancellable()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_timer.join();
+        g_object_unref(m_cancellable);
+    }
+    TimedCancellable(const TimedCancellable&) = delete;
+    TimedCancellable& operator=(const TimedCancellable&) = delete;
+
+    GCancellable* get() const { return m_cancellable; }
+
+private:
+    GCancellable* m_cancellable;
+    std::mutex m_mutex; // guards m_done
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_timer;
+};
 
 const SecretSchema* schema()
 {
@@ -57,7 +103,9 @@ bool LibsecretSecretStore::isAvailable()
     if (!serviceNameHasOwner())
         return false;
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "scope", "probe", "key", "probe", nullptr);
+    TimedCancellable cancellable(kProbeTimeout);
+    gchar* found = secret_password_lookup_sync(schema(), cancellable.get(), &error, "scope", "probe", "key", "probe",
+                                               nullptr);
     const bool answered = error == nullptr;
     g_clear_error(&error);
     secret_password_free(found);
@@ -69,8 +117,9 @@ std::optional<QString> LibsecretSecretStore::read(const QString& key)
     const QByteArray scope = m_scope.toUtf8();
     const QByteArray name = key.toUtf8();
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "scope", scope.constData(), "key",
-                                               name.constData(), nullptr);
+    TimedCancellable cancellable(kCallTimeout);
+    gchar* found = secret_password_lookup_sync(schema(), cancellable.get(), &error, "scope", scope.constData(),
+                                               "key", name.constData(), nullptr);
     g_clear_error(&error);
     if (!found)
         return std::nullopt;
@@ -86,8 +135,9 @@ bool LibsecretSecretStore::write(const QString& key, const QString& value)
     const QByteArray secret = value.toUtf8();
     const QByteArray label = QStringLiteral("Vorlin %1").arg(key).toUtf8();
     GError* error = nullptr;
+    TimedCancellable cancellable(kCallTimeout);
     const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                       secret.constData(), nullptr, &error, "scope",
+                                                       secret.constData(), cancellable.get(), &error, "scope",
                                                        scope.constData(), "key", name.constData(), nullptr);
     g_clear_error(&error);
     return stored;
@@ -98,8 +148,9 @@ bool LibsecretSecretStore::remove(const QString& key)
     const QByteArray scope = m_scope.toUtf8();
     const QByteArray name = key.toUtf8();
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "scope", scope.constData(), "key", name.constData(),
-                               nullptr);
+    TimedCancellable cancellable(kCallTimeout);
+    secret_password_clear_sync(schema(), cancellable.get(), &error, "scope", scope.constData(), "key",
+                               name.constData(), nullptr);
     const bool ok = error == nullptr;
     g_clear_error(&error);
     return ok;
