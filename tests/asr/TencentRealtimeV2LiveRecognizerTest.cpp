@@ -52,17 +52,6 @@ struct Observed {
     }
 };
 
-QByteArray sentenceMessage(const FakeRealtimeEngine& engine, int id, int type, const QString& text, bool final = false)
-{
-    return engine.reply(QStringLiteral(R"("final":%1,"sentences":{"sentence":"%2","sentence_type":%3,)"
-                                       R"("sentence_id":%4,"speaker_id":0,"start_time":0,"end_time":100})")
-                            .arg(final ? 1 : 0)
-                            .arg(text)
-                            .arg(type)
-                            .arg(id)
-                            .toUtf8());
-}
-
 QByteArray pcmPattern(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -129,8 +118,8 @@ TEST_F(LiveRecognizerTest, SessionStreamsFramesInOrderAndAssemblesTheResult)
 {
     m_engine.handshakeDelay = 200ms; // audio sent before the engine spoke would show up
     m_hotwords = QStringLiteral("腾讯|10");
-    m_engine.repliesAfterEnd = {sentenceMessage(m_engine, 0, 1, "你好，"), sentenceMessage(m_engine, 1, 0, "世"),
-                                sentenceMessage(m_engine, 1, 1, "世界。", true)};
+    m_engine.repliesAfterEnd = {m_engine.sentenceReply(0, 1, "你好，"), m_engine.sentenceReply(1, 0, "世"),
+                                m_engine.sentenceReply(1, 1, "世界。", true)};
     Observed seen;
     auto recognizer = running(seen);
     EXPECT_EQ(seen.states, (QStringList{"连接实时识别服务...", "WebSocket 已连接", "正在实时录制..."}));
@@ -300,8 +289,8 @@ TEST_F(LiveRecognizerTest, SessionNeverHangsWithoutTheFinalResult)
         SCOPED_TRACE(c.name);
         Observed seen;
         auto recognizer = running(seen);
-        m_engine.sendText(sentenceMessage(m_engine, 0, 1, "完整。"));
-        m_engine.sendText(sentenceMessage(m_engine, 1, 0, "半"));
+        m_engine.sendText(m_engine.sentenceReply(0, 1, "完整。"));
+        m_engine.sendText(m_engine.sentenceReply(1, 0, "半"));
         ASSERT_TRUE(waitUntil([&] { return seen.partials.size() == 2; }));
         c.act(*this, *recognizer);
         ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }, 3s));

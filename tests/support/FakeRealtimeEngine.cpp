@@ -221,6 +221,17 @@ QByteArray FakeRealtimeEngine::reply(const QByteArray& extraJsonMembers) const
     return json + '}';
 }
 
+QByteArray FakeRealtimeEngine::sentenceReply(int sentenceId, int sentenceType, const QString& text, bool final) const
+{
+    return reply(QStringLiteral(R"("final":%1,"sentences":{"sentence":"%2","sentence_type":%3,)"
+                                R"("sentence_id":%4,"speaker_id":0,"start_time":0,"end_time":100})")
+                     .arg(final ? 1 : 0)
+                     .arg(text)
+                     .arg(sentenceType)
+                     .arg(sentenceId)
+                     .toUtf8());
+}
+
 QString FakeRealtimeEngine::expectedSignature(const QString& host, const QUrl& requestUrl, const QString& secretKey)
 {
     QList<QPair<QString, QString>> items = QUrlQuery(requestUrl).queryItems(QUrl::FullyDecoded);

@@ -55,6 +55,8 @@ public:
     const QList<Session>& sessions() const;
     // A message of the engine with code 0 for the latest session ({"code":0,"voice_id":…} + extra).
     QByteArray reply(const QByteArray& extraJsonMembers = {}) const;
+    // A reply in the sentence form: one "sentences" object (type 1: finished), final 1 or 0.
+    QByteArray sentenceReply(int sentenceId, int sentenceType, const QString& text, bool final = false) const;
 
     // The Base64 HMAC-SHA1 signature of a request: host, path, "?" and the query items except
     // "signature", sorted by key and written raw (decoded), as the engine checks it.

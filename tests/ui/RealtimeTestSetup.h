@@ -32,16 +32,4 @@ struct RealtimeTestSetup {
             },
         };
     }
-
-    // A "sentences" message of the engine for its latest session.
-    QByteArray sentence(int id, int type, const QString& text, bool final = false) const
-    {
-        return engine.reply(QStringLiteral(R"("final":%1,"sentences":{"sentence":"%2","sentence_type":%3,)"
-                                           R"("sentence_id":%4,"speaker_id":0,"start_time":0,"end_time":100})")
-                                .arg(final ? 1 : 0)
-                                .arg(text)
-                                .arg(type)
-                                .arg(id)
-                                .toUtf8());
-    }
 };

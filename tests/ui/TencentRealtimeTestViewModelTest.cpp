@@ -50,7 +50,7 @@ TEST(TencentRealtimeTestViewModel, InitialValuesAndMaskedSummary)
 TEST(TencentRealtimeTestViewModel, SessionFromStartToResult)
 {
     RealtimeTestSetup setup;
-    setup.engine.repliesAfterEnd = {setup.sentence(0, 1, "你好。"), setup.sentence(1, 1, "再见。", true)};
+    setup.engine.repliesAfterEnd = {setup.engine.sentenceReply(0, 1, "你好。"), setup.engine.sentenceReply(1, 1, "再见。", true)};
     TencentRealtimeTestViewModel model(setup.dependencies());
     QSignalSpy statuses(&model, &TencentRealtimeTestViewModel::statusTextChanged);
     model.stop(); // idle: nothing
@@ -62,7 +62,7 @@ TEST(TencentRealtimeTestViewModel, SessionFromStartToResult)
     model.start(); // running: nothing
     ASSERT_TRUE(waitUntil([&] { return model.statusText() == "正在实时录制..."; }));
     EXPECT_FALSE(model.voiceId().isEmpty());
-    setup.engine.sendText(setup.sentence(0, 0, "你"));
+    setup.engine.sendText(setup.engine.sentenceReply(0, 0, "你"));
     ASSERT_TRUE(waitUntil([&] { return model.partialText() == "你"; }));
     EXPECT_TRUE(setup.audio->feed(QByteArray(3000, 'x')));
 
@@ -111,7 +111,7 @@ TEST(TencentRealtimeTestViewModel, ErrorsEndTheSessionAndKeepThePartialText)
     TencentRealtimeTestViewModel model(setup.dependencies());
     model.start();
     ASSERT_TRUE(waitUntil([&] { return model.statusText() == "正在实时录制..."; }));
-    setup.engine.sendText(setup.sentence(0, 0, "半句"));
+    setup.engine.sendText(setup.engine.sentenceReply(0, 0, "半句"));
     ASSERT_TRUE(waitUntil([&] { return model.partialText() == "半句"; }));
     setup.engine.sendText(R"({"code":4005,"message":"欠费"})");
     ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }));

@@ -52,7 +52,7 @@ TEST(TestingView, FreshPageShowsTheInitialValues)
 TEST(TestingView, RunsASessionAgainstTheEngine)
 {
     RealtimeTestSetup setup;
-    setup.engine.repliesAfterEnd = {setup.sentence(0, 1, "测试通过。", true)};
+    setup.engine.repliesAfterEnd = {setup.engine.sentenceReply(0, 1, "测试通过。", true)};
     TencentRealtimeTestViewModel model(setup.dependencies());
     PageHarness page(QSize(1000, 1400));
     ASSERT_TRUE(page.load("TestingView.qml", {{"viewModel", QVariant::fromValue<QObject*>(&model)}}));

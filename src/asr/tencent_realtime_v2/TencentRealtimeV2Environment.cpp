@@ -1,6 +1,7 @@
 #include "TencentRealtimeV2Environment.h"
 
 #include "asr/MicrophoneLiveAudioSource.h"
+#include "services/HotWordManager.h"
 #include "services/PermissionManager.h"
 #include "util/AppConfig.h"
 
@@ -12,5 +13,7 @@ TencentRealtimeV2Environment TencentRealtimeV2Environment::standard()
         .requestMicrophonePermission = [](std::function<void(bool)> answer) {
             PermissionManager::requestMicrophonePermission(std::move(answer));
         },
+        // The manager keeps no fallback words, so its cached list is always the user's.
+        .hotwordList = [] { return HotWordManager::realtimeHotwordList(HotWordManager::shared().cachedHotWords()); },
     };
 }
