@@ -3,6 +3,7 @@
 #include "AsrPrinters.h"
 #include "FeedableAudioSource.h"
 #include "support/FakeRealtimeEngine.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -165,6 +166,43 @@ TEST_F(LiveRecognizerTest, SessionStreamsFramesInOrderAndAssemblesTheResult)
     auto second = running(again);
     EXPECT_NE(again.voiceIds.value(0), seen.voiceIds[0]);
     second->teardown(true);
+}
+
+TEST_F(LiveRecognizerTest, TheTailIsWhatIsLeftOfTheLastFrame)
+{
+    m_engine.repliesAfterEnd = {m_engine.reply(R"("final":1)")};
+    struct Case {
+        int bytes;
+        QList<qsizetype> frames;
+        const char* tailLine; // none: no tail
+    };
+    const Case cases[] = {
+        {2560, {1280, 1280}, nullptr},
+        {1780, {1280, 500}, "sendEndIfNeeded() flush tail bytes=500"},
+        {0, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        LogCapture log;
+        Observed seen;
+        auto recognizer = running(seen);
+        if (c.bytes > 0) {
+            ASSERT_TRUE(m_audio->feed(pcmPattern(c.bytes)));
+        }
+        recognizer->stop();
+        ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
+        QList<qsizetype> sizes;
+        for (const QByteArray& frame : m_engine.sessions().last().binaryFrames)
+            sizes.append(frame.size());
+        EXPECT_EQ(sizes, c.frames);
+        const QString lines = log.text();
+        EXPECT_EQ(lines.contains("flush tail bytes="), c.tailLine != nullptr);
+        if (c.tailLine) {
+            EXPECT_TRUE(lines.contains(c.tailLine));
+        }
+        EXPECT_TRUE(lines.contains("[TencentRealtimeV2][debug] sendEndIfNeeded() send end for voiceId=" + seen.voiceIds[0]));
+        EXPECT_FALSE(lines.contains("signature")) << "the signed URL is never logged";
+    }
 }
 
 TEST_F(LiveRecognizerTest, BothStartWaitsTimeOutAfterFiveSeconds)

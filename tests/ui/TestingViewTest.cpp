@@ -47,6 +47,13 @@ TEST(TestingView, FreshPageShowsTheInitialValues)
     EXPECT_FALSE(page.isEnabled("stopButton"));
     EXPECT_FALSE(page.isEnabled("partialTextBox"));
     page.screenshot("realtime-test-page");
+
+    // Choosing the second engine writes it into the view model.
+    QQuickItem* picker = page.item("enginePicker");
+    ASSERT_TRUE(QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 1)));
+    page.settle();
+    EXPECT_EQ(model.engineModelType(), "16k_zh_en_speaker_2.0");
+    EXPECT_EQ(picker->property("currentText").toString(), "16k_zh_en_speaker_2.0");
 }
 
 TEST(TestingView, RunsASessionAgainstTheEngine)
