@@ -1,5 +1,6 @@
 // The front end without decoding: filter bank, LFR stacking and CMVN of 1000 s of 16 kHz audio
 // on one core. Target: at least 5000× real time (0.2 s per 1000 s), reported as "rtf_x".
+#include "PrivateHomeMain.h"
 #include "localASR/CMVNNormalizer.h"
 #include "localASR/FbankFeatureExtractor.h"
 #include "localASR/LFRProcessor.h"
@@ -71,12 +72,5 @@ BENCHMARK(BM_Features1000s)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 
 int main(int argc, char** argv)
 {
-    // Log lines go to a throw-away documents folder.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInPrivateHome(argc, argv);
 }

@@ -1,0 +1,205 @@
+// Downloads against a loopback server: progress, the stored path and every refusal.
+#include "localASR/ModelDownloadError.h"
+#include "localASR/ModelDownloadManager.h"
+#include "localASR/ModelPathManager.h"
+#include "support/TestEnvironment.h"
+#include "util/SettingsManager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ModelPathKey = QStringLiteral("/vorlin/local_asr/model_path");
+
+class ModelDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server.route(QStringLiteral("/files/<arg>"), [this](const QString& name) {
+            m_requests << name;
+            if (!m_bodies.contains(name))
+                return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+            return QHttpServerResponse(QByteArray("application/octet-stream"), m_bodies.value(name));
+        });
+        m_port = m_server.listen(QHostAddress::LocalHost);
+        ASSERT_NE(m_port, 0);
+        SettingsManager::set(std::nullopt, ModelPathKey);
+        static int counter = 0;
+        m_id = QStringLiteral("download-%1").arg(++counter);
+    }
+
+    QString url(const QString& name) const { return QStringLiteral("http://127.0.0.1:%1/files/%2").arg(m_port).arg(name); }
+
+    AvailableModel model(const QStringList& names) const
+    {
+        AvailableModel m{.id = m_id, .name = m_id, .installPath = QStringLiteral("~/Library/Application Support/vorlin/models/") + m_id};
+        for (const QString& name : names)
+            m.files.push_back(ModelFile{.name = name, .url = url(name), .required = true});
+        return m;
+    }
+
+    QString folder() const { return ModelPathManager::modelsRootDirectory() + QLatin1Char('/') + m_id; }
+
+    // Starts a download and waits for its completion.
+    Result<QString> download(ModelDownloadManager& manager, const AvailableModel& m, std::vector<double>* progress = nullptr)
+    {
+        std::optional<Result<QString>> result;
+        manager.downloadModel(
+            m, [progress](double f) { if (progress) progress->push_back(f); },
+            [&](const Result<QString>& r) {
+                EXPECT_FALSE(result.has_value()) << "completion called twice";
+                result = r;
+            });
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(10)));
+        TestEnvironment::spin(std::chrono::milliseconds(20)); // nothing more arrives
+        return result.value_or(Result<QString>(Error{.description = QStringLiteral("no completion")}));
+    }
+
+    QStringList folderEntries() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); }
+
+    QHttpServer m_server;
+    quint16 m_port = 0;
+    QHash<QString, QByteArray> m_bodies;
+    QStringList m_requests;
+    QString m_id;
+};
+
+} // namespace
+
+TEST_F(ModelDownloadTest, DownloadsEveryFileAndStoresTheModelPath)
+{
+    m_bodies = {{QStringLiteral("model.onnx"), QByteArray(300000, 'm')}, {QStringLiteral("tokens.json"), QByteArray("[\"a\"]")}};
+    QDir().mkpath(folder());
+    QFile old(folder() + QStringLiteral("/tokens.json"));
+    old.open(QIODevice::WriteOnly);
+    old.write("old contents");
+    old.close();
+
+    ModelDownloadManager manager;
+    std::vector<double> progress;
+    const auto result = download(manager, model({QStringLiteral("model.onnx"), QStringLiteral("tokens.json")}), &progress);
+    ASSERT_TRUE(result.ok()) << result.error().description.toStdString();
+    EXPECT_EQ(result.value(), folder() + QStringLiteral("/model.onnx"));
+    EXPECT_EQ(SettingsManager::defaults().string(ModelPathKey), result.value());
+    EXPECT_EQ(folderEntries(), (QStringList{QStringLiteral("model.onnx"), QStringLiteral("tokens.json")}));
+    QFile tokens(folder() + QStringLiteral("/tokens.json"));
+    tokens.open(QIODevice::ReadOnly);
+    EXPECT_EQ(tokens.readAll(), QByteArray("[\"a\"]")); // replaced
+
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(progress.back(), 1.0);
+    EXPECT_EQ(progress.back(), 1.0);
+    EXPECT_NE(std::find(progress.begin(), progress.end(), 0.5), progress.end());
+    EXPECT_FALSE(manager.isDownloading());
+}
+
+TEST_F(ModelDownloadTest, OneDownloadAtATime)
+{
+    m_bodies = {{QStringLiteral("model.onnx"), QByteArray(1000, 'm')}};
+    ModelDownloadManager manager;
+    std::optional<Result<QString>> first;
+    manager.downloadModel(model({QStringLiteral("model.onnx")}), nullptr, [&](const Result<QString>& r) { first = r; });
+    std::optional<Result<QString>> second;
+    manager.downloadModel(model({QStringLiteral("model.onnx")}), nullptr, [&](const Result<QString>& r) { second = r; });
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->error().description, QStringLiteral("已有下载任务正在进行"));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return first.has_value(); }));
+    EXPECT_TRUE(first->ok());
+}
+
+TEST_F(ModelDownloadTest, AModelWithoutFilesCompletesLater)
+{
+    ModelDownloadManager manager;
+    std::optional<Result<QString>> result;
+    manager.downloadModel(model({}), nullptr, [&](const Result<QString>& r) { result = r; });
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value(), folder() + QStringLiteral("/model.onnx"));
+}
+
+TEST_F(ModelDownloadTest, FailuresLeaveNoFileAndNoSetting)
+{
+    m_bodies = {{QStringLiteral("model.onnx"), QByteArray("model bytes")}};
+    const QByteArray goodHash = QCryptographicHash::hash("model bytes", QCryptographicHash::Sha256).toHex();
+    AvailableModel notFound = model({QStringLiteral("model.onnx"), QStringLiteral("tokens.json")});
+    AvailableModel badAddress = model({QStringLiteral("model.onnx"), QStringLiteral("tokens.json")});
+    badAddress.files[1].url = QStringLiteral("http://example.com/tokens.json");
+    AvailableModel wrongHash = model({QStringLiteral("model.onnx")});
+    wrongHash.files[0].sha256 = QString(64, QLatin1Char('0'));
+
+    struct Case { const char* name; AvailableModel model; QString description; QStringList files; };
+    const std::vector<Case> cases = {
+        {"404", notFound, QStringLiteral("下载失败: HTTP 404 (tokens.json)"), {QStringLiteral("model.onnx")}},
+        {"http elsewhere", badAddress, QStringLiteral("无效的下载地址: http://example.com/tokens.json"), {QStringLiteral("model.onnx")}},
+        {"checksum", wrongHash, QStringLiteral("下载失败: 文件校验失败: model.onnx"), {}},
+    };
+    for (const Case& c : cases) {
+        QDir(folder()).removeRecursively();
+        ModelDownloadManager manager;
+        const auto result = download(manager, c.model);
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error().description, c.description) << c.name;
+        EXPECT_EQ(folderEntries(), c.files) << c.name;
+        EXPECT_FALSE(SettingsManager::defaults().contains(ModelPathKey)) << c.name;
+        EXPECT_FALSE(manager.isDownloading()) << c.name;
+    }
+
+    AvailableModel rightHash = model({QStringLiteral("model.onnx")});
+    rightHash.files[0].sha256 = QString::fromLatin1(goodHash);
+    ModelDownloadManager manager;
+    EXPECT_TRUE(download(manager, rightHash).ok());
+}
+
+TEST_F(ModelDownloadTest, NamesAndFoldersMustStayInsideTheModelsRoot)
+{
+    AvailableModel escaping = model({QStringLiteral("../x")});
+    AvailableModel outside = model({QStringLiteral("model.onnx")});
+    outside.installPath = TestEnvironment::home() + QStringLiteral("/elsewhere");
+    AvailableModel root = model({QStringLiteral("model.onnx")});
+    root.installPath = QStringLiteral("~/Library/Application Support/vorlin/models/../../vorlin");
+    for (const AvailableModel& m : {escaping, outside, root}) {
+        ModelDownloadManager manager;
+        std::optional<Result<QString>> result;
+        manager.downloadModel(m, nullptr, [&](const Result<QString>& r) { result = r; });
+        ASSERT_TRUE(result.has_value()); // refused at once
+        EXPECT_EQ(result->error().code, int(ModelDownloadError::Code::DownloadFailed));
+    }
+    EXPECT_TRUE(m_requests.isEmpty());
+    EXPECT_FALSE(QFile::exists(ModelPathManager::modelsRootDirectory() + QStringLiteral("/x")));
+    EXPECT_FALSE(QDir(TestEnvironment::home() + QStringLiteral("/elsewhere")).exists());
+}
+
+// A server that promises 1000 bytes, sends 10 and hangs up.
+TEST_F(ModelDownloadTest, AnInterruptedDownloadLeavesNoHalfFile)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
+            socket->flush();
+            socket->disconnectFromHost();
+        });
+    });
+    AvailableModel m = model({QStringLiteral("model.onnx")});
+    m.files[0].url = QStringLiteral("http://127.0.0.1:%1/model.onnx").arg(server.serverPort());
+    ModelDownloadManager manager;
+    std::vector<double> progress;
+    const auto result = download(manager, m, &progress);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(SettingsManager::defaults().contains(ModelPathKey));
+    for (double f : progress)
+        EXPECT_LT(f, 1.0);
+}
