@@ -38,8 +38,9 @@ struct LocalASRService::Model {
 
 LocalASRService& LocalASRService::shared()
 {
-    static const std::shared_ptr<LocalASRService> instance = create();
-    return *instance;
+    // Never destroyed: an ONNX session must not outlive the runtime's own statics at exit.
+    static const auto* const instance = new std::shared_ptr<LocalASRService>(create());
+    return **instance;
 }
 
 std::shared_ptr<LocalASRService> LocalASRService::create()

@@ -56,8 +56,9 @@ Error fileError(const QString& detail)
 
 ModelDownloadManager& ModelDownloadManager::shared()
 {
-    static ModelDownloadManager manager;
-    return manager;
+    // Never destroyed: the network stack must not be torn down after the application object.
+    static ModelDownloadManager* const manager = new ModelDownloadManager();
+    return *manager;
 }
 
 ModelDownloadManager::ModelDownloadManager() : m_network(std::make_unique<QNetworkAccessManager>()) {}

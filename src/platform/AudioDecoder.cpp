@@ -217,10 +217,10 @@ std::unique_ptr<AudioDecoder> AudioDecoder::start(std::unique_ptr<Impl> impl, co
         return nullptr;
     }
     impl->format = {.sampleRateHz = rate, .channelCount = channels, .sampleFormat = SampleFormat::Float32};
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    // A length guessed from the bit rate is no length: cutting to it could drop real audio.
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0
+        && impl->container->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
         impl->declaredFrames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
-    else if (impl->container->duration != AV_NOPTS_VALUE && impl->container->duration > 0)
-        impl->declaredFrames = av_rescale_q(impl->container->duration, AV_TIME_BASE_Q, AVRational{1, rate});
     return std::unique_ptr<AudioDecoder>(new AudioDecoder(std::move(impl)));
 }
 

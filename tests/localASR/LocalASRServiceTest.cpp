@@ -160,6 +160,14 @@ TEST_F(LocalASRServiceTest, CompanionFilesAreOptionalButABrokenModelIsNot)
     writeFile(m_folder + QStringLiteral("/am.mvn"), "<AddShift> 560 560\n");
     EXPECT_EQ(recognize(oneSecondOfSpeech()).value(), QStringLiteral("你好"));
 
+    // Statistics of another width load, but cannot normalise the rows.
+    writeFile(m_folder + QStringLiteral("/am.mvn"), "<AddShift> 2 2\n<LearnRateCoef> 0 [ 1 2 ]\n<Rescale> 2 2\n"
+                                                     "<LearnRateCoef> 0 [ 1 1 ]\n");
+    m_service = LocalASRService::create();
+    EXPECT_EQ(recognize(oneSecondOfSpeech()).error().description,
+              QStringLiteral("未知错误: CMVN 维度不匹配: 期望 2, 实际 560"));
+    QFile::remove(m_folder + QStringLiteral("/am.mvn"));
+
     auto withoutTokens = LocalASRService::create();
     QFile::remove(m_folder + QStringLiteral("/tokens.json"));
     m_service = withoutTokens;
