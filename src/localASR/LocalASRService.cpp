@@ -218,11 +218,11 @@ void LocalASRService::recognizeAudio(const QByteArray& audioData, Completion com
     }
     QThreadPool::globalInstance()->start([self = shared_from_this(), audioData, completion = std::move(completion)] {
         Result<QString> result = [&]() -> Result<QString> {
-            const Result<QByteArray> pcm = self->preprocessAudio(audioData);
+            Result<QByteArray> pcm = self->preprocessAudio(audioData);
             if (!pcm.ok())
                 return pcm.error();
             VLOG_INFO(QStringLiteral("[LocalASR] 音频预处理完成，大小: %1 bytes").arg(pcm.value().size()));
-            return self->runInference(pcm.value());
+            return self->runInference(std::move(pcm).value());
         }();
         if (result.ok()) {
             VLOG_INFO(QStringLiteral("[LocalASR] 识别成功: ") + result.value());
@@ -248,7 +248,7 @@ Result<QByteArray> LocalASRService::preprocessAudio(const QByteArray& audioData)
     return pcm;
 }
 
-Result<QString> LocalASRService::runInference(const QByteArray& pcm)
+Result<QString> LocalASRService::runInference(QByteArray pcm)
 {
     VLOG_INFO(QStringLiteral("[LocalASR] 开始模型推理..."));
     std::shared_ptr<const Model> model = loadedModel();
@@ -260,9 +260,11 @@ Result<QString> LocalASRService::runInference(const QByteArray& pcm)
             return LocalASRError::modelNotAvailable();
     }
 
-    const std::vector<float> samples = AudioPreprocessor::pcmDataToFloatArray(pcm);
+    std::vector<float> samples = AudioPreprocessor::pcmDataToFloatArray(pcm);
+    pcm = QByteArray(); // a long recording is held once, not twice
     const FbankFeatureExtractor extractor;
     FeatureMatrix features = extractor.extractFeatures(samples);
+    samples = std::vector<float>(); // and the samples once the rows exist
     VLOG_INFO(QStringLiteral("[LocalASR] Fbank 特征形状: [%1, 80]").arg(features.rows));
     features = model->lfr->process(features);
     VLOG_INFO(QStringLiteral("[LocalASR] LFR 处理后特征形状: [%1, %2]").arg(features.rows).arg(features.columns));

@@ -56,7 +56,7 @@ private:
     std::optional<Error> initializeModel();
     std::shared_ptr<const Model> loadedModel() const;
     Result<QByteArray> preprocessAudio(const QByteArray& audioData) const;
-    Result<QString> runInference(const QByteArray& pcm);
+    Result<QString> runInference(QByteArray pcm);
 
     mutable std::mutex m_modelLock; // guards the four members below
     std::optional<QString> m_modelPath;
