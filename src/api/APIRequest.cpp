@@ -18,3 +18,9 @@ APIRequest::HeaderMap APIRequest::jsonContentType()
 {
     return {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
 }
+
+void APIRequest::insertPresent(QJsonObject& body, const QString& key, const std::optional<QString>& value)
+{
+    if (value)
+        body.insert(key, *value);
+}

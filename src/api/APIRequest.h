@@ -28,6 +28,8 @@ struct APIRequest {
     // endpoint(relativePath) followed by one path segment, percent-encoded so it stays one
     // segment. An empty, "." or ".." segment makes an address the client refuses to send.
     static QString endpoint(const QString& relativePath, const QString& segment);
+    // Puts the value into a JSON body under key when it is present; an absent one is left out.
+    static void insertPresent(QJsonObject& body, const QString& key, const std::optional<QString>& value);
     // The header map of the JSON requests: "Content-Type": "application/json".
     static HeaderMap jsonContentType();
 };

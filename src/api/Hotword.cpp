@@ -6,9 +6,5 @@ std::optional<Hotword> Hotword::fromJson(const QJsonValue& value, QString* probl
     JsonFields fields(value, typeName());
     fields.required(QStringLiteral("text"), word.text);
     fields.required(QStringLiteral("weight"), word.weight);
-    if (!fields.ok()) {
-        *problem = fields.problem();
-        return std::nullopt;
-    }
-    return word;
+    return fields.result(word, problem);
 }

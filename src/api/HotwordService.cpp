@@ -15,14 +15,9 @@ const ServiceErrors& errors()
 template <typename R>
 void sendForVerdict(const R& request, HotwordService::Verdict completion)
 {
-    APIClient::shared()->send(request, [completion = std::move(completion)](Result<APIResponse<bool>> result) {
-        if (!result.ok())
-            completion(errors().clientFailure(result.error()));
-        else if (result.value().code != 0)
-            completion(errors().server(result.value()));
-        else
-            completion(booleanVerdict(result.value()));
-    });
+    APIClient::shared()->send(request, errors().judging<bool>(std::move(completion), [](const APIResponse<bool>& response) {
+        return Result<bool>(booleanVerdict(response));
+    }));
 }
 
 } // namespace
@@ -40,11 +35,6 @@ void HotwordService::deleteHotword(const QString& text, qint64 weight, Verdict c
 void HotwordService::getHotwordList(std::function<void(Result<QList<Hotword>>)> completion) const
 {
     APIClient::shared()->send(HotwordListAPIRequest{},
-                              [completion = std::move(completion)](Result<APIResponse<QList<Hotword>>> result) {
-                                  if (!result.ok())
-                                      return completion(errors().clientFailure(result.error()));
-                                  if (result.value().code != 0)
-                                      return completion(errors().server(result.value()));
-                                  completion(result.value().toResult());
-                              });
+                              errors().judging<QList<Hotword>>(std::move(completion),
+                                                               [](const auto& response) { return response.toResult(); }));
 }

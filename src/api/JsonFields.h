@@ -13,7 +13,7 @@
 //
 //   JsonFields fields(value, "User");
 //   fields.optional("id", user.id);
-//   if (!fields.ok()) return fields.failure();
+//   return fields.result(user, problem);
 class JsonFields {
 public:
     // A value that is not an object is a problem at once.
@@ -31,6 +31,15 @@ public:
     void fail(const QString& problem);
 
     bool ok() const { return m_problem.isEmpty(); }
+    // The record when every read succeeded; otherwise none, with the problem in *problem.
+    template <typename T>
+    std::optional<T> result(T record, QString* problem) const
+    {
+        if (ok())
+            return record;
+        *problem = m_problem;
+        return std::nullopt;
+    }
     QString problem() const { return m_problem; }
 
     static std::optional<qint64> integer(const QJsonValue& value);

@@ -7,9 +7,5 @@ std::optional<LoginResponse> LoginResponse::fromJson(const QJsonValue& value, QS
     fields.required(QStringLiteral("token"), response.token);
     fields.optional(QStringLiteral("phone"), response.phone);
     fields.optional(QStringLiteral("userId"), response.userId);
-    if (!fields.ok()) {
-        *problem = fields.problem();
-        return std::nullopt;
-    }
-    return response;
+    return fields.result(response, problem);
 }

@@ -1,6 +1,7 @@
 #include "ServiceErrors.h"
 
 #include "api/URLError.h"
+#include "util/Logger.h"
 
 ServiceErrors::ServiceErrors(Texts texts) : m_texts(std::move(texts)) {}
 
@@ -41,4 +42,9 @@ Error ServiceErrors::server(const QString& message, qint64 code) const
         .description = m_texts.serverPrefix + message,
         .userInfo = {{APIErrorCodeKey, code}},
     };
+}
+
+void ServiceErrors::logFailure(const QString& label, const Error& error)
+{
+    VLOG_ERROR(label + APIResponseError::textualForm(error));
 }

@@ -3,6 +3,8 @@
 #include "api/APIResponse.h"
 #include "platform/Error.h"
 
+#include <functional>
+
 // The error objects of a server service, in three kinds, each with the service's domain prefix:
 //   time-out  "<prefix>TimeoutErrorDomain", -1001, the service's time-out text, failure reason
 //             "网络连接超时", recovery suggestion "请检查网络连接并重试";
@@ -29,6 +31,42 @@ public:
     Error server(const QString& message, qint64 code) const;
     Error server(const Envelope& envelope) const { return server(envelope.failureMessage(), envelope.code); }
 
+    // A client completion for a reply with the given payload: the client's failure becomes a
+    // time-out or network error, a non-zero code a server error, and a success envelope goes
+    // to judge, whose Result<T> is the outcome.
+    template <typename Payload, typename T, typename Judge>
+    std::function<void(Result<APIResponse<Payload>>)> judging(std::function<void(Result<T>)> completion, Judge judge) const
+    {
+        return [errors = *this, completion = std::move(completion), judge](Result<APIResponse<Payload>> result) {
+            if (!result.ok())
+                return completion(errors.clientFailure(result.error()));
+            if (result.value().code != 0)
+                return completion(errors.server(result.value()));
+            completion(judge(result.value()));
+        };
+    }
+
+    enum class ClientFailure { Mapped, Unchanged };
+    // A reply of a service that logs its failures: the client's failure is logged as
+    // "<tag> 网络请求失败: …" and mapped (or passed on unchanged), a failure envelope is logged as
+    // "<tag> <apiLabel>…" and becomes a server error, or stays the envelope's own error for code 0.
+    template <typename Payload>
+    Result<Payload> judgeLogged(const Result<APIResponse<Payload>>& result, const QString& tag, const QString& apiLabel,
+                                ClientFailure clientFailureMode = ClientFailure::Mapped) const
+    {
+        if (!result.ok()) {
+            logFailure(tag + QStringLiteral(" 网络请求失败: "), result.error());
+            return clientFailureMode == ClientFailure::Mapped ? clientFailure(result.error()) : result.error();
+        }
+        Result<Payload> payload = result.value().toResult();
+        if (payload.ok())
+            return payload;
+        logFailure(tag + QLatin1Char(' ') + apiLabel, payload.error());
+        return result.value().code != 0 ? server(result.value()) : payload.error();
+    }
+
 private:
+    static void logFailure(const QString& label, const Error& error);
+
     Texts m_texts;
 };

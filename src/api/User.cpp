@@ -26,9 +26,5 @@ std::optional<User> User::fromJson(const QJsonValue& value, QString* problem)
         else
             fields.fail(inviteFields.problem());
     }
-    if (!fields.ok()) {
-        *problem = fields.problem();
-        return std::nullopt;
-    }
-    return user;
+    return fields.result(user, problem);
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "api/RecognizeAudioFileResponse.h"
+
+// The assistant's answer: the same record as a file recognition, under its own name.
+struct RecognizeAudioAssistantResponse : RecognizeAudioFileResponse {
+    static QString typeName() { return QStringLiteral("RecognizeAudioAssistantResponse"); }
+    static std::optional<RecognizeAudioAssistantResponse> fromJson(const QJsonValue& value, QString* problem)
+    {
+        auto decoded = RecognizeAudioFileResponse::fromJson(value, problem);
+        if (!decoded)
+            return std::nullopt;
+        return RecognizeAudioAssistantResponse{*decoded};
+    }
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// One application a text-correction group applies to. Its identity is appID; equality and hash
+// cover all three fields, texts compared under canonical equivalence.
+struct TextCorrectionGroupApp {
+    QString appID;   // "app_id"
+    QString appName; // "app_name"
+    QString osType;  // "os_type"
+
+    static QString typeName() { return QStringLiteral("TextCorrectionGroupApp"); }
+    static std::optional<TextCorrectionGroupApp> fromJson(const QJsonValue& value, QString* problem);
+    QJsonObject toJson() const;
+
+    bool operator==(const TextCorrectionGroupApp& other) const;
+};
+
+size_t qHash(const TextCorrectionGroupApp& app, size_t seed = 0);
