@@ -125,6 +125,9 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
     if ((status = avio_open(&writer->m_format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE)) < 0)
         return fail(status, QStringLiteral("无法打开文件"));
     writer->m_ownsFile = true;
+    // The mp4 muxers keep the movie's duration in milliseconds by default, which rounds a recording's
+    // declared length up by a few frames; at the sample rate it is exact. Other muxers lack the option.
+    av_opt_set_int(writer->m_format->priv_data, "movie_timescale", writer->m_sampleRate, 0);
     if ((status = avformat_write_header(writer->m_format, nullptr)) < 0)
         return fail(status, QStringLiteral("无法写入文件头"));
 

@@ -77,8 +77,8 @@ TEST(AudioFileWriter, WrittenAudioDecodesBack)
             EXPECT_EQ(decoded.samples, samples) << label;
             continue;
         }
-        // AAC: the same length within one encoder frame, and the same sound within a small error.
-        ASSERT_NEAR(double(decoded.frameCount()), double(frames), 1024.0) << label;
+        // AAC: the same length, and the same sound within a small error.
+        ASSERT_EQ(decoded.frameCount(), size_t(frames)) << label;
         double error2 = 0, signal2 = 0;
         const size_t compared = std::min(decoded.samples.size(), samples.size());
         for (size_t i = 0; i < compared; ++i) {
