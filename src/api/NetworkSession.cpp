@@ -65,8 +65,6 @@ public:
     void begin(QNetworkAccessManager* manager, const QNetworkRequest& request, const QByteArray& method,
                const std::optional<QByteArray>& body, std::chrono::milliseconds timeout)
     {
-        if (m_done)
-            return; // cancelled before it started
         m_reply = body ? manager->sendCustomRequest(request, method, *body)
                        : manager->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr));
         m_timer = new QTimer(m_reply);
@@ -84,16 +82,8 @@ public:
     }
 
 private:
-    void cancelHere()
-    {
-        if (m_done)
-            return;
-        if (!m_reply) {
-            complete(std::nullopt, URLError::make(URLError::Cancelled, QStringLiteral("已取消")));
-            return;
-        }
-        abortWith(URLError::Cancelled);
-    }
+    // Runs after begin(): both are queued to the network thread in that order.
+    void cancelHere() { abortWith(URLError::Cancelled); }
 
     void abortWith(URLError::Code reason)
     {
@@ -182,9 +172,4 @@ std::shared_ptr<NetworkTask> NetworkSession::start(const QNetworkRequest& reques
         },
         Qt::QueuedConnection);
     return transfer;
-}
-
-bool NetworkSession::isCurrent() const
-{
-    return QThread::currentThread() == &d->thread;
 }

@@ -39,9 +39,6 @@ public:
                                        std::optional<QByteArray> body, std::chrono::milliseconds timeout,
                                        Completion completion);
 
-    // True on the network thread.
-    bool isCurrent() const;
-
 private:
     struct Private;
     std::unique_ptr<Private> d;

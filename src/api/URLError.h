@@ -11,7 +11,6 @@ inline const QString Domain = QStringLiteral("URLErrorDomain");
 enum Code : int {
     Unknown = -1,
     Cancelled = -999,
-    BadURL = -1000,
     TimedOut = -1001,
     CannotFindHost = -1003,
     CannotConnectToHost = -1004,

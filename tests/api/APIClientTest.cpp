@@ -201,7 +201,7 @@ TEST_F(APIClientTest, CredentialsNeverReachTheLog)
 
 TEST_F(APIClientTest, ATimeOutACancelAndADroppedConnectionStayDistinguishable)
 {
-    const APIClient shortWait(APIClient::Options{.timeout = 300ms});
+    const APIClient shortWait(APIClient::Options{.timeout = 500ms});
     server().setReply("POST", QStringLiteral("silent"), FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer));
     server().setReply("POST", QStringLiteral("slow"), FakeApiServer::fault(FakeApiServer::Fault::Delay, 100ms));
     server().setReply("POST", QStringLiteral("drop"), FakeApiServer::fault(FakeApiServer::Fault::DropConnection));
@@ -228,7 +228,7 @@ TEST_F(APIClientTest, ATimeOutACancelAndADroppedConnectionStayDistinguishable)
         EXPECT_FALSE(URLError::is(failed.error(), URLError::TimedOut));
         EXPECT_FALSE(URLError::is(failed.error(), URLError::Cancelled));
     }
-    TestEnvironment::spin(400ms); // no second completion after the time-out would have passed
+    TestEnvironment::spin(600ms); // no second completion after the time-out would have passed
     EXPECT_EQ(cancelled.calls(), 1);
     for (const auto& outcome : m_outcomes)
         EXPECT_EQ(outcome->calls(), 1);

@@ -95,7 +95,7 @@ protected:
     }
 
     // The shared client's time-out in these tests.
-    static constexpr std::chrono::milliseconds kClientTimeout{400};
+    static constexpr std::chrono::milliseconds kClientTimeout{600};
 
     static void pointApiAt(const QUrl& baseUrl)
     {

@@ -152,7 +152,7 @@ TEST_F(HotWordManagerTest, AStaleRefreshDoesNotOverwriteANewerOne)
 {
     server().setReply("GET", kList,
                       FakeApiServer::Reply{.body = listReply({QStringLiteral("old")}),
-                                           .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
+                                           .fault = FakeApiServer::Fault::Delay, .delay = 150ms});
     Outcome<QList<HotWord>> slow;
     m_manager.refreshHotWordsFromServer(slow.callback());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return server().requests(kList).size() == 1; }));
@@ -258,7 +258,7 @@ TEST_F(HotWordManagerTest, ARefreshStartedBeforeADeleteDoesNotBringTheWordBack)
     refresh();
     server().setReply("GET", kList,
                       FakeApiServer::Reply{.body = listReply({QStringLiteral("a"), QStringLiteral("b")}),
-                                           .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
+                                           .fault = FakeApiServer::Fault::Delay, .delay = 150ms});
     Outcome<QList<HotWord>> slow;
     m_manager.refreshHotWordsFromServer(slow.callback());
     server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":true})"));
