@@ -152,6 +152,7 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
     VLOG_INFO(logText);
 
     QNetworkRequest networkRequest(url);
+    // The bearer token must not follow a redirect to another server.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto& [name, value] : fields)
         networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());

@@ -87,6 +87,17 @@ TEST_F(APIClientTest, TheTokenIsNotSentToAnUnencryptedRemoteAddress)
     EXPECT_FALSE(log().contains(QStringLiteral("secret-token")));
 }
 
+TEST_F(APIClientTest, ARedirectToAnotherOriginIsNotFollowed)
+{
+    settings().setString(QStringLiteral("/user/jwt"), QStringLiteral("secret-token"));
+    FakeApiServer elsewhere;
+    FakeApiServer::Reply redirect = FakeApiServer::json(R"({"code":0})", 302);
+    redirect.headers = {{"Location", elsewhere.baseUrl().toEncoded() + "x"}};
+    server().setReply("POST", QStringLiteral("moved"), redirect);
+    EXPECT_FALSE(send(request(QStringLiteral("moved"))).ok());
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST_F(APIClientTest, RepliesAreJudgedByTheirBodyNotTheirStatus)
 {
     struct Case {

@@ -33,6 +33,8 @@ QByteArray reasonPhrase(int status)
         return "OK";
     case 401:
         return "Unauthorized";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -216,6 +218,8 @@ void FakeApiServer::write(QTcpSocket* socket, const Reply& reply, bool truncate)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     socket->write(head + (truncate ? reply.body.left(reply.body.size() / 2) : reply.body));
     socket->flush();

@@ -34,6 +34,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
+        QList<QPair<QByteArray, QByteArray>> headers; // further response header fields
         Fault fault = Fault::None;
         std::chrono::milliseconds delay{0};
     };
