@@ -86,6 +86,43 @@ std::optional<QString> utf8Text(const QByteArray& bytes)
     return text;
 }
 
+// What the reply handler needs of its request.
+struct ReplyContext {
+    QString method;
+    QString address;
+    QStringList secrets; // texts no log line may show
+};
+
+// Logs the reply and decodes it: the envelope, else the error record, else the decoding error.
+void deliverReply(const ReplyContext& context, std::optional<NetworkSession::Reply> reply, std::optional<Error> error,
+                  const APIClient::EnvelopeCompletion& completion)
+{
+    QString replyText = QStringLiteral("API响应: %1 %2").arg(context.method, context.address);
+    if (reply && reply->statusCode)
+        replyText += QStringLiteral("\n状态码: %1").arg(*reply->statusCode);
+    if (error) {
+        VLOG_ERROR(replyText + QStringLiteral("\n错误: ") + error->description);
+        return completion(*error);
+    }
+    const QByteArray& bytes = reply->body;
+    std::optional<QString> loggable = utf8Text(bytes);
+    if (loggable) {
+        loggable = LogRedaction::maskSecrets(LogRedaction::maskJsonKeys(*loggable, {QStringLiteral("token")}), context.secrets);
+        replyText += QStringLiteral("\n响应数据: ") + *loggable;
+    }
+    VLOG_INFO(replyText);
+
+    Result<Envelope> envelope = Envelope::decode(bytes);
+    if (envelope.ok())
+        return completion(std::move(envelope));
+    VLOG_ERROR(QStringLiteral("解析响应失败: ") + envelope.error().description);
+    if (const auto record = APIErrorResponse::decode(bytes))
+        return completion(APIResponseError::serverError(record->message, record->code));
+    if (loggable)
+        VLOG_ERROR(QStringLiteral("解析失败的JSON数据: ") + *loggable);
+    completion(envelope.error());
+}
+
 } // namespace
 
 std::shared_ptr<APIClient> APIClient::shared()
@@ -157,41 +194,11 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
     for (const auto& [name, value] : fields)
         networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
 
-    const QString method = request.method;
-    const QString address = request.url;
-    auto handleReply = [method, address, secrets, completion = std::move(completion)](
-                           std::optional<NetworkSession::Reply> reply, std::optional<Error> error) {
-        QString replyText = QStringLiteral("API响应: %1 %2").arg(method, address);
-        if (reply && reply->statusCode)
-            replyText += QStringLiteral("\n状态码: %1").arg(*reply->statusCode);
-        if (error) {
-            VLOG_ERROR(replyText + QStringLiteral("\n错误: ") + error->description);
-            completion(*error);
-            return;
-        }
-        const QByteArray& bytes = reply->body;
-        const std::optional<QString> text = utf8Text(bytes);
-        const std::optional<QString> loggable = text ? std::optional(LogRedaction::maskSecrets(
-                                                           LogRedaction::maskJsonKeys(*text, {QStringLiteral("token")}), secrets))
-                                                     : std::nullopt;
-        if (loggable)
-            replyText += QStringLiteral("\n响应数据: ") + *loggable;
-        VLOG_INFO(replyText);
-
-        Result<Envelope> envelope = Envelope::decode(bytes);
-        if (envelope.ok()) {
-            completion(std::move(envelope));
-            return;
-        }
-        VLOG_ERROR(QStringLiteral("解析响应失败: ") + envelope.error().description);
-        if (const auto record = APIErrorResponse::decode(bytes)) {
-            completion(APIResponseError::serverError(record->message, record->code));
-            return;
-        }
-        if (loggable)
-            VLOG_ERROR(QStringLiteral("解析失败的JSON数据: ") + *loggable);
-        completion(envelope.error());
-    };
-    return NetworkSession::shared().start(networkRequest, request.method.toUtf8(), std::move(body), m_options.timeout,
-                                          std::move(handleReply));
+    ReplyContext context{.method = request.method, .address = request.url, .secrets = secrets};
+    return NetworkSession::shared().start(
+        networkRequest, request.method.toUtf8(), std::move(body), m_options.timeout,
+        [context = std::move(context), completion = std::move(completion)](std::optional<NetworkSession::Reply> reply,
+                                                                           std::optional<Error> error) {
+            deliverReply(context, std::move(reply), std::move(error), completion);
+        });
 }

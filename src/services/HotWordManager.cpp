@@ -60,6 +60,11 @@ int graphemeCount(const QString& text)
     return count;
 }
 
+void completeOnMain(const HotWordManager::ListResult& completion, Result<QList<HotWord>> result)
+{
+    Dispatch::mainAsync([completion, result = std::move(result)] { completion(result); });
+}
+
 } // namespace
 
 HotWordManager& HotWordManager::shared()
@@ -131,9 +136,7 @@ void HotWordManager::getAllHotWords(ListCompletion completion)
 
 void HotWordManager::addHotWord(const QString& text, double weight, ListResult completion)
 {
-    auto finish = [completion](Result<QList<HotWord>> result) {
-        Dispatch::mainAsync([completion, result = std::move(result)] { completion(result); });
-    };
+    auto finish = [completion](Result<QList<HotWord>> result) { completeOnMain(completion, std::move(result)); };
     if (cachedHotWords().size() >= kMaxWords)
         return finish(managerError(LimitReached, QStringLiteral("已达到最大热词数量限制")));
     HotwordService().addHotword(text, truncatedWeight(weight), [this, finish, completion](Result<bool> result) {
@@ -147,9 +150,7 @@ void HotWordManager::addHotWord(const QString& text, double weight, ListResult c
 
 void HotWordManager::deleteHotWord(const QString& text, ListResult completion)
 {
-    auto finish = [completion](Result<QList<HotWord>> result) {
-        Dispatch::mainAsync([completion, result = std::move(result)] { completion(result); });
-    };
+    auto finish = [completion](Result<QList<HotWord>> result) { completeOnMain(completion, std::move(result)); };
     std::optional<HotWord> found;
     for (const HotWord& word : cachedHotWords()) {
         if (canonical(word.text) == canonical(text)) {

@@ -28,7 +28,8 @@ struct HotWord {
 // Threads: every member may be called from any thread. The list is replaced and shortened on the
 // main thread only; cachedHotWords() gives a consistent snapshot anywhere. A refresh that
 // started before the last applied change (a newer refresh, or an accepted delete) does not
-// overwrite it. All completions run later on the main thread.
+// overwrite it. All completions run later on the main thread. An instance outlives the operations
+// started on it (the shared one lives as long as the process).
 class HotWordManager {
 public:
     static constexpr int kMaxWords = 50;
