@@ -54,6 +54,12 @@ AudioInputManager::~AudioInputManager()
 {
     // No change may reach the queue after this, and nothing queued may outlive the backend.
     m_backend->stopWatching();
+    // A change already on the queue still schedules its refresh, which needs the queue: let it,
+    // then cancel that refresh before the queue goes.
+    m_deviceMonitorQueue->sync([this] {
+        if (m_pendingDeviceRefreshWorkItem)
+            m_pendingDeviceRefreshWorkItem->cancel();
+    });
     m_deviceMonitorQueue.reset();
 }
 

@@ -2,6 +2,7 @@
 #include "services/AudioInputManager.h"
 #include "services/DeviceIds.h"
 #include "support/FakeAudioDeviceBackend.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
 
@@ -216,11 +217,12 @@ TEST_F(AudioInputManagerTest, ChangesAreDebouncedIntoOneRefreshAndOneNotificatio
     const int queriesBefore = m_state->queries;
 
     // The selected USB mic goes away: two server events 0.2 s apart.
+    LogCapture log;
     setSources({m_state->sources[1], m_state->sources[2]});
     Fake::change(*m_state, AudioDeviceChange::SourceList);
     std::this_thread::sleep_for(200ms);
+    sinceSecondChange.start(); // before the event: the queue may take it before change() returns
     Fake::change(*m_state, AudioDeviceChange::DefaultSource);
-    sinceSecondChange.start();
 
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return notifications > 0; }, 3s));
     TestEnvironment::spin(500ms);
@@ -229,12 +231,35 @@ TEST_F(AudioInputManagerTest, ChangesAreDebouncedIntoOneRefreshAndOneNotificatio
     EXPECT_EQ(m_state->queries - queriesBefore, 1);
     EXPECT_EQ(manager->selectedDevice()->id, QStringLiteral("internal"));
     EXPECT_EQ(stored(AudioInputManager::SelectedDeviceKey), QStringLiteral("internal"));
+    // One line, with the reason of the last event.
+    const QString text = log.text();
+    const QString line = QStringLiteral("[AudioInputManager] 检测到默认输入设备变化，已自动刷新: USB Mic不可用，已切换到Built-in Mic");
+    EXPECT_EQ(text.count(line), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("检测到设备列表变化")));
 
     // An event that changes nothing refreshes but posts nothing.
     Fake::change(*m_state, AudioDeviceChange::SourceList);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_state->queries - queriesBefore == 2; }, 3s));
     TestEnvironment::spin(300ms);
     EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(AudioInputManagerTest, AManagerGoesSafelyWhileAChangeIsOnItsQueue)
+{
+    int notifications = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().observe(QStringLiteral("AudioInputDevicesDidChange"), &context,
+                                                [&](const QVariantMap&) { ++notifications; });
+    const QList<AudioSourceInfo> all = m_state->sources;
+    for (int i = 0; i < 50; ++i) {
+        auto manager = makeManager();
+        setSources({all[1]}); // a real change, were it ever applied
+        Fake::change(*m_state, AudioDeviceChange::SourceList);
+        manager.reset();
+        setSources(all);
+    }
+    TestEnvironment::spin(400ms);
+    EXPECT_EQ(notifications, 0);
 }
 
 TEST_F(AudioInputManagerTest, AWatchThatCannotStartLeavesTheExplicitOperations)
