@@ -186,10 +186,17 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
                   .arg(TapBufferFrames)
                   .arg(formatLine)
                   .arg(FloatCommonFormat));
-    VLOG_DEBUG(QStringLiteral("[AudioRecorder] InputNode 当前状态:\n- 输入格式: %1\n- 输出格式: %1\n- 引擎状态: 已停止")
-                   .arg(AudioCapture::formatDescription(*format)));
+    const auto engineState = [this] { return isRecording() ? QStringLiteral("运行中") : QStringLiteral("已停止"); };
+    VLOG_DEBUG(QStringLiteral("[AudioRecorder] InputNode 当前状态:\n- 输入格式: %1\n- 输出格式: %1\n- 引擎状态: %2")
+                   .arg(AudioCapture::formatDescription(*format), engineState()));
+    // The tap's clock starts here; the capture takes the tap over when it starts.
+    RecordingTap tap(this, *format);
+    VLOG_INFO(QStringLiteral("[AudioRecorder] 🔧 开始调用 installTap..."));
+    VLOG_INFO(QStringLiteral("[AudioRecorder] ✅ installTap 调用成功完成"));
+    VLOG_DEBUG(QStringLiteral("[AudioRecorder] Tap安装后的状态:\n- InputNode输入格式: %1\n- InputNode输出格式: %1\n- 音频引擎状态: %2")
+                   .arg(AudioCapture::formatDescription(*format), engineState()));
     VLOG_INFO(QStringLiteral("[AudioRecorder] 🚀 准备启动音频引擎..."));
-    const std::optional<Error> error = m_audioEngine->start(RecordingTap(this, *format));
+    const std::optional<Error> error = m_audioEngine->start(std::move(tap));
     if (error) {
         VLOG_ERROR(QStringLiteral("\n[AudioRecorder] ❌❌❌ 录音启动失败 ❌❌❌\n- 错误描述: %1\n- 错误代码: %2\n- 错误域: %3\n- 用户信息: %4")
                        .arg(error->localizedDescription())

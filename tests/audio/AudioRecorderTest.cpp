@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "services/AudioInputManager.h"
 #include "support/FakeAudioDeviceBackend.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
 
@@ -249,6 +250,42 @@ TEST_F(AudioRecorderTest, RecordsTheSelectedSourceAndToastsASwitch)
     EXPECT_EQ(m_toasts.toasts[0].message, QStringLiteral("USB Mic不可用，已切换到Mic"));
     EXPECT_EQ(m_toasts.toasts[0].duration, 3.0);
     EXPECT_TRUE(m_toasts.toasts[0].onMainThread);
+    EXPECT_TRUE(m_recorder->stopRecording());
+}
+
+TEST_F(AudioRecorderTest, AStartLogsItsStepsInOrder)
+{
+    LogCapture log;
+    ASSERT_TRUE(m_recorder->startRecording(path(QStringLiteral("a.m4a"))));
+    const char* steps[] = {
+        "[AudioRecorder] 🎙️ 开始录音会话 - ",
+        "[AudioRecorder] 启动前状态:\n- 线程: main\n- audioEngine存在: false\n- isRecording: false\n- 当前录音文件: 无\n- 目标录音文件: a.m4a",
+        "[AudioRecorder] 当前音频输入设备:\n- 名称: Mic\n- ID: mic\n- 是否内置设备: 是\n- 是否默认设备: 是\n- 是否活跃: 是",
+        "[AudioRecorder] 可用音频输入设备数量: 1",
+        "[AudioRecorder] ✅ 音频引擎创建成功",
+        "[AudioRecorder] 成功设置音频输入设备: Mic",
+        "[AudioRecorder] 🔧 ========== 开始音频格式协商 ==========",
+        "[AudioRecorder] ========== 音频格式协商完成 ==========",
+        "[AudioRecorder] 🎛️ 比特率选择: 16000.0Hz -> 24000bps (压缩比 10.7x)",
+        "[AudioRecorder] ✅ AAC格式创建成功",
+        "[AudioRecorder] ✅ 音频文件创建成功",
+        "\n[AudioRecorder] 准备安装音频Tap:\n- 总线: 0\n- 缓冲区大小: 1024\n- Tap 接收格式: 16000.0 Hz, 1 通道",
+        "[AudioRecorder] InputNode 当前状态:",
+        "[AudioRecorder] 🔧 开始调用 installTap...",
+        "[AudioRecorder] ✅ installTap 调用成功完成",
+        "[AudioRecorder] Tap安装后的状态:",
+        "[AudioRecorder] 🚀 准备启动音频引擎...",
+        "[AudioRecorder] 🎉 audioEngine.start() 调用完成，无异常抛出",
+        "[AudioRecorder] 🔍 验证引擎运行状态: true",
+        "\n[AudioRecorder] ✅✅✅ 音频引擎启动成功 ✅✅✅\n- 文件路径: a.m4a\n- 录音格式: 16000.0 Hz, 1 通道",
+    };
+    const QString text = log.text();
+    qsizetype at = 0;
+    for (const char* step : steps) {
+        const qsizetype found = text.indexOf(QString::fromUtf8(step), at);
+        ASSERT_GE(found, 0) << "missing, or out of order: " << step;
+        at = found;
+    }
     EXPECT_TRUE(m_recorder->stopRecording());
 }
 
