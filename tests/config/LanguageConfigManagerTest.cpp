@@ -71,7 +71,9 @@ TEST_F(LanguageConfigManagerTest, AnUnusableResourceLeavesTheListEmpty)
         EXPECT_TRUE(log.text().contains(QStringLiteral("[INFO] LanguageConfigManager.cpp:")));
         EXPECT_TRUE(log.text().contains(QStringLiteral("无法加载语言配置文件")));
     }
+    LogCapture log;
     EXPECT_TRUE(LanguageConfigManager(m_folder.filePath(QStringLiteral("missing.plist"))).languages().isEmpty());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("无法加载语言配置文件")));
 }
 
 TEST_F(LanguageConfigManagerTest, MenuItemsCarryTitleCodeStateIconAndSeparators)
@@ -98,7 +100,10 @@ TEST_F(LanguageConfigManagerTest, MenuItemsCarryTitleCodeStateIconAndSeparators)
 
     items[1]->trigger();
     EXPECT_EQ(target.selected, QStringLiteral("xx"));
-    EXPECT_TRUE(manager.createLanguageMenuItems(QStringLiteral("none"), &target).size() == 7);
+    const QList<QAction*> unchecked = manager.createLanguageMenuItems(QStringLiteral("none"), &target);
+    ASSERT_EQ(unchecked.size(), 7);
+    for (const QAction* item : unchecked)
+        EXPECT_FALSE(item->isChecked()) << item->data().toString().toStdString();
 }
 
 TEST(LanguageConfigManagerResource, TheBundledListLoads)

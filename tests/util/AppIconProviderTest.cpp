@@ -44,3 +44,26 @@ TEST(AppIconProvider, TheApplicationsOwnIconIsUsed)
     const QImage image = AppIconProvider::getFrontmostAppIcon(workspace).toImage();
     EXPECT_EQ(image.pixelColor(9, 9), QColor(Qt::red));
 }
+
+TEST(AppIconProvider, TracesGoToStandardOutput)
+{
+    struct Case {
+        std::optional<RunningApplication> frontmost;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"AppIconProvider: 无法获取当前焦点应用"}},
+        {RunningApplication{.bundleIdentifier = "x", .localizedName = "编辑器", .icon = solidIcon({8, 8}, Qt::red)},
+         {"AppIconProvider: 当前焦点应用: 编辑器"}},
+        {RunningApplication{.bundleIdentifier = "x"},
+         {"AppIconProvider: 当前焦点应用: 未知", "AppIconProvider: 无法获取应用图标，使用默认图标"}},
+    };
+    for (const Case& c : cases) {
+        FakeWorkspace workspace;
+        workspace.frontmost = c.frontmost;
+        ::testing::internal::CaptureStdout();
+        AppIconProvider::getFrontmostAppIcon(workspace);
+        const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
+        EXPECT_EQ(printed, c.lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    }
+}

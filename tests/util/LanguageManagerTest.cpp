@@ -2,6 +2,7 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -62,6 +63,16 @@ TEST(LanguageManager, EveryFailureGivesTheDefaultAndNamesTheReason)
               (Languages{{"16k_zh_en_2.0", "中英粤大模型(2.0)"}}));
     EXPECT_TRUE(log.text().contains(QStringLiteral("配置文件路径: 未找到路径")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("未能找到qasr.json配置文件")));
+
+    // Found, but not readable as a file.
+    const QString folderPath = folder.filePath(QStringLiteral("folder.json"));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    LogCapture unreadable;
+    EXPECT_EQ(LanguageManager(folderPath).languages(), LanguageManager::defaultLanguages());
+    EXPECT_TRUE(unreadable.text().contains(QStringLiteral("配置文件路径: ") + folderPath));
+    EXPECT_TRUE(unreadable.text().contains(QStringLiteral("[ERROR] LanguageManager.cpp:")));
+    EXPECT_TRUE(unreadable.text().contains(QStringLiteral(" - 读取配置文件失败: ")));
+    EXPECT_FALSE(unreadable.text().contains(QStringLiteral("成功读取配置文件内容")));
 }
 
 TEST(LanguageManager, TheBundledResourceLoads)
