@@ -11,7 +11,7 @@ import QtQuick.Layouts
 //         leading: Text { text: "标题" }
 //         trailing: Switch {}
 //     }
-ColumnLayout {
+Item {
     id: row
 
     property bool showDivider: false
@@ -25,16 +25,18 @@ ColumnLayout {
     property real dividerInset: 16
     property real dividerThickness: 1
 
+    // An item, not a layout: the card's layout then always sees the current height of the line
+    // (a layout nested in a layout keeps stale heights of wrapped text after the first pass).
     Layout.fillWidth: true
-    spacing: 0
+    implicitWidth: line.implicitWidth + 2 * horizontalPadding
+    implicitHeight: line.implicitHeight + 2 * verticalPadding + (showDivider ? dividerThickness : 0)
 
     RowLayout {
+        id: line
         objectName: "rowLine"
-        Layout.fillWidth: true
-        Layout.leftMargin: row.horizontalPadding
-        Layout.rightMargin: row.horizontalPadding
-        Layout.topMargin: row.verticalPadding
-        Layout.bottomMargin: row.verticalPadding
+        x: row.horizontalPadding
+        y: row.verticalPadding
+        width: row.width - 2 * row.horizontalPadding
         spacing: row.partSpacing
 
         RowLayout {
@@ -59,9 +61,10 @@ ColumnLayout {
     Rectangle {
         objectName: "rowDivider"
         visible: row.showDivider
-        Layout.fillWidth: true
-        Layout.leftMargin: row.dividerInset
-        Layout.preferredHeight: row.dividerThickness
+        x: row.dividerInset
+        y: line.y + line.height + row.verticalPadding
+        width: row.width - row.dividerInset
+        height: row.dividerThickness
         color: SystemSettingsPalette.separator
     }
 }

@@ -163,7 +163,11 @@ SystemSettingsPage {
                 Button {
                     objectName: "startButton"
                     text: "开始识别"
+                    // The prominent button: Basic draws a highlighted button in palette.dark.
                     highlighted: true
+                    palette.dark: enabled ? SystemSettingsPalette.accent
+                                          : SystemSettingsPalette.faded(SystemSettingsPalette.accent, 0.4)
+                    palette.brightText: "#ffffff"
                     enabled: !page.viewModel.isRunning
                     onClicked: page.viewModel.start()
                 }

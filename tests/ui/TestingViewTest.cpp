@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 #include "support/pages/PageHarness.h"
 
+#include <QImage>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,18 @@ TEST(TestingView, FreshPageShowsTheInitialValues)
     EXPECT_TRUE(page.isEnabled("startButton"));
     EXPECT_FALSE(page.isEnabled("stopButton"));
     EXPECT_FALSE(page.isEnabled("partialTextBox"));
-    page.screenshot("realtime-test-page");
+    // Every row keeps its insets after the first layout pass (the wrapped labels settle late).
+    for (QQuickItem* line : page.items("rowLine")) {
+        QQuickItem* row = line->parentItem();
+        const bool divided = row->property("showDivider").toBool();
+        EXPECT_DOUBLE_EQ(line->y(), 14);
+        EXPECT_DOUBLE_EQ(line->height(), line->implicitHeight());
+        EXPECT_DOUBLE_EQ(row->height(), line->height() + 28 + (divided ? 1 : 0));
+    }
+    const QImage fresh = page.screenshot("realtime-test-page");
+    // "开始识别" is the prominent button: drawn in the accent colour, not the style's dark grey.
+    const QRectF start = page.geometry("startButton");
+    EXPECT_EQ(fresh.pixelColor(QPoint(int(start.left()) + 4, int(start.center().y()))), QColor(0x00, 0x7a, 0xff));
 
     // Choosing the second engine writes it into the view model.
     QQuickItem* picker = page.item("enginePicker");
