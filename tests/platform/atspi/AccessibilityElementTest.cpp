@@ -73,8 +73,9 @@ TEST_F(AccessibilityElementTest, TextFieldValuesAndSettability)
     EXPECT_TRUE(names->contains(QStringLiteral("AXSelectedText")));
     EXPECT_TRUE(names->contains(QLatin1String(AccessibilityElement::FrameAttribute)));
 
-    // The focused element of the application is this field.
-    EXPECT_EQ(s_application->element(QStringLiteral("AXFocusedUIElement")), edit);
+    // The focused element of the application is this field (its state may reach the bus late).
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] { return s_application->element(QStringLiteral("AXFocusedUIElement")) == edit; }));
 }
 
 TEST_F(AccessibilityElementTest, ArraysElementsAndTheirTypeChecks)

@@ -1,6 +1,7 @@
 // A small window for the accessibility tests: a line edit with a selection and a button.
 // Prints "ready <pid>" once shown and "clicked" when the button is pressed.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -24,14 +25,26 @@ int main(int argc, char* argv[])
         std::puts("clicked");
         std::fflush(stdout);
     });
-    window.setGeometry(0, 0, 300, 120);
+    // Away from the origin, where other test windows open by default.
+    window.setGeometry(480, 320, 300, 120);
     window.show();
     window.activateWindow();
     edit->setFocus();
     edit->setSelection(3, 5);
-    QTimer::singleShot(200, [] {
-        std::printf("ready %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
-        std::fflush(stdout);
+    // Ready once the field really has the focus (a loaded machine maps the window late), and
+    // after 10 s at the latest, so that a test fails on what it checks instead of waiting.
+    QTimer poll;
+    QElapsedTimer shown;
+    shown.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!(edit->hasFocus() && window.isActiveWindow()) && shown.elapsed() < 10000)
+            return;
+        poll.stop();
+        QTimer::singleShot(200, [] { // let the accessibility bridge tell the bus
+            std::printf("ready %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
+            std::fflush(stdout);
+        });
     });
+    poll.start(50);
     return QApplication::exec();
 }
