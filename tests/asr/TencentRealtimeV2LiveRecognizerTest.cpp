@@ -122,7 +122,15 @@ TEST_F(LiveRecognizerTest, SessionStreamsFramesInOrderAndAssemblesTheResult)
     m_engine.repliesAfterEnd = {m_engine.sentenceReply(0, 1, "你好，"), m_engine.sentenceReply(1, 0, "世"),
                                 m_engine.sentenceReply(1, 1, "世界。", true)};
     Observed seen;
-    auto recognizer = running(seen);
+    auto recognizer = make(seen);
+    recognizer->start(seen.completion());
+    // The socket is open but the engine has not spoken: no microphone yet.
+    ASSERT_TRUE(waitUntil([&] { return seen.states.contains("WebSocket 已连接"); }));
+    EXPECT_FALSE(m_audio->isRunning());
+    EXPECT_FALSE(seen.started);
+    ASSERT_TRUE(seen.waitStarted());
+    ASSERT_EQ(*seen.started, std::nullopt);
+    EXPECT_TRUE(m_audio->isRunning());
     EXPECT_EQ(seen.states, (QStringList{"连接实时识别服务...", "WebSocket 已连接", "正在实时录制..."}));
     ASSERT_EQ(m_engine.sessions().size(), 1);
     const QUrlQuery query(m_engine.sessions()[0].requestUrl);

@@ -87,6 +87,7 @@ TEST(TestingView, RunsASessionAgainstTheEngine)
     EXPECT_TRUE(page.isEnabled("stopButton"));
     EXPECT_TRUE(page.text("voiceIdText").startsWith("voiceId: ") && !page.text("voiceIdText").endsWith("--"));
     setup.audio->feed(QByteArray(1280, 'p'));
+    page.screenshot("realtime-test-page-running");
 
     page.click("stopButton");
     ASSERT_TRUE(settledUntil(page, [&] { return !model.isRunning(); }));
