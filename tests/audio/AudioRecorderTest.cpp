@@ -289,6 +289,28 @@ TEST_F(AudioRecorderTest, AStartLogsItsStepsInOrder)
     EXPECT_TRUE(m_recorder->stopRecording());
 }
 
+TEST_F(AudioRecorderTest, TheTapLogsProgressSilenceAndEarlyWriteFailures)
+{
+    ASSERT_TRUE(m_recorder->startRecording(path(QStringLiteral("a.m4a"))));
+    LogCapture log;
+    const std::vector<float> silence(1000, 0.0f);
+    for (int buffer = 1; buffer <= 100; ++buffer) {
+        if (buffer == 9)
+            *m_failingWrites = 2; // buffers 9 and 10
+        FakeAudioCapture::push(*m_capture, silence);
+    }
+    const QString text = log.text();
+    EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] 🎤 收到第一个音频缓冲区:\n- 延迟: ")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] ❌ 音频数据写入失败:")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("- 缓冲区序号: 9\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("- 缓冲区序号: 10\n")));
+    EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] ⚠️ 录音开始阶段就出现错误，可能是格式问题")), 1); // buffer 9 only
+    EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] 检测到极低音量: 0.000000")), 2); // buffers 50 and 100
+    EXPECT_TRUE(text.contains(QStringLiteral("[AudioRecorder] 录音进度:\n- 缓冲区数: 100\n- 总帧数: 100000\n- 录音时长: 6秒")));
+    EXPECT_DOUBLE_EQ(m_recorder->recordedDuration(), 98 * 1000.0 / 16000); // the two failed buffers do not count
+    EXPECT_TRUE(m_recorder->stopRecording());
+}
+
 TEST_F(AudioRecorderTest, AFailedWriteCountsNothingAndTheLevelsFlow)
 {
     std::vector<int> levelCounts;

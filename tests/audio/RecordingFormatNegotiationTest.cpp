@@ -105,7 +105,8 @@ TEST(RecordingFormatNegotiation, FallbackRewritesTheExtension)
         if (!opened)
             continue;
         EXPECT_EQ(opened->path, c.expectedPaths.last());
-        const QVariantMap& settings = attempts.back().settings;
+        const QVariantMap& settings = opened->settings;
+        EXPECT_EQ(settings, attempts.back().settings); // those the file was opened with
         const AudioFormatID expectedFormat = RecordingFormatNegotiation::fallbackFormats()[c.acceptedAttempt].formatID;
         EXPECT_EQ(settings.value(key(AudioSettingsKey::FormatID)).toUInt(), uint(expectedFormat));
         const bool pcm = expectedFormat == AudioFormatID::LinearPCM;
