@@ -14,12 +14,12 @@ QString home()
 
 QString sourceDir()
 {
-    return qEnvironmentVariable("VORLIN_SOURCE_DIR");
+    return qEnvironmentVariable("VORLIN_SOURCE_DIR", QStringLiteral(VORLIN_DEFAULT_SOURCE_DIR));
 }
 
 QString binaryDir()
 {
-    return qEnvironmentVariable("VORLIN_BINARY_DIR");
+    return qEnvironmentVariable("VORLIN_BINARY_DIR", QStringLiteral(VORLIN_DEFAULT_BINARY_DIR));
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

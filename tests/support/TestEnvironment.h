@@ -11,9 +11,9 @@ namespace TestEnvironment {
 
 // The fresh folder that HOME and the XDG folders point into for this test binary.
 QString home();
-// The source tree (for fixtures and scripts).
+// The source tree (for fixtures and scripts): VORLIN_SOURCE_DIR, else the one this was built from.
 QString sourceDir();
-// The build tree (for generated files and screenshots).
+// The build tree (for generated files and screenshots): VORLIN_BINARY_DIR, else this build.
 QString binaryDir();
 
 // Runs the event loop until the condition holds or the time-out passes; returns the condition.
