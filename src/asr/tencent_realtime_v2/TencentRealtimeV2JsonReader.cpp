@@ -98,16 +98,21 @@ quint64 TencentRealtimeV2JsonReader::requiredUInt(const char* key)
     return static_cast<quint64>(number.value_or(0));
 }
 
+std::optional<QString> TencentRealtimeV2JsonReader::toString(const char* key, const QJsonValue& value)
+{
+    if (!value.isString()) {
+        fail(QStringLiteral("\"%1\" must be a string, found %2").arg(pathOf(key), typeName(value)));
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
 QString TencentRealtimeV2JsonReader::requiredString(const char* key)
 {
     const auto value = present(key, true);
     if (!value)
         return {};
-    if (!value->isString()) {
-        fail(QStringLiteral("\"%1\" must be a string, found %2").arg(pathOf(key), typeName(*value)));
-        return {};
-    }
-    return value->toString();
+    return toString(key, *value).value_or(QString());
 }
 
 std::optional<qint64> TencentRealtimeV2JsonReader::optionalInt(const char* key)
@@ -123,11 +128,7 @@ std::optional<QString> TencentRealtimeV2JsonReader::optionalString(const char* k
     const auto value = present(key, false);
     if (!value)
         return std::nullopt;
-    if (!value->isString()) {
-        fail(QStringLiteral("\"%1\" must be a string, found %2").arg(pathOf(key), typeName(*value)));
-        return std::nullopt;
-    }
-    return value->toString();
+    return toString(key, *value);
 }
 
 std::optional<QJsonObject> TencentRealtimeV2JsonReader::optionalObject(const char* key)

@@ -32,6 +32,7 @@ public:
 private:
     std::optional<QJsonValue> present(const char* key, bool required);
     std::optional<qint64> toInt(const char* key, const QJsonValue& value);
+    std::optional<QString> toString(const char* key, const QJsonValue& value);
 
     QJsonObject m_object;
     QString m_path;

@@ -23,7 +23,8 @@
 //
 // Threads: the public members may be called from any thread (one owner). The stream's functions
 // and the send completions run on the client's thread, one at a time: keep them short (hop to
-// your own thread). Destroying the client closes it and waits for its thread to stop.
+// your own thread). Destroying the client closes it and waits for its thread to stop, so the
+// last owner must not let go of it inside a stream function or a completion.
 class TencentRealtimeV2WebSocketClient {
 public:
     enum class EventKind { Invalid = 0, Connected, Message, Completed };
