@@ -104,6 +104,8 @@ SystemSettingsPage {
             objectName: "runningIndicator"
             visible: page.viewModel.isRunning
             running: visible
+            // Basic draws the dots in palette.dark, which is the window colour in the dark scheme.
+            palette.dark: SystemSettingsPalette.secondaryText
             implicitWidth: 28
             implicitHeight: 28
         },

@@ -22,8 +22,8 @@
 // TencentRealtimeV2Error. Nothing is delivered after the end.
 //
 // Threads: the public members may be called from any thread (one owner). The stream's functions
-// and the send completions run on the client's thread, one at a time: keep them short (hop to
-// your own thread). Destroying the client closes it and waits for its thread to stop, so the
+// and the send completions run on the client's thread, one at a time (except the normal end that
+// close() gives, on close()'s caller): keep them short (hop to your own thread). Destroying the client closes it and waits for its thread to stop, so the
 // last owner must not let go of it inside a stream function or a completion.
 class TencentRealtimeV2WebSocketClient {
 public:
