@@ -9,8 +9,8 @@
 
 namespace {
 
-// "--realtime-test": the real-time recognition test page in a window of its own (until the main
-// window can show it); closing it quits.
+// The real-time recognition test page in a window of its own; closing it quits. Until the main
+// window exists it is the one page the application shows.
 std::unique_ptr<QQuickView> openRealtimeTestPage()
 {
     auto view = std::make_unique<QQuickView>();
@@ -35,8 +35,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setQuitOnLastWindowClosed(false);
     VLOG_INFO(QStringLiteral("[App] Vorlin started"));
-    std::unique_ptr<QQuickView> realtimeTestPage;
-    if (QApplication::arguments().contains(QStringLiteral("--realtime-test")))
-        realtimeTestPage = openRealtimeTestPage();
+    const std::unique_ptr<QQuickView> realtimeTestPage = openRealtimeTestPage();
     return QApplication::exec();
 }
