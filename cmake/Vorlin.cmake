@@ -40,4 +40,9 @@ function(vorlin_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "VORLIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # The test environment has one sound server: tests that add sources and record would each see
+  # the others' device changes (and a busy server postpones the debounced device refresh).
+  if("pulse" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server)
+  endif()
 endfunction()
