@@ -11,9 +11,12 @@ namespace {
 
 bool isHttpLevelError(QNetworkReply::NetworkError error)
 {
-    // Content and server errors come with a complete HTTP response: the status says it all.
+    // The errors Qt derives from an HTTP status come with a complete response: the status says it
+    // all. Qt reports 400 and 418 as an invalid operation and 407 as a proxy authentication error.
     return (error > QNetworkReply::ProxyTimeoutError && error < QNetworkReply::ProtocolUnknownError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || error == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
 Error transportError(QNetworkReply::NetworkError error, const QString& qtText)

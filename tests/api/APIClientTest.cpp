@@ -110,6 +110,11 @@ TEST_F(APIClientTest, RepliesAreJudgedByTheirBodyNotTheirStatus)
         {R"({"code":0,"msg":"ok","data":{"a":[1,null]}})", 200, 0, {}},
         {R"({"code":7,"data":null})", 500, 7, {}},
         {R"({"code":0,"extra":{"x":1}})", 401, 0, {}},
+        {R"({"code":3})", 400, 3, {}},
+        {R"({"code":0})", 403, 0, {}},
+        {R"({"code":0})", 407, 0, {}},
+        {R"({"code":0})", 418, 0, {}},
+        {R"({"code":4})", 503, 4, {}},
         {R"({"code":401,"message":"expired"})", 200, 401, {}},       // an envelope without msg
         {R"({"code":1,"msg":5,"message":"x"})", 200, {}, 1},         // the error record
         {R"({"code":"0"})", 200, {}, {}},
