@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -46,9 +48,22 @@ std::optional<float> strictFloat(QStringView piece)
     QByteArray text = piece.toLatin1();
     if (text.startsWith('+') && text.size() > 1 && text[1] != '-' && text[1] != '+')
         text.remove(0, 1); // from_chars takes no plus sign
+    const char* const begin = text.constData();
+    const char* const stop = begin + text.size();
     float value = 0;
-    const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), value);
-    if (error != std::errc() || end != text.constData() + text.size())
+    const auto [end, error] = std::from_chars(begin, stop, value);
+    if (end != stop)
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // Still a number, only beyond float's range: it reads as ±inf, or ±0 when it is tiny.
+        double wide = 0;
+        const bool huge = std::from_chars(begin, stop, wide).ec == std::errc()
+                              ? std::abs(wide) >= 1.0
+                              : !text.contains("e-") && !text.contains("E-");
+        const float magnitude = huge ? std::numeric_limits<float>::infinity() : 0.0f;
+        return text.startsWith('-') ? -magnitude : magnitude;
+    }
+    if (error != std::errc())
         return std::nullopt;
     return value;
 }

@@ -65,10 +65,8 @@ ModelDownloadManager::ModelDownloadManager() : m_network(std::make_unique<QNetwo
 
 ModelDownloadManager::~ModelDownloadManager()
 {
-    if (m_reply)
-        m_reply->abort();
-    if (m_file)
-        m_file->cancelWriting();
+    // Ends a running transfer without calling back into a caller that is going away.
+    resetState();
 }
 
 void ModelDownloadManager::downloadModel(const AvailableModel& model, Progress progress, Completion completion)

@@ -36,7 +36,8 @@ public:
     ~ModelDownloadManager();
 
     // The completion runs exactly once: at once for a refused or impossible download, else
-    // when the download has ended.
+    // when the download has ended. Destroying the manager ends a running download (its partial
+    // file is removed) without calling back.
     void downloadModel(const AvailableModel& model, Progress progress, Completion completion);
     bool isDownloading() const { return m_busy; }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -77,6 +78,13 @@ TEST(CMVN, VectorsOverSeveralLinesAndOddNumbers)
     EXPECT_EQ(cmvn.featureDim(), 3);
 
     EXPECT_EQ(CMVNNormalizer::parseNumbers(u"[ 1 nan 0x10 1e-3 .5 - ]").size(), 4u); // 1, nan, 1e-3, .5
+    // Beyond float's range a number still counts, so a vector keeps its length.
+    const std::vector<float> extremes = CMVNNormalizer::parseNumbers(u"1e50 -1e400 1e-50 -1e-400");
+    ASSERT_EQ(extremes.size(), 4u);
+    EXPECT_EQ(extremes[0], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(extremes[1], -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(extremes[2], 0.0f);
+    EXPECT_TRUE(extremes[3] == 0.0f && std::signbit(extremes[3]));
 }
 
 TEST(CMVN, BadFilesAreErrors)

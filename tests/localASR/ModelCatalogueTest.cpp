@@ -122,6 +122,7 @@ TEST(ModelCatalogue, InstallFoldersAndDownloadedState)
     EXPECT_EQ(model.expandedInstallPath(), QStringLiteral("/opt/m"));
 
     AvailableModel installed = entry(QStringLiteral("downloaded-state"));
+    QDir(installed.expandedInstallPath()).removeRecursively(); // a repeated run starts clean
     EXPECT_FALSE(installed.isDownloaded());
     touch(installed.expandedInstallPath() + QStringLiteral("/model_quant.onnx"));
     EXPECT_TRUE(installed.isDownloaded()); // every model file name counts

@@ -178,28 +178,47 @@ TEST_F(ModelDownloadTest, NamesAndFoldersMustStayInsideTheModelsRoot)
     EXPECT_FALSE(QDir(TestEnvironment::home() + QStringLiteral("/elsewhere")).exists());
 }
 
-// A server that promises 1000 bytes, sends 10 and hangs up.
+// A server that promises 1000 bytes and sends 10; then it hangs up, or it stalls.
 TEST_F(ModelDownloadTest, AnInterruptedDownloadLeavesNoHalfFile)
 {
+    bool hangUp = true;
+    int served = 0;
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         QTcpSocket* socket = server.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &hangUp, &served] {
             socket->readAll();
+            ++served;
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
             socket->flush();
-            socket->disconnectFromHost();
+            if (hangUp)
+                socket->disconnectFromHost();
         });
     });
     AvailableModel m = model({QStringLiteral("model.onnx")});
     m.files[0].url = QStringLiteral("http://127.0.0.1:%1/model.onnx").arg(server.serverPort());
-    ModelDownloadManager manager;
-    std::vector<double> progress;
-    const auto result = download(manager, m, &progress);
-    ASSERT_FALSE(result.ok());
+    {
+        ModelDownloadManager manager;
+        std::vector<double> progress;
+        const auto result = download(manager, m, &progress);
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(SettingsManager::defaults().contains(ModelPathKey));
+        for (double f : progress)
+            EXPECT_LT(f, 1.0);
+    }
+
+    // Destroyed while the transfer stalls: the partial file goes and nothing calls back.
+    hangUp = false;
+    bool calledBack = false;
+    {
+        ModelDownloadManager manager;
+        manager.downloadModel(m, nullptr, [&](const Result<QString>&) { calledBack = true; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return served == 2; }));
+        TestEnvironment::spin(std::chrono::milliseconds(50)); // the first bytes arrive
+    }
+    TestEnvironment::spin(std::chrono::milliseconds(50));
+    EXPECT_FALSE(calledBack);
     EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(QLatin1Char(',')).toStdString();
-    EXPECT_FALSE(SettingsManager::defaults().contains(ModelPathKey));
-    for (double f : progress)
-        EXPECT_LT(f, 1.0);
 }
