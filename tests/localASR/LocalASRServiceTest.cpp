@@ -3,6 +3,7 @@
 #include "localASR/LocalASRService.h"
 #include "platform/Dispatch.h"
 #include "support/AudioFixtures.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
 #include "TestModels.h"
@@ -138,6 +139,23 @@ TEST_F(LocalASRServiceTest, PreloadUnloadAndReloadOnDemand)
     m_service->unloadModel();
     EXPECT_FALSE(m_service->isModelLoaded());
     EXPECT_EQ(recognize(oneSecondOfSpeech()).value(), QStringLiteral("你好"));
+    EXPECT_TRUE(m_service->isModelLoaded());
+}
+
+// A preload and two recognitions that all find no model share one load.
+TEST_F(LocalASRServiceTest, OneLoadServesEveryoneWaitingForIt)
+{
+    const QByteArray audio = oneSecondOfSpeech();
+    const LogCapture log;
+    std::vector<Result<QString>> results;
+    m_service->preloadModel();
+    for (int i = 0; i < 2; ++i)
+        m_service->recognizeAudio(audio, [&](const Result<QString>& r) { results.push_back(r); });
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return results.size() == 2 && !m_service->isPreloading(); },
+                                           std::chrono::seconds(20)));
+    for (const auto& result : results)
+        EXPECT_TRUE(result.ok() && result.value() == QStringLiteral("你好"));
+    EXPECT_EQ(log.text().count(QStringLiteral("[LocalASR] 初始化 ONNX 模型: ")), 1);
     EXPECT_TRUE(m_service->isModelLoaded());
 }
 
