@@ -32,6 +32,7 @@ TEST_F(AIAssistantServiceTest, MockModeAnswersOnTheMainThreadWithoutARequest)
     EXPECT_TRUE(server().requests().isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("[AIAssistant] 使用 Mock 模式")));
     EXPECT_TRUE(log().contains(QStringLiteral("[AIAssistant] - sourceText: nil")));
+    EXPECT_TRUE(log().contains(QStringLiteral("[AIAssistant] Mock 返回: '") + *other.text + QLatin1Char('\'')));
 }
 
 TEST_F(AIAssistantServiceTest, TheUploadCarriesTheSelectionAndFixedParts)
