@@ -11,9 +11,6 @@ class LFRProcessor {
 public:
     explicit LFRProcessor(int lfrM = 7, int lfrN = 6);
 
-    int lfrM() const { return m_lfrM; }
-    int lfrN() const { return m_lfrN; }
-
     // Output row k is the concatenation of input rows clamp(k·rowStep + o, 0, T − 1) for
     // o = −leftContext … +rightContext. rowStep 1 splices every row; rowStep n keeps only the
     // spliced rows 0, n, 2n, … (never building the others).

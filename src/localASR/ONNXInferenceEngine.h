@@ -37,7 +37,6 @@ public:
     // inferenceFailed.
     Result<std::vector<qint64>> runInference(const FeatureMatrix& features) const;
 
-    const QString& modelPath() const { return m_modelPath; }
     bool isLoaded() const;
 
     // The ids carried by one output tensor of `byteCount` bytes, by the rules above.
