@@ -199,6 +199,10 @@ TEST_F(HotWordManagerTest, AnAddIsSentTruncatedBelowTheLimitAndRefusedAtIt)
     EXPECT_EQ(refused.error().code, HotWordManager::LimitReached);
     EXPECT_EQ(refused.error().description, QStringLiteral("已达到最大热词数量限制"));
     EXPECT_TRUE(server().requests().isEmpty());
+
+    serve(numbered(60)); // a server list is taken whole
+    EXPECT_EQ(refresh().size(), 60);
+    EXPECT_EQ(add(QStringLiteral("more"), 1).error().code, HotWordManager::LimitReached);
 }
 
 TEST_F(HotWordManagerTest, AddOutcomes)
