@@ -178,12 +178,15 @@ void ModelDownloadManager::fileFinished()
              QStringLiteral("[ModelDownload] ❌ 下载失败: "));
         return;
     }
-    if (reply->error() != QNetworkReply::NoError || m_file->error() != QFileDevice::NoError) {
-        const Error error = reply->error() != QNetworkReply::NoError
-                                ? Error{.domain = QStringLiteral("QNetworkReply"), .code = int(reply->error()),
-                                        .description = reply->errorString()}
-                                : fileError(m_file->errorString());
-        fail(error, QStringLiteral("[ModelDownload] ❌ 下载失败: "));
+    // A failed write aborted the transfer: the write error is the reason, not the abort.
+    if (m_file->error() != QFileDevice::NoError) {
+        fail(fileError(m_file->errorString()), QStringLiteral("[ModelDownload] ❌ 文件保存失败: "));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(Error{.domain = QStringLiteral("QNetworkReply"), .code = int(reply->error()),
+                   .description = reply->errorString()},
+             QStringLiteral("[ModelDownload] ❌ 下载失败: "));
         return;
     }
     const QByteArray rest = reply->readAll();
