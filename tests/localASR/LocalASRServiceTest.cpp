@@ -1,6 +1,7 @@
 // Recognition from end to end on tiny models, the load state and the errors the caller sees.
 #include "localASR/LocalASRError.h"
 #include "localASR/LocalASRService.h"
+#include "localASR/ModelPathManager.h"
 #include "platform/Dispatch.h"
 #include "support/AudioFixtures.h"
 #include "support/LogCapture.h"
@@ -128,6 +129,11 @@ TEST_F(LocalASRServiceTest, AMissingCustomModelFailsAtOnce)
     ASSERT_TRUE(result.has_value()); // before recognizeAudio returned
     EXPECT_EQ(result->error().code, int(LocalASRError::Code::ModelNotAvailable));
     EXPECT_EQ(result->error().description, QStringLiteral("本地识别模型不可用，请检查模型路径设置"));
+
+    // Taken unchanged, whether the file exists or not; an empty setting counts as none.
+    EXPECT_EQ(LocalASRService::create()->modelPath(), m_folder + QStringLiteral("/gone.onnx"));
+    SettingsManager::set(SettingsStore::Value(QString()), ModelPathKey);
+    EXPECT_EQ(LocalASRService::create()->modelPath(), ModelPathManager::shared().modelFilePath());
 }
 
 TEST_F(LocalASRServiceTest, PreloadUnloadAndReloadOnDemand)
