@@ -8,7 +8,10 @@ namespace Dispatch {
 
 void mainAsync(std::function<void()> block)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
+    // Work finishing while the process exits may find the application gone: there is no main
+    // queue left to run it on.
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
 }
 
 void mainAfter(std::chrono::milliseconds delay, std::function<void()> block)

@@ -6,7 +6,8 @@
 #include <functional>
 
 // The main queue: work handed to the thread that runs the application's event loop.
-// All functions may be called from any thread once the application object exists.
+// All functions may be called from any thread; without an application object (before it is
+// created, or while the process exits) the work is dropped.
 namespace Dispatch {
 
 void mainAsync(std::function<void()> block);
