@@ -1,6 +1,5 @@
 #include "AppPaths.h"
 
-#include <QDir>
 #include <QStandardPaths>
 
 namespace AppPaths {
@@ -20,11 +19,6 @@ QString configuration()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vorlin");
 }
 
-QString temporary()
-{
-    return QDir::tempPath();
-}
-
 QString resourcePath(const QString& relativePath)
 {
     return QStringLiteral(":/") + relativePath;
@@ -33,11 +27,6 @@ QString resourcePath(const QString& relativePath)
 QUrl resourceUrl(const QString& relativePath)
 {
     return QUrl(QStringLiteral("qrc:/") + relativePath);
-}
-
-bool ensureFolder(const QString& path)
-{
-    return !path.isEmpty() && QDir().mkpath(path);
 }
 
 } // namespace AppPaths

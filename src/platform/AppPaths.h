@@ -12,14 +12,10 @@ QString documents();
 QString applicationSupport();
 // Configuration: the configuration folder + "/vorlin" (settings.json, config.json, secrets.json).
 QString configuration();
-QString temporary();
 
 // Bundled resources are compiled into the program; these name one by its relative path
 // ("qasr.json", "web/recording_history.html").
 QString resourcePath(const QString& relativePath);
 QUrl resourceUrl(const QString& relativePath);
-
-// Creates the folder and its parents when missing; true when it exists afterwards.
-bool ensureFolder(const QString& path);
 
 } // namespace AppPaths

@@ -19,8 +19,3 @@ QMetaObject::Connection NotificationCenter::observe(const QString& name, QObject
                            observer(userInfo);
                    });
 }
-
-void NotificationCenter::removeObserver(const QMetaObject::Connection& connection)
-{
-    disconnect(connection);
-}

@@ -18,7 +18,6 @@ public:
 
     void post(const QString& name, const QVariantMap& userInfo = {});
     QMetaObject::Connection observe(const QString& name, QObject* context, Observer observer);
-    void removeObserver(const QMetaObject::Connection& connection);
 
 Q_SIGNALS:
     void posted(const QString& name, const QVariantMap& userInfo);

@@ -112,17 +112,26 @@ bool textAsBool(const QString& text)
     return leadingInteger(t) != 0;
 }
 
+// The file form of one value, also used for secrets: {"string": "…"}, {"bool": true}, …
+QByteArray encodeValue(const SettingsStore::Value& value)
+{
+    return QJsonDocument(toJson(value)).toJson(QJsonDocument::Compact);
+}
+
+std::optional<SettingsStore::Value> decodeValue(const QByteArray& encoded)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(encoded);
+    if (!document.isObject())
+        return std::nullopt;
+    return fromJson(document.object());
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(Options options)
     : m_options(std::move(options))
 {
     load();
-}
-
-QString SettingsStore::filePath() const
-{
-    return m_options.filePath;
 }
 
 void SettingsStore::warn(const QString& message) const
@@ -319,15 +328,3 @@ void SettingsStore::remove(const QString& key)
         saveLocked();
 }
 
-QByteArray SettingsStore::encodeValue(const Value& value)
-{
-    return QJsonDocument(toJson(value)).toJson(QJsonDocument::Compact);
-}
-
-std::optional<SettingsStore::Value> SettingsStore::decodeValue(const QByteArray& encoded)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(encoded);
-    if (!document.isObject())
-        return std::nullopt;
-    return fromJson(document.object());
-}

@@ -60,12 +60,6 @@ public:
     void setData(const QString& key, const QByteArray& value) { set(key, Value(value)); }
     void remove(const QString& key);
 
-    QString filePath() const;
-
-    // The file form of one value, also used for secrets: {"string": "…"}, {"bool": true}, …
-    static QByteArray encodeValue(const Value& value);
-    static std::optional<Value> decodeValue(const QByteArray& encoded);
-
 private:
     void load();
     void saveLocked();
