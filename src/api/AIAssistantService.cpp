@@ -3,6 +3,7 @@
 #include "api/APIClient.h"
 #include "api/AssistantAPIRequest.h"
 #include "api/MultipartFormBody.h"
+#include "api/NilText.h"
 #include "api/ServiceErrors.h"
 #include "api/TextPrefix.h"
 #include "platform/Dispatch.h"
@@ -26,11 +27,6 @@ const ServiceErrors& errors()
         .serverPrefix = QStringLiteral("AI 助手服务错误: "),
     });
     return instance;
-}
-
-QString orNil(const std::optional<QString>& value)
-{
-    return value.value_or(QStringLiteral("nil"));
 }
 
 RecognizeAudioAssistantResponse mockAnswer(const std::optional<QString>& sourceText)

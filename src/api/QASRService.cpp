@@ -2,6 +2,7 @@
 
 #include "api/APIClient.h"
 #include "api/MultipartFormBody.h"
+#include "api/NilText.h"
 #include "api/QASRRequests.h"
 #include "api/ServiceErrors.h"
 #include "util/Logger.h"
@@ -12,11 +13,6 @@ const ServiceErrors& errors()
 {
     static const ServiceErrors instance = ServiceErrors::standard(QStringLiteral("QASRService"));
     return instance;
-}
-
-QString orNil(const std::optional<QString>& value)
-{
-    return value.value_or(QStringLiteral("nil"));
 }
 
 QString flagText(bool value)

@@ -1,6 +1,7 @@
 #include "RewriteTextService.h"
 
 #include "api/APIClient.h"
+#include "api/NilText.h"
 #include "api/RewriteTextAPIRequest.h"
 #include "api/ServiceErrors.h"
 #include "util/Logger.h"
@@ -18,11 +19,6 @@ const ServiceErrors& errors()
         .serverPrefix = QStringLiteral("智能优化API错误: "),
     });
     return instance;
-}
-
-QString orNil(const std::optional<QString>& value)
-{
-    return value.value_or(QStringLiteral("nil"));
 }
 
 // UTF-8 without replacing anything: a lone surrogate has no encoding.
