@@ -1,4 +1,6 @@
+#include "history/LongRecordingManager.h"
 #include "qml/UiModule.h"
+#include "services/NetworkMonitor.h"
 #include "ui/TencentRealtimeTestViewModel.h"
 #include "util/Logger.h"
 
@@ -35,6 +37,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setQuitOnLastWindowClosed(false);
     VLOG_INFO(QStringLiteral("[App] Vorlin started"));
+    FailedUploadRetrying::setProvider([] { return &LongRecordingManager::shared(); });
+    // Launch steps of the application shell, until it exists: follow the connection (a return
+    // retries failed uploads) and resume unfinished uploads.
+    NetworkMonitor::shared();
+    LongRecordingManager::shared().checkAndUploadPendingRecordings();
     const std::unique_ptr<QQuickView> realtimeTestPage = openRealtimeTestPage();
     return QApplication::exec();
 }

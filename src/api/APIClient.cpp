@@ -3,10 +3,10 @@
 #include "api/APIError.h"
 #include "api/APIErrorResponse.h"
 #include "api/LogRedaction.h"
+#include "api/RequestRules.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QStringDecoder>
@@ -19,36 +19,6 @@ const QString kAuthorization = QStringLiteral("Authorization");
 
 QMutex sharedMutex;
 std::shared_ptr<APIClient> sharedClient; // guarded by sharedMutex
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// An absolute http(s) address whose path has no empty, "." or ".." segment after the first "/".
-bool isSendable(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
-        return false;
-    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
-    for (qsizetype i = 1; i < segments.size(); ++i) {
-        const QString& segment = segments[i];
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return false;
-    }
-    return true;
-}
-
-// The token travels only where nobody else can read it.
-bool mayCarryToken(const QUrl& url)
-{
-    return url.scheme() == QLatin1String("https") || isLoopback(url.host());
-}
 
 void addHeader(APIRequest::HeaderMap& fields, const QString& name, const QString& value)
 {
@@ -147,7 +117,7 @@ APIClient::APIClient(Options options) : m_options(options) {}
 std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, EnvelopeCompletion completion) const
 {
     const QUrl url(request.url, QUrl::StrictMode);
-    if (!isSendable(url)) {
+    if (!RequestRules::isSendable(url)) {
         VLOG_ERROR(QStringLiteral("API请求失败: 无效的URL - ") + request.url);
         completion(APIError::invalidURL());
         return nullptr;
@@ -156,7 +126,7 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
     APIRequest::HeaderMap fields;
     QStringList secrets; // texts no log line may show
     if (const auto token = SettingsManager::defaults().string(kTokenKey)) {
-        if (mayCarryToken(url)) {
+        if (RequestRules::mayCarryToken(url)) {
             addHeader(fields, kAuthorization, QStringLiteral("Bearer ") + *token);
             secrets.append(*token);
         } else {
@@ -188,9 +158,7 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
     }
     VLOG_INFO(logText);
 
-    QNetworkRequest networkRequest(url);
-    // The bearer token must not follow a redirect to another server.
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkRequest networkRequest = RequestRules::networkRequest(url);
     for (const auto& [name, value] : fields)
         networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
 

@@ -10,17 +10,6 @@
 
 namespace {
 
-const QString kDecodingDomain = QStringLiteral("DecodingError");
-
-Error decodingError(const QString& problem)
-{
-    return Error{
-        .domain = kDecodingDomain,
-        .code = 1,
-        .description = QStringLiteral("未能读取数据，因为它的格式不正确。(%1)").arg(problem),
-    };
-}
-
 int depthOf(const QJsonValue& value)
 {
     int deepest = 0;
@@ -59,6 +48,15 @@ QString kindName(const QJsonValue& value)
 }
 
 } // namespace
+
+Error Envelope::decodingError(const QString& problem)
+{
+    return Error{
+        .domain = QStringLiteral("DecodingError"),
+        .code = 1,
+        .description = QStringLiteral("未能读取数据，因为它的格式不正确。(%1)").arg(problem),
+    };
+}
 
 Result<QJsonValue> Envelope::parseJson(const QByteArray& body)
 {

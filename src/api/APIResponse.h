@@ -23,6 +23,8 @@ struct Envelope {
     // A JSON document of bounded depth; the decoding error otherwise.
     static Result<QJsonValue> parseJson(const QByteArray& body);
     static constexpr int kMaxDepth = 64;
+    // The error of a body or record that does not read: "未能读取数据，因为它的格式不正确。(problem)".
+    static Error decodingError(const QString& problem);
 
     // The message of a failure envelope: msg, or "Unknown error" when absent.
     QString failureMessage() const;

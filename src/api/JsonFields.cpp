@@ -20,6 +20,12 @@ std::optional<qint64> JsonFields::integer(const QJsonValue& value)
     return std::nullopt;
 }
 
+std::optional<QString> JsonFields::textMember(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
 std::optional<QJsonValue> JsonFields::present(const QString& key)
 {
     if (!ok())
@@ -87,6 +93,16 @@ void JsonFields::optional(const QString& key, std::optional<QStringList>& field)
     }
 }
 
+void JsonFields::optional(const QString& key, std::optional<double>& field)
+{
+    if (auto value = present(key)) {
+        if (value->isDouble())
+            field = value->toDouble();
+        else
+            typeMismatch(key, QStringLiteral("数字"));
+    }
+}
+
 void JsonFields::required(const QString& key, QString& field)
 {
     if (auto value = requiredValue(key)) {
@@ -104,6 +120,16 @@ void JsonFields::required(const QString& key, qint64& field)
             field = *number;
         else
             typeMismatch(key, QStringLiteral("整数"));
+    }
+}
+
+void JsonFields::required(const QString& key, double& field)
+{
+    if (auto value = requiredValue(key)) {
+        if (value->isDouble())
+            field = value->toDouble();
+        else
+            typeMismatch(key, QStringLiteral("数字"));
     }
 }
 

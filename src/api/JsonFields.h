@@ -23,8 +23,11 @@ public:
     void optional(const QString& key, std::optional<bool>& field);
     void optional(const QString& key, std::optional<quint64>& field);
     void optional(const QString& key, std::optional<QStringList>& field);
+    // Any JSON number, integers included.
+    void optional(const QString& key, std::optional<double>& field);
     void required(const QString& key, QString& field);
     void required(const QString& key, qint64& field);
+    void required(const QString& key, double& field);
     // For nested records and lists: the raw value when present and not null.
     std::optional<QJsonValue> optionalValue(const QString& key);
     std::optional<QJsonValue> requiredValue(const QString& key);
@@ -43,6 +46,8 @@ public:
     QString problem() const { return m_problem; }
 
     static std::optional<qint64> integer(const QJsonValue& value);
+    // Lenient reading of one member: its text when it is a JSON string, none for anything else.
+    static std::optional<QString> textMember(const QJsonObject& object, const QString& key);
 
 private:
     std::optional<QJsonValue> present(const QString& key);

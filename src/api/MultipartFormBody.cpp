@@ -1,12 +1,12 @@
 #include "MultipartFormBody.h"
 
-#include <QUuid>
+#include "util/Uuid.h"
 
 namespace MultipartFormBody {
 
 QString newBoundary()
 {
-    return QStringLiteral("Boundary-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("Boundary-") + Uuid::newText();
 }
 
 QByteArray build(const QString& boundary, const TextParts& parts, const QString& fileType, const QByteArray& audio)

@@ -7,6 +7,7 @@
 // (description) and anything else a caller may want to inspect (userInfo).
 struct Error {
     // userInfo keys with the same meaning as the platform error's localised texts.
+    static constexpr const char* DescriptionKey = "NSLocalizedDescription";
     static constexpr const char* FailureReasonKey = "NSLocalizedFailureReason";
     static constexpr const char* RecoverySuggestionKey = "NSLocalizedRecoverySuggestion";
 

@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "platform/CorruptFile.h"
 #include "platform/PrivateFile.h"
 
 #include <QFile>
@@ -174,11 +175,9 @@ void SettingsStore::load()
         return;
     }
     // Keep the unreadable file for the user; start with an empty store.
-    const QString aside = m_options.filePath + QStringLiteral(".corrupt-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const bool moved = QFile::rename(m_options.filePath, aside);
-    warn(moved ? QStringLiteral("settings file %1 is unreadable (%2); moved aside to %3, starting empty")
-                     .arg(m_options.filePath, problem, aside)
+    const std::optional<QString> aside = CorruptFile::moveAside(m_options.filePath, QDateTime::currentDateTime());
+    warn(aside ? QStringLiteral("settings file %1 is unreadable (%2); moved aside to %3, starting empty")
+                     .arg(m_options.filePath, problem, *aside)
                : QStringLiteral("settings file %1 is unreadable (%2) and could not be moved aside")
                      .arg(m_options.filePath, problem));
 }

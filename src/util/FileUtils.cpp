@@ -15,7 +15,12 @@ namespace fs = std::filesystem;
 
 QString FileUtils::longAudioDirectory()
 {
-    const QString path = AppPaths::documents() + QStringLiteral("/long_audio");
+    return longAudioDirectory(AppPaths::documents());
+}
+
+QString FileUtils::longAudioDirectory(const QString& documentsFolder)
+{
+    const QString path = documentsFolder + QStringLiteral("/long_audio");
     if (!QFileInfo::exists(path))
         QDir().mkpath(path);
     return path;

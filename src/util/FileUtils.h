@@ -13,6 +13,8 @@ public:
     // The folder's path; creates it (with its parents) when nothing exists there. A failure to
     // create it is not reported: the next listing fails instead.
     static QString longAudioDirectory();
+    // The same folder in another documents folder.
+    static QString longAudioDirectory(const QString& documentsFolder);
 
     // The newest recording: a regular file directly in the folder whose extension is exactly
     // "m4a" (hidden ones included), by modification time; the first listed wins a tie. Nothing

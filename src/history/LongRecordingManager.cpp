@@ -1,0 +1,617 @@
+#include "LongRecordingManager.h"
+
+#include "audio/AudioRecorder.h"
+#include "history/LongRecordingOverlay.h"
+#include "platform/AppPaths.h"
+#include "platform/CorruptFile.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SettingsStore.h"
+#include "platform/Workspace.h"
+#include "util/Console.h"
+#include "util/Logger.h"
+#include "util/SettingsManager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+
+const QString kEngineTypeKey = QStringLiteral("/vorlin/current_qasr_type");
+const QString kDefaultEngineType = QStringLiteral("16k_zh");
+const QString kUploadFileType = QStringLiteral("m4a");
+const QString kOsType = QStringLiteral("macos");
+
+double secondsBetween(std::chrono::system_clock::time_point from, std::chrono::system_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::optional<QString> presentText(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+QString quotedList(const QList<LongRecordingSession>& sessions)
+{
+    QStringList quoted;
+    for (const LongRecordingSession& session : sessions)
+        quoted.append(QLatin1Char('"') + session.id + QLatin1Char('"'));
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// The journal's sessions, or why it does not read.
+Result<QList<LongRecordingSession>, QString> decodeJournal(const QByteArray& bytes)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return QStringLiteral("JSON 格式错误（偏移 %1）: %2").arg(parseError.offset).arg(parseError.errorString());
+    if (!document.isArray())
+        return QStringLiteral("需要一个数组");
+    QList<LongRecordingSession> sessions;
+    const QJsonArray array = document.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QString problem;
+        std::optional<LongRecordingSession> session = LongRecordingSession::fromJson(array.at(i), &problem);
+        if (!session)
+            return QStringLiteral("[%1] %2").arg(i).arg(problem);
+        sessions.append(std::move(*session));
+    }
+    return sessions;
+}
+
+} // namespace
+
+LongRecordingManager& LongRecordingManager::shared()
+{
+    static LongRecordingManager* instance = new LongRecordingManager({
+        .documentsFolder = AppPaths::documents(),
+        .clock = [] { return std::chrono::system_clock::now(); },
+        .scheduleOnMain = [](std::chrono::milliseconds delay, std::function<void()> block) {
+            WorkItemPtr item = WorkItem::create(std::move(block));
+            Dispatch::mainAfter(delay, item);
+            return item;
+        },
+        .recorder = &AudioRecorder::shared(),
+        .overlay = &LongRecordingOverlay::shared,
+        .workspace = &Workspace::shared(),
+        .settings = &SettingsManager::defaults(),
+        .print = &Console::printLine,
+    }); // kept for the life of the process
+    return *instance;
+}
+
+LongRecordingManager::LongRecordingManager(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_folder(m_options.documentsFolder)
+{
+    loadRecordingHistory();
+}
+
+LongRecordingManager::~LongRecordingManager()
+{
+    if (m_durationTimer)
+        m_durationTimer->cancel();
+    if (m_isRecording) {
+        m_options.recorder->setOnAudioSamplesReceived(nullptr);
+        m_options.recorder->stopRecording();
+    }
+}
+
+QString LongRecordingManager::journalPath() const
+{
+    return m_options.documentsFolder + QLatin1Char('/') + QLatin1String(JournalFileName);
+}
+
+void LongRecordingManager::print(const QString& text) const
+{
+    m_options.print(QStringLiteral("[LongRecording] ") + text);
+}
+
+LongRecordingOverlay* LongRecordingManager::overlay() const
+{
+    return m_options.overlay ? m_options.overlay() : nullptr;
+}
+
+qsizetype LongRecordingManager::indexOf(const QString& sessionId) const
+{
+    for (qsizetype i = 0; i < m_recordingSessions.size(); ++i) {
+        if (m_recordingSessions[i].id == sessionId)
+            return i;
+    }
+    return -1;
+}
+
+// ---- Properties -------------------------------------------------------------------------------
+
+void LongRecordingManager::setCurrentSession(std::optional<LongRecordingSession> session)
+{
+    m_currentSession = std::move(session);
+    Q_EMIT currentSessionChanged();
+}
+
+void LongRecordingManager::setRecordingSessions(QList<LongRecordingSession> sessions)
+{
+    m_recordingSessions = std::move(sessions);
+    Q_EMIT recordingSessionsChanged();
+}
+
+void LongRecordingManager::setIsRecording(bool value)
+{
+    m_isRecording = value;
+    Q_EMIT isRecordingChanged();
+}
+
+void LongRecordingManager::setIsPaused(bool value)
+{
+    m_isPaused = value;
+    Q_EMIT isPausedChanged();
+}
+
+void LongRecordingManager::setRecordingDuration(double value)
+{
+    m_recordingDuration = value;
+    Q_EMIT recordingDurationChanged();
+}
+
+// ---- Journal ----------------------------------------------------------------------------------
+
+void LongRecordingManager::loadRecordingHistory()
+{
+    QFile file(journalPath());
+    if (!QFileInfo(file).exists() && !QFileInfo(file).isSymLink()) {
+        print(QStringLiteral("录制历史文件不存在，初始化为空列表"));
+        setRecordingSessions({});
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return setAsideUnreadableJournal(file.errorString());
+    const Result<QList<LongRecordingSession>, QString> decoded = decodeJournal(file.readAll());
+    file.close();
+    if (!decoded.ok())
+        return setAsideUnreadableJournal(QStringLiteral("未能读取数据，因为它的格式不正确。(%1)").arg(decoded.error()));
+
+    const QList<LongRecordingSession> migrated = migrateAudioFiles(decoded.value());
+    QList<LongRecordingSession> kept;
+    bool interrupted = false;
+    for (const LongRecordingSession& session : migrated) {
+        const std::optional<QString> owned = m_folder.ownedFile(session.audioFilePath);
+        if (session.status == Status::Uploaded) {
+            if (owned) {
+                QFile::remove(*owned);
+                print(QStringLiteral("清理已上传的旧音频文件: ") + session.audioFilePath);
+            }
+            continue;
+        }
+        if (!owned)
+            continue;
+        kept.append(session);
+        // The application ended during this upload: nothing would ever send it again.
+        if (session.status == Status::Uploading) {
+            kept.last().status = Status::UploadFailed;
+            kept.last().lastError = QStringLiteral("上传失败");
+            print(QStringLiteral("上次上传未完成，已标记为上传失败: ") + session.id);
+            interrupted = true;
+        }
+    }
+    setRecordingSessions(kept);
+    print(QStringLiteral("成功加载 %1 个待处理录音").arg(kept.size()));
+    const qsizetype dropped = migrated.size() - kept.size();
+    if (dropped > 0)
+        print(QStringLiteral("清理了 %1 个已完成或无效记录").arg(dropped));
+    if (dropped > 0 || interrupted)
+        saveRecordingHistory();
+}
+
+void LongRecordingManager::setAsideUnreadableJournal(const QString& description)
+{
+    print(QStringLiteral("ERROR: 加载录制历史失败: ") + description);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_options.clock().time_since_epoch()).count());
+    if (const std::optional<QString> aside = CorruptFile::moveAside(journalPath(), now)) {
+        print(QStringLiteral("无法读取的录制历史已另存为: ") + *aside);
+        VLOG_ERROR(QStringLiteral("[LongRecording] 录制历史无法读取（%1），已另存为 %2").arg(description, *aside));
+    } else {
+        // Every pending recording is listed in it: better no journal this run than an empty one.
+        m_journalProtected = QStringLiteral("无法读取的录制历史文件未能移走，本次运行不会覆盖它: ") + journalPath();
+        print(QStringLiteral("ERROR: ") + *m_journalProtected);
+        VLOG_ERROR(QStringLiteral("[LongRecording] 录制历史无法读取（%1），也未能移走: %2").arg(description, journalPath()));
+    }
+    setRecordingSessions({});
+}
+
+QList<LongRecordingSession> LongRecordingManager::migrateAudioFiles(QList<LongRecordingSession> sessions)
+{
+    const QString folder = m_folder.path();
+    bool migrated = false;
+    for (LongRecordingSession& session : sessions) {
+        if (session.audioFilePath.contains(QStringLiteral("/long_audio/")))
+            continue;
+        const QString name = QFileInfo(session.audioFilePath).fileName();
+        const QString target = folder + QLatin1Char('/') + name;
+        if (m_folder.mayMoveIn(session.audioFilePath)) {
+            QFile file(session.audioFilePath);
+            if (file.rename(target)) {
+                session.audioFilePath = target;
+                print(QStringLiteral("迁移音频文件: ") + name + QStringLiteral(" -> long_audio/"));
+                migrated = true;
+            } else {
+                print(QStringLiteral("迁移文件失败: ") + file.errorString());
+            }
+        } else if (!name.isEmpty() && m_folder.ownedFile(target)) {
+            session.audioFilePath = target;
+            print(QStringLiteral("更新音频文件路径: ") + name + QStringLiteral(" -> long_audio/"));
+            migrated = true;
+        }
+    }
+    if (migrated)
+        print(QStringLiteral("音频文件迁移完成"));
+    return sessions;
+}
+
+void LongRecordingManager::saveRecordingHistory()
+{
+    if (m_journalProtected) {
+        print(QStringLiteral("ERROR: 保存录制历史失败: ") + *m_journalProtected);
+        return;
+    }
+    QJsonArray array;
+    for (const LongRecordingSession& session : m_recordingSessions)
+        array.append(session.toJson());
+    QDir().mkpath(m_options.documentsFolder);
+    QSaveFile file(journalPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(array).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit()) {
+        print(QStringLiteral("ERROR: 保存录制历史失败: ") + file.errorString());
+        return;
+    }
+    print(QStringLiteral("成功保存 %1 个录制历史记录").arg(m_recordingSessions.size()));
+}
+
+// ---- Writers of the list ----------------------------------------------------------------------
+
+void LongRecordingManager::updateUploadProgress(const QString& sessionId, double progress)
+{
+    const qsizetype index = indexOf(sessionId);
+    if (index < 0)
+        return;
+    m_recordingSessions[index].uploadProgress = progress;
+    Q_EMIT recordingSessionsChanged();
+    NotificationCenter::defaultCenter().post(QStringLiteral("longRecordingUploadProgress"),
+                                             {{QStringLiteral("sessionId"), sessionId},
+                                              {QStringLiteral("progress"), progress}});
+}
+
+void LongRecordingManager::updateSessionStatus(const QString& sessionId, Status status,
+                                               const std::optional<QString>& error)
+{
+    const qsizetype index = indexOf(sessionId);
+    if (index < 0)
+        return;
+    auto apply = [&](LongRecordingSession& session) {
+        session.status = status;
+        if (error)
+            session.lastError = *error;
+    };
+    apply(m_recordingSessions[index]);
+    Q_EMIT recordingSessionsChanged();
+    if (m_currentSession && m_currentSession->id == sessionId) {
+        LongRecordingSession current = *m_currentSession;
+        apply(current);
+        setCurrentSession(current);
+    }
+    saveRecordingHistory();
+}
+
+void LongRecordingManager::incrementUploadAttempts(const QString& sessionId)
+{
+    const qsizetype index = indexOf(sessionId);
+    if (index < 0)
+        return;
+    ++m_recordingSessions[index].uploadAttempts;
+    Q_EMIT recordingSessionsChanged();
+    saveRecordingHistory();
+}
+
+void LongRecordingManager::deleteSession(const QString& sessionId)
+{
+    print(QStringLiteral("deleteSession 被调用, sessionId: ") + sessionId);
+    print(QStringLiteral("当前会话数量: %1").arg(m_recordingSessions.size()));
+    const qsizetype index = indexOf(sessionId);
+    if (index < 0) {
+        print(QStringLiteral("ERROR: 未找到会话: ") + sessionId);
+        print(QStringLiteral("现有会话IDs: ") + quotedList(m_recordingSessions));
+        return;
+    }
+    const QString path = m_recordingSessions[index].audioFilePath;
+    print(QStringLiteral("找到会话, index: %1, 文件路径: %2").arg(index).arg(path));
+    if (const std::optional<QString> file = m_folder.ownedFile(path)) {
+        print(QStringLiteral("文件存在，准备删除: ") + path);
+        QFile audio(*file);
+        if (audio.remove())
+            print(QStringLiteral("成功删除音频文件: ") + path);
+        else
+            print(QStringLiteral("ERROR: 删除文件失败: ") + audio.errorString());
+    } else {
+        print(QStringLiteral("WARNING: 文件不存在: ") + path);
+    }
+    m_recordingSessions.removeAt(index);
+    Q_EMIT recordingSessionsChanged();
+    print(QStringLiteral("从数组中移除后，剩余会话数量: %1").arg(m_recordingSessions.size()));
+    saveRecordingHistory();
+    print(QStringLiteral("删除完成: ") + sessionId);
+}
+
+void LongRecordingManager::addUploadedSession(const LongRecordingSession& session)
+{
+    print(QStringLiteral("添加上传的音频会话: ") + session.id);
+    m_recordingSessions.prepend(session);
+    Q_EMIT recordingSessionsChanged();
+    saveRecordingHistory();
+}
+
+void LongRecordingManager::handleUploadResult(const QString& sessionId, const QString& serverId, bool success)
+{
+    const qsizetype index = indexOf(sessionId);
+    if (index < 0)
+        return;
+    if (!success) {
+        LongRecordingSession& session = m_recordingSessions[index];
+        session.status = Status::UploadFailed;
+        session.lastError = QStringLiteral("上传失败");
+        Q_EMIT recordingSessionsChanged();
+        print(QStringLiteral("上传失败，会话ID: ") + sessionId);
+        if (m_currentSession && m_currentSession->id == sessionId)
+            setCurrentSession(session);
+        saveRecordingHistory();
+        return;
+    }
+    const QString path = m_recordingSessions[index].audioFilePath;
+    if (const std::optional<QString> file = m_folder.ownedFile(path)) {
+        QFile audio(*file);
+        if (audio.remove())
+            print(QStringLiteral("已删除本地音频文件: ") + path);
+        else
+            print(QStringLiteral("删除音频文件失败: ") + audio.errorString());
+    }
+    m_recordingSessions.removeAt(index);
+    Q_EMIT recordingSessionsChanged();
+    print(QStringLiteral("上传成功，已从本地移除会话: %1, 服务器ID: %2").arg(sessionId, serverId));
+    if (m_currentSession && m_currentSession->id == sessionId)
+        setCurrentSession(std::nullopt);
+    // Observers find the journal saved when they hear of the success.
+    Dispatch::mainAsync([self = QPointer(this), serverId] {
+        if (self)
+            self->postUploadSuccess(serverId);
+    });
+    saveRecordingHistory();
+}
+
+void LongRecordingManager::postUploadSuccess(const QString& serverId)
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("longRecordingUploadSuccess"),
+                                             {{QStringLiteral("serverId"), serverId}});
+}
+
+// ---- Recording --------------------------------------------------------------------------------
+
+void LongRecordingManager::startLongRecording()
+{
+    print(QStringLiteral("开始长录制"));
+    const auto now = m_options.clock();
+    setCurrentSession(LongRecordingSession::create(m_folder.path(), now));
+    setIsRecording(true);
+    setIsPaused(false);
+    setRecordingDuration(0);
+    m_recordingStartTime = now;
+
+    AudioRecorder& recorder = *m_options.recorder;
+    recorder.setOnAudioSamplesReceived([self = QPointer(this)](const QVector<double>& levels) {
+        Dispatch::mainAsync([self, levels] {
+            if (self)
+                self->deliverLevels(levels);
+        });
+    });
+    const AudioRecorder::StartResult started = recorder.startRecording(m_currentSession->audioFilePath);
+    // The recorder may have fallen back to another format, and with it another extension.
+    if (started.isRecording && !started.wasAlreadyRecording && !recorder.currentRecordingPath().isEmpty()
+        && recorder.currentRecordingPath() != m_currentSession->audioFilePath) {
+        LongRecordingSession session = *m_currentSession;
+        session.audioFilePath = recorder.currentRecordingPath();
+        setCurrentSession(session);
+    }
+    scheduleDurationTick();
+    print(QStringLiteral("长录制已开始，会话ID: ") + (m_currentSession ? m_currentSession->id : QStringLiteral("unknown")));
+}
+
+void LongRecordingManager::deliverLevels(const QVector<double>& levels)
+{
+    if (LongRecordingOverlay* target = overlay())
+        target->updateLongRecordingLevels(levels);
+}
+
+void LongRecordingManager::scheduleDurationTick()
+{
+    m_durationTimer = m_options.scheduleOnMain(kDurationTick, [self = QPointer(this)] {
+        if (self)
+            self->durationTick();
+    });
+}
+
+void LongRecordingManager::durationTick()
+{
+    if (m_recordingStartTime) {
+        setRecordingDuration(secondsBetween(*m_recordingStartTime, m_options.clock()));
+        if (LongRecordingOverlay* target = overlay()) {
+            target->setLongRecordingDuration(m_recordingDuration);
+            target->updateLongRecordingStatus(false, m_recordingDuration);
+        }
+    }
+    scheduleDurationTick();
+}
+
+void LongRecordingManager::stopLongRecording()
+{
+    if (!m_isRecording || !m_currentSession)
+        return;
+    print(QStringLiteral("停止长录制"));
+    setIsRecording(false);
+    setIsPaused(false);
+    m_options.recorder->stopRecording();
+    m_options.recorder->setOnAudioSamplesReceived(nullptr);
+    if (m_durationTimer)
+        m_durationTimer->cancel();
+    m_durationTimer.reset();
+
+    LongRecordingSession session = *m_currentSession;
+    session.duration = m_recordingDuration;
+    session.status = Status::LocalSaved;
+    setCurrentSession(session);
+    m_recordingSessions.prepend(session);
+    Q_EMIT recordingSessionsChanged();
+    saveRecordingHistory();
+    if (LongRecordingOverlay* target = overlay())
+        target->updateLongRecordingDuration();
+    uploadSession(session);
+}
+
+QString LongRecordingManager::formattedDuration() const
+{
+    const qint64 seconds = static_cast<qint64>(m_recordingDuration);
+    return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+}
+
+// ---- Uploads ----------------------------------------------------------------------------------
+
+void LongRecordingManager::uploadSession(const LongRecordingSession& session)
+{
+    const std::optional<QString> file = m_folder.ownedFile(session.audioFilePath);
+    if (!file) {
+        print(QStringLiteral("ERROR: 音频文件不存在: ") + session.audioFilePath);
+        updateSessionStatus(session.id, Status::UploadFailed, QStringLiteral("音频文件不存在"));
+        return;
+    }
+    updateSessionStatus(session.id, Status::Uploading);
+    print(QStringLiteral("开始处理音频文件: ") + session.audioFilePath);
+    performUpload(session, *file);
+}
+
+void LongRecordingManager::performUpload(const LongRecordingSession& session, const QString& filePath)
+{
+    print(QStringLiteral("开始上传并识别音频: ") + session.audioFilePath);
+    incrementUploadAttempts(session.id);
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        print(QStringLiteral("ERROR: 无法读取音频文件"));
+        updateSessionStatus(session.id, Status::UploadFailed, QStringLiteral("无法读取音频文件"));
+        return;
+    }
+    const QByteArray audio = file.readAll();
+    file.close();
+
+    const std::optional<RunningApplication> frontmost = m_options.workspace->frontmostApplication();
+    updateUploadProgress(session.id, 0.1);
+    const QString engineType = m_options.settings->string(kEngineTypeKey).value_or(kDefaultEngineType);
+    const QPointer<LongRecordingManager> self(this);
+    const QString id = session.id;
+    m_options.service.recognizeLongAudioFile(
+        audio, kUploadFileType, engineType,
+        frontmost ? presentText(frontmost->bundleIdentifier) : std::nullopt,
+        frontmost ? presentText(frontmost->localizedName) : std::nullopt, kOsType,
+        [self, id](double progress) {
+            Dispatch::mainAsync([self, id, progress] {
+                if (self)
+                    self->updateUploadProgress(id, progress);
+            });
+        },
+        [self, id](Result<RecognizeLongAudioFileResponse> result) {
+            Dispatch::mainAsync([self, id, result = std::move(result)] {
+                if (self)
+                    self->finishUpload(id, result);
+            });
+        });
+}
+
+void LongRecordingManager::finishUpload(const QString& sessionId, const Result<RecognizeLongAudioFileResponse>& result)
+{
+    updateUploadProgress(sessionId, 1.0);
+    if (!result.ok()) {
+        const QString description = result.error().localizedDescription();
+        updateSessionStatus(sessionId, Status::UploadFailed, description);
+        print(QStringLiteral("识别失败: ") + description);
+        return;
+    }
+    const QString serverId = result->id.value_or(QString());
+    handleUploadResult(sessionId, serverId, true);
+    print(QStringLiteral("识别成功，服务器ID: %1, 文本长度: %2").arg(serverId).arg(result->text.value_or(QString()).toUcs4().size()));
+}
+
+void LongRecordingManager::uploadSession(const QString& id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0) {
+        print(QStringLiteral("ERROR: 未找到会话: ") + id);
+        return;
+    }
+    print(QStringLiteral("开始上传会话: ") + id);
+    uploadSession(LongRecordingSession(m_recordingSessions[index]));
+}
+
+void LongRecordingManager::retryUpload(const QString& sessionId)
+{
+    print(QStringLiteral("重试上传，会话ID: ") + sessionId);
+    const qsizetype index = indexOf(sessionId);
+    if (index < 0)
+        return;
+    const LongRecordingSession session = m_recordingSessions[index];
+    if (session.status == Status::UploadFailed || session.status == Status::LocalSaved)
+        uploadSession(session);
+}
+
+void LongRecordingManager::checkAndUploadPendingRecordings()
+{
+    QList<LongRecordingSession> pending;
+    for (const LongRecordingSession& session : m_recordingSessions) {
+        if ((session.status == Status::LocalSaved || session.status == Status::UploadFailed)
+            && session.uploadAttempts <= 2)
+            pending.append(session);
+    }
+    print(QStringLiteral("发现 %1 个待上传的录音").arg(pending.size()));
+    for (const LongRecordingSession& session : pending)
+        uploadSession(session);
+}
+
+void LongRecordingManager::retryFailedUploads()
+{
+    QStringList failed;
+    for (const LongRecordingSession& session : m_recordingSessions) {
+        if (session.status == Status::UploadFailed && session.uploadAttempts <= 4)
+            failed.append(session.id);
+    }
+    if (failed.isEmpty()) {
+        print(QStringLiteral("没有需要重试的失败录音"));
+        return;
+    }
+    print(QStringLiteral("开始批量重试 %1 个失败的上传").arg(failed.size()));
+    for (qsizetype i = 0; i < failed.size(); ++i) {
+        m_options.scheduleOnMain(kRetrySpacing * i, [self = QPointer(this), id = failed[i]] {
+            if (!self)
+                return;
+            // The session may have been deleted, or be uploading from another pass, by now.
+            const qsizetype index = self->indexOf(id);
+            if (index < 0 || self->m_recordingSessions[index].status != Status::UploadFailed) {
+                self->print(QStringLiteral("跳过重试，会话已删除或不再是上传失败: ") + id);
+                return;
+            }
+            self->uploadSession(LongRecordingSession(self->m_recordingSessions[index]));
+        });
+    }
+}

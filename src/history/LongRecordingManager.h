@@ -1,0 +1,153 @@
+#pragma once
+
+#include "history/LongRecordingSession.h"
+#include "history/RecordingFolder.h"
+#include "platform/WorkItem.h"
+#include "services/FailedUploadRetrying.h"
+#include "services/LongAudioService.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AudioRecorder;
+class LongRecordingOverlay;
+class SettingsStore;
+class Workspace;
+
+// The one owner of long recordings: records the microphone into a new session while the history
+// page says so, keeps the sessions that have not reached the server in the journal
+// "vorlin_long_recordings.json" of the documents folder, uploads each of them for transcription
+// and retries failed uploads (at launch, for each new history page, after the connection returns,
+// and on request).
+//
+// Main thread only. The recorder's levels (capture thread) and the service's callbacks (network
+// thread) move to the main thread before they touch the manager; each holds the manager weakly,
+// so a manager may be destroyed while work is under way. Every NOTIFY signal is emitted on each
+// assignment of its property, an equal value included, and recordingSessionsChanged on every
+// change of an element (progress included). Every diagnostic line begins "[LongRecording] " and
+// goes to standard output only.
+class LongRecordingManager : public QObject, public FailedUploadRetrying {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<LongRecordingSession> currentSession READ currentSession NOTIFY currentSessionChanged)
+    Q_PROPERTY(QList<LongRecordingSession> recordingSessions READ recordingSessions NOTIFY recordingSessionsChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    Q_PROPERTY(double recordingDuration READ recordingDuration NOTIFY recordingDurationChanged)
+public:
+    using Status = LongRecordingSession::RecordingStatus;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+    // Runs a block on the main thread after the delay unless the returned item is cancelled.
+    using Scheduler = std::function<WorkItemPtr(std::chrono::milliseconds delay, std::function<void()> block)>;
+
+    struct Options {
+        QString documentsFolder; // holds the journal and the recordings folder "long_audio"
+        Clock clock;
+        Scheduler scheduleOnMain; // the 0.1 s duration timer and the 1 s spacing of retries
+        AudioRecorder* recorder = nullptr; // not owned; outlives the manager
+        std::function<LongRecordingOverlay*()> overlay; // may answer null: the calls are skipped
+        Workspace* workspace = nullptr;    // not owned; names the application an upload comes from
+        LongAudioService service;
+        SettingsStore* settings = nullptr; // not owned; the engine model type
+        std::function<void(const QString& line)> print; // standard output
+    };
+
+    static constexpr const char* JournalFileName = "vorlin_long_recordings.json";
+    static constexpr std::chrono::milliseconds kDurationTick{100};
+    static constexpr std::chrono::milliseconds kRetrySpacing{1000};
+
+    // Created on first use (on the main thread) and kept for the life of the process.
+    static LongRecordingManager& shared();
+
+    // Loads the journal.
+    explicit LongRecordingManager(Options options, QObject* parent = nullptr);
+    ~LongRecordingManager() override;
+
+    std::optional<LongRecordingSession> currentSession() const { return m_currentSession; }
+    QList<LongRecordingSession> recordingSessions() const { return m_recordingSessions; }
+    bool isRecording() const { return m_isRecording; }
+    bool isPaused() const { return m_isPaused; }
+    double recordingDuration() const { return m_recordingDuration; }
+    QString journalPath() const;
+    QString recordingsFolder() const { return m_folder.path(); }
+
+    // Starts recording into a new session (callers start only while none runs).
+    void startLongRecording();
+    // Stops the recording, saves it at the front of the list and uploads it; nothing when idle.
+    void stopLongRecording();
+
+    // Uploads the session: its status goes to uploading, then the session leaves the list (its
+    // file deleted) or becomes uploadFailed with the failure's text.
+    void uploadSession(const LongRecordingSession& session);
+    // Uploads the first session with this id.
+    void uploadSession(const QString& id);
+    // The page's retry: uploads the session if it is localSaved or uploadFailed.
+    void retryUpload(const QString& sessionId);
+    // Uploads every localSaved or uploadFailed session attempted at most twice, at once.
+    void checkAndUploadPendingRecordings();
+    // Uploads every uploadFailed session attempted at most 4 times, one second apart; each still
+    // has to be listed and uploadFailed when its turn comes.
+    void retryFailedUploads() override;
+    // recordingDuration cut to whole seconds as "%02d:%02d" (minutes go past 59).
+    QString formattedDuration() const;
+
+    // The writers of the list. A session named by an id that no session has is left alone.
+    // Progress is announced ("longRecordingUploadProgress") and not saved; the others save.
+    void updateUploadProgress(const QString& sessionId, double progress);
+    void updateSessionStatus(const QString& sessionId, Status status, const std::optional<QString>& error = std::nullopt);
+    void incrementUploadAttempts(const QString& sessionId);
+    // Deletes the session's file and removes it; an unknown id prints the ids there are.
+    void deleteSession(const QString& sessionId);
+    // Inserts an imported session at the front; the caller then uploads it.
+    void addUploadedSession(const LongRecordingSession& session);
+    // A success deletes the file, removes the session and then posts "longRecordingUploadSuccess";
+    // a failure marks it uploadFailed with "上传失败".
+    void handleUploadResult(const QString& sessionId, const QString& serverId, bool success);
+    void postUploadSuccess(const QString& serverId);
+
+    // Writes the whole list to the journal, atomically.
+    void saveRecordingHistory();
+
+Q_SIGNALS:
+    void currentSessionChanged();
+    void recordingSessionsChanged();
+    void isRecordingChanged();
+    void isPausedChanged();
+    void recordingDurationChanged();
+
+private:
+    void loadRecordingHistory();
+    // Moves or repoints files outside the recordings folder into it; does not save.
+    QList<LongRecordingSession> migrateAudioFiles(QList<LongRecordingSession> sessions);
+    void setAsideUnreadableJournal(const QString& description);
+    void performUpload(const LongRecordingSession& session, const QString& filePath);
+    void finishUpload(const QString& sessionId, const Result<RecognizeLongAudioFileResponse>& result);
+    void scheduleDurationTick();
+    void durationTick();
+    void deliverLevels(const QVector<double>& levels);
+    LongRecordingOverlay* overlay() const;
+    qsizetype indexOf(const QString& sessionId) const;
+    void print(const QString& text) const;
+
+    void setCurrentSession(std::optional<LongRecordingSession> session);
+    void setRecordingSessions(QList<LongRecordingSession> sessions);
+    void setIsRecording(bool value);
+    void setIsPaused(bool value);
+    void setRecordingDuration(double value);
+
+    Options m_options;
+    RecordingFolder m_folder;
+    std::optional<LongRecordingSession> m_currentSession;
+    QList<LongRecordingSession> m_recordingSessions;
+    bool m_isRecording = false;
+    bool m_isPaused = false;
+    double m_recordingDuration = 0;
+    WorkItemPtr m_durationTimer;
+    std::optional<std::chrono::system_clock::time_point> m_recordingStartTime;
+    // Why the journal may not be written this run: it could not be read nor moved aside.
+    std::optional<QString> m_journalProtected;
+};

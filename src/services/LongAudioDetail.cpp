@@ -1,0 +1,12 @@
+#include "LongAudioDetail.h"
+
+#include "services/LongAudioItem.h"
+
+std::optional<LongAudioDetail> LongAudioDetail::fromJson(const QJsonValue& value, QString* problem)
+{
+    LongAudioDetail detail;
+    JsonFields fields(value, typeName());
+    LongAudioItem::readSharedFields(fields, detail);
+    fields.optional(QStringLiteral("audio_url"), detail.audioUrl);
+    return fields.result(detail, problem);
+}

@@ -1,0 +1,126 @@
+// Recording with the real recorder on a fake capture, the timer and the overlay.
+
+#include "history/LongRecordingFixture.h"
+
+#include <cmath>
+
+namespace {
+
+class LongRecordingRecordingTest : public LongRecordingFixture {
+protected:
+    void SetUp() override
+    {
+        LongRecordingFixture::SetUp();
+        server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"srv-9"}})"));
+    }
+
+    // One second of a 440 Hz tone in buffers of 1000 frames, as the capture thread would deliver it.
+    void speak()
+    {
+        for (int buffer = 0; buffer < 16; ++buffer) {
+            std::vector<float> samples(1000);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = 0.5f * std::sin(float(2 * M_PI * 440 * (buffer * 1000 + int(i)) / 16000));
+            FakeAudioCapture::push(*m_capture, samples);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(LongRecordingRecordingTest, StopWithoutARecordingDoesNothing)
+{
+    manager().stopLongRecording();
+    EXPECT_FALSE(printed(u"停止长录制"_s));
+    EXPECT_FALSE(QFile::exists(journalPath()));
+    EXPECT_FALSE(manager().currentSession());
+}
+
+TEST_F(LongRecordingRecordingTest, ARecordingIsTimedSavedUploadedAndDeleted)
+{
+    const std::shared_ptr<int> recordingChanges = emissions(&LongRecordingManager::isRecordingChanged);
+    const std::shared_ptr<int> pausedChanges = emissions(&LongRecordingManager::isPausedChanged);
+    manager().startLongRecording();
+    const LongRecordingSession started = *manager().currentSession();
+    EXPECT_EQ(started.audioFilePath, recordings(u"1700000000.0.m4a"_s));
+    EXPECT_EQ(started.status, Status::Recording);
+    EXPECT_TRUE(manager().isRecording());
+    EXPECT_TRUE(manager().recordingSessions().isEmpty()); // not listed while it records
+    EXPECT_TRUE(printed(u"长录制已开始，会话ID: "_s + started.id));
+
+    speak();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_overlay.calls.count(u"levels 100"_s) == 16; }));
+    m_now += std::chrono::milliseconds(3725900);
+    EXPECT_EQ(runScheduled(), std::vector<std::chrono::milliseconds>{100ms});
+    EXPECT_EQ(manager().recordingDuration(), 3725.9);
+    EXPECT_EQ(manager().formattedDuration(), u"62:05"_s);
+    EXPECT_EQ(m_scheduled.size(), 1u); // the timer goes on
+
+    manager().stopLongRecording();
+    EXPECT_TRUE(runScheduled().empty()); // the timer is cancelled
+    EXPECT_FALSE(manager().isRecording());
+    EXPECT_EQ(*recordingChanges, 2);
+    EXPECT_EQ(*pausedChanges, 2); // false at start, false again at stop
+    EXPECT_EQ(m_overlay.calls.mid(16), QStringList({u"duration 3725.9"_s, u"status recording 3725.9"_s, u"processing"_s}));
+    EXPECT_TRUE(m_overlay.allOnMainThread);
+    const std::optional<LongRecordingSession> saved = listed(started.id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->duration, 3725.9);
+    EXPECT_EQ(saved->status, Status::Uploading);
+    EXPECT_TRUE(journal().contains(started.id.toUtf8()));
+
+    ASSERT_FALSE(settled(started.id));
+    EXPECT_FALSE(QFile::exists(started.audioFilePath));
+    EXPECT_FALSE(manager().currentSession());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_successes == QStringList{u"srv-9"_s}; }));
+    const QByteArray uploaded = server().requests(u"qasr/recognize_long"_s).value(0).parts().last().value;
+    EXPECT_EQ(uploaded.mid(4, 4), "ftyp"); // an .m4a file
+    EXPECT_EQ(journal(), "[]");
+}
+
+TEST_F(LongRecordingRecordingTest, ARecordingThatMadeNoFileFailsBeforeAnAttempt)
+{
+    m_overlayRegistered = false; // nothing to show it on: the calls are skipped
+    m_capture->startError = Error{.domain = u"AudioCapture"_s, .code = 5, .description = u"No such entity"_s};
+    manager().startLongRecording();
+    const QString path = manager().currentSession()->audioFilePath;
+    runScheduled();
+    manager().stopLongRecording();
+    const std::optional<LongRecordingSession> failed = listed(manager().currentSession()->id);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, Status::UploadFailed);
+    EXPECT_EQ(failed->lastError, u"音频文件不存在"_s);
+    EXPECT_EQ(failed->uploadAttempts, 0);
+    EXPECT_EQ(manager().currentSession()->lastError, u"音频文件不存在"_s);
+    EXPECT_TRUE(printed(u"ERROR: 音频文件不存在: "_s + path));
+    EXPECT_TRUE(m_overlay.calls.isEmpty());
+    TestEnvironment::spin(50ms);
+    EXPECT_TRUE(server().requests().isEmpty());
+}
+
+TEST_F(LongRecordingRecordingTest, TheWaveFileOfTheLastFallbackIsTheOneUploaded)
+{
+    int refusals = 0;
+    m_openFile = [&](const QString& path, const QVariantMap& settings, Error* error) -> std::unique_ptr<AudioFileWriter> {
+        if (refusals < 2) { // AAC, then ALAC
+            ++refusals;
+            *error = {.domain = u"Test"_s, .code = -1, .description = u"refused"_s};
+            return nullptr;
+        }
+        return AudioFileWriter::open(path, settings, error);
+    };
+    manager().startLongRecording();
+    const QString id = manager().currentSession()->id;
+    const QString path = manager().currentSession()->audioFilePath;
+    EXPECT_EQ(path, recordings(u"1700000000.0.wav"_s));
+    speak();
+    manager().stopLongRecording();
+    EXPECT_EQ(listed(id)->audioFilePath, path);
+    ASSERT_FALSE(settled(id));
+    const QList<FakeApiServer::Part> parts = server().requests(u"qasr/recognize_long"_s).value(0).parts();
+    ASSERT_FALSE(parts.isEmpty());
+    EXPECT_EQ(parts.first().value, "m4a");
+    EXPECT_EQ(parts.last().fileName, QByteArray("audio.m4a"));
+    EXPECT_TRUE(parts.last().value.startsWith("RIFF"));
+    EXPECT_FALSE(QFile::exists(path));
+}
