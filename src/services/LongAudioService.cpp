@@ -126,117 +126,130 @@ QString textualForm(const Error& error)
     return APIResponseError::textualForm(error);
 }
 
-Result<RecognizeLongAudioFileResponse> readUpload(const Reply& reply, const TransportError& error)
+// The reply, or why none came: the transport's error (logged after the label) or no body.
+Result<NetworkSession::Reply> arrived(const Reply& reply, const TransportError& error, const QString& failureLabel)
 {
     if (error) {
-        VLOG_ERROR(kTag + QStringLiteral("识别请求失败: ") + error->localizedDescription());
+        VLOG_ERROR(kTag + failureLabel + error->localizedDescription());
         return *error;
     }
     if (!reply)
         return noData();
-    const Result<QJsonValue> parsed = Envelope::parseJson(reply->body);
+    return *reply;
+}
+
+// The body as a JSON object: else the JSON reader's error (handed to logReadFailure first), or
+// "响应格式错误" for another top level.
+Result<QJsonObject> jsonObject(const QByteArray& body, void (*logReadFailure)(const Error&))
+{
+    const Result<QJsonValue> parsed = Envelope::parseJson(body);
     if (!parsed.ok()) {
-        VLOG_ERROR(kTag + QStringLiteral("解析响应失败: ") + textualForm(parsed.error()));
+        logReadFailure(parsed.error());
         return parsed.error();
     }
     if (!parsed.value().isObject())
         return badFormat();
-    const QJsonObject object = parsed.value().toObject();
-    if (std::optional<Error> failure = envelopeFailure(object))
+    return parsed.value().toObject();
+}
+
+void logUploadReadFailure(const Error& error)
+{
+    VLOG_ERROR(kTag + QStringLiteral("解析响应失败: ") + textualForm(error));
+}
+
+void logHistoryFailure(const Error& error)
+{
+    VLOG_ERROR(kTag + QStringLiteral("解析历史记录失败: ") + textualForm(error));
+    VLOG_ERROR(kTag + QStringLiteral("错误详情: ") + error.localizedDescription());
+}
+
+void logDetailFailure(const Error& error)
+{
+    VLOG_ERROR(kTag + QStringLiteral("解析录音详情失败: ") + textualForm(error));
+}
+
+Result<RecognizeLongAudioFileResponse> readUpload(const Reply& reply, const TransportError& error)
+{
+    const Result<NetworkSession::Reply> received = arrived(reply, error, QStringLiteral("识别请求失败: "));
+    if (!received.ok())
+        return received.error();
+    const Result<QJsonObject> object = jsonObject(received->body, &logUploadReadFailure);
+    if (!object.ok())
+        return object.error();
+    if (std::optional<Error> failure = envelopeFailure(*object))
         return *failure;
     // A reply outside 2xx is never a success, whatever its body says: the caller would delete
     // the recording.
-    if (!isSuccessStatus(*reply)) {
-        const Error failure = serviceError(reply->statusCode.value_or(-1),
-                                           QStringLiteral("上传失败，状态码: %1").arg(reply->statusCode.value_or(-1)));
+    if (!isSuccessStatus(*received)) {
+        const int status = received->statusCode.value_or(-1);
+        const Error failure = serviceError(status, QStringLiteral("上传失败，状态码: %1").arg(status));
         VLOG_ERROR(kTag + QStringLiteral("识别请求失败: ") + failure.description);
         return failure;
     }
-    const QJsonValue data = object.value(QStringLiteral("data"));
+    const QJsonValue data = object->value(QStringLiteral("data"));
     if (data.isObject()) {
         RecognizeLongAudioFileResponse response = RecognizeLongAudioFileResponse::fromMembers(data.toObject());
         VLOG_INFO(kTag + QStringLiteral("识别成功，ID: ") + orNil(response.id));
         return response;
     }
-    return RecognizeLongAudioFileResponse::fromMembers(object);
-}
-
-Result<LongAudioHistoryResponse> historyFailure(const Error& error)
-{
-    VLOG_ERROR(kTag + QStringLiteral("解析历史记录失败: ") + textualForm(error));
-    VLOG_ERROR(kTag + QStringLiteral("错误详情: ") + error.localizedDescription());
-    return error;
+    return RecognizeLongAudioFileResponse::fromMembers(*object);
 }
 
 Result<LongAudioHistoryResponse> readHistory(const Reply& reply, const TransportError& error)
 {
-    if (error) {
-        VLOG_ERROR(kTag + QStringLiteral("获取历史记录失败: ") + error->localizedDescription());
-        return *error;
-    }
-    if (!reply)
-        return noData();
-    if (const std::optional<QString> text = loggableText(reply->body))
+    const Result<NetworkSession::Reply> received = arrived(reply, error, QStringLiteral("获取历史记录失败: "));
+    if (!received.ok())
+        return received.error();
+    if (const std::optional<QString> text = loggableText(received->body))
         VLOG_INFO(kTag + QStringLiteral("原始响应前500字符: ") + head(*text, 500) + QStringLiteral("..."));
-    const Result<QJsonValue> parsed = Envelope::parseJson(reply->body);
-    if (!parsed.ok())
-        return historyFailure(parsed.error());
-    if (!parsed.value().isObject())
-        return badFormat();
-    const QJsonObject object = parsed.value().toObject();
-    VLOG_INFO(kTag + QStringLiteral("JSON结构: ") + loggableValue(object));
-    if (std::optional<Error> failure = envelopeFailure(object))
+    const Result<QJsonObject> object = jsonObject(received->body, &logHistoryFailure);
+    if (!object.ok())
+        return object.error();
+    VLOG_INFO(kTag + QStringLiteral("JSON结构: ") + loggableValue(*object));
+    if (std::optional<Error> failure = envelopeFailure(*object))
         return *failure;
 
-    const QJsonValue data = object.value(QStringLiteral("data"));
-    if (!data.isObject()) {
-        Result<LongAudioHistoryResponse> page = decodeRecord<LongAudioHistoryResponse>(object);
-        return page.ok() ? page : historyFailure(page.error());
+    const QJsonValue data = object->value(QStringLiteral("data"));
+    if (data.isObject()) {
+        VLOG_INFO(kTag + QStringLiteral("data字段内容: ") + loggableValue(data));
+        const QJsonValue list = data.toObject().value(QStringLiteral("list"));
+        if (list.isArray() && !list.toArray().isEmpty() && list.toArray().first().isObject())
+            VLOG_INFO(kTag + QStringLiteral("第一条数据原始内容: ") + loggableValue(list.toArray().first()));
     }
-    VLOG_INFO(kTag + QStringLiteral("data字段内容: ") + loggableValue(data));
-    const QJsonValue list = data.toObject().value(QStringLiteral("list"));
-    if (list.isArray() && !list.toArray().isEmpty() && list.toArray().first().isObject())
-        VLOG_INFO(kTag + QStringLiteral("第一条数据原始内容: ") + loggableValue(list.toArray().first()));
-    Result<LongAudioHistoryResponse> page = decodeRecord<LongAudioHistoryResponse>(data);
-    if (!page.ok())
-        return historyFailure(page.error());
-    VLOG_INFO(kTag + QStringLiteral("获取历史记录成功，数量: %1").arg(page->list.size()));
-    if (!page->list.isEmpty()) {
-        const LongAudioItem& first = page->list.first();
-        VLOG_INFO(kTag + QStringLiteral("解析后第一条: id=%1, createdAt=%2, duration=%3")
-                             .arg(first.id, first.createdAt, DecimalText::shortest(first.audioDuration)));
+    Result<LongAudioHistoryResponse> page = decodeRecord<LongAudioHistoryResponse>(data.isObject() ? data : *object);
+    if (!page.ok()) {
+        logHistoryFailure(page.error());
+        return page;
+    }
+    if (data.isObject()) {
+        VLOG_INFO(kTag + QStringLiteral("获取历史记录成功，数量: %1").arg(page->list.size()));
+        if (!page->list.isEmpty()) {
+            const LongAudioItem& first = page->list.first();
+            VLOG_INFO(kTag + QStringLiteral("解析后第一条: id=%1, createdAt=%2, duration=%3")
+                                 .arg(first.id, first.createdAt, DecimalText::shortest(first.audioDuration)));
+        }
     }
     return page;
 }
 
-Result<LongAudioDetail> detailFailure(const Error& error)
-{
-    VLOG_ERROR(kTag + QStringLiteral("解析录音详情失败: ") + textualForm(error));
-    return error;
-}
-
 Result<LongAudioDetail> readDetail(const Reply& reply, const TransportError& error)
 {
-    if (error) {
-        VLOG_ERROR(kTag + QStringLiteral("获取录音详情失败: ") + error->localizedDescription());
-        return *error;
-    }
-    if (!reply)
-        return noData();
-    const Result<QJsonValue> parsed = Envelope::parseJson(reply->body);
-    if (!parsed.ok())
-        return detailFailure(parsed.error());
-    if (!parsed.value().isObject())
-        return badFormat();
-    const QJsonObject object = parsed.value().toObject();
-    if (std::optional<Error> failure = envelopeFailure(object))
+    const Result<NetworkSession::Reply> received = arrived(reply, error, QStringLiteral("获取录音详情失败: "));
+    if (!received.ok())
+        return received.error();
+    const Result<QJsonObject> object = jsonObject(received->body, &logDetailFailure);
+    if (!object.ok())
+        return object.error();
+    if (std::optional<Error> failure = envelopeFailure(*object))
         return *failure;
-    const QJsonValue data = object.value(QStringLiteral("data"));
+    const QJsonValue data = object->value(QStringLiteral("data"));
     if (!data.isObject())
         return badFormat();
     Result<LongAudioDetail> detail = decodeRecord<LongAudioDetail>(data);
-    if (!detail.ok())
-        return detailFailure(detail.error());
+    if (!detail.ok()) {
+        logDetailFailure(detail.error());
+        return detail;
+    }
     VLOG_INFO(kTag + QStringLiteral("获取录音详情成功: ") + detail->id);
     return detail;
 }
@@ -260,21 +273,18 @@ Result<bool> readDeletion(const QString& id, const Reply& reply, const Transport
 
 Result<LongAudioAIProcessResponse> readAIProcessing(const Reply& reply, const TransportError& error)
 {
-    if (error) {
-        VLOG_ERROR(kTag + QStringLiteral("AI处理失败: ") + error->localizedDescription());
-        return *error;
-    }
-    if (!reply)
-        return noData();
-    if (const std::optional<QString> text = loggableText(reply->body))
+    const Result<NetworkSession::Reply> received = arrived(reply, error, QStringLiteral("AI处理失败: "));
+    if (!received.ok())
+        return received.error();
+    if (const std::optional<QString> text = loggableText(received->body))
         VLOG_INFO(kTag + QStringLiteral("AI处理响应: ") + *text);
 
-    const Result<QJsonValue> parsed = Envelope::parseJson(reply->body);
+    const Result<QJsonValue> parsed = Envelope::parseJson(received->body);
     const QJsonObject object = parsed.ok() ? parsed.value().toObject() : QJsonObject();
     // A refusal is not an empty result: every member of the record is optional.
     std::optional<Error> failure = envelopeFailure(object);
-    if (!failure && !isSuccessStatus(*reply)) {
-        const int status = reply->statusCode.value_or(-1);
+    if (!failure && !isSuccessStatus(*received)) {
+        const int status = received->statusCode.value_or(-1);
         failure = serviceError(status, QStringLiteral("AI处理失败，状态码: %1").arg(status));
     }
     if (failure) {

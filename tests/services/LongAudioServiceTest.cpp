@@ -23,8 +23,22 @@ void expectFailure(const Error& error, const Failure& expected)
 {
     EXPECT_EQ(error.domain, expected.domain);
     EXPECT_EQ(error.code, expected.code);
-    if (!expected.description.isEmpty())
+    if (!expected.description.isEmpty()) {
         EXPECT_EQ(error.description, expected.description);
+    }
+}
+
+// The record when one is expected, else the failure.
+template <typename T>
+void expectOutcome(const Result<T>& result, const std::optional<T>& record, const std::optional<Failure>& failure)
+{
+    if (record) {
+        ASSERT_TRUE(result.ok()) << result.error().description.toStdString();
+        EXPECT_EQ(result.value(), *record);
+    } else {
+        ASSERT_FALSE(result.ok());
+        expectFailure(result.error(), *failure);
+    }
 }
 
 Failure serviceFailure(int code, const QString& description)
@@ -147,14 +161,9 @@ TEST_F(LongAudioServiceTest, UploadReplies)
         SCOPED_TRACE(c.name);
         server().setReply("POST", kUpload, c.reply);
         const Result<R> result = upload();
-        if (c.result) {
-            ASSERT_TRUE(result.ok()) << result.error().description.toStdString();
-            EXPECT_EQ(result.value(), *c.result);
-        } else {
-            ASSERT_FALSE(result.ok());
-            expectFailure(result.error(), *c.failure);
-            if (c.failure->domain == LongAudioService::ErrorDomain)
-                EXPECT_EQ(result.error().userInfo, QVariantMap({{Error::DescriptionKey, c.failure->description}}));
+        expectOutcome(result, c.result, c.failure);
+        if (!result.ok() && c.failure->domain == LongAudioService::ErrorDomain) {
+            EXPECT_EQ(result.error().userInfo, QVariantMap({{Error::DescriptionKey, c.failure->description}}));
         }
     }
     EXPECT_EQ(m_progress->load(), int(std::size(cases)));
@@ -346,14 +355,7 @@ TEST_F(LongAudioServiceTest, AIProcessingReplies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reply("POST", u"qasr/long_audio/ai/s1"_s, c.body, c.status);
-        const Result<R> processed = run<R>([](const auto& s, auto f) { s.processWithAI(u"s1"_s, f); });
-        if (c.result) {
-            ASSERT_TRUE(processed.ok()) << processed.error().description.toStdString();
-            EXPECT_EQ(processed.value(), *c.result);
-        } else {
-            ASSERT_FALSE(processed.ok());
-            expectFailure(processed.error(), *c.failure);
-        }
+        expectOutcome(run<R>([](const auto& s, auto f) { s.processWithAI(u"s1"_s, f); }), c.result, c.failure);
     }
     const FakeApiServer::Request sent = server().requests().value(0);
     EXPECT_EQ(sent.method, "POST");
