@@ -1,9 +1,10 @@
 #include "AudioRecorder.h"
 
 #include "audio/RecordingTap.h"
-#include "audio/ToastPresenter.h"
 #include "platform/Dispatch.h"
 #include "services/AudioInputManager.h"
+#include "services/DeviceSwitchNotice.h"
+#include "services/ToastPresenter.h"
 #include "services/PermissionManager.h"
 #include "util/Console.h"
 #include "util/Logger.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double ToastDurationSeconds = 3.0;
 constexpr int TapBufferFrames = 1024;
 // What the tap receives: 32-bit float ("common format" 1), linear PCM, interleaved.
 constexpr int FloatCommonFormat = 1;
@@ -101,8 +101,9 @@ bool AudioRecorder::isRecording() const
 
 void AudioRecorder::setOnAudioSamplesReceived(LevelConsumer consumer)
 {
+    auto shared = consumer ? std::make_shared<const LevelConsumer>(std::move(consumer)) : nullptr;
     std::lock_guard lock(m_consumerMutex);
-    m_onAudioSamplesReceived = std::move(consumer);
+    m_onAudioSamplesReceived = std::move(shared);
 }
 
 void AudioRecorder::setAudioEngine(std::unique_ptr<AudioCapture> engine)
@@ -139,12 +140,8 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
         m_lastFailureReason = RecordingFailureReason::MicrophoneUnavailable;
         return {};
     }
-    if (selection.switched && selection.message) {
-        const QString message = *selection.message;
-        VLOG_INFO(QStringLiteral("[AudioRecorder] 设备已自动切换: ") + message);
-        if (ToastPresenter* presenter = m_toastPresenter) // the overlay outlives every recording
-            Dispatch::mainAsync([presenter, message] { presenter->showToast(message, ToastDurationSeconds); });
-    }
+    announceDeviceSwitch(selection, QStringLiteral("[AudioRecorder]"),
+                         m_toastPresenter ? m_toastPresenter : ToastPresenter::application());
     logCurrentAudioDeviceInfo();
     if (m_dependencies.checkMicrophonePermission && !m_dependencies.checkMicrophonePermission()) {
         VLOG_ERROR(QStringLiteral("\n[AudioRecorder] 麦克风权限未授权\n- 解决方案: 请检查声音服务是否运行，以及系统设置中的麦克风是否可用"));
@@ -459,7 +456,12 @@ void AudioRecorder::addRecordedDuration(double seconds)
 
 void AudioRecorder::deliverLevels(const AudioBuffer& buffer)
 {
-    std::lock_guard lock(m_consumerMutex);
-    if (m_onAudioSamplesReceived)
-        m_onAudioSamplesReceived(RecordingTap::getWaveformLevels(buffer));
+    std::shared_ptr<const LevelConsumer> consumer;
+    {
+        std::lock_guard lock(m_consumerMutex);
+        consumer = m_onAudioSamplesReceived;
+    }
+    // Called without the lock: a consumer may replace itself or wait for another thread.
+    if (consumer)
+        (*consumer)(RecordingTap::getWaveformLevels(buffer));
 }

@@ -60,10 +60,12 @@ public:
     // True when the file just closed is larger than 999 bytes; else false with lastFailureReason set.
     bool stopRecording();
 
-    // Called on the capture thread with the levels of every buffer; may be set or cleared any time.
+    // Called on the capture thread with the levels of every buffer, with no lock of the recorder
+    // held; may be set or cleared any time, also from inside the consumer (a call already under
+    // way ends with the consumer it began with).
     void setOnAudioSamplesReceived(LevelConsumer consumer);
-    // Where the switch-of-device message goes; not owned, and it must outlive the recorder (the
-    // overlay sets itself).
+    // Where the switch-of-device message goes instead of the application's presenter; not owned,
+    // and it must outlive the recorder.
     void setToastPresenter(ToastPresenter* presenter) { m_toastPresenter = presenter; }
 
     std::optional<RecordingFailureReason> lastFailureReason() const { return m_lastFailureReason; }
@@ -114,6 +116,6 @@ private:
     std::atomic<float> m_maxObservedPeak = 0;
     std::atomic<double> m_recordedDuration = 0;
     std::optional<RecordingFailureReason> m_lastFailureReason;
-    std::mutex m_consumerMutex; // guards m_onAudioSamplesReceived
-    LevelConsumer m_onAudioSamplesReceived;
+    std::mutex m_consumerMutex; // guards m_onAudioSamplesReceived (the pointer, not the call)
+    std::shared_ptr<const LevelConsumer> m_onAudioSamplesReceived;
 };

@@ -104,7 +104,7 @@ QList<QAction*> LanguageConfigManager::createLanguageMenuItems(const QString& cu
         item->setChecked(language.code == currentLanguage);
         QObject::connect(item, &QAction::triggered, target, [target, item] {
             if (!QMetaObject::invokeMethod(target, "selectLanguage", Q_ARG(QAction*, item)))
-                VLOG_WARNING(QStringLiteral("[Language] the menu target cannot select a language"));
+                VLOG_WARNING(QStringLiteral("[Language] 菜单目标无法选择语言"));
         });
         items.append(item);
         if (language.separatorAfter) {

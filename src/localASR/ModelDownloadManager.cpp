@@ -52,6 +52,19 @@ Error fileError(const QString& detail)
     return Error{.domain = QStringLiteral("ModelDownloadFile"), .code = 1, .description = detail};
 }
 
+// Set on a reply whose redirect was refused: the target it named.
+constexpr const char* RefusedRedirectProperty = "vorlinRefusedRedirect";
+
+// Why a redirect was refused, naming the target's scheme and host only (its path and query may
+// carry a signature).
+QString refusedRedirectText(const QUrl& target)
+{
+    if (!target.isValid() || target.host().isEmpty())
+        return QStringLiteral("已拒绝重定向: 目标地址无效");
+    return QStringLiteral("已拒绝重定向: 目标 ") + target.scheme() + QStringLiteral("://") + target.host()
+           + QStringLiteral(" 不是 HTTPS 地址");
+}
+
 } // namespace
 
 ModelDownloadManager& ModelDownloadManager::shared()
@@ -141,10 +154,12 @@ void ModelDownloadManager::downloadNextFile()
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (isAllowedAddress(target))
+        if (isAllowedAddress(target)) {
             Q_EMIT reply->redirectAllowed();
-        else
+        } else {
+            reply->setProperty(RefusedRedirectProperty, target);
             reply->abort();
+        }
     });
     QObject::connect(reply, &QIODevice::readyRead, m_network.get(), [this, reply] {
         if (reply != m_reply || !m_file)
@@ -172,10 +187,15 @@ void ModelDownloadManager::fileFinished()
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     const ModelFile& file = m_currentModel->files[size_t(m_downloadedFiles.size())];
+    const QVariant refusedRedirect = reply->property(RefusedRedirectProperty);
+    if (refusedRedirect.isValid()) {
+        failDownload(refusedRedirectText(refusedRedirect.toUrl()) + QStringLiteral(" (") + file.name + QLatin1Char(')'));
+        return;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        fail(ModelDownloadError::downloadFailed(QStringLiteral("HTTP %1 (%2)").arg(status.toInt()).arg(file.name)),
-             QStringLiteral("[ModelDownload] ❌ 下载失败: "));
+        failDownload(QStringLiteral("HTTP ") + QString::number(status.toInt()) + QStringLiteral(" (") + file.name
+                     + QLatin1Char(')'));
         return;
     }
     // A failed write aborted the transfer: the write error is the reason, not the abort.
@@ -193,8 +213,7 @@ void ModelDownloadManager::fileFinished()
     m_hash.addData(rest);
     m_file->write(rest);
     if (!file.sha256.isEmpty() && m_hash.result().toHex() != file.sha256.toLatin1()) {
-        fail(ModelDownloadError::downloadFailed(QStringLiteral("文件校验失败: ") + file.name),
-             QStringLiteral("[ModelDownload] ❌ 下载失败: "));
+        failDownload(QStringLiteral("文件校验失败: ") + file.name);
         return;
     }
     if (!m_file->commit()) {
@@ -216,8 +235,7 @@ void ModelDownloadManager::downloadCompleted()
     const QString folder = m_currentModel->expandedInstallPath();
     for (const ModelFile& file : m_currentModel->files) {
         if (file.required && !QFile::exists(folder + QLatin1Char('/') + file.name)) {
-            fail(ModelDownloadError::downloadFailed(QStringLiteral("缺少文件: ") + file.name),
-                 QStringLiteral("[ModelDownload] ❌ 下载失败: "));
+            failDownload(QStringLiteral("缺少文件: ") + file.name);
             return;
         }
     }
@@ -236,6 +254,13 @@ void ModelDownloadManager::fail(const Error& error, const QString& logPrefix)
 {
     VLOG_ERROR(logPrefix + error.description);
     finish(error);
+}
+
+void ModelDownloadManager::failDownload(const QString& detail)
+{
+    // The log line's prefix already says "下载失败: "; the error's description says it again.
+    VLOG_ERROR(QStringLiteral("[ModelDownload] ❌ 下载失败: ") + detail);
+    finish(ModelDownloadError::downloadFailed(detail));
 }
 
 void ModelDownloadManager::finish(const Result<QString>& result)

@@ -46,6 +46,8 @@ private:
     void fileFinished();
     void downloadCompleted();
     void fail(const Error& error, const QString& logPrefix);
+    // Ends with downloadFailed(detail), logged once with the "下载失败: " prefix.
+    void failDownload(const QString& detail);
     void finish(const Result<QString>& result);
     void resetState();
 

@@ -58,7 +58,9 @@ public:
     virtual AudioFormat format() const = 0;
     // Starts recording the opened source. On an error nothing runs and nothing is left behind.
     virtual std::optional<Error> start(BufferHandler handler) = 0;
-    // Delivers what was captured but not yet handed over, then ends delivery. Safe when not running.
+    // Delivers what was captured but not yet handed over, what the server had recorded before the
+    // call included (it waits up to half a second for that), then ends delivery. Safe when not
+    // running.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 

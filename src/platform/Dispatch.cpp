@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Dispatch {
 
 void mainAsync(std::function<void()> block)
@@ -16,8 +18,13 @@ void mainAsync(std::function<void()> block)
 
 void mainAfter(std::chrono::milliseconds delay, std::function<void()> block)
 {
-    mainAsync([delay, block = std::move(block)]() mutable {
-        QTimer::singleShot(delay, QCoreApplication::instance(), std::move(block));
+    // Counted from this call, not from the hop, and on a precise timer: a coarse one lands on a
+    // boundary up to 5 % either side of the delay.
+    const auto due = std::chrono::steady_clock::now() + delay;
+    mainAsync([due, block = std::move(block)]() mutable {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), Qt::PreciseTimer,
+                           QCoreApplication::instance(), std::move(block));
     });
 }
 

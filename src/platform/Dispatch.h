@@ -11,6 +11,8 @@
 namespace Dispatch {
 
 void mainAsync(std::function<void()> block);
+// The delay counts from the call; the block never runs early, and late only by the main
+// thread's own business.
 void mainAfter(std::chrono::milliseconds delay, std::function<void()> block);
 void mainAfter(std::chrono::milliseconds delay, WorkItemPtr item);
 bool isMainThread();

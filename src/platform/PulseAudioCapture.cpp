@@ -11,6 +11,7 @@ namespace {
 
 constexpr auto ConnectTimeout = 3s;
 constexpr auto StartTimeout = 5s;
+constexpr auto InFlightTimeout = 500ms; // for what the server sent before a stop
 // Our error for a failure the server reported with the given code.
 Error captureError(AudioCaptureError kind, const QString& what, int serverCode)
 {
@@ -165,6 +166,23 @@ void PulseAudioCapture::stop()
     PulseConnection::Lock lock(*m_connection);
     if (!m_stream)
         return;
+    // Audio the server recorded before this call may still be on its way: its answer to a round
+    // trip on the stream comes after it.
+    if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        struct RoundTrip {
+            PulseConnection* connection;
+            bool done = false;
+        } roundTrip{m_connection.get()};
+        pa_operation* operation = pa_stream_update_timing_info(
+            m_stream,
+            [](pa_stream*, int, void* data) {
+                auto* roundTrip = static_cast<RoundTrip*>(data);
+                roundTrip->done = true;
+                roundTrip->connection->signal();
+            },
+            &roundTrip);
+        m_connection->await(operation, roundTrip.done, InFlightTimeout);
+    }
     // The rest is handed over on the capture thread, like every other buffer. The block only
     // reaches members, so a late run after a time-out finds nothing left to do.
     m_flushDone = false;

@@ -11,8 +11,16 @@ NetworkPath currentPath()
     const QNetworkInformation* information = QNetworkInformation::instance();
     if (!information)
         return {.status = NetworkPath::Status::Satisfied}; // nothing tells us otherwise
+    return QtNetworkPathSource::pathFor(information->reachability(), information->transportMedium());
+}
+
+} // namespace
+
+NetworkPath QtNetworkPathSource::pathFor(QNetworkInformation::Reachability reachability,
+                                         QNetworkInformation::TransportMedium medium)
+{
     NetworkPath path;
-    switch (information->reachability()) {
+    switch (reachability) {
     case QNetworkInformation::Reachability::Online:
     case QNetworkInformation::Reachability::Unknown:
         path.status = NetworkPath::Status::Satisfied;
@@ -25,7 +33,7 @@ NetworkPath currentPath()
     }
     if (path.status != NetworkPath::Status::Satisfied)
         return path;
-    switch (information->transportMedium()) {
+    switch (medium) {
     case QNetworkInformation::TransportMedium::Ethernet:
         path.availableInterfaces = {NetworkPath::InterfaceType::WiredEthernet};
         break;
@@ -43,8 +51,6 @@ NetworkPath currentPath()
     }
     return path;
 }
-
-} // namespace
 
 std::unique_ptr<NetworkPathSource> NetworkPathSource::createSystem(const QString& label)
 {

@@ -3,6 +3,7 @@
 #include "platform/NetworkPath.h"
 
 #include <QMetaObject>
+#include <QNetworkInformation>
 
 #include <memory>
 #include <mutex>
@@ -18,6 +19,11 @@ public:
 
     void start(Handler handler) override;
     void cancel() override;
+
+    // The path that a reachability and a transport medium stand for: unknown reachability counts
+    // as reachable; only a reachable path names its interface.
+    static NetworkPath pathFor(QNetworkInformation::Reachability reachability,
+                               QNetworkInformation::TransportMedium medium);
 
 private:
     void report();

@@ -23,6 +23,7 @@ SystemSettingsPage {
         spacing: 4
 
         Text {
+            objectName: "rowTitle"
             Layout.fillWidth: true
             text: label.title
             textFormat: Text.PlainText
@@ -33,6 +34,7 @@ SystemSettingsPage {
         }
         Text {
             id: subtitleText
+            objectName: "rowSubtitle"
             Layout.fillWidth: true
             text: label.subtitle
             textFormat: Text.PlainText
@@ -60,6 +62,7 @@ SystemSettingsPage {
         spacing: 8
 
         Text {
+            objectName: "blockCaption"
             text: block.caption
             textFormat: Text.PlainText
             font.pixelSize: 13
@@ -88,6 +91,7 @@ SystemSettingsPage {
         id: noteRow
         property string note
         leading: Text {
+            objectName: "note"
             Layout.fillWidth: true
             text: noteRow.note
             textFormat: Text.PlainText
@@ -250,6 +254,7 @@ SystemSettingsPage {
             spacing: 8
 
             Text {
+                objectName: "blockCaption"
                 text: "错误信息"
                 textFormat: Text.PlainText
                 font.pixelSize: 13

@@ -8,6 +8,8 @@
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -36,7 +38,12 @@ void store(const char* key, const QString& value)
 
 AudioInputManager& AudioInputManager::shared()
 {
-    static AudioInputManager* instance = new AudioInputManager(AudioDeviceBackend::createDefault());
+    static AudioInputManager* const instance = [] {
+        auto* created = new AudioInputManager(AudioDeviceBackend::createDefault());
+        if (auto* app = QCoreApplication::instance(); app && created->thread() != app->thread())
+            created->moveToThread(app->thread()); // made on a worker, used on the main thread
+        return created;
+    }();
     return *instance;
 }
 
@@ -246,9 +253,9 @@ DeviceSelectionResult AudioInputManager::refreshDeviceListAndSyncSelection(
     return findBestAvailableDevice(preferredId, preferredName);
 }
 
-DeviceSelectionResult AudioInputManager::getDeviceForRecording()
+DeviceSelectionResult AudioInputManager::getDeviceForRecording(const std::optional<QList<AudioInputDevice>>& prefetchedDevices)
 {
-    setAvailableDevices(enumerateInputDevices());
+    setAvailableDevices(prefetchedDevices ? *prefetchedDevices : enumerateInputDevices());
     return findBestAvailableDevice(m_selectedDevice ? std::optional(m_selectedDevice->id) : std::nullopt,
                                    m_selectedDevice ? std::optional(m_selectedDevice->name) : std::nullopt);
 }

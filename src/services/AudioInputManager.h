@@ -19,8 +19,8 @@ class WorkItem;
 // Choosing a device only tells our own recordings which source to record: the desktop's default
 // input stays as it is.
 //
-// Threads: the object lives on the main thread; every member except enumerateInputDevices() and
-// backend() is called there (the recorder and the live stream start from the main thread too).
+// Threads: the object lives on the main thread; every member except shared(),
+// enumerateInputDevices() and backend() is called there.
 // Server changes arrive on the backend's thread, are debounced on the serial queue
 // "vorlin.audio-input.monitor" (0.3 s after the last one) and applied on the main thread, which
 // then posts "AudioInputDevicesDidChange" when the list or the selection changed.
@@ -32,7 +32,9 @@ public:
     static constexpr const char* SelectedDeviceKey = "/vorlin/audio/selected_input_device_id";
     static constexpr const char* LastWorkingDeviceKey = "/vorlin/audio/last_working_input_device_id";
 
-    // The process's manager on the libpulse backend, created on first use (on the main thread).
+    // The process's manager on the libpulse backend, created on first use, which may be on any
+    // thread (it asks the sound server, so keep it off the main thread); it lives on the main
+    // thread all the same.
     static AudioInputManager& shared();
 
     // Lists the devices, loads the stored choice and starts watching the backend.
@@ -49,8 +51,10 @@ public:
         const std::optional<QList<AudioInputDevice>>& prefetchedDevices = std::nullopt);
     // The user's choice.
     void selectDevice(const AudioInputDevice& device);
-    // The device to record from, falling back when the selected one is gone.
-    DeviceSelectionResult getDeviceForRecording();
+    // The device to record from, falling back when the selected one is gone. Re-reads the list,
+    // or takes the one given (read off the main thread with enumerateInputDevices()).
+    DeviceSelectionResult getDeviceForRecording(
+        const std::optional<QList<AudioInputDevice>>& prefetchedDevices = std::nullopt);
     // Remembers the selected device as the one that works.
     void updateLastWorkingDevice();
     // A fresh list of the usable, real input devices; assigns nothing. Any thread.

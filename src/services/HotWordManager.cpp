@@ -2,6 +2,8 @@
 
 #include "api/HotwordService.h"
 #include "platform/Dispatch.h"
+#include "services/UserManager.h"
+#include "util/Console.h"
 
 #include <QHash>
 #include <QStringList>
@@ -9,19 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace {
 
 constexpr int kRealtimeWordLimit = 128;
 constexpr int kRealtimeMaxCharacters = 30;
-
-void print(const QString& line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
 
 Error managerError(HotWordManager::ErrorCode code, const QString& description)
 {
@@ -67,17 +62,70 @@ void completeOnMain(const HotWordManager::ListResult& completion, Result<QList<H
 
 } // namespace
 
+// A wait for the first load: released by the end of the load or by its bound, whichever is first.
+struct HotWordManager::LoadWaiter {
+    std::atomic<bool> released = false;
+    std::function<void()> then;
+
+    void release()
+    {
+        if (!released.exchange(true))
+            then();
+    }
+};
+
 HotWordManager& HotWordManager::shared()
 {
     static HotWordManager* manager = [] {
         auto* created = new HotWordManager; // lives as long as the process
-        created->refreshHotWordsFromServer([](const QList<HotWord>&) {});
+        created->loadIfSignedIn();
         return created;
     }();
     return *manager;
 }
 
 HotWordManager::HotWordManager() = default;
+
+void HotWordManager::loadIfSignedIn()
+{
+    if (!UserManager::isLoggedIn() || isLoading())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_hasLoaded)
+            return;
+    }
+    refreshHotWordsFromServer([](const QList<HotWord>&) {});
+}
+
+void HotWordManager::whenFirstLoadEnds(std::chrono::milliseconds bound, std::function<void()> then)
+{
+    loadIfSignedIn();
+    auto waiter = std::make_shared<LoadWaiter>();
+    waiter->then = std::move(then);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_hasLoaded && isLoading()) {
+            m_loadWaiters.append(waiter);
+            Dispatch::mainAfter(bound, [waiter] { waiter->release(); });
+            return;
+        }
+    }
+    Dispatch::mainAsync([waiter] { waiter->release(); });
+}
+
+void HotWordManager::releaseLoadWaiters()
+{
+    QList<std::shared_ptr<LoadWaiter>> waiters;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (isLoading())
+            return;
+        waiters = std::exchange(m_loadWaiters, {});
+    }
+    for (const auto& waiter : waiters)
+        waiter->release();
+}
 
 QList<HotWord> HotWordManager::cachedHotWords() const
 {
@@ -96,11 +144,12 @@ void HotWordManager::refreshHotWordsFromServer(ListCompletion completion)
     const quint64 ticket = ++m_clock;
     HotwordService().getHotwordList([this, ticket, completion = std::move(completion)](Result<QList<Hotword>> result) {
         if (!result.ok())
-            print(QStringLiteral("获取热词列表失败: ") + result.error().localizedDescription());
+            Console::printLine(QStringLiteral("获取热词列表失败: ") + result.error().localizedDescription());
         Dispatch::mainAsync([this, ticket, result = std::move(result), completion] {
             if (result.ok())
                 applyRefresh(ticket, result.value());
             --m_refreshesRunning;
+            releaseLoadWaiters();
             completion(cachedHotWords());
         });
     });
@@ -109,6 +158,7 @@ void HotWordManager::refreshHotWordsFromServer(ListCompletion completion)
 void HotWordManager::applyRefresh(quint64 ticket, const QList<Hotword>& serverWords)
 {
     QMutexLocker lock(&m_mutex);
+    m_hasLoaded = true;
     if (ticket < m_appliedTicket)
         return; // the list already reflects a later change
     m_appliedTicket = ticket;
@@ -143,7 +193,7 @@ void HotWordManager::addHotWord(const QString& text, double weight, ListResult c
         if (result.ok() && result.value())
             return refreshHotWordsFromServer([completion](QList<HotWord> words) { completion(std::move(words)); });
         const Error error = result.ok() ? managerError(AddRefused, QStringLiteral("添加热词API调用返回失败")) : result.error();
-        print(QStringLiteral("调用API添加热词失败: ") + error.localizedDescription());
+        Console::printLine(QStringLiteral("调用API添加热词失败: ") + error.localizedDescription());
         finish(error);
     });
 }
@@ -164,7 +214,7 @@ void HotWordManager::deleteHotWord(const QString& text, ListResult completion)
     HotwordService().deleteHotword(word.text, truncatedWeight(word.weight), [this, word, finish, completion](Result<bool> result) {
         if (!result.ok() || !result.value()) {
             const Error error = result.ok() ? managerError(DeleteRefused, QStringLiteral("删除热词API调用返回失败")) : result.error();
-            print(QStringLiteral("调用API删除热词失败: ") + error.localizedDescription());
+            Console::printLine(QStringLiteral("调用API删除热词失败: ") + error.localizedDescription());
             return finish(error);
         }
         // The server has changed: a refresh that started before now would bring the word back.

@@ -8,7 +8,9 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One word of the user's hot-word list. The id is fixed at creation and survives refreshes
@@ -22,8 +24,8 @@ struct HotWord {
 };
 
 // The user's hot-word list, held in memory and filled from the server (a new HotwordService
-// per call). An add is refused while 50 or more words are listed; a refresh takes the server's
-// list whole. Messages go to standard output.
+// per call), but only for a signed-in user. An add is refused while 50 or more words are listed;
+// a refresh takes the server's list whole. Messages go to standard output.
 //
 // Threads: every member may be called from any thread. The list is replaced and shortened on the
 // main thread only; cachedHotWords() gives a consistent snapshot anywhere. A refresh that
@@ -39,13 +41,24 @@ public:
     using ListCompletion = std::function<void(QList<HotWord>)>;
     using ListResult = std::function<void(Result<QList<HotWord>>)>;
 
-    // The one instance; its first use starts a refresh in the background.
+    // How long a real-time session that starts during the first load waits for it.
+    static constexpr std::chrono::milliseconds FirstLoadWait{1000};
+
+    // The one instance; its first use starts the first load when a user is signed in.
     static HotWordManager& shared();
     // An instance with an empty list and no refresh started (the shared one and tests).
     HotWordManager();
 
     QList<HotWord> cachedHotWords() const;
     bool isLoading() const;
+
+    // Starts a refresh when a user is signed in, the list has not been loaded yet and no refresh
+    // runs; otherwise does nothing.
+    void loadIfSignedIn();
+    // Runs `then` once, later, on the main thread: when the list has been loaded, or nobody is
+    // signed in, at once; when the first load is under way (loadIfSignedIn() first), as soon as
+    // it ends, or after `bound` at the latest.
+    void whenFirstLoadEnds(std::chrono::milliseconds bound, std::function<void()> then);
 
     // The current list when it is not empty, else the list after a refresh.
     void getAllHotWords(ListCompletion completion);
@@ -65,11 +78,16 @@ public:
     static std::optional<QString> realtimeHotwordList(const QList<HotWord>& words);
 
 private:
-    void applyRefresh(quint64 ticket, const QList<struct Hotword>& serverWords);
+    struct LoadWaiter;
 
-    mutable QMutex m_mutex; // guards m_words and m_appliedTicket
+    void applyRefresh(quint64 ticket, const QList<struct Hotword>& serverWords);
+    void releaseLoadWaiters(); // main thread
+
+    mutable QMutex m_mutex; // guards m_words, m_appliedTicket, m_hasLoaded and m_loadWaiters
     QList<HotWord> m_words;
     quint64 m_appliedTicket = 0; // ticket of the last change the list reflects
+    bool m_hasLoaded = false;    // a refresh has taken the server's list
+    QList<std::shared_ptr<LoadWaiter>> m_loadWaiters;
     std::atomic<quint64> m_clock{0}; // hands out tickets in the order changes start
     std::atomic<int> m_refreshesRunning{0};
 };

@@ -7,9 +7,9 @@
 
 #include <QPointer>
 
-NetworkMonitor& NetworkMonitor::shared()
+NetworkMonitor::Options NetworkMonitor::standardOptions()
 {
-    static NetworkMonitor* instance = new NetworkMonitor({
+    return {
         .source = NetworkPathSource::createSystem(QStringLiteral("NetworkMonitor")),
         .scheduleOnMain = [](std::chrono::milliseconds delay, std::function<void()> block) {
             WorkItemPtr item = WorkItem::create(std::move(block));
@@ -18,7 +18,12 @@ NetworkMonitor& NetworkMonitor::shared()
         },
         .print = &Console::printLine,
         .retryTarget = [] { return FailedUploadRetrying::shared(); },
-    }); // kept for the life of the process
+    };
+}
+
+NetworkMonitor& NetworkMonitor::shared()
+{
+    static NetworkMonitor* instance = new NetworkMonitor(standardOptions()); // kept for the life of the process
     return *instance;
 }
 

@@ -32,8 +32,11 @@ public:
         std::function<FailedUploadRetrying*()> retryTarget; // asked when the retry fires
     };
 
-    // Created, and started, on first use (on the main thread).
+    // Created, and started, on first use (on the main thread), with standardOptions().
     static NetworkMonitor& shared();
+    // The system's connectivity, the main queue's timers, standard output and the registered
+    // long-recording manager.
+    static Options standardOptions();
 
     explicit NetworkMonitor(Options options);
     ~NetworkMonitor() override;

@@ -100,8 +100,10 @@ void TencentRealtimeTestViewModel::runSession()
     };
     m_recognizer = TencentRealtimeV2LiveRecognizer::create(credentials, m_engineModelType, std::move(callbacks),
                                                            m_dependencies.environment());
-    m_recognizer->start([guard](const std::optional<Error>& error) {
-        if (guard && error)
+    // A start answered after the session ended (its recogniser let go) has nothing to report.
+    m_recognizer->start([guard, recognizer = std::weak_ptr(m_recognizer)](const std::optional<Error>& error) {
+        const auto current = recognizer.lock();
+        if (guard && error && current && guard->m_recognizer == current)
             guard->handleError(*error);
     });
 }

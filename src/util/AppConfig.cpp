@@ -40,12 +40,12 @@ bool isLoopback(const QString& host)
 std::optional<QString> checkAddress(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("not an absolute address");
+        return QStringLiteral("不是完整的地址");
     if (url.scheme() == QLatin1String("https"))
         return std::nullopt;
     if (url.scheme() == QLatin1String("http") && isLoopback(url.host()))
         return std::nullopt;
-    return QStringLiteral("must use https");
+    return QStringLiteral("必须使用 https");
 }
 
 } // namespace
@@ -66,7 +66,7 @@ Result<AppConfig> AppConfig::load(const QString& path)
     if (!file.exists())
         return config;
     if (PrivateFile::tightenMode(path))
-        VLOG_WARNING(QStringLiteral("[Config] %1 was readable by others; its mode is now 0600").arg(path));
+        VLOG_WARNING(QStringLiteral("[Config] ") + path + QStringLiteral(" 曾允许他人读取，权限已改为 0600"));
     if (!file.open(QIODevice::ReadOnly))
         return configError(path, file.errorString());
     QJsonParseError parseError;
@@ -74,16 +74,16 @@ Result<AppConfig> AppConfig::load(const QString& path)
     if (parseError.error != QJsonParseError::NoError)
         return configError(path, parseError.errorString());
     if (!document.isObject())
-        return configError(path, QStringLiteral("not a JSON object"));
+        return configError(path, QStringLiteral("不是 JSON 对象"));
     const QJsonObject root = document.object();
 
     const QStringList known{kApiBaseUrl, kWebSiteUrl, kRealtimeHost, kRealtimeAppId, kRealtimeSecretId,
                             kRealtimeSecretKey};
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (!known.contains(it.key()))
-            return configError(path, QStringLiteral("unknown key \"%1\"").arg(it.key()));
+            return configError(path, QStringLiteral("未知的键 \"") + it.key() + QLatin1Char('"'));
         if (!it.value().isString())
-            return configError(path, QStringLiteral("\"%1\" must be a text").arg(it.key()));
+            return configError(path, QLatin1Char('"') + it.key() + QStringLiteral("\" 必须是文本"));
     }
     auto text = [&root](const QString& key, const QString& fallback) {
         return root.contains(key) ? root.value(key).toString().trimmed() : fallback;
@@ -93,13 +93,13 @@ Result<AppConfig> AppConfig::load(const QString& path)
     if (auto problem = checkAddress(config.apiBaseUrl))
         return configError(path, QStringLiteral("\"%1\" %2").arg(kApiBaseUrl, *problem));
     if (!config.apiBaseUrl.path().endsWith(QLatin1Char('/')))
-        return configError(path, QStringLiteral("\"%1\" must end in \"/\"").arg(kApiBaseUrl));
+        return configError(path, QLatin1Char('"') + kApiBaseUrl + QStringLiteral("\" 必须以 \"/\" 结尾"));
     config.webSiteUrl = QUrl(text(kWebSiteUrl, config.webSiteUrl.toString()), QUrl::StrictMode);
     if (auto problem = checkAddress(config.webSiteUrl))
         return configError(path, QStringLiteral("\"%1\" %2").arg(kWebSiteUrl, *problem));
     config.realtimeHost = text(kRealtimeHost, config.realtimeHost);
     if (config.realtimeHost.isEmpty() || config.realtimeHost.contains(QLatin1Char('/')))
-        return configError(path, QStringLiteral("\"%1\" must be a host name").arg(kRealtimeHost));
+        return configError(path, QLatin1Char('"') + kRealtimeHost + QStringLiteral("\" 必须是主机名"));
     config.realtimeAppId = text(kRealtimeAppId, {});
     config.realtimeSecretId = text(kRealtimeSecretId, {});
     config.realtimeSecretKey = text(kRealtimeSecretKey, {});
@@ -118,7 +118,7 @@ const AppConfig& AppConfig::current()
         const QString path = AppPaths::configuration() + QLatin1Char('/') + QLatin1String(FileName);
         Result<AppConfig> loaded = load(path);
         if (!loaded.ok())
-            VLOG_ERROR(QStringLiteral("[Config] %1; using the defaults").arg(loaded.error().description));
+            VLOG_ERROR(QStringLiteral("[Config] ") + loaded.error().description + QStringLiteral("，使用默认配置"));
         currentConfig = loaded.ok() ? loaded.value() : defaults();
     }
     return *currentConfig;

@@ -77,7 +77,44 @@ TEST_F(QASRServiceTest, AbsentPartsAreLeftOutEmptyOnesSent)
     EXPECT_EQ(parts[1].value, QByteArray());
     EXPECT_EQ(parts.last().value, QByteArray());
     EXPECT_EQ(parts.last().fileName, QByteArray("audio.m4a"));
-    EXPECT_TRUE(log().contains(QStringLiteral("[QASR] - outLanguage: nil")));
+}
+
+// The nine parameter lines, in their order, for each call.
+TEST_F(QASRServiceTest, TheParametersAreLoggedInOrder)
+{
+    server().setReply("POST", QStringLiteral("qasr/recognize"), FakeApiServer::json(R"({"code":0,"data":{}})"));
+    struct Case {
+        std::optional<QString> appID;
+        std::optional<QString> outLanguage;
+        bool overOver;
+        bool enableCustomPrompt;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QStringLiteral("com.example.editor"), std::nullopt, true, false,
+         {"[QASR] recognizeAudioFile called with parameters:", "[QASR] - fileType: m4a",
+          "[QASR] - appID: com.example.editor", "[QASR] - appName: com.example.editor", "[QASR] - osType: macos",
+          "[QASR] - outLanguage: nil", "[QASR] - version: v2", "[QASR] - overOver: true",
+          "[QASR] - enableCustomPrompt: false"}},
+        {std::nullopt, QStringLiteral("en"), false, true,
+         {"[QASR] recognizeAudioFile called with parameters:", "[QASR] - fileType: m4a", "[QASR] - appID: nil",
+          "[QASR] - appName: nil", "[QASR] - osType: macos", "[QASR] - outLanguage: en", "[QASR] - version: v2",
+          "[QASR] - overOver: false", "[QASR] - enableCustomPrompt: true"}},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = log().size();
+        Outcome<Result<RecognizeAudioFileResponse>> outcome;
+        QASRService::shared().recognizeAudioFile(QStringLiteral("m4a"), c.appID, c.appID, QStringLiteral("macos"),
+                                                 c.outLanguage, c.overOver, c.enableCustomPrompt, "x", outcome.callback());
+        ASSERT_TRUE(outcome.wait().ok());
+        QStringList logged;
+        for (const QString& line : log().mid(before).split(QLatin1Char('\n'))) {
+            const qsizetype tag = line.indexOf(QStringLiteral(" - [QASR]"));
+            if (tag >= 0)
+                logged.append(line.mid(tag + 3));
+        }
+        EXPECT_EQ(logged, c.lines);
+    }
 }
 
 TEST_F(QASRServiceTest, ACancelledRecognitionIsANetworkError)

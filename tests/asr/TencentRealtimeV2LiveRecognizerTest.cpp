@@ -80,8 +80,18 @@ public:
             .host = m_engine.host(),
             .extraCaCertificates = m_engine.caCertificates(),
             .makeAudioSource = [audio = m_audio] { return std::make_unique<FeedableAudioSource>(audio); },
-            .requestMicrophonePermission = [this](std::function<void(bool)> answer) { answer(m_permission); },
-            .hotwordList = [this] { return m_hotwords; },
+            .requestMicrophonePermission = [this](std::function<void(bool)> answer) {
+                if (m_holdPermission)
+                    m_heldPermission = [answer, granted = m_permission] { answer(granted); };
+                else
+                    answer(m_permission);
+            },
+            .hotwordList = [this](std::function<void(std::optional<QString>)> answer) {
+                if (m_holdHotwords)
+                    m_heldHotwords = [answer, hotwords = m_hotwords] { answer(hotwords); };
+                else
+                    answer(m_hotwords);
+            },
             .finalResultTimeout = m_finalResultTimeout,
         };
     }
@@ -109,7 +119,11 @@ public:
     FakeRealtimeEngine m_engine{kCredentials.secretKey};
     std::shared_ptr<FeedableAudioSource::State> m_audio = std::make_shared<FeedableAudioSource::State>();
     bool m_permission = true;
+    bool m_holdPermission = false; // answered when the test calls m_heldPermission
+    std::function<void()> m_heldPermission;
     std::optional<QString> m_hotwords;
+    bool m_holdHotwords = false; // answered when the test calls m_heldHotwords
+    std::function<void()> m_heldHotwords;
     std::chrono::milliseconds m_finalResultTimeout = 10s;
 };
 
@@ -224,14 +238,28 @@ TEST_F(LiveRecognizerTest, BothStartWaitsTimeOutAfterFiveSeconds)
     environment.host = QStringLiteral("127.0.0.1:%1").arg(mute.serverPort());
     auto first = Recognizer::create(kCredentials, "16k_zh_en_2.0", neverOpens.callbacks(), environment);
     auto second = make(neverSpeaks);
+    QElapsedTimer clock;
+    clock.start();
     first->start(neverOpens.completion());
     second->start(neverSpeaks.completion());
-
-    spin(4500ms);
-    EXPECT_FALSE(neverOpens.started);
-    EXPECT_FALSE(neverSpeaks.started);
-    ASSERT_TRUE(neverOpens.waitStarted(3s));
-    ASSERT_TRUE(neverSpeaks.waitStarted(3s));
+    // Each wait counts from its own start and ends on time: not early, and not a boundary later.
+    qint64 openedAfterMs = -1, firstAnsweredMs = -1, secondAnsweredMs = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (openedAfterMs < 0 && neverSpeaks.states.contains("WebSocket 已连接"))
+                openedAfterMs = clock.elapsed();
+            if (firstAnsweredMs < 0 && neverOpens.started)
+                firstAnsweredMs = clock.elapsed();
+            if (secondAnsweredMs < 0 && neverSpeaks.started)
+                secondAnsweredMs = clock.elapsed();
+            return firstAnsweredMs >= 0 && secondAnsweredMs >= 0;
+        },
+        8s));
+    EXPECT_GE(firstAnsweredMs, 5000);
+    EXPECT_LT(firstAnsweredMs, 5200);
+    ASSERT_GE(openedAfterMs, 0);
+    EXPECT_GE(secondAnsweredMs, openedAfterMs + 5000 - 5);
+    EXPECT_LT(secondAnsweredMs, openedAfterMs + 5200);
     EXPECT_EQ(realtimeError(*neverOpens.started), TencentRealtimeV2Error::timeout("实时识别连接超时"));
     EXPECT_EQ(realtimeError(*neverSpeaks.started), TencentRealtimeV2Error::timeout("等待腾讯握手确认超时"));
     EXPECT_EQ(neverOpens.states, QStringList{"连接实时识别服务..."});
@@ -333,16 +361,20 @@ TEST_F(LiveRecognizerTest, SessionNeverHangsWithoutTheFinalResult)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        LogCapture log;
         Observed seen;
         auto recognizer = running(seen);
         m_engine.sendText(m_engine.sentenceReply(0, 1, "完整。"));
-        m_engine.sendText(m_engine.sentenceReply(1, 0, "半"));
+        m_engine.sendText(m_engine.sentenceReply(1, 0, "我们一起"));
         ASSERT_TRUE(waitUntil([&] { return seen.partials.size() == 2; }));
         c.act(*this, *recognizer);
         ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }, 3s));
-        EXPECT_EQ(seen.finals[0].finalText, "完整。");
+        // The text the user last saw: the finished sentence and the one being spoken.
+        EXPECT_EQ(seen.finals[0].finalText, "完整。我们一起");
+        EXPECT_EQ(seen.finals[0].stableSentences.size(), 1);
         EXPECT_TRUE(seen.errors.isEmpty());
         EXPECT_FALSE(recognizer->isRunning());
+        EXPECT_TRUE(log.text().contains("the result is incomplete")) << log.text().toStdString();
     }
 }
 
@@ -384,4 +416,157 @@ TEST_F(LiveRecognizerTest, StartStopAndTeardownRules)
     spin(100ms);
     EXPECT_EQ(waiting.states.size(), 2);
     EXPECT_TRUE(waiting.errors.isEmpty());
+}
+
+// Stops, teardowns and releases that come at awkward moments of a session.
+TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
+{
+    const Error closed = TencentRealtimeV2Error::sessionClosed().toError();
+    using Act = std::function<void(LiveRecognizerTest&, std::shared_ptr<Recognizer>&, Observed&)>;
+    struct Case {
+        const char* name;
+        Act act;
+        std::optional<Error> started; // what start() answered
+        std::optional<QString> finalText;
+        bool endSent = false;
+        qsizetype framesSent = 0;
+        bool stillRunning = false;
+    };
+    const auto waitState = [](Observed& seen, const char* state) {
+        ASSERT_TRUE(waitUntil([&] { return seen.states.contains(state); })) << state;
+    };
+    const QList<Case> cases{
+        {"final result during the 0.3 s tail",
+         [waitState](auto& t, auto& r, Observed& seen) {
+             r = t.running(seen);
+             r->stop();
+             waitState(seen, "已停止录音，收集尾音...");
+             t.m_engine.sendText(t.m_engine.sentenceReply(0, 1, "尾音前。", true));
+             ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
+             spin(Recognizer::TailDelay + 100ms);
+             EXPECT_FALSE(seen.states.contains("等待最终识别结果..."));
+         },
+         std::nullopt, "尾音前。"},
+        {"teardown during the permission check",
+         [](auto& t, auto& r, Observed& seen) {
+             t.m_holdPermission = true;
+             const qsizetype sessions = t.m_engine.sessions().size();
+             r = t.make(seen);
+             r->start(seen.completion());
+             spin(20ms);
+             r->teardown(true);
+             t.m_heldPermission();
+             ASSERT_TRUE(seen.waitStarted());
+             spin(100ms);
+             EXPECT_TRUE(seen.states.isEmpty() && seen.voiceIds.isEmpty());
+             EXPECT_EQ(t.m_engine.sessions().size(), sessions);
+         },
+         closed},
+        {"released mid-session",
+         [](auto& t, auto& r, Observed& seen) {
+             r = t.running(seen);
+             ASSERT_TRUE(t.m_audio->feed(pcmPattern(1280)));
+             ASSERT_TRUE(waitUntil([&] { return t.m_engine.sessions().last().binaryFrames.size() == 1; }));
+             r.reset();
+             ASSERT_TRUE(t.engineSawDisconnect());
+             EXPECT_EQ(t.m_engine.sessions().last().clientCloseCode, QWebSocketProtocol::CloseCodeNormal);
+         },
+         std::nullopt, std::nullopt, false, 1},
+        {"released while start() waits",
+         [waitState](auto& t, auto& r, Observed& seen) {
+             t.m_engine.handshake = FakeRealtimeEngine::Handshake::Silence;
+             r = t.make(seen);
+             r->start(seen.completion());
+             waitState(seen, "WebSocket 已连接");
+             r.reset();
+             ASSERT_TRUE(seen.waitStarted());
+             ASSERT_TRUE(t.engineSawDisconnect());
+         },
+         closed},
+        {"stop() while start() waits",
+         [waitState](auto& t, auto& r, Observed& seen) {
+             t.m_engine.handshake = FakeRealtimeEngine::Handshake::Silence;
+             r = t.make(seen);
+             r->start(seen.completion());
+             waitState(seen, "连接实时识别服务...");
+             r->stop();
+             ASSERT_TRUE(waitUntil([&] { return !t.m_engine.sessions().isEmpty() && t.m_engine.sessions().last().receivedEnd(); }));
+             t.m_engine.sendText(t.m_engine.reply());
+             ASSERT_TRUE(seen.waitStarted()); // start() still goes on to start the microphone
+             t.m_audio->feed(pcmPattern(1280)); // the end message is out: this goes nowhere
+             t.m_engine.sendText(t.m_engine.sentenceReply(0, 1, "停。", true));
+             ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
+             EXPECT_EQ(seen.states.indexOf("正在实时录制..."), seen.states.size() - 1);
+         },
+         std::nullopt, "停。", true},
+        {"stop() while the hot words load",
+         [waitState](auto& t, auto& r, Observed& seen) {
+             t.m_holdHotwords = true;
+             t.m_engine.repliesAfterEnd = {t.m_engine.reply(R"("final":1)")};
+             r = t.make(seen);
+             r->start(seen.completion());
+             waitState(seen, "连接实时识别服务...");
+             r->stop();
+             waitState(seen, "等待最终识别结果...");
+             t.m_heldHotwords();
+             ASSERT_TRUE(seen.waitStarted());
+             ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
+         },
+         std::nullopt, "", true},
+        {"final result while the microphone starts",
+         [](auto& t, auto& r, Observed& seen) {
+             t.m_audio->holdStarts = true;
+             r = t.make(seen);
+             r->start(seen.completion());
+             ASSERT_TRUE(waitUntil([&] { return t.m_audio->isStarting(); }));
+             t.m_engine.sendText(t.m_engine.sentenceReply(0, 1, "早。", true));
+             ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
+             t.m_audio->releaseStart();
+             ASSERT_TRUE(seen.waitStarted());
+             EXPECT_FALSE(seen.states.contains("正在实时录制..."));
+         },
+         std::nullopt, "早。"},
+        {"teardown(false)",
+         [](auto& t, auto& r, Observed& seen) {
+             r = t.running(seen);
+             r->teardown(false);
+             ASSERT_TRUE(t.engineSawDisconnect());
+             Observed refused;
+             r->start(refused.completion());
+             ASSERT_TRUE(refused.waitStarted());
+             EXPECT_EQ(realtimeError(*refused.started), TencentRealtimeV2Error::invalidRequest("实时识别已在运行中"));
+         },
+         std::nullopt, std::nullopt, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine.handshake = FakeRealtimeEngine::Handshake::Acknowledge;
+        m_engine.repliesAfterEnd.clear();
+        m_holdPermission = m_holdHotwords = m_audio->holdStarts = false;
+        const qsizetype sessionsBefore = m_engine.sessions().size();
+        Observed seen;
+        std::shared_ptr<Recognizer> recognizer;
+        c.act(*this, recognizer, seen);
+        if (HasFatalFailure())
+            return;
+        spin(50ms);
+        ASSERT_TRUE(seen.started.has_value());
+        EXPECT_EQ(*seen.started, c.started);
+        EXPECT_TRUE(seen.errors.isEmpty());
+        EXPECT_EQ(seen.finals.size(), c.finalText ? 1 : 0);
+        if (c.finalText && !seen.finals.isEmpty()) {
+            EXPECT_EQ(seen.finals[0].finalText, *c.finalText);
+        }
+        if (recognizer) {
+            EXPECT_EQ(recognizer->isRunning(), c.stillRunning);
+        }
+        EXPECT_FALSE(m_audio->isRunning());
+        if (m_engine.sessions().size() > sessionsBefore) {
+            const auto& session = m_engine.sessions().last();
+            EXPECT_EQ(session.receivedEnd(), c.endSent);
+            EXPECT_EQ(session.binaryFrames.size(), c.framesSent);
+        }
+        if (recognizer)
+            recognizer->teardown(true);
+    }
 }

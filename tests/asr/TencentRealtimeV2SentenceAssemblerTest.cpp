@@ -28,6 +28,7 @@ struct Script {
     QList<Step> steps;
     QString finalText;
     int stableCount;
+    QString textShown; // the ending of a session without its final result
 };
 
 } // namespace
@@ -40,24 +41,27 @@ TEST(TencentRealtimeV2SentenceAssembler, Scripts)
         {"sentence form",
          {{sentence(0, 0, "x"), {"x"}}, {sentence(0, 1, "X"), {"X"}}, {sentence(1, 0, "y"), {"Xy"}},
           {sentence(1, 1, "Y"), {"XY"}}},
-         "XY", 2},
+         "XY", 2, "XY"},
+        {"the sentence being spoken follows the finished ones",
+         {{sentence(0, 1, "你好，"), {"你好，"}}, {sentence(1, 0, "我们一起 "), {"你好，我们一起 "}}}, "你好，", 1,
+         "你好，我们一起"},
         {"stable by key order, not arrival", {{sentence(10, 1, "十"), {"十"}}, {sentence(2, 1, "二"), {"二十"}}},
-         "二十", 2},
+         "二十", 2, "二十"},
         {"a corrected sentence replaces the earlier one",
-         {{sentence(1, 1, "fist"), {"fist"}}, {sentence(1, 1, "first"), {"first"}}}, "first", 1},
+         {{sentence(1, 1, "fist"), {"fist"}}, {sentence(1, 1, "first"), {"first"}}}, "first", 1, "first"},
         {"an unfinished sentence with a stable id shows twice",
-         {{sentence(1, 1, "A"), {"A"}}, {sentence(1, 0, "A2"), {"AA2"}}}, "A", 1},
-        {"unfinished text keeps its blank; the latest text is trimmed", {{sentence(0, 0, "hi "), {"hi "}}}, "hi", 0},
-        {"empty sentence still reported", {{sentence(0, 0, ""), {""}}}, "", 0},
+         {{sentence(1, 1, "A"), {"A"}}, {sentence(1, 0, "A2"), {"AA2"}}}, "A", 1, "AA2"},
+        {"unfinished text keeps its blank; the latest text is trimmed", {{sentence(0, 0, "hi "), {"hi "}}}, "hi", 0, "hi"},
+        {"empty sentence still reported", {{sentence(0, 0, ""), {""}}}, "", 0, ""},
         {"result form shows the slice alone and joins finished slices by index",
          {{slice(3, 1, "wor"), {"wor"}}, {slice(3, 2, " world "), {"world"}}, {slice(1, 2, "hello"), {"hello"}},
           {slice(4, 0, "tail"), {"tail"}}},
-         "helloworld", 2},
-        {"a blank result does nothing, even finished", {{slice(0, 2, " \n "), {}}}, "", 0},
+         "helloworld", 2, "helloworldtail"},
+        {"a blank result does nothing, even finished", {{slice(0, 2, " \n "), {}}}, "", 0, ""},
         {"unfinished slices only: the final text is the last one", {{slice(0, 1, " abc "), {"abc"}}, {slice(0, 1, "abcd"), {"abcd"}}},
-         "abcd", 0},
-        {"both forms: sentence first, result last", {{both, {"ab ", "abc"}}}, "abc", 0},
-        {"neither form", {{TencentRealtimeV2Message{.final = 1}, {}}}, "", 0},
+         "abcd", 0, "abcd"},
+        {"both forms: sentence first, result last", {{both, {"ab ", "abc"}}}, "abc", 0, "abc"},
+        {"neither form", {{TencentRealtimeV2Message{.final = 1}, {}}}, "", 0, ""},
     };
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.name);
@@ -66,6 +70,7 @@ TEST(TencentRealtimeV2SentenceAssembler, Scripts)
             EXPECT_EQ(assembler.apply(step.message), step.partialTexts);
         EXPECT_EQ(assembler.finalText(), script.finalText);
         EXPECT_EQ(assembler.stableSentences().size(), script.stableCount);
+        EXPECT_EQ(assembler.textShown(), script.textShown);
     }
 }
 

@@ -3,9 +3,15 @@
 
 #include "AsrPrinters.h"
 #include "support/FakeRealtimeEngine.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <mutex>
 
@@ -65,9 +71,9 @@ protected:
         ASSERT_TRUE(m_engine.listen(&problem)) << problem.toStdString();
     }
 
-    std::unique_ptr<Client> makeClient(bool trustTestCa = true)
+    std::unique_ptr<Client> makeClient(bool trustTestCa = true, const QString& host = {})
     {
-        TencentRealtimeV2Session session(kCredentials, "16k_zh_en_2.0", {.host = m_engine.host()});
+        TencentRealtimeV2Session session(kCredentials, "16k_zh_en_2.0", {.host = host.isEmpty() ? m_engine.host() : host});
         auto url = session.makeSignedURL("00000000-0000-4000-8000-000000000000", std::nullopt);
         EXPECT_TRUE(url.ok());
         Client::Options options;
@@ -170,15 +176,97 @@ TEST_F(TencentRealtimeV2WebSocketClientTest, UndecodableTextEndsTheStream)
     }
 }
 
-TEST_F(TencentRealtimeV2WebSocketClientTest, AbortedConnectionIsANetworkError)
+// What a person reads when the connection fails; the socket's own wording is in the log only.
+TEST_F(TencentRealtimeV2WebSocketClientTest, ConnectionFailuresReadAsShortTexts)
 {
-    Recorder recorder;
-    auto client = connected(recorder);
-    m_engine.abortSession();
-    ASSERT_TRUE(waitUntil([&] { return recorder.ended(); }));
-    const auto error = recorder.read(&Recorder::endError);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), TencentRealtimeV2Error::Kind::Network);
+    QTcpServer vacated; // a port where nothing listens any more
+    ASSERT_TRUE(vacated.listen(QHostAddress::LocalHost));
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(vacated.serverPort());
+    vacated.close();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Client>(Recorder&)> run;
+        QString text;
+        bool opened = false;
+    };
+    const QList<Case> cases{
+        {"upgrade refused",
+         [this](Recorder& r) {
+             m_engine.refuseUpgrade = true;
+             auto client = makeClient();
+             client->connect(r.stream());
+             return client;
+         },
+         "服务器拒绝连接: HTTP 403"},
+        {"untrusted certificate",
+         [this](Recorder& r) {
+             auto client = makeClient(false);
+             client->connect(r.stream());
+             return client;
+         },
+         "服务器证书不受信任"},
+        {"connection lost",
+         [this](Recorder& r) {
+             auto client = connected(r);
+             m_engine.abortSession();
+             return client;
+         },
+         "连接已断开", true},
+        {"nobody listens",
+         [this, nobody](Recorder& r) {
+             auto client = makeClient(true, nobody);
+             client->connect(r.stream());
+             return client;
+         },
+         "无法连接到服务器"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine.refuseUpgrade = false;
+        LogCapture log;
+        Recorder recorder;
+        auto client = c.run(recorder);
+        ASSERT_TRUE(waitUntil([&] { return recorder.ended(); }));
+        EXPECT_EQ(recorder.read(&Recorder::endError), TencentRealtimeV2Error::network(c.text));
+        EXPECT_EQ(recorder.connected(), c.opened);
+        EXPECT_TRUE(log.text().contains("[TencentRealtimeV2] WebSocket error ")) << log.text().toStdString();
+    }
+}
+
+// A stream function may close the client, or wait for the main thread while that thread closes
+// it; the end still comes once, after the event's function has returned.
+TEST_F(TencentRealtimeV2WebSocketClientTest, StreamFunctionsRunWithoutTheClientsLock)
+{
+    for (const bool closeInside : {true, false}) {
+        SCOPED_TRACE(closeInside ? "close() inside the function" : "close() while the function waits for main");
+        std::unique_ptr<Client> client = makeClient();
+        Client* raw = client.get();
+        std::atomic<bool> inside = false, returned = false, endedAfterReturn = false;
+        std::atomic<int> ends = 0;
+        client->connect({
+            .onEvent = [&, raw](const Client::Event& event) {
+                if (event.kind != Client::EventKind::Connected)
+                    return;
+                inside = true;
+                if (closeInside)
+                    raw->close();
+                else
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::BlockingQueuedConnection);
+                returned = true;
+            },
+            .onEnd = [&](const std::optional<TencentRealtimeV2Error>&) {
+                endedAfterReturn = returned.load();
+                ++ends;
+            },
+        });
+        ASSERT_TRUE(waitUntil([&] { return inside.load(); }));
+        if (!closeInside)
+            client->close();
+        ASSERT_TRUE(waitUntil([&] { return returned.load() && ends.load() > 0; }));
+        TestEnvironment::spin(std::chrono::milliseconds(20));
+        EXPECT_EQ(ends.load(), 1);
+        EXPECT_TRUE(endedAfterReturn);
+    }
 }
 
 TEST_F(TencentRealtimeV2WebSocketClientTest, SendsWithoutAConnectionAndClose)
@@ -221,16 +309,4 @@ TEST_F(TencentRealtimeV2WebSocketClientTest, FramesSentBeforeTheSocketOpensWaitF
     client->sendEnd(recorder.sendCompletion());
     ASSERT_TRUE(waitUntil([&] { return m_engine.sessions().size() == 1 && m_engine.sessions()[0].receivedEnd(); }));
     EXPECT_EQ(m_engine.sessions()[0].binaryFrames, QList<QByteArray>{"early"});
-}
-
-TEST_F(TencentRealtimeV2WebSocketClientTest, UntrustedCertificateNeverConnects)
-{
-    Recorder recorder;
-    auto client = makeClient(false);
-    client->connect(recorder.stream());
-    ASSERT_TRUE(waitUntil([&] { return recorder.ended(); }));
-    EXPECT_FALSE(recorder.connected());
-    const auto error = recorder.read(&Recorder::endError);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), TencentRealtimeV2Error::Kind::Network);
 }

@@ -1,18 +1,22 @@
 #include "audio/AudioRecorder.h"
-#include "audio/ToastPresenter.h"
 #include "platform/Dispatch.h"
 #include "services/AudioInputManager.h"
+#include "services/ToastPresenter.h"
 #include "support/FakeAudioCapture.h"
 #include "support/FakeAudioDeviceBackend.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Reason = AudioRecorder::RecordingFailureReason;
@@ -325,6 +329,35 @@ TEST_F(AudioRecorderTest, AFailedWriteCountsNothingAndTheLevelsFlow)
     EXPECT_DOUBLE_EQ(m_recorder->recordedDuration(), 500.0 / 16000);
     EXPECT_EQ(levelCounts, std::vector<int>{100});
     m_recorder->setOnAudioSamplesReceived(nullptr);
+    EXPECT_TRUE(m_recorder->stopRecording());
+}
+
+// The consumer runs without the recorder's lock: it may replace itself, or wait for the main
+// thread while that thread replaces it.
+TEST_F(AudioRecorderTest, TheLevelConsumerMayCallBackAndWaitForTheMainThread)
+{
+    ASSERT_TRUE(m_recorder->startRecording(path(QStringLiteral("a.m4a"))));
+    const std::vector<float> samples(1000, 0.5f);
+    int selfReplacing = 0;
+    m_recorder->setOnAudioSamplesReceived([&](const QVector<double>&) {
+        ++selfReplacing;
+        m_recorder->setOnAudioSamplesReceived(nullptr);
+    });
+    FakeAudioCapture::push(*m_capture, samples);
+    FakeAudioCapture::push(*m_capture, samples);
+    EXPECT_EQ(selfReplacing, 1);
+
+    std::atomic<bool> waiting = false, returned = false;
+    m_recorder->setOnAudioSamplesReceived([&](const QVector<double>&) {
+        waiting = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::BlockingQueuedConnection);
+        returned = true;
+    });
+    std::thread capture([&] { FakeAudioCapture::push(*m_capture, samples); });
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waiting.load(); }));
+    m_recorder->setOnAudioSamplesReceived(nullptr);
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return returned.load(); }));
+    capture.join();
     EXPECT_TRUE(m_recorder->stopRecording());
 }
 

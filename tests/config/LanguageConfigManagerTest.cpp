@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,16 @@ QByteArray entry(const QByteArray& code, const QByteArray& icon, const QByteArra
     if (!extra.contains("NO_ACTION"))
         xml += "<key>action</key><string>selectLanguage</string>";
     return xml + QByteArray(extra).replace("NO_ACTION", "") + "</dict>";
+}
+
+// How many pixels of the image show anything.
+int visiblePixels(const QImage& image)
+{
+    int visible = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            visible += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    return visible;
 }
 
 class LanguageConfigManagerTest : public ::testing::Test {
@@ -95,6 +106,9 @@ TEST_F(LanguageConfigManagerTest, MenuItemsCarryTitleCodeStateIconAndSeparators)
     // Emoji (and an empty icon) are drawn into 16 by 16 images; other texts name theme symbols.
     for (int i : {0, 2, 4})
         EXPECT_EQ(items[i]->icon().availableSizes(), QList<QSize>{QSize(16, 16)}) << i;
+    for (int i : {0, 2})
+        EXPECT_GT(visiblePixels(items[i]->icon().pixmap(16, 16).toImage()), 16) << i;
+    EXPECT_EQ(visiblePixels(items[4]->icon().pixmap(16, 16).toImage()), 0);
     EXPECT_EQ(items[1]->icon().name(), QStringLiteral("preferences-desktop-locale"));
     EXPECT_TRUE(items[3]->icon().isNull()); // the variation selector is no emoji: an unknown symbol
 

@@ -2,6 +2,7 @@
 #include "localASR/ModelDownloadError.h"
 #include "localASR/ModelDownloadManager.h"
 #include "localASR/ModelPathManager.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
 
@@ -157,6 +158,48 @@ TEST_F(ModelDownloadTest, FailuresLeaveNoFileAndNoSetting)
     rightHash.files[0].sha256 = QString::fromLatin1(goodHash);
     ModelDownloadManager manager;
     EXPECT_TRUE(download(manager, rightHash).ok());
+}
+
+// A redirect is followed only to an address a download may use, and a refused one says why.
+TEST_F(ModelDownloadTest, RedirectsAreFollowedOnlyToAllowedAddresses)
+{
+    m_bodies = {{QStringLiteral("model.onnx"), QByteArray("model bytes")}};
+    m_server.route(QStringLiteral("/to/<arg>/<arg>"), [this](const QString& where, const QString& name) {
+        m_requests << where + QLatin1Char('/') + name;
+        QHttpServerResponse response(QHttpServerResponder::StatusCode::Found);
+        response.setHeader("Location", where == QLatin1String("here") ? url(name).toUtf8()
+                                                                       : "http://example.com/files/" + name.toUtf8());
+        return response;
+    });
+    struct Case {
+        const char* where;
+        std::optional<QString> error; // none: downloaded
+    };
+    const Case cases[] = {
+        {"here", std::nullopt},
+        {"away", QStringLiteral("下载失败: 已拒绝重定向: 目标 http://example.com 不是 HTTPS 地址 (model.onnx)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        QDir(folder()).removeRecursively();
+        m_requests.clear();
+        AvailableModel m = model({QStringLiteral("model.onnx")});
+        m.files[0].url = QStringLiteral("http://127.0.0.1:%1/to/%2/model.onnx").arg(m_port).arg(QLatin1String(c.where));
+        LogCapture log;
+        ModelDownloadManager manager;
+        const auto result = download(manager, m);
+        if (!c.error) {
+            ASSERT_TRUE(result.ok()) << result.error().description.toStdString();
+            EXPECT_EQ(m_requests, (QStringList{QStringLiteral("here/model.onnx"), QStringLiteral("model.onnx")}));
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().description, *c.error);
+        EXPECT_TRUE(folderEntries().isEmpty());
+        const QString lines = log.text();
+        EXPECT_EQ(lines.count(QStringLiteral("[ModelDownload] ❌ 下载失败: 已拒绝重定向: ")), 1) << lines.toStdString();
+        EXPECT_FALSE(lines.contains(QStringLiteral("下载失败: 下载失败")));
+    }
 }
 
 TEST_F(ModelDownloadTest, NamesAndFoldersMustStayInsideTheModelsRoot)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,34 @@ TEST(Dispatch, MainAfterWaitsAtLeastTheDelay)
     Dispatch::mainAfter(120ms, [&] { elapsedMs = timer.elapsed(); });
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return elapsedMs >= 0; }));
     EXPECT_GE(elapsedMs, 120);
+}
+
+// Timers of a coarse kind land on a boundary up to 5 % either side of the delay, and a delay
+// counted from the hop to the main thread grows by whatever kept that thread busy.
+TEST(Dispatch, MainAfterCountsFromTheCallAndNeverRunsEarly)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto phaseMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count() % 1000;
+    };
+    // 280–340 ms into a second of the monotonic clock, where a coarse 2 s timer picks the
+    // quarter-second boundary before its due time.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return phaseMs() >= 280 && phaseMs() < 340; }, 2s));
+    std::optional<Clock::duration> waited;
+    const Clock::time_point start = Clock::now();
+    Dispatch::mainAfter(2000ms, [&] { waited = Clock::now() - start; });
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }, 3s));
+    EXPECT_GE(*waited, 2000ms);
+    EXPECT_LT(*waited, 2500ms);
+
+    // The main thread is busy when the work is handed over: the delay still counts from the call.
+    waited.reset();
+    const Clock::time_point busyStart = Clock::now();
+    Dispatch::mainAfter(300ms, [&] { waited = Clock::now() - busyStart; });
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }, 2s));
+    EXPECT_GE(*waited, 300ms);
+    EXPECT_LT(*waited, 450ms);
 }
 
 TEST(SerialQueue, RunsBlocksOneAtATimeInSubmissionOrderOnItsOwnThread)

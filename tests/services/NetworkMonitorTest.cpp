@@ -150,11 +150,24 @@ TEST_F(NetworkMonitorTest, AUpdateAfterTheMonitorIsGoneDoesNothing)
 TEST(NetworkMonitorShared, StartsConnectedAndRetriesThroughTheRegisteredManager)
 {
     EXPECT_EQ(FailedUploadRetrying::shared(), nullptr);
+    // Connected until the first path has been applied on the main thread.
+    EXPECT_TRUE(NetworkMonitor::shared().isConnected());
+
+    // The shared monitor's wiring, with the machine's connectivity played by the test: the retry
+    // reaches the manager registered by the time it fires, through the main queue's timer.
+    NetworkPathSource::Handler deliver;
+    NetworkMonitor::Options options = NetworkMonitor::standardOptions();
+    options.source = std::make_unique<FakeSource>(&deliver);
+    NetworkMonitor monitor(std::move(options));
+    for (const Status status : {Status::Unsatisfied, Status::Satisfied}) {
+        ASSERT_TRUE(deliver);
+        deliver({.status = status});
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return monitor.isConnected() == (status == Status::Satisfied); }));
+    }
     FakeRetry retry;
     FailedUploadRetrying::setProvider([&retry] { return &retry; });
     EXPECT_EQ(FailedUploadRetrying::shared(), &retry);
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return retry.calls > 0; }, NetworkMonitor::kRetryDelay + 1s));
+    EXPECT_EQ(retry.calls, 1);
     FailedUploadRetrying::setProvider(nullptr);
-    // Connected until the first path has been applied on the main thread.
-    NetworkMonitor& monitor = NetworkMonitor::shared();
-    EXPECT_TRUE(monitor.isConnected());
 }

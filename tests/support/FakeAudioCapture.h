@@ -3,6 +3,7 @@
 #include "platform/AudioCapture.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 // An AudioCapture whose format, failures and buffers a test controls; push() plays a buffer.
@@ -13,6 +14,7 @@ public:
         std::optional<Error> startError;
         bool running = false;
         QString openedSource;
+        std::thread::id openedOn;
         int created = 0;
         BufferHandler handler;
     };
@@ -23,6 +25,7 @@ public:
     std::optional<AudioFormat> open(const QString& sourceName, Error*) override
     {
         m_state->openedSource = sourceName;
+        m_state->openedOn = std::this_thread::get_id();
         m_opened = true;
         return m_state->format;
     }

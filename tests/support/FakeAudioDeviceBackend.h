@@ -3,10 +3,12 @@
 #include "platform/AudioDeviceBackend.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 // An AudioDeviceBackend whose sources a test sets; change() plays the server's change events.
+// While `held`, sources() waits (as for a server that does not answer) until release().
 class FakeAudioDeviceBackend final : public AudioDeviceBackend {
 public:
     struct State {
@@ -14,17 +16,32 @@ public:
         QList<AudioSourceInfo> sources;
         QString defaultSource;
         bool unreachable = false;
+        bool held = false;
+        std::condition_variable released;
         std::optional<Error> watchError;
         ChangeHandler handler;
         std::atomic<int> queries = 0; // calls of sources()
+        std::atomic<int> waiting = 0; // sources() calls that wait for release()
+
+        void release()
+        {
+            {
+                std::lock_guard lock(mutex);
+                held = false;
+            }
+            released.notify_all();
+        }
     };
 
     explicit FakeAudioDeviceBackend(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
     std::optional<QList<AudioSourceInfo>> sources(Error* error) override
     {
-        std::lock_guard lock(m_state->mutex);
+        std::unique_lock lock(m_state->mutex);
         ++m_state->queries;
+        ++m_state->waiting;
+        m_state->released.wait(lock, [this] { return !m_state->held; });
+        --m_state->waiting;
         if (m_state->unreachable) {
             if (error)
                 *error = {.domain = QStringLiteral("Fake"), .code = 6, .description = QStringLiteral("Connection refused")};

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
 #include <algorithm>
@@ -157,6 +158,8 @@ bool FakeRealtimeEngine::listen(QString* problem)
     ssl.setPrivateKey(tls->key);
     ssl.setPeerVerifyMode(QSslSocket::VerifyNone); // the client is not asked for a certificate
     m_impl->server->setSslConfiguration(ssl);
+    QObject::connect(m_impl->server.get(), &QWebSocketServer::originAuthenticationRequired, m_impl->server.get(),
+                     [this](QWebSocketCorsAuthenticator* authenticator) { authenticator->setAllowed(!refuseUpgrade); });
     QObject::connect(m_impl->server.get(), &QWebSocketServer::newConnection, m_impl->server.get(), [this] {
         while (QWebSocket* socket = m_impl->server->nextPendingConnection()) {
             socket->setParent(m_impl->server.get());

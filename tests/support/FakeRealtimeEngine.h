@@ -43,6 +43,7 @@ public:
 
     // The script. A session with a bad signature gets {"code":4002,…} and a normal close instead.
     Handshake handshake = Handshake::Acknowledge;
+    bool refuseUpgrade = false; // answers the WebSocket upgrade with HTTP 403
     std::chrono::milliseconds handshakeDelay{0};
     QList<QByteArray> repliesAfterEnd; // text frames sent once {"type":"end"} arrives
 

@@ -62,14 +62,14 @@ TEST_F(AppConfigTest, BadFilesAreErrorsThatNameTheFileAndTheProblem)
     };
     const Case cases[] = {
         {"{not json", "config.json"},
-        {"[1, 2]", "not a JSON object"},
-        {R"({"api_base_url": "http://api.example.com/"})", "must use https"},
-        {R"({"api_base_url": "https://api.example.com/v1"})", "must end in \"/\""},
-        {R"({"api_base_url": "api.example.com/"})", "not an absolute address"},
-        {R"({"web_site_url": "ftp://example.com"})", "must use https"},
-        {R"({"realtime_host": "wss://host/path"})", "must be a host name"},
-        {R"({"realtime_app_id": 125})", "must be a text"},
-        {R"({"api_key": "x"})", "unknown key"},
+        {"[1, 2]", "不是 JSON 对象"},
+        {R"({"api_base_url": "http://api.example.com/"})", "必须使用 https"},
+        {R"({"api_base_url": "https://api.example.com/v1"})", "必须以 \"/\" 结尾"},
+        {R"({"api_base_url": "api.example.com/"})", "不是完整的地址"},
+        {R"({"web_site_url": "ftp://example.com"})", "必须使用 https"},
+        {R"({"realtime_host": "wss://host/path"})", "必须是主机名"},
+        {R"({"realtime_app_id": 125})", "必须是文本"},
+        {R"({"api_key": "x"})", "未知的键"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contents.toStdString());

@@ -20,9 +20,21 @@ QIcon solidIcon(QSize size, QColor color)
     return QIcon(pixmap);
 }
 
+// How many pixels of the image show anything.
+int visiblePixels(const QImage& image)
+{
+    int visible = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            visible += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    return visible;
+}
+
 } // namespace
 
-TEST(AppIconProvider, TheResultIs18By18WhateverTheSource)
+// 18 by 18 whatever the source, and never blank: without an icon of its own the application
+// gets the theme's generic one.
+TEST(AppIconProvider, TheResultIs18By18AndShowsSomethingWhateverTheSource)
 {
     FakeWorkspace workspace;
     const QIcon none;
@@ -34,6 +46,11 @@ TEST(AppIconProvider, TheResultIs18By18WhateverTheSource)
                                    : std::nullopt;
         const QPixmap pixmap = AppIconProvider::getFrontmostAppIcon(workspace);
         EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), QSize(18, 18));
+        const QImage image = pixmap.toImage();
+        EXPECT_GT(visiblePixels(image), 18 * 18 / 4);
+        if (icon && !icon->isNull()) {
+            EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::red));
+        }
     }
 }
 

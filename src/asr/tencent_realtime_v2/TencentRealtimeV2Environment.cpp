@@ -14,6 +14,11 @@ TencentRealtimeV2Environment TencentRealtimeV2Environment::standard()
             PermissionManager::requestMicrophonePermission(std::move(answer));
         },
         // The manager keeps no fallback words, so its cached list is always the user's.
-        .hotwordList = [] { return HotWordManager::realtimeHotwordList(HotWordManager::shared().cachedHotWords()); },
+        .hotwordList = [](std::function<void(std::optional<QString>)> answer) {
+            HotWordManager& manager = HotWordManager::shared();
+            manager.whenFirstLoadEnds(HotWordManager::FirstLoadWait, [&manager, answer = std::move(answer)] {
+                answer(HotWordManager::realtimeHotwordList(manager.cachedHotWords()));
+            });
+        },
     };
 }

@@ -26,11 +26,15 @@ TencentRealtimeV2LiveRecognizer::TencentRealtimeV2LiveRecognizer(TencentRealtime
 
 TencentRealtimeV2LiveRecognizer::~TencentRealtimeV2LiveRecognizer()
 {
-    stopAudio();
+    dropAudio();
     if (m_sendQueue)
         m_sendQueue->close();
     if (m_webSocketClient)
         m_webSocketClient->close();
+    if (m_startCompletion) {
+        const Error closed = TencentRealtimeV2Error::sessionClosed().toError();
+        Dispatch::mainAsync([completion = std::move(*m_startCompletion), closed] { completion(closed); });
+    }
 }
 
 void TencentRealtimeV2LiveRecognizer::start(StartCompletion completion)
@@ -62,7 +66,8 @@ void TencentRealtimeV2LiveRecognizer::continueStart(quint64 attempt, bool grante
         return completeStart(TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("麦克风权限未授权")).toError());
 
     m_assembler.reset();
-    m_didSendEnd = m_sessionFinished = m_isStopping = m_isSocketReady = m_isHandshakeAcknowledged = false;
+    m_didSendEnd = m_endAwaitsConnection = m_sessionFinished = m_isStopping = m_isSocketReady =
+        m_isHandshakeAcknowledged = false;
     m_isRunning = true;
     m_voiceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     const quint64 session = m_session;
@@ -74,9 +79,23 @@ void TencentRealtimeV2LiveRecognizer::continueStart(quint64 attempt, bool grante
     if (!sameSession(session))
         return;
 
+    if (!m_environment.hotwordList)
+        return connectSession(std::nullopt);
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
+    m_environment.hotwordList([weak, session](std::optional<QString> hotwordList) {
+        Dispatch::mainAsync([weak, session, hotwordList] {
+            auto self = weak.lock();
+            if (self && self->sameSession(session) && self->m_startCompletion)
+                self->connectSession(hotwordList);
+        });
+    });
+}
+
+void TencentRealtimeV2LiveRecognizer::connectSession(const std::optional<QString>& hotwordList)
+{
+    const quint64 session = m_session;
     const TencentRealtimeV2Session signer(m_credentials, m_engineModelType, {.host = m_environment.host});
-    const auto url = signer.makeSignedURL(m_voiceId, m_environment.hotwordList ? m_environment.hotwordList()
-                                                                                : std::nullopt);
+    const auto url = signer.makeSignedURL(m_voiceId, hotwordList);
     if (!url.ok())
         return failStart(url.error().toError());
 
@@ -110,6 +129,8 @@ void TencentRealtimeV2LiveRecognizer::continueStart(quint64 attempt, bool grante
         if (m_startCompletion && !m_isSocketReady)
             failStart(TencentRealtimeV2Error::timeout(QStringLiteral("实时识别连接超时")).toError());
     });
+    if (std::exchange(m_endAwaitsConnection, false))
+        sendEndIfNeeded();
 }
 
 void TencentRealtimeV2LiveRecognizer::completeStart(const std::optional<Error>& error)
@@ -133,45 +154,70 @@ void TencentRealtimeV2LiveRecognizer::failStart(const Error& error)
 
 void TencentRealtimeV2LiveRecognizer::advanceStart()
 {
-    if (!m_startCompletion || !m_isSocketReady || !m_isHandshakeAcknowledged)
+    if (!m_startCompletion || !m_isSocketReady || !m_isHandshakeAcknowledged || m_audioSource)
         return;
-    if (auto error = startAudio())
-        return failStart(*error);
+    startAudio();
+}
+
+void TencentRealtimeV2LiveRecognizer::startAudio()
+{
+    std::unique_ptr<LiveAudioSource> source = m_environment.makeAudioSource ? m_environment.makeAudioSource() : nullptr;
+    if (!source)
+        return failStart(TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("无法创建音频格式转换器")).toError());
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
     const quint64 session = m_session;
-    m_callbacks.onStateChange(QStringLiteral("正在实时录制..."));
+    std::weak_ptr<TencentRealtimeV2LiveSendQueue> queue = m_sendQueue;
+    m_audioSource = std::move(source);
+    m_audioStarting = true;
+    m_stopAudioWhenStarted = false;
+    m_audioSource->start(
+        {
+            .onPcm = [queue](const QByteArray& pcm) {
+                if (auto sendQueue = queue.lock())
+                    sendQueue->appendPcm(pcm);
+            },
+            .onError = [weak, session](const Error& error) {
+                Dispatch::mainAsync([weak, session, error] {
+                    auto self = weak.lock();
+                    if (self && self->sameSession(session) && !self->m_sessionFinished)
+                        self->fail(error);
+                });
+            },
+        },
+        [weak, session](const std::optional<Error>& error) {
+            auto self = weak.lock();
+            if (self && self->sameSession(session))
+                self->audioStarted(error);
+        });
+}
+
+void TencentRealtimeV2LiveRecognizer::audioStarted(const std::optional<Error>& error)
+{
+    m_audioStarting = false;
+    if (error)
+        return failStart(*error);
+    // A stop or the final result came while the microphone started: it has nothing to add.
+    const bool finished = m_sessionFinished;
+    if (std::exchange(m_stopAudioWhenStarted, false))
+        dropAudio();
+    const quint64 session = m_session;
+    if (!finished)
+        m_callbacks.onStateChange(QStringLiteral("正在实时录制..."));
     if (sameSession(session))
         completeStart(std::nullopt);
 }
 
-std::optional<Error> TencentRealtimeV2LiveRecognizer::startAudio()
-{
-    std::unique_ptr<LiveAudioSource> source = m_environment.makeAudioSource ? m_environment.makeAudioSource() : nullptr;
-    if (!source)
-        return TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("无法创建音频格式转换器")).toError();
-    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
-    const quint64 session = m_session;
-    std::weak_ptr<TencentRealtimeV2LiveSendQueue> queue = m_sendQueue;
-    auto error = source->start({
-        .onPcm = [queue](const QByteArray& pcm) {
-            if (auto sendQueue = queue.lock())
-                sendQueue->appendPcm(pcm);
-        },
-        .onError = [weak, session](const Error& error) {
-            Dispatch::mainAsync([weak, session, error] {
-                auto self = weak.lock();
-                if (self && self->sameSession(session) && !self->m_sessionFinished)
-                    self->fail(error);
-            });
-        },
-    });
-    if (error)
-        return error;
-    m_audioSource = std::move(source);
-    return std::nullopt;
-}
-
 void TencentRealtimeV2LiveRecognizer::stopAudio()
 {
+    if (m_audioStarting)
+        m_stopAudioWhenStarted = true;
+    else
+        dropAudio();
+}
+
+void TencentRealtimeV2LiveRecognizer::dropAudio()
+{
+    m_audioStarting = m_stopAudioWhenStarted = false;
     if (!m_audioSource)
         return;
     m_audioSource->stop();
@@ -205,7 +251,7 @@ void TencentRealtimeV2LiveRecognizer::handleEvent(const TencentRealtimeV2WebSock
             handleMessage(*event.message);
         break;
     case TencentRealtimeV2WebSocketClient::EventKind::Completed:
-        finishSession();
+        finishSession(m_assembler.finalText());
         break;
     case TencentRealtimeV2WebSocketClient::EventKind::Invalid:
         break;
@@ -215,7 +261,7 @@ void TencentRealtimeV2LiveRecognizer::handleEvent(const TencentRealtimeV2WebSock
 void TencentRealtimeV2LiveRecognizer::handleEnd(const std::optional<TencentRealtimeV2Error>& error)
 {
     auto keepAlive = shared_from_this();
-    if (m_startCompletion) {
+    if (m_startCompletion && !m_audioSource) {
         if (error)
             failStart(error->toError());
         return; // a plain close while starting: the running wait reports it
@@ -223,12 +269,8 @@ void TencentRealtimeV2LiveRecognizer::handleEnd(const std::optional<TencentRealt
     if (m_sessionFinished || !m_isRunning)
         return;
     if (error)
-        return fail(error->toError());
-    // The engine closed normally without a final result: end with what was recognised.
-    VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] connection closed before the final result; finishing with the "
-                                "text so far (voiceId=%1)")
-                     .arg(m_voiceId));
-    finishSession();
+        return m_startCompletion ? failStart(error->toError()) : fail(error->toError());
+    finishIncomplete(QStringLiteral("connection closed before the final result"));
 }
 
 void TencentRealtimeV2LiveRecognizer::handleMessage(const TencentRealtimeV2Message& message)
@@ -240,7 +282,7 @@ void TencentRealtimeV2LiveRecognizer::handleMessage(const TencentRealtimeV2Messa
             return;
     }
     if (message.isFinal())
-        finishSession();
+        finishSession(m_assembler.finalText());
 }
 
 void TencentRealtimeV2LiveRecognizer::stop()
@@ -271,23 +313,43 @@ void TencentRealtimeV2LiveRecognizer::sendEndIfNeeded()
 {
     if (m_didSendEnd)
         return;
-    m_didSendEnd = true;
-    if (m_sendQueue) {
-        const auto tail = m_sendQueue->finish();
-        if (tail && *tail > 0)
-            VLOG_INFO(QStringLiteral("[TencentRealtimeV2][debug] sendEndIfNeeded() flush tail bytes=%1").arg(*tail));
+    if (!m_sendQueue) {
+        m_endAwaitsConnection = true; // stopped while the hot words loaded: connectSession() sends it
+        return;
     }
-    VLOG_INFO(QStringLiteral("[TencentRealtimeV2][debug] sendEndIfNeeded() send end for voiceId=%1").arg(m_voiceId));
-    later(m_environment.finalResultTimeout, [this] {
-        VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] no final result %1 ms after the end message; finishing with "
-                                    "the text so far (voiceId=%2)")
-                         .arg(m_environment.finalResultTimeout.count())
-                         .arg(m_voiceId));
-        finishSession();
-    });
+    m_didSendEnd = true;
+    // The end message follows the tail only once the tail is out: after a failed tail the session
+    // has failed, and nothing more is sent.
+    const auto tail = m_sendQueue->finish(onMainForSession([](TencentRealtimeV2LiveRecognizer& self) {
+        self.sendEndMessage();
+    }));
+    if (tail && *tail > 0)
+        VLOG_INFO(QStringLiteral("[TencentRealtimeV2][debug] sendEndIfNeeded() flush tail bytes=") + QString::number(*tail));
 }
 
-void TencentRealtimeV2LiveRecognizer::finishSession()
+void TencentRealtimeV2LiveRecognizer::sendEndMessage()
+{
+    VLOG_INFO(QStringLiteral("[TencentRealtimeV2][debug] sendEndIfNeeded() send end for voiceId=") + m_voiceId);
+    if (!m_sendQueue)
+        return;
+    // The wait for the final result counts from the moment the end message is out.
+    m_sendQueue->sendEnd(onMainForSession([](TencentRealtimeV2LiveRecognizer& self) {
+        self.later(self.m_environment.finalResultTimeout, [&self] {
+            self.finishIncomplete(QStringLiteral("no final result ") + QString::number(self.m_environment.finalResultTimeout.count())
+                                  + QStringLiteral(" ms after the end message"));
+        });
+    }));
+}
+
+void TencentRealtimeV2LiveRecognizer::finishIncomplete(const QString& reason)
+{
+    VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] ") + reason
+                 + QStringLiteral("; the result is incomplete, ending with the text last shown (voiceId=") + m_voiceId
+                 + QLatin1Char(')'));
+    finishSession(m_assembler.textShown());
+}
+
+void TencentRealtimeV2LiveRecognizer::finishSession(const QString& finalText)
 {
     if (m_sessionFinished)
         return;
@@ -295,7 +357,7 @@ void TencentRealtimeV2LiveRecognizer::finishSession()
     m_isRunning = false;
     const TencentRealtimeV2SessionResult result{
         .voiceId = m_voiceId,
-        .finalText = m_assembler.finalText(),
+        .finalText = finalText,
         .stableSentences = m_assembler.stableSentences(),
     };
     stopAudio();
@@ -318,7 +380,7 @@ void TencentRealtimeV2LiveRecognizer::fail(const Error& error)
 void TencentRealtimeV2LiveRecognizer::teardown(bool resetRunning)
 {
     ++m_session;
-    stopAudio();
+    dropAudio();
     if (m_sendQueue)
         m_sendQueue->close();
     if (m_webSocketClient)
@@ -330,7 +392,8 @@ void TencentRealtimeV2LiveRecognizer::teardown(bool resetRunning)
     m_sendQueue.reset();
     m_webSocketClient.reset();
     m_assembler.reset();
-    m_didSendEnd = m_sessionFinished = m_isStopping = m_isSocketReady = m_isHandshakeAcknowledged = false;
+    m_didSendEnd = m_endAwaitsConnection = m_sessionFinished = m_isStopping = m_isSocketReady =
+        m_isHandshakeAcknowledged = false;
     if (resetRunning)
         m_isRunning = false;
 }
@@ -344,4 +407,18 @@ void TencentRealtimeV2LiveRecognizer::later(std::chrono::milliseconds delay, std
         if (self && self->sameSession(session) && !self->m_sessionFinished)
             block();
     });
+}
+
+std::function<void()> TencentRealtimeV2LiveRecognizer::onMainForSession(
+    std::function<void(TencentRealtimeV2LiveRecognizer&)> continuation)
+{
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
+    const quint64 session = m_session;
+    return [weak, session, continuation = std::move(continuation)] {
+        Dispatch::mainAsync([weak, session, continuation] {
+            auto self = weak.lock();
+            if (self && self->sameSession(session) && !self->m_sessionFinished)
+                continuation(*self);
+        });
+    };
 }

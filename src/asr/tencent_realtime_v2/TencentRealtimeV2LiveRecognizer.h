@@ -30,8 +30,13 @@ class TencentRealtimeV2LiveSendQueue;
 // TencentRealtimeV2Error::toError() values, or platform errors (audio start, socket send) as
 // they came.
 //
+// A session whose final result never comes (the engine closes normally first, or keeps silent
+// for finalResultTimeout after the end message went out) ends with the text last shown: the
+// finished sentences and the one still being spoken. The log says that it is incomplete.
+//
 // Ownership: held by a shared_ptr (create()). Dropping the last one ends the session without
-// callbacks; a stop that is under way keeps the recogniser alive until the end message is out.
+// callbacks (a start() still waiting is answered with sessionClosed); a stop that is under way
+// keeps the recogniser alive until the end message is out.
 class TencentRealtimeV2LiveRecognizer : public std::enable_shared_from_this<TencentRealtimeV2LiveRecognizer> {
 public:
     struct Callbacks {
@@ -68,17 +73,27 @@ private:
                                     Callbacks callbacks, TencentRealtimeV2Environment environment);
 
     void continueStart(quint64 attempt, bool granted);
+    void connectSession(const std::optional<QString>& hotwordList);
     void completeStart(const std::optional<Error>& error);
     void failStart(const Error& error);
     void advanceStart();
-    std::optional<Error> startAudio();
+    void startAudio();
+    void audioStarted(const std::optional<Error>& error);
+    // Stops the microphone; one still starting is stopped as soon as it runs.
     void stopAudio();
+    // Stops the microphone at once, also one still starting.
+    void dropAudio();
     void handleEvent(const TencentRealtimeV2WebSocketClient::Event& event);
     void handleEnd(const std::optional<TencentRealtimeV2Error>& error);
     void handleMessage(const TencentRealtimeV2Message& message);
     void sendEndIfNeeded();
-    void finishSession();
+    void sendEndMessage();
+    void finishSession(const QString& finalText);
+    void finishIncomplete(const QString& reason);
     void fail(const Error& error);
+    // Wraps a continuation that arrives on any thread: it runs on the main thread, for this
+    // session only, and not once the final result is out.
+    std::function<void()> onMainForSession(std::function<void(TencentRealtimeV2LiveRecognizer&)> continuation);
     // Runs block on the main thread later, unless this session has ended or been torn down since.
     void later(std::chrono::milliseconds delay, std::function<void()> block);
     // After a callback: false when the owner tore the session down (or a new one began) inside it.
@@ -95,11 +110,14 @@ private:
     std::shared_ptr<TencentRealtimeV2WebSocketClient> m_webSocketClient;
     std::shared_ptr<TencentRealtimeV2LiveSendQueue> m_sendQueue;
     std::unique_ptr<LiveAudioSource> m_audioSource;
+    bool m_audioStarting = false;         // m_audioSource has not answered its start yet
+    bool m_stopAudioWhenStarted = false;  // a stop came while it started
     TencentRealtimeV2SentenceAssembler m_assembler;
     QString m_voiceId;
     bool m_isRunning = false;
     bool m_isStopping = false;
     bool m_didSendEnd = false;
+    bool m_endAwaitsConnection = false; // the stop sequence reached the end before there was a connection
     bool m_sessionFinished = false;
     bool m_isSocketReady = false;
     bool m_isHandshakeAcknowledged = false;

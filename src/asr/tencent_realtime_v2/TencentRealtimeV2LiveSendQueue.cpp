@@ -20,20 +20,31 @@ void TencentRealtimeV2LiveSendQueue::appendPcm(const QByteArray& pcm)
     m_pending.remove(0, offset);
 }
 
-std::optional<qsizetype> TencentRealtimeV2LiveSendQueue::finish()
+std::optional<qsizetype> TencentRealtimeV2LiveSendQueue::finish(std::function<void()> tailSent)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_accepting)
-        return std::nullopt;
-    m_accepting = false;
-    const QByteArray tail = std::exchange(m_pending, {});
-    if (!tail.isEmpty())
-        send(tail);
-    m_client->sendEnd([onFailure = m_onFailure](const std::optional<Error>& error) {
+    QByteArray tail;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_accepting)
+            return std::nullopt;
+        m_accepting = false;
+        tail = std::exchange(m_pending, {});
+    }
+    if (tail.isEmpty())
+        tailSent();
+    else
+        send(tail, std::move(tailSent));
+    return tail.size();
+}
+
+void TencentRealtimeV2LiveSendQueue::sendEnd(std::function<void()> endSent)
+{
+    m_client->sendEnd([onFailure = m_onFailure, endSent = std::move(endSent)](const std::optional<Error>& error) {
         if (error)
             onFailure(*error);
+        else
+            endSent();
     });
-    return tail.size();
 }
 
 void TencentRealtimeV2LiveSendQueue::close()
@@ -43,10 +54,12 @@ void TencentRealtimeV2LiveSendQueue::close()
     m_pending.clear();
 }
 
-void TencentRealtimeV2LiveSendQueue::send(const QByteArray& frame)
+void TencentRealtimeV2LiveSendQueue::send(const QByteArray& frame, std::function<void()> sent)
 {
-    m_client->send(frame, [onFailure = m_onFailure](const std::optional<Error>& error) {
+    m_client->send(frame, [onFailure = m_onFailure, sent = std::move(sent)](const std::optional<Error>& error) {
         if (error)
             onFailure(*error);
+        else if (sent)
+            sent();
     });
 }

@@ -7,8 +7,10 @@ QStringList TencentRealtimeV2SentenceAssembler::apply(const TencentRealtimeV2Mes
         m_latestRecognizedText = s->sentence.trimmed();
         if (s->sentenceType == TencentRealtimeV2Sentence::FinishedType) {
             m_stableSentences[s->sentenceId] = *s;
+            m_unfinishedText.clear();
             partialTexts.append(stableText());
         } else {
+            m_unfinishedText = m_latestRecognizedText;
             partialTexts.append(stableText() + s->sentence);
         }
     }
@@ -18,7 +20,9 @@ QStringList TencentRealtimeV2SentenceAssembler::apply(const TencentRealtimeV2Mes
             m_latestRecognizedText = text;
             // The result form shows only the slice being spoken.
             partialTexts.append(text);
-            if (r->sliceType == TencentRealtimeV2ResultPayload::FinishedSliceType)
+            const bool finished = r->sliceType == TencentRealtimeV2ResultPayload::FinishedSliceType;
+            m_unfinishedText = finished ? QString() : text;
+            if (finished)
                 m_stableSentences[r->index] = TencentRealtimeV2Sentence{
                     .sentence = text,
                     .sentenceType = TencentRealtimeV2Sentence::FinishedType,
@@ -45,10 +49,16 @@ QString TencentRealtimeV2SentenceAssembler::finalText() const
     return m_stableSentences.empty() ? m_latestRecognizedText : stableText();
 }
 
+QString TencentRealtimeV2SentenceAssembler::textShown() const
+{
+    return m_unfinishedText.isEmpty() ? finalText() : stableText() + m_unfinishedText;
+}
+
 void TencentRealtimeV2SentenceAssembler::reset()
 {
     m_stableSentences.clear();
     m_latestRecognizedText.clear();
+    m_unfinishedText.clear();
 }
 
 QString TencentRealtimeV2SentenceAssembler::stableText() const

@@ -21,6 +21,10 @@ public:
     QList<TencentRealtimeV2Sentence> stableSentences() const;
     // The joined stable texts, or the latest recognised text when no sentence has finished.
     QString finalText() const;
+    // What the user last saw, for a session that ends without its final result: the stable
+    // texts followed by the sentence or slice still being spoken (trimmed); finalText() when
+    // nothing is being spoken.
+    QString textShown() const;
     QString latestRecognizedText() const { return m_latestRecognizedText; }
 
     void reset();
@@ -30,4 +34,5 @@ private:
 
     std::map<qint64, TencentRealtimeV2Sentence> m_stableSentences;
     QString m_latestRecognizedText; // trimmed
+    QString m_unfinishedText;       // trimmed; the sentence or slice not finished yet, if any
 };

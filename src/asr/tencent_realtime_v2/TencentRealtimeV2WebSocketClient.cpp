@@ -1,6 +1,10 @@
 #include "TencentRealtimeV2WebSocketClient.h"
 
+#include "util/Logger.h"
+
+#include <QRegularExpression>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QStringDecoder>
 #include <QThread>
 #include <QWebSocket>
@@ -21,6 +25,33 @@ bool isValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
+// What the user reads for a failed connection; the socket's own wording goes to the log.
+QString connectionFailureText(QAbstractSocket::SocketError error, const QString& detail, bool certificateRejected)
+{
+    // The socket names a refused upgrade only in its text.
+    static const QRegularExpression refusedStatus(QStringLiteral("status code: (\\d+)"));
+    if (const QRegularExpressionMatch match = refusedStatus.match(detail); match.hasMatch())
+        return QStringLiteral("服务器拒绝连接: HTTP ") + match.captured(1);
+    if (certificateRejected)
+        return QStringLiteral("服务器证书不受信任");
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("无法连接到服务器");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("找不到服务器");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("连接超时");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("连接已断开");
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QStringLiteral("安全连接失败");
+    default:
+        return QStringLiteral("网络连接失败");
+    }
+}
+
 } // namespace
 
 struct TencentRealtimeV2WebSocketClient::Impl {
@@ -35,16 +66,22 @@ struct TencentRealtimeV2WebSocketClient::Impl {
     QThread thread;
     QObject* context = nullptr; // lives on `thread`; receiver of every posted call
 
-    std::mutex mutex;                  // guards stream, connected and closed
-    std::optional<EventStream> stream; // from connect until the stream ends
-    bool connected = false;            // connect() was called
-    bool closed = false;               // close() was called
+    // Guards everything up to `closed`. Never held while a stream function runs, so the
+    // functions may call the client or wait for other threads.
+    std::mutex mutex;
+    std::shared_ptr<const EventStream> stream; // from connect until the stream ends
+    bool delivering = false;                   // an event is being handed out on `thread`
+    std::function<void()> deferredEnd;         // an end that came meanwhile: it follows that event
+    bool connected = false;                    // connect() was called
+    bool closed = false;                       // close() was called
 
     // Used on `thread` only.
     QWebSocket* socket = nullptr;
     bool isOpen = false;
-    bool isTerminal = false; // the session has ended: later frames are dropped
-    QList<Outgoing> waiting; // handed over before the socket opened
+    bool opened = false;              // it was open once
+    bool isTerminal = false;          // the session has ended: later frames are dropped
+    bool certificateRejected = false; // the TLS peer failed verification
+    QList<Outgoing> waiting;          // handed over before the socket opened
 
     void post(std::function<void()> work)
     {
@@ -57,21 +94,43 @@ struct TencentRealtimeV2WebSocketClient::Impl {
         return closed;
     }
 
-    // Events and the end go out under the lock, so close() cannot slip between a check and a call.
+    // Events are handed out on `thread` only. An end that arrives while one is out (close() on
+    // another thread, or inside the stream function) is held back until it returns, so nothing
+    // ever follows the end.
     void yield(const Event& event)
     {
-        std::lock_guard lock(mutex);
-        if (stream)
-            stream->onEvent(event);
+        std::shared_ptr<const EventStream> current;
+        {
+            std::lock_guard lock(mutex);
+            if (!stream)
+                return;
+            current = stream;
+            delivering = true;
+        }
+        current->onEvent(event);
+        std::function<void()> heldBack;
+        {
+            std::lock_guard lock(mutex);
+            delivering = false;
+            heldBack = std::exchange(deferredEnd, {});
+        }
+        if (heldBack)
+            heldBack();
     }
 
     void end(const std::optional<TencentRealtimeV2Error>& error)
     {
-        std::lock_guard lock(mutex);
-        if (!stream)
-            return;
-        const auto finished = std::move(stream);
-        stream.reset();
+        std::shared_ptr<const EventStream> finished;
+        {
+            std::lock_guard lock(mutex);
+            if (!stream)
+                return;
+            finished = std::exchange(stream, nullptr);
+            if (delivering) {
+                deferredEnd = [finished, error] { finished->onEnd(error); };
+                return;
+            }
+        }
         finished->onEnd(error);
     }
 
@@ -95,10 +154,18 @@ struct TencentRealtimeV2WebSocketClient::Impl {
             else
                 onFrame(bytes);
         });
+        QObject::connect(socket, &QWebSocket::sslErrors, context, [this](const QList<QSslError>& errors) {
+            certificateRejected = true;
+            for (const QSslError& error : errors)
+                VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] certificate refused: ") + error.errorString());
+        });
         QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context,
-                         [this](QAbstractSocket::SocketError) {
+                         [this](QAbstractSocket::SocketError error) {
+                             VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] WebSocket error ") + QString::number(int(error))
+                                          + QStringLiteral(": ") + socket->errorString());
                              if (!isTerminal)
-                                 end(TencentRealtimeV2Error::network(socket->errorString()));
+                                 end(TencentRealtimeV2Error::network(
+                                     connectionFailureText(error, socket->errorString(), certificateRejected)));
                          });
         QObject::connect(socket, &QWebSocket::disconnected, context, [this] { onDisconnected(); });
         socket->open(url);
@@ -106,7 +173,7 @@ struct TencentRealtimeV2WebSocketClient::Impl {
 
     void onConnected()
     {
-        isOpen = true;
+        isOpen = opened = true;
         yield(Event{.kind = EventKind::Connected});
         const QList<Outgoing> queued = std::exchange(waiting, {});
         for (const Outgoing& outgoing : queued)
@@ -140,12 +207,23 @@ struct TencentRealtimeV2WebSocketClient::Impl {
     void onDisconnected()
     {
         isOpen = false;
+        if (!opened) {
+            // It never opened: a failure, whatever the close code says. The socket names its
+            // error only after this, so that error has the first word.
+            post([this] {
+                isTerminal = true;
+                end(TencentRealtimeV2Error::network(
+                    connectionFailureText(socket->error(), socket->errorString(), certificateRejected)));
+                failWaiting();
+            });
+            return;
+        }
         isTerminal = true;
         const int code = static_cast<int>(socket->closeCode());
         if (code == QWebSocketProtocol::CloseCodeNormal || code == 0)
             end(std::nullopt);
         else
-            end(TencentRealtimeV2Error::network(QStringLiteral("WebSocket 非正常关闭: %1").arg(code)));
+            end(TencentRealtimeV2Error::network(QStringLiteral("WebSocket 非正常关闭: ") + QString::number(code)));
         failWaiting();
     }
 
@@ -172,11 +250,11 @@ struct TencentRealtimeV2WebSocketClient::Impl {
             outgoing.completion(std::nullopt);
             return;
         }
+        VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] WebSocket send failed: ") + socket->errorString());
         outgoing.completion(Error{
             .domain = QStringLiteral("QWebSocket"),
             .code = static_cast<int>(socket->error()),
-            .description = socket->errorString().isEmpty() ? QStringLiteral("WebSocket 发送失败")
-                                                           : socket->errorString(),
+            .description = QStringLiteral("WebSocket 发送失败"),
         });
     }
 
@@ -223,7 +301,7 @@ void TencentRealtimeV2WebSocketClient::connect(EventStream stream)
         if (m_impl->connected || m_impl->closed)
             return;
         m_impl->connected = true;
-        m_impl->stream = std::move(stream);
+        m_impl->stream = std::make_shared<const EventStream>(std::move(stream));
     }
     Impl* impl = m_impl.get();
     impl->post([impl] { impl->open(); });

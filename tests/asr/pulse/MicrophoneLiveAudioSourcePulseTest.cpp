@@ -13,6 +13,8 @@
 #include <cmath>
 #include <mutex>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 struct Received {
@@ -39,39 +41,50 @@ QByteArray stereoTone(int frames)
     return bytes;
 }
 
+// Starts the source and waits for its answer.
+std::optional<Error> startAndWait(LiveAudioSource& live, LiveAudioSource::Handlers handlers)
+{
+    std::optional<std::optional<Error>> started;
+    live.start(std::move(handlers), [&](const std::optional<Error>& error) { started = error; });
+    if (!TestEnvironment::waitUntil([&] { return started.has_value(); }, 10s))
+        return Error{.description = QStringLiteral("the start never answered")};
+    return *started;
+}
+
 } // namespace
 
 TEST(MicrophoneLiveAudioSourcePulse, ConvertsTheChosenSourceTo16kMono16Bit)
 {
     PipeSource source(48000, 2);
     MicrophoneLiveAudioSource live(source.name(), AudioCapture::createDefault());
-    Received received;
-    const auto error = live.start({
-        .onPcm = [&](const QByteArray& pcm) {
-            std::lock_guard lock(received.mutex);
-            received.pcm += pcm;
+    // The capture may deliver a moment after the stop: the handlers own what they write to.
+    auto received = std::make_shared<Received>();
+    const auto error = startAndWait(live, {
+        .onPcm = [received](const QByteArray& pcm) {
+            std::lock_guard lock(received->mutex);
+            received->pcm += pcm;
         },
-        .onError = [&](const Error& error) {
-            std::lock_guard lock(received.mutex);
-            received.errors.append(error);
+        .onError = [received](const Error& error) {
+            std::lock_guard lock(received->mutex);
+            received->errors.append(error);
         },
     });
     ASSERT_FALSE(error) << error->description.toStdString();
     source.write(stereoTone(48000)); // one second
-    const bool arrived = TestEnvironment::waitUntil([&] { return received.size() >= 30000; });
+    const bool arrived = TestEnvironment::waitUntil([&] { return received->size() >= 30000; });
     live.stop();
     ASSERT_TRUE(arrived);
 
-    std::lock_guard lock(received.mutex);
-    EXPECT_TRUE(received.errors.isEmpty());
-    EXPECT_EQ(received.pcm.size() % 2, 0);
-    EXPECT_LE(received.pcm.size(), 32000 + 64); // 16000 samples of 2 bytes, and no more
+    std::lock_guard lock(received->mutex);
+    EXPECT_TRUE(received->errors.isEmpty());
+    EXPECT_EQ(received->pcm.size() % 2, 0);
+    EXPECT_LE(received->pcm.size(), 32000 + 64); // 16000 samples of 2 bytes, and no more
     // The tone survives: half-scale peaks, 880 zero crossings a second (skip the filter's start).
-    const int samples = int(received.pcm.size() / 2);
+    const int samples = int(received->pcm.size() / 2);
     int peak = 0, crossings = 0;
     qint16 previous = 0;
     for (int i = 200; i < samples; ++i) {
-        const qint16 value = qFromLittleEndian<qint16>(received.pcm.constData() + 2 * i);
+        const qint16 value = qFromLittleEndian<qint16>(received->pcm.constData() + 2 * i);
         peak = std::max(peak, std::abs(int(value)));
         if (i > 200 && (previous < 0) != (value < 0))
             ++crossings;
@@ -84,7 +97,7 @@ TEST(MicrophoneLiveAudioSourcePulse, ConvertsTheChosenSourceTo16kMono16Bit)
 TEST(MicrophoneLiveAudioSourcePulse, MissingSourceFailsTheStartWithTheCaptureError)
 {
     MicrophoneLiveAudioSource live(QStringLiteral("vorlin_no_such_source"), AudioCapture::createDefault());
-    const auto error = live.start({.onPcm = [](const QByteArray&) {}, .onError = [](const Error&) {}});
+    const auto error = startAndWait(live, {.onPcm = [](const QByteArray&) {}, .onError = [](const Error&) {}});
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, AudioCapture::ErrorDomain);
     EXPECT_FALSE(TencentRealtimeV2Error::fromError(*error));
@@ -102,21 +115,22 @@ TEST(MicrophoneLiveAudioSourcePulse, RecordsTheDeviceTheInputManagerChose)
     manager.selectDevice(*device);
 
     auto live = MicrophoneLiveAudioSource::forChosenDevice();
-    Received received;
-    ASSERT_FALSE(live->start({.onPcm = [&](const QByteArray& pcm) {
-                                  std::lock_guard lock(received.mutex);
-                                  received.pcm += pcm;
-                              },
-                              .onError = [](const Error&) {}}));
+    // The capture may deliver a moment after the stop: the handlers own what they write to.
+    auto received = std::make_shared<Received>();
+    ASSERT_FALSE(startAndWait(*live, {.onPcm = [received](const QByteArray& pcm) {
+                                          std::lock_guard lock(received->mutex);
+                                          received->pcm += pcm;
+                                      },
+                                      .onError = [](const Error&) {}}));
     QByteArray ramp(32000, Qt::Uninitialized);
     for (int i = 0; i < 16000; ++i)
         qToLittleEndian<qint16>(qint16((i % 1600) * 20 - 16000), ramp.data() + 2 * i);
     chosen.write(ramp);
-    const bool arrived = TestEnvironment::waitUntil([&] { return received.size() >= 3000; });
-    live->stop();
+    const bool arrived = TestEnvironment::waitUntil([&] { return received->size() >= 3000; });
+    live.reset();
     ASSERT_TRUE(arrived);
     // 16 kHz mono in, 16 kHz mono out: the samples come through (within rounding).
-    std::lock_guard lock(received.mutex);
+    std::lock_guard lock(received->mutex);
     for (int i = 0; i < 1400; i += 100)
-        EXPECT_NEAR(qFromLittleEndian<qint16>(received.pcm.constData() + 2 * i), i * 20 - 16000, 2) << i;
+        EXPECT_NEAR(qFromLittleEndian<qint16>(received->pcm.constData() + 2 * i), i * 20 - 16000, 2) << i;
 }

@@ -64,7 +64,7 @@ TEST(AudioCapturePulse, DeliversEverySampleInFixedBuffersOnTheCaptureThread)
         source.write(pcm);
         const size_t wholeBuffers = size_t(frames / 1024 * 1024 * 2);
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return collected.size() >= wholeBuffers; }, 5s));
-        std::this_thread::sleep_for(200ms); // the tail reaches the client
+        ASSERT_TRUE(source.waitUntilRead()); // stop() then takes in what the server still sends
         capture->stop();
         EXPECT_FALSE(capture->isRunning());
 

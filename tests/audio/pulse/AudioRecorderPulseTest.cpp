@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -90,7 +89,7 @@ TEST(AudioRecorderPulse, ARecordedSentenceDecodesBack)
         source.write(pcm);
         const double wholeBuffers = double(frames / 1024 * 1024) / 16000;
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return recorder.recordedDuration() >= wholeBuffers; }, 10s));
-        std::this_thread::sleep_for(200ms); // the last partial buffer reaches the client
+        ASSERT_TRUE(source.waitUntilRead()); // stop() then takes in what the server still sends
         ASSERT_TRUE(recorder.stopRecording());
         EXPECT_GT(recorder.maxObservedPeak(), 0.1f);
 

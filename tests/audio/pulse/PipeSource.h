@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
 // A FIFO-fed input source of the test's own, loaded into the test environment's sound server and
 // unloaded at the end, so unread data never leaks into another test.
 class PipeSource {
@@ -43,6 +45,17 @@ public:
             ASSERT_TRUE(m_fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         }
         ASSERT_EQ(m_fifo.write(pcm), pcm.size());
+    }
+
+    // Waits until the server has read everything written so far.
+    bool waitUntilRead(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        return TestEnvironment::waitUntil(
+            [this] {
+                int unread = 0;
+                return m_fifo.isOpen() && ::ioctl(m_fifo.handle(), FIONREAD, &unread) == 0 && unread == 0;
+            },
+            timeout);
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "services/HotWordManager.h"
+#include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -65,6 +67,27 @@ protected:
         return words;
     }
 
+    void signIn()
+    {
+        settings().setString(UserManager::TokenKey, QStringLiteral("token"));
+        settings().setString(UserManager::PhoneKey, QStringLiteral("13800000000"));
+    }
+
+    // How long whenFirstLoadEnds() took to call back, and what the list held then.
+    std::pair<std::chrono::milliseconds, QStringList> waitForFirstLoad(HotWordManager& manager)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::optional<std::pair<std::chrono::milliseconds, QStringList>> seen;
+        manager.whenFirstLoadEnds(HotWordManager::FirstLoadWait, [&] {
+            EXPECT_TRUE(Dispatch::isMainThread());
+            seen = std::pair{std::chrono::milliseconds(timer.elapsed()), texts(manager.cachedHotWords())};
+        });
+        EXPECT_FALSE(seen) << "called inside whenFirstLoadEnds()";
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return seen.has_value(); }, 3s));
+        return seen.value_or(std::pair{-1ms, QStringList()});
+    }
+
     const QString kList = QStringLiteral("qasr/hotwordlist");
     const QString kWord = QStringLiteral("qasr/hotword");
     HotWordManager m_manager;
@@ -112,6 +135,111 @@ TEST(RealtimeHotwordList, LooksAtTheFirst128WordsOnly)
     const QStringList entries = HotWordManager::realtimeHotwordList(words)->split(QLatin1Char(','));
     EXPECT_EQ(entries.size(), 127);
     EXPECT_EQ(entries.last(), QStringLiteral("w127|1"));
+}
+
+TEST_F(HotWordManagerTest, TheSharedManagerAsksNothingWithoutALogin)
+{
+    serve({QStringLiteral("a")});
+    HotWordManager::shared();
+    TestEnvironment::spin(100ms);
+    EXPECT_TRUE(server().requests().isEmpty());
+}
+
+TEST_F(HotWordManagerTest, ASessionWaitsForTheFirstLoadAtMostASecond)
+{
+    // Nobody signed in: nothing is fetched, nothing is waited for.
+    serve({QStringLiteral("a")});
+    m_manager.loadIfSignedIn();
+    const auto [signedOutWait, signedOutWords] = waitForFirstLoad(m_manager);
+    EXPECT_LT(signedOutWait, 200ms);
+    EXPECT_TRUE(signedOutWords.isEmpty());
+    EXPECT_TRUE(server().requests().isEmpty());
+
+    // Signed in, a slow server: the session gets the words once they are there.
+    signIn();
+    server().setReply("GET", kList, FakeApiServer::Reply{.body = listReply({QStringLiteral("慢")}),
+                                                         .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
+    const auto [slowWait, slowWords] = waitForFirstLoad(m_manager);
+    EXPECT_GE(slowWait, 300ms);
+    EXPECT_EQ(slowWords, QStringList{QStringLiteral("慢")});
+    EXPECT_EQ(server().requests(kList).size(), 1);
+
+    // Loaded once: later sessions neither wait nor fetch again.
+    const auto [loadedWait, loadedWords] = waitForFirstLoad(m_manager);
+    EXPECT_LT(loadedWait, 200ms);
+    EXPECT_EQ(loadedWords, QStringList{QStringLiteral("慢")});
+    EXPECT_EQ(server().requests(kList).size(), 1);
+
+    // A server slower than the bound: the session goes on without the words after a second.
+    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 3s}));
+    HotWordManager fresh;
+    server().setReply("GET", kList, FakeApiServer::Reply{.body = listReply({QStringLiteral("迟")}),
+                                                         .fault = FakeApiServer::Fault::Delay, .delay = 2000ms});
+    fresh.loadIfSignedIn();
+    const auto [boundedWait, boundedWords] = waitForFirstLoad(fresh);
+    EXPECT_GE(boundedWait, 900ms);
+    EXPECT_LT(boundedWait, 1500ms);
+    EXPECT_TRUE(boundedWords.isEmpty());
+    EXPECT_EQ(server().requests(kList).size(), 2); // the running load was not started twice
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !fresh.isLoading(); }, 3s));
+}
+
+// Every failure prints one line to standard output, never to the log.
+TEST_F(HotWordManagerTest, FailuresPrintTheirLines)
+{
+    serve({QStringLiteral("a")});
+    refresh();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString printed;
+    };
+    const QList<Case> cases{
+        {"refresh fails",
+         [this] {
+             server().setReply("GET", kList, FakeApiServer::json(R"({"code":7,"msg":"维护中"})"));
+             refresh();
+         },
+         "获取热词列表失败: API错误: 维护中\n"},
+        {"add refused",
+         [this] {
+             server().setReply("POST", kWord, FakeApiServer::json(R"({"code":0,"data":false})"));
+             add(QStringLiteral("b"), 1);
+         },
+         "调用API添加热词失败: 添加热词API调用返回失败\n"},
+        {"add fails",
+         [this] {
+             server().setReply("POST", kWord, FakeApiServer::json(R"({"code":42,"msg":"满了"})"));
+             add(QStringLiteral("b"), 1);
+         },
+         "调用API添加热词失败: API错误: 满了\n"},
+        {"delete refused",
+         [this] {
+             server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":false})"));
+             remove(QStringLiteral("a"));
+         },
+         "调用API删除热词失败: 删除热词API调用返回失败\n"},
+        {"delete fails",
+         [this] {
+             server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":3,"msg":"不存在"})"));
+             remove(QStringLiteral("a"));
+         },
+         "调用API删除热词失败: API错误: 不存在\n"},
+        {"not listed", [this] { remove(QStringLiteral("zz")); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype logged = log().size();
+        ::testing::internal::CaptureStdout();
+        c.act();
+        QString printed; // the manager's lines, not the API client's traces
+        for (const QString& line : QString::fromStdString(::testing::internal::GetCapturedStdout()).split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("热词")))
+                printed += line + QLatin1Char('\n');
+        }
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_FALSE(log().mid(logged).contains(QStringLiteral("热词")));
+    }
 }
 
 TEST_F(HotWordManagerTest, ARefreshTakesTheServerListAndKeepsIdsOfKnownTexts)

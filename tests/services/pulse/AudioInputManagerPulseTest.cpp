@@ -3,9 +3,12 @@
 #include "services/DeviceIds.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -44,3 +47,13 @@ TEST(AudioInputManagerPulse, ListsTheFifoSourceButNoMonitorAndFollowsNewSources)
 }
 
 } // namespace
+
+// The live audio asks for the shared manager first on its own thread.
+TEST(AudioInputManagerPulse, TheSharedManagerMadeOffTheMainThreadLivesOnIt)
+{
+    AudioInputManager* made = nullptr;
+    std::thread([&] { made = &AudioInputManager::shared(); }).join();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->thread(), QCoreApplication::instance()->thread());
+    EXPECT_FALSE(made->availableDevices().isEmpty());
+}
