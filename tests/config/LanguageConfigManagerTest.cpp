@@ -1,10 +1,10 @@
 #include "config/LanguageConfigManager.h"
+#include "support/Images.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,16 +18,6 @@ QByteArray entry(const QByteArray& code, const QByteArray& icon, const QByteArra
     if (!extra.contains("NO_ACTION"))
         xml += "<key>action</key><string>selectLanguage</string>";
     return xml + QByteArray(extra).replace("NO_ACTION", "") + "</dict>";
-}
-
-// How many pixels of the image show anything.
-int visiblePixels(const QImage& image)
-{
-    int visible = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            visible += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
-    return visible;
 }
 
 class LanguageConfigManagerTest : public ::testing::Test {

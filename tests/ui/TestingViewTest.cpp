@@ -20,56 +20,8 @@ bool settledUntil(PageHarness& page, const std::function<bool()>& condition)
     return reached;
 }
 
-} // namespace
-
-TEST(TestingView, FreshPageShowsTheInitialValues)
-{
-    RealtimeTestSetup setup;
-    TencentRealtimeTestViewModel model(setup.dependencies());
-    PageHarness page(QSize(1000, 1400));
-    ASSERT_TRUE(page.load("TestingView.qml", {{"viewModel", QVariant::fromValue<QObject*>(&model)}}));
-    page.settle();
-    EXPECT_EQ(page.text("pageTitle"), "实时识别测试");
-    EXPECT_EQ(page.text("statusText"), "未开始");
-    EXPECT_EQ(page.text("badgeTitle"), "麦克风实时输入");
-    EXPECT_EQ(page.item("runningBadge")->property("title").toString(), "空闲");
-    EXPECT_EQ(page.text("voiceIdText"), "voiceId: --");
-    EXPECT_EQ(page.text("elapsedText"), "耗时 --");
-    EXPECT_EQ(page.text("stableSentenceCountText"), "0");
-    EXPECT_EQ(page.text("partialTextBox"), "实时文本会显示在这里");
-    EXPECT_EQ(page.text("finalTextBox"), "识别结果会显示在这里");
-    EXPECT_EQ(page.text("credentialSummary"), "appId=1250000001, secretId=AKID****6789");
-    EXPECT_FALSE(page.text("credentialSummary").contains("fakeSecretKey42"));
-    EXPECT_EQ(page.item("enginePicker")->property("currentText").toString(), "16k_zh_en_2.0");
-    EXPECT_FALSE(page.isVisible("errorBlock"));
-    EXPECT_TRUE(page.isVisible("resetButton"));
-    EXPECT_FALSE(page.isVisible("runningIndicator"));
-    EXPECT_TRUE(page.isEnabled("startButton"));
-    EXPECT_FALSE(page.isEnabled("stopButton"));
-    EXPECT_FALSE(page.isEnabled("partialTextBox"));
-    // Every row keeps its insets after the first layout pass (the wrapped labels settle late).
-    for (QQuickItem* line : page.items("rowLine")) {
-        QQuickItem* row = line->parentItem();
-        const bool divided = row->property("showDivider").toBool();
-        EXPECT_DOUBLE_EQ(line->y(), 14);
-        EXPECT_DOUBLE_EQ(line->height(), line->implicitHeight());
-        EXPECT_DOUBLE_EQ(row->height(), line->height() + 28 + (divided ? 1 : 0));
-    }
-    const QImage fresh = page.screenshot("realtime-test-page");
-    // "开始识别" is the prominent button: drawn in the accent colour, not the style's dark grey.
-    const QRectF start = page.geometry("startButton");
-    EXPECT_EQ(fresh.pixelColor(QPoint(int(start.left()) + 4, int(start.center().y()))), QColor(0x00, 0x7a, 0xff));
-
-    // Choosing the second engine writes it into the view model.
-    QQuickItem* picker = page.item("enginePicker");
-    ASSERT_TRUE(QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 1)));
-    page.settle();
-    EXPECT_EQ(model.engineModelType(), "16k_zh_en_speaker_2.0");
-    EXPECT_EQ(picker->property("currentText").toString(), "16k_zh_en_speaker_2.0");
-}
-
-// Every fixed text of the page, section by section, as a fresh page shows it.
-TEST(TestingView, EveryTextOfThePage)
+// Every fixed text of the page, section by section (the row dividers too).
+void expectEveryFixedText(PageHarness& page)
 {
     struct Section {
         const char* objectName;
@@ -110,12 +62,6 @@ TEST(TestingView, EveryTextOfThePage)
           "5. 这是测试页，先追求链路稳定，不追求和正式 UI 完全一致。"},
          {false, true, true, true, true}},
     };
-    RealtimeTestSetup setup;
-    TencentRealtimeTestViewModel model(setup.dependencies());
-    PageHarness page(QSize(1000, 1400));
-    ASSERT_TRUE(page.load("TestingView.qml", {{"viewModel", QVariant::fromValue<QObject*>(&model)}}));
-    page.settle();
-    EXPECT_EQ(page.text("pageTitle"), "实时识别测试");
     EXPECT_EQ(page.text("pageSubtitle"), "直接走麦克风实时录制，把音频分片持续发到腾讯实时语音识别 V2，不经过热键和悬浮窗主流程。");
     const auto texts = [&](const char* name, QQuickItem* within) {
         QStringList found;
@@ -141,6 +87,55 @@ TEST(TestingView, EveryTextOfThePage)
     EXPECT_EQ(page.text("startButton"), "开始识别");
     EXPECT_EQ(page.text("stopButton"), "停止识别");
     EXPECT_EQ(page.item("resetButton")->property("systemName").toString(), "arrow.clockwise");
+}
+
+} // namespace
+
+TEST(TestingView, FreshPageShowsTheInitialValues)
+{
+    RealtimeTestSetup setup;
+    TencentRealtimeTestViewModel model(setup.dependencies());
+    PageHarness page(QSize(1000, 1400));
+    ASSERT_TRUE(page.load("TestingView.qml", {{"viewModel", QVariant::fromValue<QObject*>(&model)}}));
+    page.settle();
+    EXPECT_EQ(page.text("pageTitle"), "实时识别测试");
+    expectEveryFixedText(page);
+    EXPECT_EQ(page.text("statusText"), "未开始");
+    EXPECT_EQ(page.text("badgeTitle"), "麦克风实时输入");
+    EXPECT_EQ(page.item("runningBadge")->property("title").toString(), "空闲");
+    EXPECT_EQ(page.text("voiceIdText"), "voiceId: --");
+    EXPECT_EQ(page.text("elapsedText"), "耗时 --");
+    EXPECT_EQ(page.text("stableSentenceCountText"), "0");
+    EXPECT_EQ(page.text("partialTextBox"), "实时文本会显示在这里");
+    EXPECT_EQ(page.text("finalTextBox"), "识别结果会显示在这里");
+    EXPECT_EQ(page.text("credentialSummary"), "appId=1250000001, secretId=AKID****6789");
+    EXPECT_FALSE(page.text("credentialSummary").contains("fakeSecretKey42"));
+    EXPECT_EQ(page.item("enginePicker")->property("currentText").toString(), "16k_zh_en_2.0");
+    EXPECT_FALSE(page.isVisible("errorBlock"));
+    EXPECT_TRUE(page.isVisible("resetButton"));
+    EXPECT_FALSE(page.isVisible("runningIndicator"));
+    EXPECT_TRUE(page.isEnabled("startButton"));
+    EXPECT_FALSE(page.isEnabled("stopButton"));
+    EXPECT_FALSE(page.isEnabled("partialTextBox"));
+    // Every row keeps its insets after the first layout pass (the wrapped labels settle late).
+    for (QQuickItem* line : page.items("rowLine")) {
+        QQuickItem* row = line->parentItem();
+        const bool divided = row->property("showDivider").toBool();
+        EXPECT_DOUBLE_EQ(line->y(), 14);
+        EXPECT_DOUBLE_EQ(line->height(), line->implicitHeight());
+        EXPECT_DOUBLE_EQ(row->height(), line->height() + 28 + (divided ? 1 : 0));
+    }
+    const QImage fresh = page.screenshot("realtime-test-page");
+    // "开始识别" is the prominent button: drawn in the accent colour, not the style's dark grey.
+    const QRectF start = page.geometry("startButton");
+    EXPECT_EQ(fresh.pixelColor(QPoint(int(start.left()) + 4, int(start.center().y()))), QColor(0x00, 0x7a, 0xff));
+
+    // Choosing the second engine writes it into the view model.
+    QQuickItem* picker = page.item("enginePicker");
+    ASSERT_TRUE(QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 1)));
+    page.settle();
+    EXPECT_EQ(model.engineModelType(), "16k_zh_en_speaker_2.0");
+    EXPECT_EQ(picker->property("currentText").toString(), "16k_zh_en_speaker_2.0");
 }
 
 TEST(TestingView, RunsASessionAgainstTheEngine)

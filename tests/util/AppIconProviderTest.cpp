@@ -1,5 +1,6 @@
 #include "util/AppIconProvider.h"
 #include "platform/Workspace.h"
+#include "support/Images.h"
 
 #include <QPainter>
 
@@ -18,16 +19,6 @@ QIcon solidIcon(QSize size, QColor color)
     QPixmap pixmap(size);
     pixmap.fill(color);
     return QIcon(pixmap);
-}
-
-// How many pixels of the image show anything.
-int visiblePixels(const QImage& image)
-{
-    int visible = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            visible += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
-    return visible;
 }
 
 } // namespace
