@@ -72,9 +72,9 @@ TEST(Dispatch, MainAfterCountsFromTheCallAndNeverRunsEarly)
     const auto phaseMs = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count() % 1000;
     };
-    // 280–340 ms into a second of the monotonic clock, where a coarse 2 s timer picks the
-    // quarter-second boundary before its due time.
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return phaseMs() >= 280 && phaseMs() < 340; }, 2s));
+    // 150–230 ms into a second of the monotonic clock: a coarse 2 s timer, which aims at a
+    // half-second boundary within 5 %, would fire 100 ms early.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return phaseMs() >= 150 && phaseMs() < 230; }, 2s));
     std::optional<Clock::duration> waited;
     const Clock::time_point start = Clock::now();
     Dispatch::mainAfter(2000ms, [&] { waited = Clock::now() - start; });

@@ -105,6 +105,24 @@ TEST(TencentRealtimeTestViewModel, EmptyFinalTextIsStillASuccess)
     EXPECT_NE(model.elapsedText(), "--");
 }
 
+// The session ended with its result while the microphone still started: the start that the
+// released recogniser answers afterwards is no error of the page.
+TEST(TencentRealtimeTestViewModel, AResultBeforeTheMicrophoneStartedIsASuccess)
+{
+    RealtimeTestSetup setup;
+    setup.audio->holdStarts = true;
+    TencentRealtimeTestViewModel model(setup.dependencies());
+    model.start();
+    ASSERT_TRUE(waitUntil([&] { return setup.audio->isStarting(); }));
+    setup.engine.sendText(setup.engine.sentenceReply(0, 1, "早。", true));
+    ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }));
+    setup.audio->releaseStart();
+    TestEnvironment::spin(std::chrono::milliseconds(100));
+    expectIdle(model, "识别成功");
+    EXPECT_EQ(model.finalText(), "早。");
+    EXPECT_TRUE(model.errorText().isEmpty());
+}
+
 TEST(TencentRealtimeTestViewModel, ErrorsEndTheSessionAndKeepThePartialText)
 {
     RealtimeTestSetup setup;

@@ -211,6 +211,8 @@ struct TencentRealtimeV2WebSocketClient::Impl {
             // It never opened: a failure, whatever the close code says. The socket names its
             // error only after this, so that error has the first word.
             post([this] {
+                if (!socket)
+                    return; // the client went meanwhile
                 isTerminal = true;
                 end(TencentRealtimeV2Error::network(
                     connectionFailureText(socket->error(), socket->errorString(), certificateRejected)));
