@@ -1,9 +1,9 @@
 #include "asr/MicrophoneLiveAudioSource.h"
 
-#include "audio/FakeAudioCapture.h"
 #include "platform/Dispatch.h"
 #include "services/AudioInputManager.h"
 #include "services/ToastPresenter.h"
+#include "support/FakeAudioCapture.h"
 #include "support/FakeAudioDeviceBackend.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
