@@ -1,0 +1,122 @@
+#include "KeyEventPoster.h"
+
+#include "platform/InputMonitor.h"
+#include "platform/X11Keymap.h"
+#include "platform/XlibErrorTrap.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <thread>
+
+struct KeyEventPoster::Connection {
+    Display* display = nullptr;
+    bool hasSyntheticInput = false;
+
+    Connection()
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        XlibErrorTrap::adopt(display);
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        hasSyntheticInput = XTestQueryExtension(display, &event, &error, &major, &minor);
+    }
+    ~Connection()
+    {
+        if (display) {
+            XlibErrorTrap::forget(display);
+            XCloseDisplay(display);
+        }
+    }
+};
+
+namespace {
+
+Error posterError(KeyEventPoster::ErrorCode code, const QString& description)
+{
+    return Error{.domain = KeyEventPoster::ErrorDomain, .code = int(code), .description = description};
+}
+
+} // namespace
+
+KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::virtualKey(quint32 code, bool pressed,
+                                                                std::chrono::milliseconds pause)
+{
+    return {.kind = CodeKind::VirtualKey, .code = code, .pressed = pressed, .pauseAfter = pause};
+}
+
+KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::keycode(quint32 keycode, bool pressed,
+                                                             std::chrono::milliseconds pause)
+{
+    return {.kind = CodeKind::X11Keycode, .code = keycode, .pressed = pressed, .pauseAfter = pause};
+}
+
+KeyEventPoster& KeyEventPoster::shared()
+{
+    static KeyEventPoster* instance = new KeyEventPoster(InputMonitor::shared()); // kept for the process's life
+    return *instance;
+}
+
+KeyEventPoster::KeyEventPoster(InputMonitor& monitor)
+    : m_monitor(monitor)
+{
+}
+
+KeyEventPoster::~KeyEventPoster() = default;
+
+std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_x || !m_x->display)
+        m_x = std::make_unique<Connection>();
+    Display* display = m_x->display;
+    if (!display)
+        return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
+    if (!m_x->hasSyntheticInput)
+        return posterError(ErrorCode::NoSyntheticInput, QStringLiteral("the X server offers no XTEST"));
+
+    X11Keymap keymap; // read for each post: the user may remap keys at any time
+    keymap.load(display);
+    QList<InjectedKeyGuard::Key> keys;
+    std::chrono::milliseconds pauses{0};
+    for (const KeyStroke& stroke : strokes) {
+        std::optional<int> keycode;
+        if (stroke.kind == KeyStroke::CodeKind::VirtualKey)
+            keycode = keymap.keycodeForVirtualCode(stroke.code);
+        else if (stroke.kind == KeyStroke::CodeKind::X11Keycode && stroke.code >= 8 && stroke.code <= 255)
+            keycode = int(stroke.code);
+        if (!keycode) {
+            return posterError(ErrorCode::NoKeycode,
+                               QStringLiteral("no key for code %1 in the current keymap").arg(stroke.code));
+        }
+        keys.append({.keycode = *keycode, .pressed = stroke.pressed});
+        pauses += stroke.pauseAfter;
+    }
+
+    m_monitor.expectInjected(keys, pauses + GuardWindow);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        XTestFakeKeyEvent(display, unsigned(keys[i].keycode), keys[i].pressed, CurrentTime);
+        XFlush(display);
+        if (strokes[i].pauseAfter.count() > 0)
+            std::this_thread::sleep_for(strokes[i].pauseAfter);
+    }
+    XSync(display, False);
+    return std::nullopt;
+}
+
+QList<KeyEventPoster::KeyStroke> KeyEventPoster::chord(const QList<quint32>& modifiers, quint32 key,
+                                                       std::chrono::milliseconds pause)
+{
+    QList<KeyStroke> strokes;
+    for (quint32 modifier : modifiers)
+        strokes.append(KeyStroke::virtualKey(modifier, true, pause));
+    strokes.append(KeyStroke::virtualKey(key, true, pause));
+    strokes.append(KeyStroke::virtualKey(key, false, pause));
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+        strokes.append(KeyStroke::virtualKey(*modifier, false, pause));
+    return strokes;
+}

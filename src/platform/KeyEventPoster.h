@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QList>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class InputMonitor;
+
+// Synthetic key presses and releases through XTest, as a physical keyboard would send them.
+// Before posting, the whole sequence is handed to the InputMonitor, which drops exactly those
+// events when they come back (for at most a second after the last pause): our own Ctrl+V never
+// fires a hot key, while other clients' synthetic keys are judged like any.
+//
+// Threads: any thread; posts are serialised, and the pauses sleep on the calling thread.
+class KeyEventPoster {
+public:
+    struct KeyStroke {
+        enum class CodeKind { Invalid = 0, VirtualKey, X11Keycode };
+        CodeKind kind = CodeKind::Invalid;
+        quint32 code = 0;
+        bool pressed = false;
+        std::chrono::milliseconds pauseAfter{0};
+
+        static KeyStroke virtualKey(quint32 code, bool pressed, std::chrono::milliseconds pause = {});
+        static KeyStroke keycode(quint32 keycode, bool pressed, std::chrono::milliseconds pause = {});
+    };
+
+    static constexpr const char* ErrorDomain = "KeyEventPoster";
+    enum class ErrorCode { Invalid = 0, NoDisplay, NoSyntheticInput, NoKeycode };
+
+    // On the process's InputMonitor; created on first use.
+    static KeyEventPoster& shared();
+
+    // monitor: told of every sequence before it is posted; not owned, must outlive the poster.
+    explicit KeyEventPoster(InputMonitor& monitor);
+    ~KeyEventPoster();
+    KeyEventPoster(const KeyEventPoster&) = delete;
+    KeyEventPoster& operator=(const KeyEventPoster&) = delete;
+
+    // Posts the strokes in order, each followed by its pause. Nothing is posted when the display
+    // or XTEST is missing or a stroke's virtual key has no key in the current keymap.
+    std::optional<Error> post(const QList<KeyStroke>& strokes);
+
+    // Presses the modifiers in order, taps the key, releases the modifiers in reverse order; the
+    // pause follows each stroke. All codes are virtual key codes.
+    static QList<KeyStroke> chord(const QList<quint32>& modifiers, quint32 key, std::chrono::milliseconds pause);
+
+    // How long after the sequence's pauses the monitor keeps waiting for our events.
+    static constexpr std::chrono::milliseconds GuardWindow{1000};
+
+private:
+    struct Connection;
+
+    InputMonitor& m_monitor;
+    std::mutex m_mutex; // serialises posts; guards m_x
+    std::unique_ptr<Connection> m_x;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shortcut/ShortcutManager.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class MouseMiddleTriggerManager;
+
+// The registry of the seven hold-to-talk key types, by the numbers the callers keep:
+//   0 Fn+Shift ("fn_shift")   1 Control+Shift ("ctrl_shift")   2 Fn ("fn")
+//   3 left Option/Alt ("left_option")   4 right Command/Super ("right_command")
+//   5 left Control ("left_control")     6 right Control ("right_control")
+// Registering builds the type's modifier-only shortcut, which goes live at once; nothing is
+// de-duplicated. unregisterAll() withdraws every shortcut made here and stops the middle-mouse
+// trigger; shortcuts registered with the manager otherwise stay.
+//
+// Fn reaches us only through a readable keyboard device that reports it; where none is, types 0
+// and 2 cannot fire: isKeyTypeAvailable() says so, and registering them prints why.
+//
+// Threads: main thread; the handlers run there.
+class Shortcut {
+public:
+    struct Options {
+        ShortcutManager* manager = nullptr;         // not owned
+        MouseMiddleTriggerManager* mouse = nullptr; // not owned
+        std::function<bool()> isFunctionKeyAvailable;
+        std::function<void(const QString& line)> print; // standard output
+    };
+
+    // On the shared managers; created on first use.
+    static Shortcut& shared();
+
+    explicit Shortcut(Options options);
+    ~Shortcut();
+    Shortcut(const Shortcut&) = delete;
+    Shortcut& operator=(const Shortcut&) = delete;
+
+    // ("register" is C++'s.) A type outside 0–6 does nothing. A missing handler prints the type's
+    // line ("Fn+Shift 按下", "Fn+Shift 抬起", …) instead.
+    void registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp);
+    void unregisterAll();
+    // Whether the key type can fire on this machine.
+    bool isKeyTypeAvailable(int keyType) const;
+
+    QList<ShortcutManager::ShortcutPtr> shortcuts() const { return m_shortcuts; }
+
+private:
+    Options m_options;
+    QList<ShortcutManager::ShortcutPtr> m_shortcuts;
+};

@@ -1,0 +1,172 @@
+#include "ShortcutManager.h"
+
+#include "platform/ScreenLock.h"
+#include "platform/VirtualKeyTable.h"
+#include "shortcut/HIDEventMonitor.h"
+#include "shortcut/KeyboardManager.h"
+#include "shortcut/ShortcutManagerShortcut.h"
+#include "util/Console.h"
+#include "util/Logger.h"
+
+#include <QPointer>
+
+ShortcutManager& ShortcutManager::shared()
+{
+    static ShortcutManager* instance = new ShortcutManager({
+        .monitor = &InputMonitor::shared(),
+        .hidEventMonitor = &HIDEventMonitor::shared(),
+        .keyboardManager = []() -> KeyboardManager& { return KeyboardManager::shared(); },
+        .screenLock = &ScreenLock::shared(),
+        .print = &Console::printLine,
+        .warning = [](const QString& line) { VLOG_WARNING(line); },
+    }); // kept for the life of the process
+    return *instance;
+}
+
+ShortcutManager::ShortcutManager(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    startMonitoring();
+    m_options.hidEventMonitor->setKeyEventHandler(
+        [self = QPointer(this)](int vendorID, int productID, bool /*pressed*/, bool isBuiltIn) {
+            if (self)
+                self->m_lastKeyboardEvent = KeyboardReport{vendorID, productID, isBuiltIn};
+        });
+    if (m_options.screenLock)
+        connect(m_options.screenLock, &ScreenLock::lockedChanged, this, &ShortcutManager::screenLockChanged);
+}
+
+ShortcutManager::~ShortcutManager()
+{
+    if (m_eventMonitor)
+        m_options.monitor->removeMonitor(*m_eventMonitor);
+    m_options.hidEventMonitor->stop();
+    m_options.hidEventMonitor->setKeyEventHandler(nullptr);
+    // Dropped after the list is empty: a shortcut going away unregisters itself.
+    const QList<ShortcutPtr> shortcuts = std::exchange(m_registeredShortcuts, {});
+}
+
+void ShortcutManager::registerShortcut(const ShortcutPtr& shortcut)
+{
+    if (shortcut && !m_registeredShortcuts.contains(shortcut))
+        m_registeredShortcuts.append(shortcut);
+}
+
+void ShortcutManager::unregisterShortcut(const Shortcut* shortcut)
+{
+    m_registeredShortcuts.removeIf([shortcut](const ShortcutPtr& entry) { return entry.get() == shortcut; });
+}
+
+void ShortcutManager::startMonitoring()
+{
+    if (m_eventMonitor)
+        return;
+    m_eventMonitor =
+        m_options.monitor->addKeyMonitor([this](const InputMonitor::KeyEvent& event) { handleEvent(event); });
+    m_options.print(QStringLiteral("✅ [ShortcutManager] 双事件监听器已设置：Global Monitor（其他应用）+ Local Monitor（自己应用）"));
+    if (!m_options.monitor->usesEvdevKeycodes()) {
+        m_options.warning(QStringLiteral("[ShortcutManager] the X server's keycodes are not evdev's; keys are mapped "
+                                         "by their keysyms"));
+    }
+}
+
+void ShortcutManager::handleEvent(const InputMonitor::KeyEvent& event)
+{
+    if ((m_options.screenLock && m_options.screenLock->isLocked()) || !acceptsKeyboard())
+        return;
+    switch (event.type) {
+    case InputMonitor::KeyEventType::FlagsChanged:
+        handleFlagsChanged(event);
+        break;
+    case InputMonitor::KeyEventType::KeyDown:
+    case InputMonitor::KeyEventType::KeyUp:
+        handleKey(event);
+        break;
+    default:
+        break;
+    }
+}
+
+bool ShortcutManager::acceptsKeyboard()
+{
+    KeyboardManager& keyboards = m_options.keyboardManager();
+    if (!m_lastKeyboardEvent) {
+        const std::optional<KeyboardDevice> selected = keyboards.selectedKeyboard();
+        return !selected || selected->isBuiltIn;
+    }
+    return keyboards.shouldAcceptKeyEvent(m_lastKeyboardEvent->vendorID, m_lastKeyboardEvent->productID,
+                                          m_lastKeyboardEvent->isBuiltIn);
+}
+
+void ShortcutManager::handleKey(const InputMonitor::KeyEvent& event)
+{
+    const std::optional<KeyCode> key = keyCodeFromRawValue(event.keyCode);
+    if (!key)
+        return;
+    const ModifierKey modifiers = modifierKey(event.modifierFlags, event.keyCode);
+    const bool down = event.type == InputMonitor::KeyEventType::KeyDown;
+    const QList<ShortcutPtr> shortcuts = m_registeredShortcuts;
+    for (const ShortcutPtr& shortcut : shortcuts) {
+        if (shortcut->isPaused() || shortcut->keyCode() != key || shortcut->modifiers() != modifiers)
+            continue;
+        const Shortcut::Handler& handler = down ? shortcut->keyDownHandler() : shortcut->keyUpHandler();
+        if (handler)
+            handler();
+    }
+}
+
+void ShortcutManager::handleFlagsChanged(const InputMonitor::KeyEvent& event)
+{
+    applyModifiers(modifierKey(event.modifierFlags, event.keyCode), true);
+}
+
+void ShortcutManager::applyModifiers(ModifierKey newModifiers, bool allowPress)
+{
+    const ModifierKey released = m_currentModifiers.subtracting(newModifiers);
+    m_currentModifiers = newModifiers;
+    const QList<ShortcutPtr> shortcuts = m_registeredShortcuts;
+    for (const ShortcutPtr& shortcut : shortcuts) {
+        if (shortcut->isPaused() || !shortcut->isModifierOnly())
+            continue;
+        const ModifierKey modifiers = shortcut->modifiers();
+        if (allowPress && !newModifiers.isEmpty() && modifiers == newModifiers) {
+            if (shortcut->keyDownHandler())
+                shortcut->keyDownHandler()();
+        } else if (!released.isEmpty() && !modifiers.isDisjoint(released)
+                   && modifiers.isSubset(released.unionWith(m_currentModifiers))) {
+            if (shortcut->keyUpHandler())
+                shortcut->keyUpHandler()();
+        }
+    }
+}
+
+void ShortcutManager::screenLockChanged(bool locked)
+{
+    // Behind a lock a held combination would go on (a dictation typing into the lock screen):
+    // everything but Caps Lock counts as lifted.
+    if (locked)
+        applyModifiers(m_currentModifiers.intersection(ModifierKey::capsLock), false);
+}
+
+ShortcutManager::ModifierKey ShortcutManager::modifierKey(quint32 flags, std::optional<quint32> eventKeyCode)
+{
+    using namespace VirtualKeyTable;
+    const auto sided = [eventKeyCode](quint32 rightKey, ModifierKey right, ModifierKey generic) {
+        return eventKeyCode == rightKey ? right : generic;
+    };
+    ModifierKey result;
+    if (flags & InputMonitor::CommandFlag)
+        result.insert(sided(RightCommand, ModifierKey::rightCommand, ModifierKey::command));
+    if (flags & InputMonitor::OptionFlag)
+        result.insert(sided(RightOption, ModifierKey::rightOption, ModifierKey::option));
+    if (flags & InputMonitor::ControlFlag)
+        result.insert(sided(RightControl, ModifierKey::rightControl, ModifierKey::control));
+    if (flags & InputMonitor::ShiftFlag)
+        result.insert(sided(RightShift, ModifierKey::rightShift, ModifierKey::shift));
+    if (flags & InputMonitor::FunctionFlag)
+        result.insert(ModifierKey::function);
+    if (flags & InputMonitor::CapsLockFlag)
+        result.insert(ModifierKey::capsLock);
+    return result;
+}
