@@ -21,7 +21,7 @@ endfunction()
 
 # vorlin_add_test(<name> [LABELS <labels>...] [SOURCES <files>...] [LINKS <targets>...])
 # One test binary registered with CTest. Without SOURCES it builds every .cpp of the current folder.
-# Labels name the pieces of the test environment the binary needs: x11, atspi, pulse, secrets;
+# Labels name the pieces of the test environment the binary needs: x11, dbus, atspi, pulse, secrets;
 # "logic" marks a binary that needs none of them.
 function(vorlin_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;SOURCES;LINKS" ${ARGN})

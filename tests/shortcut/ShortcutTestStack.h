@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/KeyboardDevices.h"
+#include "shortcut/HIDEventMonitor.h"
+#include "shortcut/KeyboardManager.h"
+#include "shortcut/MouseMiddleTriggerManager.h"
+#include "shortcut/Shortcut.h"
+#include "shortcut/ShortcutManager.h"
+#include "util/SettingsManager.h"
+#include "support/TestEnvironment.h"
+
+#include <QStringList>
+#include <QUuid>
+
+#include <ostream>
+
+// Readable texts (and lists of them) in test failures.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+struct ShortcutTestOptions {
+    ScreenLock* screenLock = nullptr;
+    QString sysfsRoot; // empty: none
+    std::optional<QString> selectedKeyboard;
+};
+
+// The hot-key classes wired as the application wires them, on the given monitor, screen lock and
+// sysfs tree, with a settings store of their own. Printed lines and handler calls are kept.
+struct ShortcutTestStack {
+    struct ScopedSettings {
+        explicit ScopedSettings(const std::optional<QString>& selectedKeyboard)
+            : previous(SettingsManager::replaceDefaultsForTesting(std::make_shared<SettingsStore>(SettingsStore::Options{
+                  .filePath = TestEnvironment::home() + QStringLiteral("/shortcut-") +
+                              QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".json")})))
+        {
+            if (selectedKeyboard)
+                SettingsManager::defaults().setString(QString::fromLatin1(KeyboardManager::SelectedDeviceKey),
+                                                      *selectedKeyboard);
+        }
+        ~ScopedSettings() { SettingsManager::replaceDefaultsForTesting(previous); }
+        std::shared_ptr<SettingsStore> previous;
+    };
+
+    using Options = ShortcutTestOptions;
+
+    explicit ShortcutTestStack(InputMonitor& monitor, Options options = {})
+        : settings(options.selectedKeyboard)
+        , devices({.monitor = &monitor,
+                   .sysfsRoot = options.sysfsRoot.isEmpty() ? TestEnvironment::home() + QStringLiteral("/no-sysfs")
+                                                            : options.sysfsRoot})
+        , hid(devices, [this](const QString& line) { printed.append(line); })
+        , keyboards(hid, devices)
+        , manager({.monitor = &monitor,
+                   .hidEventMonitor = &hid,
+                   .keyboardManager = [this]() -> KeyboardManager& { return keyboards; },
+                   .screenLock = options.screenLock,
+                   .print = [this](const QString& line) { printed.append(line); },
+                   .warning = [this](const QString& line) { warnings.append(line); }})
+        , mouse({.monitor = &monitor, .screenLock = options.screenLock})
+        , registry({.manager = &manager,
+                    .mouse = &mouse,
+                    .isFunctionKeyAvailable = [&monitor] { return monitor.isFunctionKeyAvailable(); },
+                    .print = [this](const QString& line) { printed.append(line); }})
+    {
+    }
+
+    // A handler that notes "<what>" in calls.
+    std::function<void()> note(const QString& what)
+    {
+        return [this, what] { calls.append(what); };
+    }
+    // Registers the key type with handlers that note "<type> down" and "<type> up".
+    void registerNoted(int keyType)
+    {
+        registry.registerKeyType(keyType, note(QStringLiteral("%1 down").arg(keyType)),
+                                 note(QStringLiteral("%1 up").arg(keyType)));
+    }
+    // The middle button's handlers note "middle down" and "middle up".
+    void noteMiddleButton()
+    {
+        mouse.setMouseDownHandler(note(QStringLiteral("middle down")));
+        mouse.setMouseUpHandler(note(QStringLiteral("middle up")));
+    }
+    QStringList takeCalls() { return std::exchange(calls, {}); }
+
+    QStringList printed;
+    QStringList warnings;
+    QStringList calls;
+    ScopedSettings settings;
+    KeyboardDevices devices;
+    HIDEventMonitor hid;
+    KeyboardManager keyboards;
+    ShortcutManager manager;
+    MouseMiddleTriggerManager mouse;
+    Shortcut registry;
+};
