@@ -1,0 +1,89 @@
+// Our own synthetic keys never fire a hot key; everyone else's are judged like any.
+#include "platform/KeyEventPoster.h"
+#include "platform/VirtualKeyTable.h"
+#include "shortcut/x11/HotKeysOnXTestFixture.h"
+
+#include <thread>
+
+namespace {
+
+using KeyStroke = KeyEventPoster::KeyStroke;
+constexpr quint32 kV = 9;
+
+class SelfInjectionTest : public HotKeysOnXTest {
+protected:
+    void SetUp() override
+    {
+        HotKeysOnXTest::SetUp();
+        m_stack->registerNoted(5); // left_control
+        m_stack->registerNoted(1); // ctrl_shift
+        m_poster = std::make_unique<KeyEventPoster>(*m_monitor);
+    }
+    void TearDown() override
+    {
+        m_poster.reset();
+        HotKeysOnXTest::TearDown();
+    }
+
+    std::unique_ptr<KeyEventPoster> m_poster;
+};
+
+} // namespace
+
+TEST_F(SelfInjectionTest, OurPastesFireNothingWhileTheSameKeysByPlainXTestDo)
+{
+    using namespace VirtualKeyTable;
+    const std::chrono::milliseconds pause(10);
+    EXPECT_EQ(after([&] { EXPECT_EQ(m_poster->post(KeyEventPoster::chord({Control}, kV, pause)), std::nullopt); }),
+              QStringList());
+    EXPECT_EQ(after([&] { EXPECT_EQ(m_poster->post(KeyEventPoster::chord({Control, Shift}, kV, pause)), std::nullopt); }),
+              QStringList());
+
+    const int control = key(XK_Control_L);
+    const int shift = key(XK_Shift_L);
+    const int v = key(XK_v);
+    EXPECT_EQ(after([&] {
+                  m_x.key(control, true);
+                  m_x.tap(v);
+                  m_x.key(control, false);
+              }),
+              (QStringList{QStringLiteral("5 down"), QStringLiteral("5 up")}));
+    const QStringList chord = after([&] {
+        m_x.key(control, true);
+        m_x.key(shift, true);
+        m_x.tap(v);
+        m_x.key(shift, false);
+        m_x.key(control, false);
+    });
+    EXPECT_TRUE(chord.contains(QStringLiteral("1 down")) && chord.contains(QStringLiteral("1 up")))
+        << chord.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(SelfInjectionTest, AnotherClientsKeyDuringOurInjectionIsNotSwallowed)
+{
+    m_stack->registerNoted(4); // right_command
+    const int control = key(XK_Control_L);
+    const std::chrono::milliseconds hold(500);
+    std::thread paste([&] {
+        m_poster->post({KeyStroke::virtualKey(VirtualKeyTable::Control, true, hold),
+                        KeyStroke::virtualKey(kV, true), KeyStroke::virtualKey(kV, false),
+                        KeyStroke::virtualKey(VirtualKeyTable::Control, false)});
+    });
+    // While our Control is down, another client taps Right Super.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_x.isKeyDown(control); }));
+    m_x.tap(key(XK_Super_R));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_stack->calls.size() >= 2; }));
+    paste.join();
+    EXPECT_EQ(after([] {}), (QStringList{QStringLiteral("4 down"), QStringLiteral("4 up")}));
+}
+
+TEST_F(SelfInjectionTest, AKeyWithoutAKeycodeFailsAndPostsNothing)
+{
+    const std::optional<Error> error = m_poster->post(
+        {KeyStroke::virtualKey(VirtualKeyTable::Control, true), KeyStroke::virtualKey(VirtualKeyTable::Function, true)});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, QString::fromLatin1(KeyEventPoster::ErrorDomain));
+    EXPECT_EQ(error->code, int(KeyEventPoster::ErrorCode::NoKeycode));
+    EXPECT_FALSE(m_x.isKeyDown(key(XK_Control_L)));
+    EXPECT_EQ(after([] {}), QStringList());
+}
