@@ -42,7 +42,16 @@ function(vorlin_add_test name)
     ENVIRONMENT "VORLIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIN_BINARY_DIR=${CMAKE_BINARY_DIR}")
   # The test environment has one sound server: tests that add sources and record would each see
   # the others' device changes (and a busy server postpones the debounced device refresh).
+  set(locks "")
   if("pulse" IN_LIST ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server)
+    list(APPEND locks sound_server)
+  endif()
+  # It has one X server too: synthetic keys and clicks go to whatever window has the focus or the
+  # pointer, and the active window is one for all, so the X tests take turns.
+  if("x11" IN_LIST ARG_LABELS)
+    list(APPEND locks x11_input)
+  endif()
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
 endfunction()
