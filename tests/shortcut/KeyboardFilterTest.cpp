@@ -39,7 +39,7 @@ const QList<FixtureDevice> kDevices = {
     {8, "virtual/input", BUS_VIRTUAL, 0x2333, 0x6666, "ydotoold virtual device", true},
     {9, "pci0000:00/usb1/1-4", BUS_USB, 0x0000, 0x0000, "Zero Vendor Keyboard", true, "removable"},
     {10, "pci0000:00/usb1/1-5", BUS_USB, 0xffff, 0x0001, "Unset Vendor Keyboard", true, "removable"},
-    {11, "pci0000:00/usb1/1-6", BUS_USB, 0x05ac, 0x0262, "Apple Internal Keyboard / Trackpad", true, "fixed"},
+    {11, "pci0000:00/usb1/1-6", BUS_USB, 0x05ac, 0x0262, "Internal Keyboard / Trackpad", true, "fixed"},
     {12, "pci0000:00/usb1/1-7", BUS_USB, 0x1234, 0x5678, std::nullopt, true, "removable"},
 };
 
@@ -139,7 +139,7 @@ TEST_F(KeyboardFilterTest, FullKeyboardsAreMatchedAndTheListLeavesOutBuiltInAndE
                          QStringLiteral("ydotoold virtual device 9011_26214"),
                          QStringLiteral("Zero Vendor Keyboard 0_0"),
                          QStringLiteral("Unset Vendor Keyboard 65535_1"),
-                         QStringLiteral("Apple Internal Keyboard / Trackpad 1452_610 built-in"),
+                         QStringLiteral("Internal Keyboard / Trackpad 1452_610 built-in"),
                          QStringLiteral("Unknown Device 4660_22136"),
                      }));
     EXPECT_TRUE(s->printed.contains(QStringLiteral("Keyboard device added: Unknown Device")));
