@@ -33,7 +33,8 @@ public:
     static constexpr const char* ErrorDomain = "KeyEventPoster";
     enum class ErrorCode { Invalid = 0, NoDisplay, NoSyntheticInput, NoKeycode };
 
-    // On the process's InputMonitor; created on first use.
+    // On the process's InputMonitor; created on first use, which must be on the main thread when
+    // that monitor does not exist yet.
     static KeyEventPoster& shared();
 
     // monitor: told of every sequence before it is posted; not owned, must outlive the poster.

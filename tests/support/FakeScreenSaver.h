@@ -5,6 +5,7 @@
 
 // org.freedesktop.ScreenSaver on the test session bus, on a connection of its own (so calls to it
 // cross the bus like anyone's): GetActive() and ActiveChanged(bool), switched by setActive().
+// One at a time: it owns the service name.
 class FakeScreenSaver : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
