@@ -24,8 +24,9 @@ TEST(VirtualKeyTable, EveryKeyMapsBothWaysAndThePcOnlyKeysTakeTheirPlaces)
             continue;
         EXPECT_TRUE(seen.insert(*code).second) << "two keys give code " << *code;
         EXPECT_EQ(VirtualKeyTable::evdevForVirtualCode(*code), evdev) << *code;
-        if (const std::optional<quint32> keysym = VirtualKeyTable::keysymForVirtualCode(*code))
+        if (const std::optional<quint32> keysym = VirtualKeyTable::keysymForVirtualCode(*code)) {
             EXPECT_EQ(VirtualKeyTable::virtualCodeForKeysym(*keysym), code) << *code;
+        }
     }
     EXPECT_EQ(seen.size(), 113u);
 
