@@ -1,7 +1,10 @@
+#include "audio/AudioRecorder.h"
 #include "history/LongRecordingManager.h"
+#include "qml/QuickOverlayWindows.h"
 #include "qml/RealtimeTestWindow.h"
 #include "qml/UiModule.h"
 #include "services/NetworkMonitor.h"
+#include "ui/FloatingWindowController.h"
 #include "util/Logger.h"
 
 #include <QApplication>
@@ -14,6 +17,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setQuitOnLastWindowClosed(false);
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
+    FloatingWindowController::installWindows(std::make_unique<QuickOverlayWindows>());
+    AudioRecorder::shared().setToastPresenter(&FloatingWindowController::shared());
     FailedUploadRetrying::setProvider([] { return &LongRecordingManager::shared(); });
     // Launch steps of the application shell, until it exists: follow the connection (a return
     // retries failed uploads) and resume unfinished uploads.

@@ -33,6 +33,13 @@ void mainAfter(std::chrono::milliseconds delay, WorkItemPtr item)
     mainAfter(delay, [item = std::move(item)] { item->perform(); });
 }
 
+WorkItemPtr scheduleOnMain(std::chrono::milliseconds delay, std::function<void()> block)
+{
+    WorkItemPtr item = WorkItem::create(std::move(block));
+    mainAfter(delay, item);
+    return item;
+}
+
 bool isMainThread()
 {
     auto* app = QCoreApplication::instance();

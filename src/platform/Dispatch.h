@@ -15,6 +15,13 @@ void mainAsync(std::function<void()> block);
 // thread's own business.
 void mainAfter(std::chrono::milliseconds delay, std::function<void()> block);
 void mainAfter(std::chrono::milliseconds delay, WorkItemPtr item);
+// A block on the main thread after the delay that can still be cancelled through the item.
+WorkItemPtr scheduleOnMain(std::chrono::milliseconds delay, std::function<void()> block);
 bool isMainThread();
 
 } // namespace Dispatch
+
+// The seam through which timed work goes: runs the block on the main thread after the delay
+// unless the returned item is cancelled first. Dispatch::scheduleOnMain in the application, a
+// manual clock in tests.
+using MainScheduler = std::function<WorkItemPtr(std::chrono::milliseconds delay, std::function<void()> block)>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -17,15 +18,32 @@ struct RunningApplication {
     QIcon icon;              // null when there is none
 };
 
+Q_DECLARE_METATYPE(RunningApplication)
+
+class NotificationCenter;
+
 // The desktop's applications. GUI thread.
 class Workspace {
 public:
+    // Posted on notificationCenter() when another window becomes the active one; userInfo holds
+    // its RunningApplication under applicationKey (absent when no window is active).
+    static inline const QString didActivateApplicationNotification = QStringLiteral("WorkspaceDidActivateApplication");
+    static inline const QString applicationKey = QStringLiteral("application");
+    // Posted on notificationCenter() when the desktop switches to another workspace.
+    static inline const QString activeSpaceDidChangeNotification = QStringLiteral("WorkspaceActiveSpaceDidChange");
+
     virtual ~Workspace() = default;
 
     // The application of the active window; nothing without one (or without a display).
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // This process's application, as its own windows name it; nothing before it has a window.
+    virtual std::optional<RunningApplication> currentApplication() = 0;
+    // Where the workspace's notifications are posted, on the main thread. The first call starts
+    // watching the desktop.
+    virtual NotificationCenter& notificationCenter() = 0;
 
     // The X11 implementation: the root window's _NET_ACTIVE_WINDOW, then the window's WM_CLASS,
-    // _NET_WM_PID and _NET_WM_ICON, with the desktop entries of the XDG data folders.
+    // _NET_WM_PID and _NET_WM_ICON, with the desktop entries of the XDG data folders; its
+    // notifications follow the root window's _NET_ACTIVE_WINDOW and _NET_CURRENT_DESKTOP.
     static Workspace& shared();
 };

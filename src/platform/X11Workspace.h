@@ -2,9 +2,23 @@
 
 #include "platform/Workspace.h"
 
+#include <memory>
+
+class X11RootWatcher;
+
 // Workspace on X11 through its own xcb connection per question (errors are replies, so a
-// vanished window is simply no answer).
+// vanished window is simply no answer); the notifications come from a connection of their own
+// that watches the root window's properties.
 class X11Workspace : public Workspace {
 public:
+    X11Workspace();
+    ~X11Workspace() override;
+
     std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<RunningApplication> currentApplication() override;
+    NotificationCenter& notificationCenter() override;
+
+private:
+    std::unique_ptr<NotificationCenter> m_notificationCenter;
+    std::unique_ptr<X11RootWatcher> m_watcher; // from the first notificationCenter() on
 };

@@ -1,7 +1,7 @@
 pragma Singleton
 import QtQuick
 
-// The kit's ten shared colours, as the light and dark values of the system's semantic colours.
+// The kit's shared colours, as the light and dark values of the system's semantic colours.
 // Windows that are always dark (the main window, the onboarding) set forceDark; everything else
 // follows the system palette. The values are fixed; only the scheme switches between them.
 // A window that shows Qt Quick Controls also sets `palette: SystemSettingsPalette.controls`, so
@@ -22,6 +22,10 @@ QtObject {
     readonly property color subtleFill: faded(dark ? "#19ffffff" : "#19000000", 0.08) // quaternary label
     readonly property color accent: dark ? "#0a84ff" : "#007aff"
     readonly property color accentFill: faded(accent, 0.18)
+    // The system's fixed hues, as the overlay's status dots use them.
+    readonly property color systemRed: dark ? "#ff453a" : "#ff3b30"
+    readonly property color systemOrange: dark ? "#ff9f0a" : "#ff9500"
+    readonly property color systemBlue: dark ? "#0a84ff" : "#007aff"
 
     // The colour with its opacity multiplied, as the kit fades its outlines and fills.
     function faded(colour: color, opacity: real): color {

@@ -11,11 +11,7 @@ NetworkMonitor::Options NetworkMonitor::standardOptions()
 {
     return {
         .source = NetworkPathSource::createSystem(QStringLiteral("NetworkMonitor")),
-        .scheduleOnMain = [](std::chrono::milliseconds delay, std::function<void()> block) {
-            WorkItemPtr item = WorkItem::create(std::move(block));
-            Dispatch::mainAfter(delay, item);
-            return item;
-        },
+        .scheduleOnMain = &Dispatch::scheduleOnMain,
         .print = &Console::printLine,
         .retryTarget = [] { return FailedUploadRetrying::shared(); },
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Dispatch.h"
 #include "platform/NetworkPath.h"
 #include "platform/WorkItem.h"
 
@@ -22,7 +23,7 @@ class NetworkMonitor : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
 public:
-    using Scheduler = std::function<WorkItemPtr(std::chrono::milliseconds delay, std::function<void()> block)>;
+    using Scheduler = MainScheduler;
 
     struct Options {
         std::unique_ptr<NetworkPathSource> source;

@@ -1,5 +1,5 @@
 #include "util/AppIconProvider.h"
-#include "platform/Workspace.h"
+#include "support/FakeWorkspace.h"
 #include "support/Images.h"
 
 #include <QPainter>
@@ -7,12 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class FakeWorkspace : public Workspace {
-public:
-    std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
-    std::optional<RunningApplication> frontmost;
-};
 
 QIcon solidIcon(QSize size, QColor color)
 {

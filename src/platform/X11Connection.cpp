@@ -1,0 +1,46 @@
+#include "X11Connection.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+X11Connection::X11Connection()
+{
+    m_connection = xcb_connect(nullptr, &m_screenNumber);
+    if (xcb_connection_has_error(m_connection))
+        return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < m_screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem)
+        m_root = screens.data->root;
+}
+
+X11Connection::~X11Connection()
+{
+    xcb_disconnect(m_connection);
+}
+
+X11Connection::Atom X11Connection::atom(const char* name, bool create) const
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, create ? 0 : 1, uint16_t(std::strlen(name)), name),
+                              nullptr),
+        &std::free);
+    return reply ? reply->atom : Atom(XCB_ATOM_NONE);
+}
+
+QByteArray X11Connection::property(Window window, Atom property, Atom type, uint32_t maxLongs) const
+{
+    if (property == XCB_ATOM_NONE)
+        return {};
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, maxLongs),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->type != type)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+struct xcb_connection_t;
+
+// One xcb connection to the display that DISPLAY names, with its default screen's root window.
+// X errors come back as missing replies, so a vanished window is simply no answer. Use it on
+// one thread at a time.
+class X11Connection {
+public:
+    using Window = uint32_t;
+    using Atom = uint32_t;
+
+    X11Connection();
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    // Connected, with a root window.
+    bool ok() const { return m_root != 0; }
+    xcb_connection_t* get() const { return m_connection; }
+    Window root() const { return m_root; }
+    int screenNumber() const { return m_screenNumber; }
+
+    // The atom of that name; 0 when it does not exist yet, unless `create`.
+    Atom atom(const char* name, bool create = false) const;
+    // The property's bytes; empty when the window or the property is missing or of another type.
+    QByteArray property(Window window, Atom property, Atom type, uint32_t maxLongs = 1 << 20) const;
+
+    // The first item of a property's bytes.
+    template <typename T>
+    static std::optional<T> first(const QByteArray& bytes)
+    {
+        if (bytes.size() < qsizetype(sizeof(T)))
+            return std::nullopt;
+        T value;
+        std::memcpy(&value, bytes.constData(), sizeof(T));
+        return value;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    Window m_root = 0;
+    int m_screenNumber = 0;
+};

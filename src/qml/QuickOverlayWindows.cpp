@@ -1,0 +1,27 @@
+#include "qml/QuickOverlayWindows.h"
+
+#include "platform/Compositor.h"
+#include "qml/QuickOverlayPanel.h"
+#include "qml/QuickToastWindow.h"
+#include "qml/UiModule.h"
+
+#include <QQmlEngine>
+
+QuickOverlayWindows::QuickOverlayWindows(std::function<bool()> isCompositing)
+    : m_isCompositing(isCompositing ? std::move(isCompositing) : &Compositor::isRunning)
+    , m_engine(std::make_unique<QQmlEngine>())
+{
+    UiModule::prepare(*m_engine);
+}
+
+QuickOverlayWindows::~QuickOverlayWindows() = default;
+
+std::unique_ptr<OverlayPanel> QuickOverlayWindows::makePanel(const QRectF& frame, FloatingWindowView& view)
+{
+    return std::make_unique<QuickOverlayPanel>(m_engine.get(), frame, view, m_isCompositing);
+}
+
+std::unique_ptr<ToastWindow> QuickOverlayWindows::makeToast(const QString& message)
+{
+    return std::make_unique<QuickToastWindow>(m_engine.get(), message, m_isCompositing());
+}

@@ -1,0 +1,52 @@
+#include "qml/QuickToastWindow.h"
+
+#include "qml/OverlayQuickWindow.h"
+#include "ui/OverlayCoordinates.h"
+
+#include <QQuickItem>
+
+QuickToastWindow::QuickToastWindow(QQmlEngine* engine, const QString& message, bool compositing)
+    : m_window(std::make_unique<OverlayQuickWindow>(engine, QStringLiteral("ToastView.qml"),
+                                                    QVariantMap{{QStringLiteral("message"), message}}, compositing))
+{
+    if (QQuickItem* root = m_window->rootObject())
+        connect(root, SIGNAL(hidden()), this, SLOT(notifyHidden()));
+}
+
+QuickToastWindow::~QuickToastWindow() = default;
+
+QSizeF QuickToastWindow::size() const
+{
+    const QQuickItem* root = m_window->rootObject();
+    return root ? QSizeF(root->implicitWidth(), root->implicitHeight()) : QSizeF();
+}
+
+void QuickToastWindow::show(const QPointF& origin)
+{
+    m_window->setGeometry(OverlayCoordinates::toQt(QRectF(origin, size()), OverlayCoordinates::primaryBottom()));
+    m_window->raiseToFront();
+    if (QQuickItem* root = m_window->rootObject())
+        QMetaObject::invokeMethod(root, "show");
+}
+
+void QuickToastWindow::hide(std::function<void()> completion)
+{
+    QQuickItem* root = m_window->rootObject();
+    if (!root) {
+        completion();
+        return;
+    }
+    m_hidden = std::move(completion);
+    QMetaObject::invokeMethod(root, "hide");
+}
+
+void QuickToastWindow::notifyHidden()
+{
+    if (std::function<void()> hidden = std::exchange(m_hidden, nullptr))
+        hidden();
+}
+
+void QuickToastWindow::close()
+{
+    m_window->close();
+}

@@ -1,0 +1,597 @@
+#include "FloatingWindowController.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
+#include "ui/CustomContentView.h"
+#include "ui/LiveRecordingView.h"
+#include "ui/LongRecordingView.h"
+#include "ui/OverlayPanel.h"
+#include "ui/OverlayPlacement.h"
+#include "ui/OverlayWindows.h"
+#include "ui/QtOverlayScreens.h"
+#include "ui/RepeatingTimer.h"
+#include "ui/ToastWindow.h"
+#include "ui/WindowStyle.h"
+#include "util/AppIconProvider.h"
+#include "util/DoubleText.h"
+#include "util/Logger.h"
+#include "util/SettingsManager.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::unique_ptr<OverlayWindows>& installedWindows()
+{
+    static std::unique_ptr<OverlayWindows> windows;
+    return windows;
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+std::chrono::milliseconds milliseconds(double seconds)
+{
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+const OverlayAnimation resizeCurve{.curve = TimingCurve::EaseInEaseOut};
+
+} // namespace
+
+WindowSize FloatingWindowController::OverlayState::windowSize() const
+{
+    switch (kind) {
+    case Kind::LiveRecording:
+        return WindowSize::liveRecording(width);
+    case Kind::LargeRecording:
+    case Kind::LargeRecognizing:
+        return WindowSize::large();
+    case Kind::SmallIdle:
+        break;
+    }
+    return WindowSize::small();
+}
+
+ViewState FloatingWindowController::OverlayState::viewState() const
+{
+    switch (kind) {
+    case Kind::LiveRecording:
+        return ViewState::LiveRecording;
+    case Kind::LargeRecognizing:
+        return ViewState::Recognizing;
+    case Kind::SmallIdle:
+    case Kind::LargeRecording:
+        break;
+    }
+    return ViewState::Recording;
+}
+
+QString FloatingWindowController::OverlayState::description() const
+{
+    switch (kind) {
+    case Kind::LiveRecording:
+        return QStringLiteral("liveRecording(width: %1)").arg(doubleText(width));
+    case Kind::SmallIdle:
+        return QStringLiteral("smallIdle");
+    case Kind::LargeRecording:
+        return QStringLiteral("largeRecording");
+    case Kind::LargeRecognizing:
+        return QStringLiteral("largeRecognizing");
+    }
+    return {};
+}
+
+FloatingWindowController::Dependencies FloatingWindowController::Dependencies::standard()
+{
+    static const QtOverlayScreens screens;
+    return {
+        .windows = installedWindows().get(),
+        .screens = &screens,
+        .workspace = &Workspace::shared(),
+        .scheduleOnMain = &Dispatch::scheduleOnMain,
+        .frontmostAppIcon = [] { return AppIconProvider::getFrontmostAppIcon(); },
+        // Nothing tells a locked screen yet: the overlay is always raised.
+        .isScreenLocked = [] { return false; },
+        .view = FloatingWindowView::Dependencies::standard(),
+    };
+}
+
+FloatingWindowController& FloatingWindowController::shared()
+{
+    static auto* controller = new FloatingWindowController(Dependencies::standard()); // never released
+    return *controller;
+}
+
+void FloatingWindowController::installWindows(std::unique_ptr<OverlayWindows> windows)
+{
+    installedWindows() = std::move(windows);
+}
+
+FloatingWindowController::FloatingWindowController(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+{
+    setupWindow();
+}
+
+FloatingWindowController::~FloatingWindowController()
+{
+    m_visibilityTimer.reset();
+    cancelPendingCollapse();
+    if (m_toastDismissTimer)
+        m_toastDismissTimer->cancel();
+    if (m_currentToastWindow)
+        m_currentToastWindow->close();
+    for (const std::unique_ptr<ToastWindow>& toast : m_leavingToastWindows)
+        toast->close();
+}
+
+// MARK: States
+
+void FloatingWindowController::transition(const OverlayState& state, bool animated)
+{
+    VLOG_INFO(QStringLiteral("[UI-Diag] transition() 被调用, 目标 state: ") + state.description()
+              + QStringLiteral(", 当前 currentSize: ") + m_currentSize.description()
+              + QStringLiteral(", isLongRecordingMode: ") + boolText(m_isLongRecordingMode));
+    if (m_isLongRecordingMode) {
+        VLOG_INFO(QStringLiteral("长录制模式中忽略普通悬浮窗状态切换: ") + state.description());
+        return;
+    }
+    cancelPendingCollapse();
+    const AnchorPoint anchor = storedAnchor().value_or(currentAnchorPoint());
+    const WindowSize target = state.windowSize();
+    if (target != m_currentSize)
+        resize(target, anchor, animated);
+    else if (target == WindowSize::small())
+        forceCorrectWindowSize(target, anchor);
+
+    setContentState(state.viewState());
+    m_isRecording = state.kind == OverlayState::Kind::LargeRecording || state.kind == OverlayState::Kind::LiveRecording;
+    m_isRecognizing = state.kind == OverlayState::Kind::LargeRecognizing;
+    m_overlayState = state;
+    raisePanel();
+}
+
+void FloatingWindowController::scheduleTransition(const OverlayState& state, std::chrono::milliseconds delay)
+{
+    cancelPendingCollapse();
+    m_pendingCollapseTask = after(delay, [state](FloatingWindowController& controller) {
+        controller.transition(state, true);
+    });
+}
+
+void FloatingWindowController::finishRecognizing()
+{
+    VLOG_INFO(QStringLiteral("[UI-Diag] finishRecognizing() 被调用, 当前窗口大小: ") + m_currentSize.description());
+    scheduleTransition(OverlayState::smallIdle(), 300ms);
+}
+
+void FloatingWindowController::startLiveRecording()
+{
+    VLOG_INFO(QStringLiteral("开始实时识别状态"));
+    transition(OverlayState::liveRecording(LiveRecordingWidth), true);
+    refreshAppIcon();
+    updateLiveText(QString());
+}
+
+void FloatingWindowController::startRecording()
+{
+    VLOG_INFO(QStringLiteral("开始录音状态"));
+    transition(OverlayState::largeRecording(), true);
+    refreshAppIcon();
+}
+
+void FloatingWindowController::startRecognizing()
+{
+    VLOG_INFO(QStringLiteral("开始识别状态"));
+    transition(OverlayState::largeRecognizing(), true);
+}
+
+void FloatingWindowController::resetToInitialState()
+{
+    VLOG_INFO(QStringLiteral("强制重置悬浮窗到初始状态"));
+    transition(OverlayState::smallIdle(), true);
+    VLOG_INFO(QStringLiteral("悬浮窗状态重置完成"));
+}
+
+void FloatingWindowController::updateLiveText(const QString& text)
+{
+    if (!m_currentSize.isLiveRecording() || !m_view || !m_view->isLiveRecordingMode())
+        return;
+    if (LiveRecordingView* strip = m_view->liveRecordingView())
+        strip->setText(text);
+}
+
+void FloatingWindowController::updateAudioLevels(const QList<double>& levels)
+{
+    CustomContentView* flip = m_view ? m_view->customContentView() : nullptr;
+    if (flip && flip->showingFront())
+        flip->waveformViewModel()->update(levels);
+}
+
+void FloatingWindowController::refreshAppIcon()
+{
+    const QPixmap icon = m_dependencies.frontmostAppIcon();
+    if (m_view)
+        m_view->setAppIcon(icon);
+}
+
+void FloatingWindowController::resize(const WindowSize& size, AnchorPoint anchor, bool animated)
+{
+    const WindowSize oldSize = m_currentSize;
+    m_currentSize = size;
+    const WindowStyle style = WindowStyle::forSize(size);
+    const QRectF target = frame(size, anchor);
+    OverlayAnimation animation = resizeCurve;
+    animation.duration = animated ? style.animationDuration : 0;
+    if (m_panel) {
+        m_panel->setFrame(target, animation);
+        if (animated) {
+            m_view->setCornerRadius(style.cornerRadius, animation);
+            m_view->applyStyleAnimated(style);
+        } else {
+            m_view->applyStyle(style);
+        }
+    }
+    if (size == WindowSize::small()) {
+        after(milliseconds(animation.duration + 0.1), [anchor](FloatingWindowController& controller) {
+            controller.forceCorrectWindowSize(WindowSize::small(), anchor);
+        });
+    } else if (oldSize == WindowSize::small()) {
+        raisePanel();
+    }
+}
+
+void FloatingWindowController::setContentState(ViewState state)
+{
+    if (CustomContentView* flip = m_view ? m_view->customContentView() : nullptr)
+        flip->setState(state);
+    m_isRecording = state != ViewState::Recognizing;
+    m_isRecognizing = state == ViewState::Recognizing;
+}
+
+void FloatingWindowController::cancelPendingCollapse()
+{
+    if (m_pendingCollapseTask)
+        m_pendingCollapseTask->cancel();
+    m_pendingCollapseTask.reset();
+}
+
+// MARK: Long-recording mode
+
+void FloatingWindowController::enterLongRecordingMode()
+{
+    cancelPendingCollapse();
+    m_isLongRecordingMode = true;
+    m_longRecordingDuration = 0;
+    const AnchorPoint anchor = currentAnchorPoint();
+    const WindowSize oldSize = m_currentSize;
+    m_currentSize = WindowSize::longRecording();
+    if (m_panel) {
+        OverlayAnimation animation = resizeCurve;
+        animation.duration = WindowStyle::longRecording().animationDuration;
+        m_panel->setFrame(frame(m_currentSize, anchor), animation);
+        m_view->applyStyle(WindowStyle::longRecording());
+        m_view->animateCornerRadius(WindowStyle::forSize(oldSize).cornerRadius, WindowStyle::longRecording().cornerRadius,
+                                    animation);
+    }
+    raisePanel();
+    after(300ms, [](FloatingWindowController& controller) {
+        if (controller.m_view)
+            controller.m_view->updateLongRecordingStatus(false, 0);
+        controller.refreshAppIcon();
+    });
+}
+
+void FloatingWindowController::exitLongRecordingMode()
+{
+    cancelPendingCollapse();
+    m_isLongRecordingMode = false;
+    m_longRecordingDuration = 0;
+    const AnchorPoint anchor = currentAnchorPoint();
+    const WindowSize oldSize = m_currentSize;
+    m_currentSize = WindowSize::small();
+    if (!m_panel)
+        return;
+    OverlayAnimation animation = resizeCurve;
+    animation.duration = 0.2;
+    QPointer<FloatingWindowController> self(this);
+    m_panel->setFrame(frame(m_currentSize, anchor), animation, [self] {
+        if (self && self->m_panel)
+            self->m_panel->orderOut();
+    });
+    m_view->applyStyle(WindowStyle::small());
+    m_view->animateCornerRadius(WindowStyle::forSize(oldSize).cornerRadius, WindowStyle::small().cornerRadius,
+                                {.duration = animation.duration, .curve = TimingCurve::Linear});
+}
+
+void FloatingWindowController::updateLongRecordingDuration()
+{
+    if (!m_view || !m_view->isLongRecordingMode())
+        return;
+    if (LongRecordingView* box = m_view->longRecordingView())
+        box->update(LongRecordingView::LongRecordingStatus::Processing, m_longRecordingDuration);
+}
+
+// MARK: Toasts
+
+void FloatingWindowController::showToast(const QString& message, double durationSeconds)
+{
+    // Always on a later turn of the main queue, from whichever thread the call comes.
+    QPointer<FloatingWindowController> self(this);
+    m_dependencies.scheduleOnMain(0ms, [self, message, durationSeconds] {
+        if (self)
+            self->presentToast(message, durationSeconds);
+    });
+}
+
+void FloatingWindowController::presentToast(const QString& message, double durationSeconds)
+{
+    dismissToast();
+    const AnchorPoint anchor = currentAnchorPoint();
+    std::unique_ptr<ToastWindow> toast = m_dependencies.windows ? m_dependencies.windows->makeToast(message) : nullptr;
+    const std::optional<QPointF> origin = toast ? toastFrame(anchor, toast->size()) : std::nullopt;
+    if (!origin) {
+        VLOG_INFO(QStringLiteral("无法计算 Toast 位置"));
+        return;
+    }
+    m_currentToastWindow = std::move(toast);
+    m_currentToastWindow->show(*origin);
+    m_toastDismissTimer = after(milliseconds(durationSeconds), [](FloatingWindowController& controller) {
+        controller.dismissToast();
+    });
+    VLOG_INFO(QStringLiteral("显示 Toast 提示: ") + message);
+}
+
+void FloatingWindowController::dismissToast()
+{
+    if (m_toastDismissTimer)
+        m_toastDismissTimer->cancel();
+    m_toastDismissTimer.reset();
+    if (!m_currentToastWindow)
+        return;
+    ToastWindow* leaving = m_currentToastWindow.get();
+    m_leavingToastWindows.push_back(std::move(m_currentToastWindow));
+    QPointer<FloatingWindowController> self(this);
+    leaving->hide([self, leaving] {
+        if (!self)
+            return;
+        auto& toasts = self->m_leavingToastWindows;
+        for (auto it = toasts.begin(); it != toasts.end(); ++it) {
+            if (it->get() == leaving) {
+                std::unique_ptr<ToastWindow> closing = std::move(*it);
+                toasts.erase(it);
+                closing->close();
+                return;
+            }
+        }
+    });
+}
+
+std::optional<QPointF> FloatingWindowController::toastFrame(AnchorPoint anchor, const QSizeF& toastSize) const
+{
+    const QRectF visible = visibleFrame();
+    if (visible.isNull())
+        return std::nullopt;
+    return OverlayPlacement::toastOrigin(anchor, toastSize, visible);
+}
+
+// MARK: Placement
+
+std::optional<FloatingWindowController::AnchorPoint> FloatingWindowController::storedAnchor() const
+{
+    return anchorPointFromRawValue(SettingsManager::defaults().string(PositionKey).value_or(QString()));
+}
+
+std::optional<OverlayScreen> FloatingWindowController::chosenScreen(std::optional<QRectF> around) const
+{
+    if (m_panel) {
+        if (std::optional<OverlayScreen> own = m_panel->screen())
+            return own;
+    }
+    if (!around && m_panel)
+        around = m_panel->frame();
+    if (around) {
+        if (auto holding = OverlayPlacement::screenContaining(m_dependencies.screens->screens(), around->center()))
+            return holding;
+    }
+    if (std::optional<OverlayScreen> mouse = m_dependencies.screens->screenUnderMouse())
+        return mouse;
+    return m_dependencies.screens->mainScreen();
+}
+
+QRectF FloatingWindowController::visibleFrame(std::optional<QRectF> around) const
+{
+    const std::optional<OverlayScreen> screen = chosenScreen(around);
+    return screen ? screen->visibleFrame : QRectF();
+}
+
+QRectF FloatingWindowController::frame(const WindowSize& size, std::optional<AnchorPoint> anchor) const
+{
+    const QRectF visible = visibleFrame();
+    const AnchorPoint chosen = anchor ? *anchor : storedAnchor().value_or(currentAnchorPoint());
+    const QSizeF points = WindowStyle::forSize(size).size;
+    return {OverlayPlacement::origin(chosen, points, visible), points};
+}
+
+FloatingWindowController::AnchorPoint FloatingWindowController::currentAnchorPoint() const
+{
+    if (!m_panel)
+        return AnchorPoint::BottomCenter;
+    const std::optional<OverlayScreen> screen = chosenScreen(std::nullopt);
+    if (!screen)
+        return AnchorPoint::BottomCenter;
+    return OverlayPlacement::nearestAnchor(m_panel->frame(), screen->visibleFrame);
+}
+
+void FloatingWindowController::forceCorrectWindowSize(const WindowSize& size, std::optional<AnchorPoint> anchor)
+{
+    if (size != m_currentSize)
+        return;
+    const QRectF expected = frame(size, anchor);
+    const QRectF current = m_panel ? m_panel->frame() : QRectF();
+    const auto off = [](double a, double b) { return std::fabs(a - b) > 0.5; };
+    if (!off(current.x(), expected.x()) && !off(current.y(), expected.y())
+        && !off(current.width(), expected.width()) && !off(current.height(), expected.height()))
+        return;
+    VLOG_INFO(QStringLiteral("检测到窗口 frame 异常，强制修正: 目标=%1 当前origin=(%2,%3) size=(%4×%5) -> 正确origin=(%6,%7) size=(%8×%9)")
+                  .arg(size.description(), doubleText(current.x()), doubleText(current.y()), doubleText(current.width()),
+                       doubleText(current.height()), doubleText(expected.x()), doubleText(expected.y()),
+                       doubleText(expected.width()), doubleText(expected.height())));
+    if (m_panel)
+        m_panel->setFrame(expected);
+}
+
+void FloatingWindowController::setPosition(AnchorPoint anchor)
+{
+    SettingsManager::set(SettingsStore::Value(rawValue(anchor)), PositionKey);
+    if (m_panel)
+        m_panel->setFrame(frame(m_currentSize, anchor));
+}
+
+void FloatingWindowController::toggleSize(std::optional<AnchorPoint> anchor)
+{
+    const AnchorPoint chosen = anchor ? *anchor : currentAnchorPoint();
+    m_currentSize = m_currentSize != WindowSize::small() ? WindowSize::small() : WindowSize::large();
+    const WindowStyle style = WindowStyle::forSize(m_currentSize);
+    OverlayAnimation animation = resizeCurve;
+    animation.duration = style.animationDuration;
+    if (m_panel) {
+        m_panel->setFrame(OverlayPlacement::keepingAnchoredEdge(chosen, m_panel->frame(), style.size), animation);
+        m_view->setCornerRadius(style.cornerRadius, animation);
+        m_view->applyStyleAnimated(style);
+    }
+    after(milliseconds(animation.duration + 0.1), [](FloatingWindowController& controller) {
+        if (controller.m_currentSize == WindowSize::small())
+            controller.forceCorrectWindowSize(WindowSize::small(), std::nullopt);
+    });
+}
+
+// MARK: The panel
+
+void FloatingWindowController::setupWindow()
+{
+    if (!m_dependencies.windows)
+        return;
+    std::optional<OverlayScreen> screen = m_dependencies.screens->screenUnderMouse();
+    if (!screen)
+        screen = m_dependencies.screens->mainScreen();
+    const QRectF visible = screen ? screen->visibleFrame : QRectF();
+    const AnchorPoint anchor = storedAnchor().value_or(AnchorPoint::BottomCenter);
+    const QSizeF size = WindowStyle::small().size;
+    m_view = std::make_unique<FloatingWindowView>(WindowStyle::small(), m_dependencies.view);
+    m_panel = m_dependencies.windows->makePanel(QRectF(OverlayPlacement::origin(anchor, size, visible), size), *m_view);
+    addObservers();
+    startVisibilityTimer();
+    after(100ms, [](FloatingWindowController& controller) {
+        controller.forceCorrectWindowSize(WindowSize::small(), std::nullopt);
+    });
+}
+
+void FloatingWindowController::addObservers()
+{
+    if (!m_dependencies.workspace)
+        return;
+    NotificationCenter& center = m_dependencies.workspace->notificationCenter();
+    m_spaceChangeObserver = center.observe(Workspace::activeSpaceDidChangeNotification, this,
+                                           [this](const QVariantMap&) { handleSpaceChange(); });
+    m_appActivationObserver = center.observe(Workspace::didActivateApplicationNotification, this,
+                                             [this](const QVariantMap& userInfo) { handleAppActivation(userInfo); });
+}
+
+void FloatingWindowController::startVisibilityTimer()
+{
+    QPointer<FloatingWindowController> self(this);
+    m_visibilityTimer = std::make_unique<RepeatingTimer>(m_dependencies.scheduleOnMain, 2000ms, [self] {
+        if (self)
+            self->ensureWindowVisible();
+    });
+}
+
+void FloatingWindowController::handleSpaceChange()
+{
+    if (const std::optional<AnchorPoint> stored = storedAnchor()) {
+        setPosition(*stored);
+    } else {
+        SettingsManager::set(SettingsStore::Value(rawValue(AnchorPoint::BottomCenter)), PositionKey);
+        if (m_panel)
+            m_panel->setFrame(frame(m_currentSize, AnchorPoint::BottomCenter));
+    }
+    ensureWindowVisible();
+}
+
+void FloatingWindowController::handleAppActivation(const QVariantMap& userInfo)
+{
+    if (!userInfo.contains(Workspace::applicationKey))
+        return;
+    const auto activated = userInfo.value(Workspace::applicationKey).value<RunningApplication>();
+    const std::optional<RunningApplication> own = m_dependencies.workspace->currentApplication();
+    if (activated.bundleIdentifier == (own ? own->bundleIdentifier : QString()))
+        return;
+    ensureWindowVisible();
+    after(500ms, [](FloatingWindowController& controller) { controller.ensureWindowVisible(); });
+}
+
+void FloatingWindowController::raisePanel()
+{
+    // A locker's window must stay above everything.
+    if (m_panel && !m_dependencies.isScreenLocked())
+        m_panel->raise();
+}
+
+void FloatingWindowController::showWindow()
+{
+    raisePanel();
+}
+
+void FloatingWindowController::ensureWindowVisible()
+{
+    if (!m_panel)
+        return;
+    raisePanel();
+    after(100ms, [](FloatingWindowController& controller) { controller.raisePanel(); });
+}
+
+void FloatingWindowController::highlightWindow()
+{
+    if (!m_panel)
+        return;
+    const QRectF original = m_panel->frame();
+    const double alpha = m_panel->alphaValue();
+    QRectF grown(QPointF(0, 0), original.size() * 1.2);
+    grown.moveCenter(original.center());
+    const OverlayAnimation growing{.duration = 0.4, .curve = TimingCurve::EaseOut};
+    QPointer<FloatingWindowController> self(this);
+    m_panel->setFrame(grown, growing, [self, original, alpha] {
+        if (!self || !self->m_panel)
+            return;
+        const OverlayAnimation returning{.duration = 0.4, .curve = TimingCurve::EaseIn};
+        self->m_panel->setFrame(original, returning);
+        self->m_panel->setAlphaValue(alpha, returning);
+    });
+    m_panel->setAlphaValue(1, growing);
+}
+
+std::optional<QRectF> FloatingWindowController::windowFrame() const
+{
+    if (!m_panel)
+        return std::nullopt;
+    return m_panel->frame();
+}
+
+WorkItemPtr FloatingWindowController::after(std::chrono::milliseconds delay,
+                                            std::function<void(FloatingWindowController&)> block)
+{
+    QPointer<FloatingWindowController> self(this);
+    return m_dependencies.scheduleOnMain(delay, [self, block = std::move(block)] {
+        if (self)
+            block(*self);
+    });
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/AnchorPoint.h"
+#include "app/DictationOverlay.h"
+#include "platform/Dispatch.h"
+#include "ui/FloatingWindowView.h"
+#include "ui/OverlayScreens.h"
+#include "ui/ViewState.h"
+#include "ui/WindowSize.h"
+
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class OverlayPanel;
+class OverlayWindows;
+class RepeatingTimer;
+class ToastWindow;
+class Workspace;
+
+// The one overlay of the application: a small always-on-top panel at one of six anchors of a
+// screen, showing the idle pill, the live-recording strip, the large recording or recognising
+// box, or the long-recording timer, and the toasts beside it. It owns the state machine, the
+// styles, the placement and its checks, the timers that keep the panel in front and the toast
+// bookkeeping; it drives the panel through OverlayPanel and the content through
+// FloatingWindowView.
+//
+// Coordinates are the overlay's (OverlayScreens.h): points, origin bottom left, y up. State
+// changes take effect before their animations run, so a call during an animation sees the new
+// currentSize. Delayed work holds the controller weakly. Main thread only, except showToast().
+class FloatingWindowController : public QObject, public DictationOverlay {
+    Q_OBJECT
+public:
+    using AnchorPoint = ::AnchorPoint;
+
+    // What callers ask the overlay to show.
+    struct OverlayState {
+        enum class Kind {
+            LiveRecording = 1,
+            SmallIdle,
+            LargeRecording,
+            LargeRecognizing,
+        };
+        Kind kind = Kind::SmallIdle;
+        double width = 0; // the live strip's width
+
+        static OverlayState liveRecording(double width) { return {Kind::LiveRecording, width}; }
+        static OverlayState smallIdle() { return {Kind::SmallIdle, 0}; }
+        static OverlayState largeRecording() { return {Kind::LargeRecording, 0}; }
+        static OverlayState largeRecognizing() { return {Kind::LargeRecognizing, 0}; }
+
+        WindowSize windowSize() const;
+        ViewState viewState() const;
+        // The case form: "smallIdle", "liveRecording(width: 180.0)", …
+        QString description() const;
+    };
+
+    struct Dependencies {
+        OverlayWindows* windows = nullptr;       // not owned; none: the overlay has no window
+        const OverlayScreens* screens = nullptr; // not owned
+        Workspace* workspace = nullptr;          // not owned; none: no workspace notifications
+        MainScheduler scheduleOnMain;
+        std::function<QPixmap()> frontmostAppIcon;
+        std::function<bool()> isScreenLocked; // nothing raises the overlay while it answers true
+        FloatingWindowView::Dependencies view;
+
+        // The windows installed with installWindows(), the desktop's screens and workspace.
+        static Dependencies standard();
+    };
+
+    static inline const QString PositionKey = QStringLiteral("/vorlin/floating_window/position");
+    static constexpr double LiveRecordingWidth = 180;
+
+    // Made on first use with the standard dependencies and kept for the life of the process.
+    static FloatingWindowController& shared();
+    // The windows the shared overlay shows itself in; before its first use.
+    static void installWindows(std::unique_ptr<OverlayWindows> windows);
+
+    // Builds the panel (when there are windows) and starts keeping it in front.
+    explicit FloatingWindowController(Dependencies dependencies, QObject* parent = nullptr);
+    ~FloatingWindowController() override;
+
+    // States.
+    void transition(const OverlayState& state, bool animated);
+    void scheduleTransition(const OverlayState& state, std::chrono::milliseconds delay);
+    void finishRecognizing() override;
+    void startLiveRecording() override;
+    void startRecording() override;
+    void startRecognizing() override;
+    void resetToInitialState() override;
+    void updateLiveText(const QString& text) override;
+    // Levels for the large box's waveform, while it shows its front side.
+    void updateAudioLevels(const QList<double>& levels);
+    void refreshAppIcon();
+
+    // Long-recording mode: the long-recording box, and every ordinary transition ignored.
+    void enterLongRecordingMode();
+    // Back to the pill, then the panel hides until the next visibility check.
+    void exitLongRecordingMode();
+    double longRecordingDuration() const { return m_longRecordingDuration; }
+    void setLongRecordingDuration(double seconds) { m_longRecordingDuration = seconds; }
+    // The long-recording box shows longRecordingDuration as processing.
+    void updateLongRecordingDuration();
+
+    // Toasts: one at a time; a new one replaces the current one.
+    void showToast(const QString& message, double durationSeconds) override;
+    void dismissToast();
+    // The origin of a toast of that size beside the large box at the anchor; none without a screen.
+    std::optional<QPointF> toastFrame(AnchorPoint anchor, const QSizeF& toastSize) const;
+
+    // Placement.
+    QRectF frame(const WindowSize& size, std::optional<AnchorPoint> anchor = std::nullopt) const;
+    AnchorPoint currentAnchorPoint() const;
+    // The visible frame of the chosen screen: the panel's, the one holding the centre of
+    // `around` (else of the panel), the mouse's, the main one; the zero rectangle without any.
+    QRectF visibleFrame(std::optional<QRectF> around = std::nullopt) const;
+    // Puts the panel back on its frame when it is off by more than half a point, for the current
+    // size only.
+    void forceCorrectWindowSize(const WindowSize& size, std::optional<AnchorPoint> anchor);
+    void setPosition(AnchorPoint anchor) override;
+    // Between the pill and the large box, keeping the anchor's corner of the present frame.
+    void toggleSize(std::optional<AnchorPoint> anchor = std::nullopt);
+
+    // The panel.
+    bool hasWindow() const override { return m_panel != nullptr; }
+    void showWindow() override;
+    // A raise now and another 0.1 s later.
+    void ensureWindowVisible();
+    // The panel grows to 1.2 times its size about its centre and returns (0.4 s each way).
+    void highlightWindow();
+    // The panel's frame; none without a panel.
+    std::optional<QRectF> windowFrame() const;
+
+    WindowSize currentSize() const { return m_currentSize; }
+    QString currentSizeDescription() const override { return m_currentSize.description(); }
+    bool isRecording() const override { return m_isRecording; }
+    bool isRecognizing() const override { return m_isRecognizing; }
+    bool isLongRecordingMode() const { return m_isLongRecordingMode; }
+    OverlayState overlayState() const { return m_overlayState; }
+    // The panel's content; none without a panel.
+    FloatingWindowView* contentView() const { return m_view.get(); }
+
+private:
+    void setupWindow();
+    void addObservers();
+    void startVisibilityTimer();
+    void handleSpaceChange();
+    void handleAppActivation(const QVariantMap& userInfo);
+    void raisePanel();
+    void resize(const WindowSize& size, AnchorPoint anchor, bool animated);
+    void setContentState(ViewState state);
+    void cancelPendingCollapse();
+    void presentToast(const QString& message, double durationSeconds);
+    std::optional<AnchorPoint> storedAnchor() const;
+    std::optional<OverlayScreen> chosenScreen(std::optional<QRectF> around) const;
+    // Runs the block after the delay on the main queue while this controller exists.
+    WorkItemPtr after(std::chrono::milliseconds delay, std::function<void(FloatingWindowController&)> block);
+
+    Dependencies m_dependencies;
+    std::unique_ptr<FloatingWindowView> m_view; // outlives the panel that shows it
+    std::unique_ptr<OverlayPanel> m_panel;
+    QMetaObject::Connection m_spaceChangeObserver;
+    QMetaObject::Connection m_appActivationObserver;
+    std::unique_ptr<RepeatingTimer> m_visibilityTimer;
+    WindowSize m_currentSize = WindowSize::small();
+    bool m_isRecording = false;
+    bool m_isRecognizing = false;
+    bool m_isLongRecordingMode = false;
+    double m_longRecordingDuration = 0;
+    OverlayState m_overlayState = OverlayState::smallIdle();
+    std::unique_ptr<ToastWindow> m_currentToastWindow;
+    std::vector<std::unique_ptr<ToastWindow>> m_leavingToastWindows; // fading out
+    WorkItemPtr m_toastDismissTimer;
+    WorkItemPtr m_pendingCollapseTask;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ui/OverlayScreens.h"
+
+// The application's screens (QGuiApplication): the primary one is the main screen, the available
+// geometry the visible frame, and the mouse's screen the one at the cursor.
+class QtOverlayScreens : public OverlayScreens {
+public:
+    QList<OverlayScreen> screens() const override;
+    std::optional<OverlayScreen> mainScreen() const override;
+    std::optional<OverlayScreen> screenUnderMouse() const override;
+};

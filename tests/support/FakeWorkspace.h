@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
+
+// A workspace whose applications a test sets and whose notifications it posts itself.
+class FakeWorkspace : public Workspace {
+public:
+    std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
+    std::optional<RunningApplication> currentApplication() override { return current; }
+    NotificationCenter& notificationCenter() override { return center; }
+
+    // Posts the activation of an application, as the desktop does when its window becomes active.
+    void activate(const RunningApplication& application)
+    {
+        frontmost = application;
+        center.post(didActivateApplicationNotification, {{applicationKey, QVariant::fromValue(application)}});
+    }
+    void switchSpace() { center.post(activeSpaceDidChangeNotification); }
+
+    std::optional<RunningApplication> frontmost;
+    std::optional<RunningApplication> current;
+    NotificationCenter center;
+};

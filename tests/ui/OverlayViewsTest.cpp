@@ -1,0 +1,311 @@
+// The overlay's Qt Quick views on a stepped animation clock, and every state, toast and
+// long-recording status drawn in both looks for people to look at.
+#include "support/ManualScheduler.h"
+#include "support/SteppedAnimationDriver.h"
+#include "support/pages/PageHarness.h"
+#include "ui/CustomContentView.h"
+#include "ui/FloatingWindowView.h"
+#include "ui/LiveRecordingView.h"
+#include "ui/LongRecordingView.h"
+
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class OverlayViewsTest : public ::testing::Test {
+protected:
+    FloatingWindowView::Dependencies dependencies()
+    {
+        return {.waveform = {.scheduleOnMain = clock.scheduler(), .random = [] { return 0.6; }},
+                .print = [](const QString&) {}};
+    }
+
+    // The panel's look around the model, in a window of the style's size.
+    QQuickItem* loadPanel(PageHarness& page, FloatingWindowView& view, bool compositing)
+    {
+        page.resize(view.style().size.toSize());
+        return page.load("FloatingWindowView.qml", {{"view", QVariant::fromValue<QObject*>(&view)},
+                                                     {"compositing", compositing}});
+    }
+
+    QQuickItem* content(PageHarness& page) { return page.item("overlayContent")->property("item").value<QQuickItem*>(); }
+
+    double property(QQuickItem* item, const char* name) { return item->property(name).toDouble(); }
+
+    void step(PageHarness& page, std::chrono::milliseconds duration)
+    {
+        animations.advance(duration);
+        page.settle();
+    }
+
+    ManualScheduler clock;
+    SteppedAnimationDriver animations;
+};
+
+QString lookName(bool compositing)
+{
+    return compositing ? QStringLiteral("composited") : QStringLiteral("opaque");
+}
+
+} // namespace
+
+TEST_F(OverlayViewsTest, EveryStateDrawsInBothLooks)
+{
+    struct Shot {
+        const char* name;
+        std::function<WindowStyle()> style;
+        std::function<void(FloatingWindowView&)> prepare;
+    };
+    const Shot shots[] = {
+        {"idle", [] { return WindowStyle::small(); }, [](FloatingWindowView&) {}},
+        {"listening", [] { return WindowStyle::liveRecording(180); },
+         [](FloatingWindowView& view) { view.liveRecordingView()->setText(""); }},
+        {"live-text", [] { return WindowStyle::liveRecording(180); },
+         [](FloatingWindowView& view) { view.liveRecordingView()->setText("今天天气不错我们一起去公园散步吧然后吃饭"); }},
+        {"recording", [] { return WindowStyle::large(); }, [](FloatingWindowView&) {}},
+        {"recognizing", [] { return WindowStyle::large(); },
+         [](FloatingWindowView& view) { view.customContentView()->setState(ViewState::Recognizing); }},
+        {"long-recording", [] { return WindowStyle::longRecording(); },
+         [](FloatingWindowView& view) { view.updateLongRecordingStatus(false, 75); }},
+        {"long-paused", [] { return WindowStyle::longRecording(); },
+         [](FloatingWindowView& view) { view.updateLongRecordingStatus(true, 75); }},
+        {"long-processing", [] { return WindowStyle::longRecording(); },
+         [](FloatingWindowView& view) {
+             view.longRecordingView()->update(LongRecordingView::LongRecordingStatus::Processing, 3725);
+         }},
+    };
+    QPixmap icon(18, 18);
+    icon.fill(QColor(0x30, 0x90, 0xff));
+    for (const bool compositing : {true, false}) {
+        for (const Shot& shot : shots) {
+            SCOPED_TRACE(std::string(shot.name) + " " + lookName(compositing).toStdString());
+            PageHarness page;
+            FloatingWindowView view(shot.style(), dependencies());
+            view.setAppIcon(icon);
+            ASSERT_TRUE(loadPanel(page, view, compositing));
+            shot.prepare(view);
+            step(page, 1000ms);
+            page.window()->setColor(compositing ? QColor(Qt::transparent) : QColor(128, 128, 128));
+            const QImage image = page.screenshot(QStringLiteral("overlay-%1-%2").arg(shot.name, lookName(compositing)));
+            ASSERT_EQ(image.size(), view.style().size.toSize() * image.devicePixelRatio());
+            // The middle of the bottom edge is the background: black at the style's opacity.
+            const QColor edge = image.pixelColor(image.width() / 2, image.height() - 1);
+            if (compositing) {
+                EXPECT_NEAR(edge.alphaF(), view.alphaValue(), 0.02);
+            } else {
+                EXPECT_EQ(edge.alpha(), 255);
+                EXPECT_NEAR(edge.redF(), 0.5 * (1 - view.alphaValue()), 0.02) << "black over grey";
+            }
+        }
+    }
+}
+
+TEST_F(OverlayViewsTest, ToastsDrawInBothLooksAndFadeOnlyWithACompositor)
+{
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(lookName(compositing).toStdString());
+        PageHarness page(QSize(300, 40));
+        QQuickItem* toast = page.load("ToastView.qml", {{"message", "你刚才说得有点短，再多说一点试试"}, {"compositing", compositing}});
+        ASSERT_TRUE(toast);
+        const QRectF text = page.geometry("toastText");
+        EXPECT_DOUBLE_EQ(toast->implicitWidth(), std::ceil(text.width()) + 24);
+        EXPECT_DOUBLE_EQ(toast->implicitHeight(), std::ceil(text.height()) + 16);
+        page.resize(QSize(int(toast->implicitWidth()), int(toast->implicitHeight())));
+
+        QSignalSpy hidden(toast, SIGNAL(hidden()));
+        QMetaObject::invokeMethod(toast, "show");
+        if (compositing) {
+            EXPECT_DOUBLE_EQ(toast->opacity(), 0);
+            step(page, 150ms);
+            EXPECT_GT(toast->opacity(), 0.5);
+            EXPECT_LT(toast->opacity(), 1);
+            step(page, 150ms);
+        }
+        EXPECT_DOUBLE_EQ(toast->opacity(), 1);
+        EXPECT_DOUBLE_EQ(page.item("toastBubble")->scale(), 1);
+        page.screenshot(QStringLiteral("toast-%1").arg(lookName(compositing)));
+
+        QMetaObject::invokeMethod(toast, "hide");
+        if (compositing) {
+            step(page, 240ms);
+            EXPECT_EQ(hidden.count(), 0);
+            EXPECT_LT(toast->opacity(), 0.2);
+            step(page, 20ms);
+        }
+        EXPECT_EQ(hidden.count(), 1) << "hidden once faded (at once without a compositor)";
+    }
+}
+
+TEST_F(OverlayViewsTest, WaveformBarsFollowTheLevelsOnASpringThatOvershootsAThird)
+{
+    PageHarness page;
+    FloatingWindowView view(WindowStyle::large(), dependencies());
+    ASSERT_TRUE(loadPanel(page, view, true));
+    AudioWaveformViewModel* model = view.customContentView()->waveformViewModel();
+    EXPECT_TRUE(model->isAnimating()) << "showing the waveform starts its model";
+    const QList<QQuickItem*> bars = page.items("waveformBar");
+    ASSERT_EQ(bars.size(), 5);
+    for (QQuickItem* bar : bars) {
+        EXPECT_DOUBLE_EQ(bar->width(), 3);
+        EXPECT_DOUBLE_EQ(bar->height(), 2.5) << "10 % of 25 points at level 0";
+    }
+
+    model->update({1});
+    double highest = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        animations.advance(16ms);
+        highest = std::max(highest, bars[0]->height());
+    }
+    EXPECT_NEAR(bars[0]->height(), 12.5, 0.05) << "50 % at level 1";
+    EXPECT_NEAR((highest - 12.5) / (12.5 - 2.5), 0.37, 0.03) << "a spring of damping fraction 0.3";
+
+    model->update({0.5, 0, 0.25, 1, 0});
+    step(page, 3000ms);
+    const double expected[] = {7.5, 2.5, 5, 12.5, 2.5};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(bars[i]->height(), expected[i], 0.05) << i;
+}
+
+TEST_F(OverlayViewsTest, TheLiveStripCutsTheHeadOfALongTextAndPulsesOnlyForThePlaceholder)
+{
+    PageHarness page;
+    FloatingWindowView view(WindowStyle::liveRecording(180), dependencies());
+    ASSERT_TRUE(loadPanel(page, view, true));
+    LiveRecordingView* strip = view.liveRecordingView();
+    EXPECT_DOUBLE_EQ(page.geometry("liveTextArea").width(), 106);
+    EXPECT_EQ(page.geometry("liveIcon"), QRectF(10, 4, 24, 24));
+    EXPECT_EQ(page.geometry("recordingIndicator"), QRectF(160, 13, 6, 6));
+
+    strip->setText("");
+    page.settle();
+    EXPECT_EQ(page.text("liveText"), "聆听中...");
+    QQuickItem* dot = page.item("recordingIndicator");
+    step(page, 400ms);
+    EXPECT_LT(dot->opacity(), 0.6) << "the placeholder's dot pulses";
+    EXPECT_FALSE(page.isVisible("leftFade"));
+
+    strip->setText("短句");
+    step(page, 400ms);
+    EXPECT_DOUBLE_EQ(dot->opacity(), 0.8) << "the first text stops the pulse at 0.8";
+    EXPECT_FALSE(page.isVisible("leftFade"));
+    EXPECT_FALSE(page.isVisible("rightFade"));
+
+    const QString longText = QStringLiteral("这是一段很长的实时识别文本它的结尾才是最新的");
+    strip->setText(longText);
+    page.settle();
+    QQuickItem* label = page.item("liveText");
+    EXPECT_GT(label->property("implicitWidth").toDouble(), 106);
+    EXPECT_TRUE(label->property("truncated").toBool());
+    EXPECT_EQ(label->property("elide").toInt(), int(Qt::ElideLeft)) << "the head goes, the newest words stay";
+    EXPECT_TRUE(page.isVisible("leftFade"));
+    EXPECT_TRUE(page.isVisible("rightFade"));
+    step(page, 400ms);
+    EXPECT_DOUBLE_EQ(dot->opacity(), 0.8);
+}
+
+TEST_F(OverlayViewsTest, TheLongRecordingDotBreathesWithoutRestartingAndTakesEachStatusColour)
+{
+    PageHarness page;
+    FloatingWindowView view(WindowStyle::longRecording(), dependencies());
+    ASSERT_TRUE(loadPanel(page, view, true));
+    LongRecordingView* box = view.longRecordingView();
+    EXPECT_EQ(page.geometry("statusIndicator"), QRectF(10.5, 7.5, 10, 10));
+    QQuickItem* indicator = page.item("statusIndicator");
+    QQuickItem* dot = page.item("statusDot");
+    EXPECT_EQ(dot->property("color").value<QColor>(), QColor::fromRgbF(1.0, 0.98, 0.9));
+
+    step(page, 1000ms);
+    const double midBreath = indicator->opacity();
+    EXPECT_GT(midBreath, 0.4);
+    EXPECT_LT(midBreath, 1.0);
+    box->update(LongRecordingView::LongRecordingStatus::Recording, 1);
+    step(page, 500ms);
+    EXPECT_GT(indicator->opacity(), midBreath) << "the same status keeps the one breath going";
+    EXPECT_EQ(page.text("timeText"), "00:01");
+
+    box->update(LongRecordingView::LongRecordingStatus::Paused, 2);
+    page.settle();
+    EXPECT_DOUBLE_EQ(indicator->opacity(), 1) << "paused: the breathing stops at once";
+    EXPECT_EQ(dot->property("color").value<QColor>(), QColor("#ff9500"));
+    step(page, 500ms);
+    EXPECT_DOUBLE_EQ(indicator->opacity(), 1);
+    EXPECT_DOUBLE_EQ(indicator->rotation(), 0);
+
+    box->update(LongRecordingView::LongRecordingStatus::Processing, 3);
+    step(page, 375ms);
+    EXPECT_EQ(dot->property("color").value<QColor>(), QColor("#007aff"));
+    EXPECT_NEAR(indicator->rotation(), 90, 2) << "a turn every 1.5 s";
+    page.screenshot("overlay-long-processing-spinning");
+}
+
+TEST_F(OverlayViewsTest, TheFlipPushesOncePerChangeOfSide)
+{
+    PageHarness page;
+    FloatingWindowView view(WindowStyle::large(), dependencies());
+    ASSERT_TRUE(loadPanel(page, view, true));
+    CustomContentView* flip = view.customContentView();
+    QQuickItem* front = page.item("frontSide");
+    QQuickItem* back = page.item("backSide");
+    EXPECT_TRUE(front->isVisible());
+    EXPECT_FALSE(back->isVisible());
+
+    flip->setState(ViewState::Recognizing);
+    step(page, 150ms);
+    EXPECT_TRUE(front->isVisible() && back->isVisible()) << "both move during the push";
+    EXPECT_GT(back->y(), 0) << "the back side enters at the bottom edge";
+    EXPECT_LT(front->y(), 0) << "the front side leaves at the top";
+    step(page, 200ms);
+    EXPECT_FALSE(front->isVisible());
+    EXPECT_DOUBLE_EQ(back->y(), 0);
+
+    flip->setState(ViewState::Recognizing);
+    step(page, 50ms);
+    EXPECT_DOUBLE_EQ(back->y(), 0) << "the same side again does not push";
+    EXPECT_FALSE(front->isVisible());
+}
+
+TEST_F(OverlayViewsTest, RippleDotsWaitSmallFaintAndBlurredThenPulseHalfASecondApart)
+{
+    PageHarness page;
+    FloatingWindowView view(WindowStyle::large(), dependencies());
+    ASSERT_TRUE(loadPanel(page, view, true));
+    const QList<QQuickItem*> dots = page.items("rippleDot");
+    ASSERT_EQ(dots.size(), 3);
+    step(page, 2000ms);
+    for (QQuickItem* dot : dots) {
+        EXPECT_DOUBLE_EQ(dot->scale(), 0.7) << "not shown yet";
+        EXPECT_DOUBLE_EQ(dot->opacity(), 0.2);
+        EXPECT_DOUBLE_EQ(dot->property("softness").toDouble(), 1.5);
+    }
+
+    view.customContentView()->setState(ViewState::Recognizing);
+    const auto phases = [&] {
+        return std::array<double, 3>{dots[0]->property("phase").toDouble(), dots[1]->property("phase").toDouble(),
+                                     dots[2]->property("phase").toDouble()};
+    };
+    step(page, 400ms);
+    EXPECT_GT(phases()[0], 0);
+    EXPECT_DOUBLE_EQ(phases()[1], 0);
+    step(page, 400ms); // 0.8 s: the first at its peak, the second under way, the third waiting
+    EXPECT_NEAR(phases()[0], 1, 0.05);
+    EXPECT_GT(phases()[1], 0);
+    EXPECT_DOUBLE_EQ(phases()[2], 0);
+    EXPECT_NEAR(dots[0]->scale(), 1.5, 0.05);
+    EXPECT_NEAR(dots[0]->opacity(), 1, 0.05);
+    step(page, 500ms); // 1.3 s
+    EXPECT_NEAR(phases()[1], 1, 0.05);
+    EXPECT_GT(phases()[2], 0);
+    step(page, 300ms); // 1.6 s
+    EXPECT_NEAR(phases()[0], 0, 0.05) << "each dot goes back and forth, 0.8 s each way";
+    step(page, 200ms); // 1.8 s
+    EXPECT_NEAR(phases()[2], 1, 0.05);
+}
