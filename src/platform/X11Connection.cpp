@@ -44,3 +44,13 @@ QByteArray X11Connection::property(Window window, Atom property, Atom type, uint
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()) * (reply->format / 8));
 }
+
+bool X11Connection::hasSelectionOwner(const char* selection) const
+{
+    const Atom name = atom(selection);
+    if (name == XCB_ATOM_NONE)
+        return false; // nobody ever took it
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, name), nullptr), &std::free);
+    return reply && reply->owner != XCB_NONE;
+}

@@ -3,8 +3,8 @@
 #include "qml/OverlayQuickWindow.h"
 #include "ui/FloatingWindowView.h"
 #include "ui/OverlayCoordinates.h"
+#include "ui/QtOverlayScreens.h"
 
-#include <QScreen>
 
 namespace {
 
@@ -43,14 +43,7 @@ QuickOverlayPanel::~QuickOverlayPanel()
 
 std::optional<OverlayScreen> QuickOverlayPanel::screen() const
 {
-    const QScreen* own = m_window->screen();
-    if (!own)
-        return std::nullopt;
-    const int bottom = OverlayCoordinates::primaryBottom();
-    return OverlayScreen{
-        .frame = OverlayCoordinates::fromQt(own->geometry(), bottom),
-        .visibleFrame = OverlayCoordinates::fromQt(own->availableGeometry(), bottom),
-    };
+    return QtOverlayScreens::overlayScreen(m_window->screen());
 }
 
 void QuickOverlayPanel::setFrame(const QRectF& frame, const OverlayAnimation& animation, std::function<void()> completion)

@@ -77,7 +77,7 @@ QString FloatingWindowController::OverlayState::description() const
 {
     switch (kind) {
     case Kind::LiveRecording:
-        return QStringLiteral("liveRecording(width: %1)").arg(doubleText(width));
+        return WindowSize::liveRecordingDescription(width);
     case Kind::SmallIdle:
         return QStringLiteral("smallIdle");
     case Kind::LargeRecording:
@@ -268,20 +268,7 @@ void FloatingWindowController::cancelPendingCollapse()
 
 void FloatingWindowController::enterLongRecordingMode()
 {
-    cancelPendingCollapse();
-    m_isLongRecordingMode = true;
-    m_longRecordingDuration = 0;
-    const AnchorPoint anchor = currentAnchorPoint();
-    const WindowSize oldSize = m_currentSize;
-    m_currentSize = WindowSize::longRecording();
-    if (m_panel) {
-        OverlayAnimation animation = resizeCurve;
-        animation.duration = WindowStyle::longRecording().animationDuration;
-        m_panel->setFrame(frame(m_currentSize, anchor), animation);
-        m_view->applyStyle(WindowStyle::longRecording());
-        m_view->animateCornerRadius(WindowStyle::forSize(oldSize).cornerRadius, WindowStyle::longRecording().cornerRadius,
-                                    animation);
-    }
+    switchLongRecordingMode(true, {});
     raisePanel();
     after(300ms, [](FloatingWindowController& controller) {
         if (controller.m_view)
@@ -292,24 +279,30 @@ void FloatingWindowController::enterLongRecordingMode()
 
 void FloatingWindowController::exitLongRecordingMode()
 {
-    cancelPendingCollapse();
-    m_isLongRecordingMode = false;
-    m_longRecordingDuration = 0;
-    const AnchorPoint anchor = currentAnchorPoint();
-    const WindowSize oldSize = m_currentSize;
-    m_currentSize = WindowSize::small();
-    if (!m_panel)
-        return;
-    OverlayAnimation animation = resizeCurve;
-    animation.duration = 0.2;
     QPointer<FloatingWindowController> self(this);
-    m_panel->setFrame(frame(m_currentSize, anchor), animation, [self] {
+    switchLongRecordingMode(false, [self] {
         if (self && self->m_panel)
             self->m_panel->orderOut();
     });
-    m_view->applyStyle(WindowStyle::small());
-    m_view->animateCornerRadius(WindowStyle::forSize(oldSize).cornerRadius, WindowStyle::small().cornerRadius,
-                                {.duration = animation.duration, .curve = TimingCurve::Linear});
+}
+
+void FloatingWindowController::switchLongRecordingMode(bool on, std::function<void()> completion)
+{
+    cancelPendingCollapse();
+    m_isLongRecordingMode = on;
+    m_longRecordingDuration = 0;
+    const AnchorPoint anchor = currentAnchorPoint();
+    const WindowSize oldSize = m_currentSize;
+    m_currentSize = on ? WindowSize::longRecording() : WindowSize::small();
+    if (!m_panel)
+        return;
+    const WindowStyle style = WindowStyle::forSize(m_currentSize);
+    // In 0.3 s into the box, with the radius on the same curve; out in 0.2 s, the radius linear.
+    const OverlayAnimation move{.duration = on ? style.animationDuration : 0.2, .curve = TimingCurve::EaseInEaseOut};
+    const OverlayAnimation radius{.duration = move.duration, .curve = on ? move.curve : TimingCurve::Linear};
+    m_panel->setFrame(frame(m_currentSize, anchor), move, std::move(completion));
+    m_view->applyStyle(style);
+    m_view->animateCornerRadius(WindowStyle::forSize(oldSize).cornerRadius, style.cornerRadius, radius);
 }
 
 void FloatingWindowController::updateLongRecordingDuration()

@@ -160,6 +160,8 @@ private:
     void resize(const WindowSize& size, AnchorPoint anchor, bool animated);
     void setContentState(ViewState state);
     void cancelPendingCollapse();
+    // Into or out of long-recording mode: the box or the pill at the nearest anchor.
+    void switchLongRecordingMode(bool on, std::function<void()> completion);
     void presentToast(const QString& message, double durationSeconds);
     std::optional<AnchorPoint> storedAnchor() const;
     std::optional<OverlayScreen> chosenScreen(std::optional<QRectF> around) const;

@@ -115,21 +115,17 @@ void FloatingWindowView::storeStyle(const WindowStyle& style, int animationMs)
 
 void FloatingWindowView::removeContentViews()
 {
-    QObject* views[] = {m_customContentView, m_longRecordingView, m_liveRecordingView};
+    QObject* removed = content();
+    if (!removed)
+        return;
+    if (m_customContentView)
+        m_customContentView->waveformViewModel()->stopAnimating();
     m_customContentView = nullptr;
     m_longRecordingView = nullptr;
     m_liveRecordingView = nullptr;
-    bool removed = false;
-    for (QObject* view : views) {
-        if (!view)
-            continue;
-        if (auto* flip = qobject_cast<CustomContentView*>(view))
-            flip->waveformViewModel()->stopAnimating();
-        view->deleteLater();
-        removed = true;
-    }
-    if (removed)
-        Q_EMIT contentChanged();
+    // The look lets go of the view first; its deletion is queued after that.
+    Q_EMIT contentChanged();
+    removed->deleteLater();
 }
 
 void FloatingWindowView::setupContentView()

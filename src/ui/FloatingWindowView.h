@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QObject>
 #include <QPixmap>
-#include <QPointer>
 
 #include <functional>
 
@@ -102,7 +101,8 @@ private:
     CornerRadiusAnimation m_cornerRadiusAnimation;
     bool m_isLongRecordingMode = false;
     bool m_isLiveRecordingMode = false;
-    QPointer<CustomContentView> m_customContentView;
-    QPointer<LongRecordingView> m_longRecordingView;
-    QPointer<LiveRecordingView> m_liveRecordingView;
+    // Children; at most one is set.
+    CustomContentView* m_customContentView = nullptr;
+    LongRecordingView* m_longRecordingView = nullptr;
+    LiveRecordingView* m_liveRecordingView = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "OverlayAnimation.h"
 
+#include <QPointF>
+
 #include <cmath>
 
 QEasingCurve easingCurve(TimingCurve curve)

@@ -6,9 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace {
-
-std::optional<OverlayScreen> overlayScreen(const QScreen* screen)
+std::optional<OverlayScreen> QtOverlayScreens::overlayScreen(const QScreen* screen)
 {
     if (!screen)
         return std::nullopt;
@@ -18,8 +16,6 @@ std::optional<OverlayScreen> overlayScreen(const QScreen* screen)
         .visibleFrame = OverlayCoordinates::fromQt(screen->availableGeometry(), bottom),
     };
 }
-
-} // namespace
 
 QList<OverlayScreen> QtOverlayScreens::screens() const
 {

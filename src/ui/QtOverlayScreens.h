@@ -2,6 +2,8 @@
 
 #include "ui/OverlayScreens.h"
 
+class QScreen;
+
 // The application's screens (QGuiApplication): the primary one is the main screen, the available
 // geometry the visible frame, and the mouse's screen the one at the cursor.
 class QtOverlayScreens : public OverlayScreens {
@@ -9,4 +11,7 @@ public:
     QList<OverlayScreen> screens() const override;
     std::optional<OverlayScreen> mainScreen() const override;
     std::optional<OverlayScreen> screenUnderMouse() const override;
+
+    // A screen of the application in the overlay's coordinates; none for none.
+    static std::optional<OverlayScreen> overlayScreen(const QScreen* screen);
 };

@@ -6,7 +6,7 @@ QString WindowSize::description() const
 {
     switch (kind) {
     case Kind::LiveRecording:
-        return QStringLiteral("liveRecording(width: %1)").arg(doubleText(width));
+        return liveRecordingDescription(width);
     case Kind::Small:
         return QStringLiteral("small");
     case Kind::Large:
@@ -15,4 +15,9 @@ QString WindowSize::description() const
         return QStringLiteral("longRecording");
     }
     return {};
+}
+
+QString WindowSize::liveRecordingDescription(double width)
+{
+    return QStringLiteral("liveRecording(width: %1)").arg(doubleText(width));
 }

@@ -26,4 +26,5 @@ struct WindowSize {
 
     // The case form of log lines: "small", "large", "longRecording", "liveRecording(width: 180.0)".
     QString description() const;
+    static QString liveRecordingDescription(double width);
 };

@@ -5,10 +5,6 @@
 
 #include <QByteArray>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -16,15 +12,7 @@ namespace {
 bool screenIsManaged()
 {
     const X11Connection x;
-    if (!x.ok())
-        return false;
-    const QByteArray name = "WM_S" + QByteArray::number(x.screenNumber());
-    const X11Connection::Atom selection = x.atom(name.constData());
-    if (!selection)
-        return false;
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), selection), nullptr), &std::free);
-    return reply && reply->owner != XCB_NONE;
+    return x.ok() && x.hasSelectionOwner(("WM_S" + QByteArray::number(x.screenNumber())).constData());
 }
 
 } // namespace

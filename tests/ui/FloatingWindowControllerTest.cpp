@@ -585,3 +585,21 @@ TEST_F(FloatingWindowControllerTest, WithoutWindowsEveryCallIsSafeAndDoesNothing
     EXPECT_EQ(storedPosition(), "top_left");
     EXPECT_EQ(overlay.currentAnchorPoint(), AnchorPoint::BottomCenter);
 }
+
+TEST(AnchorPoint, PositionNamesMapToAnchorsAndAnythingElseToBottomCentre)
+{
+    const std::pair<const char*, AnchorPoint> names[] = {
+        {"top_left", AnchorPoint::TopLeft},         {"top_center", AnchorPoint::TopCenter},
+        {"top_right", AnchorPoint::TopRight},       {"bottom_left", AnchorPoint::BottomLeft},
+        {"bottom_center", AnchorPoint::BottomCenter}, {"bottom_right", AnchorPoint::BottomRight},
+    };
+    for (const auto& [name, anchor] : names) {
+        EXPECT_EQ(anchorPointForPosition(name), anchor) << name;
+        EXPECT_EQ(anchorPointFromRawValue(name), anchor) << name;
+        EXPECT_EQ(rawValue(anchor), name);
+    }
+    for (const char* other : {"", "Top_Left", "center", "bottom_center "}) {
+        EXPECT_EQ(anchorPointForPosition(other), AnchorPoint::BottomCenter) << other;
+        EXPECT_EQ(anchorPointFromRawValue(other), std::nullopt) << other;
+    }
+}

@@ -1,5 +1,6 @@
 // Against the test environment's X server. No window manager runs there, so the test sets the
 // root window's _NET_ACTIVE_WINDOW itself, as a window manager would.
+#include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "support/TestEnvironment.h"
 
@@ -133,4 +134,39 @@ TEST_F(WorkspaceTest, NoActiveWindowOrAVanishedOneIsNoApplication)
     xcb_destroy_window(m_x, gone);
     std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
     EXPECT_EQ(Workspace::shared().frontmostApplication(), std::nullopt);
+}
+
+TEST_F(WorkspaceTest, ChangesOfTheActiveWindowAndTheDesktopAreNotified)
+{
+    NotificationCenter& center = Workspace::shared().notificationCenter();
+    QObject context;
+    QList<QVariantMap> activations;
+    int spaceChanges = 0;
+    center.observe(Workspace::didActivateApplicationNotification, &context,
+                   [&](const QVariantMap& userInfo) { activations.append(userInfo); });
+    center.observe(Workspace::activeSpaceDidChangeNotification, &context, [&](const QVariantMap&) { ++spaceChanges; });
+
+    setActive(window("notified", "VorlinNotified", false));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return activations.size() == 1; }));
+    const auto application = activations[0].value(Workspace::applicationKey).value<RunningApplication>();
+    EXPECT_EQ(application.bundleIdentifier, QStringLiteral("VorlinNotified"));
+
+    // The same window again is no change; no active window is one, without an application.
+    const xcb_window_t same = window("notified", "VorlinNotified", false);
+    setActive(same);
+    setActive(same);
+    setActive(XCB_NONE);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return activations.size() == 3; }));
+    EXPECT_FALSE(activations[2].contains(Workspace::applicationKey));
+    TestEnvironment::spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(activations.size(), 3);
+
+    for (const uint32_t desktop : {1u, 1u, 0u}) {
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                            &desktop);
+        std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
+    }
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return spaceChanges == 2; }));
+    TestEnvironment::spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(spaceChanges, 2);
 }

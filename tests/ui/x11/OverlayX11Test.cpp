@@ -1,0 +1,339 @@
+// The overlay's real windows on the test environment's X server, with openbox managing the
+// screen and no compositor: focus, clicks, stacking, management, placement and shape.
+#include "platform/Workspace.h"
+#include "platform/X11Connection.h"
+#include "qml/QuickOverlayPanel.h"
+#include "qml/QuickOverlayWindows.h"
+#include "qml/QuickToastWindow.h"
+#include "qml/OverlayQuickWindow.h"
+#include "support/TestEnvironment.h"
+#include "support/WindowManager.h"
+#include "ui/FloatingWindowController.h"
+#include "ui/QtOverlayScreens.h"
+#include "util/SettingsManager.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace std::chrono_literals;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The overlay's windows, remembering the ones it made.
+class RecordingWindows : public QuickOverlayWindows {
+public:
+    RecordingWindows()
+        : QuickOverlayWindows([] { return false; })
+    {
+    }
+    std::unique_ptr<OverlayPanel> makePanel(const QRectF& frame, FloatingWindowView& view) override
+    {
+        std::unique_ptr<OverlayPanel> made = QuickOverlayWindows::makePanel(frame, view);
+        panel = static_cast<QuickOverlayPanel*>(made.get());
+        return made;
+    }
+    std::unique_ptr<ToastWindow> makeToast(const QString& message) override
+    {
+        std::unique_ptr<ToastWindow> made = QuickOverlayWindows::makeToast(message);
+        lastToast = static_cast<QuickToastWindow*>(made.get());
+        return made;
+    }
+
+    QuickOverlayPanel* panel = nullptr;
+    QuickToastWindow* lastToast = nullptr;
+};
+
+// A client of the test's own: a white window that openbox manages, and what it was sent.
+class TestClient {
+public:
+    TestClient()
+    {
+        m_display = XOpenDisplay(nullptr);
+    }
+    ~TestClient()
+    {
+        if (m_window)
+            xcb_destroy_window(x.get(), m_window);
+        xcb_flush(x.get());
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    // Maps a white window over the whole screen (full-screen when asked) and waits for its focus.
+    bool openWindow(bool fullScreen)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data;
+        m_window = xcb_generate_id(x.get());
+        const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_BUTTON_PRESS
+                                                            | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, m_window, x.root(), 0, 0, screen->width_in_pixels,
+                          screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        const QByteArray wmClass("vorlin-target\0VorlinTarget\0", 27);
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(wmClass.size()), wmClass.constData());
+        if (fullScreen) {
+            const uint32_t state = x.atom("_NET_WM_STATE_FULLSCREEN", true);
+            xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, m_window, x.atom("_NET_WM_STATE", true), XCB_ATOM_ATOM,
+                                32, 1, &state);
+        }
+        xcb_map_window(x.get(), m_window);
+        xcb_flush(x.get());
+        return waitUntil([this] {
+            readEvents();
+            return focusIns > 0;
+        }, 10s);
+    }
+
+    void readEvents()
+    {
+        while (auto* event = xcb_poll_for_event(x.get())) {
+            const Reply<xcb_generic_event_t> owned(event, &std::free);
+            switch (event->response_type & 0x7f) {
+            case XCB_FOCUS_IN:
+                ++focusIns;
+                break;
+            case XCB_FOCUS_OUT:
+                // Grabs by the window manager (its key bindings) are not a change of focus.
+                if (reinterpret_cast<xcb_focus_out_event_t*>(event)->mode == XCB_NOTIFY_MODE_NORMAL)
+                    ++focusOuts;
+                break;
+            case XCB_BUTTON_PRESS:
+                ++buttonPresses;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void click(QPoint at)
+    {
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), 0);
+        XTestFakeButtonEvent(m_display, 1, True, 0);
+        XTestFakeButtonEvent(m_display, 1, False, 0);
+        XFlush(m_display);
+    }
+
+    // The top-level window (a child of the root) that holds `window`.
+    xcb_window_t topLevel(xcb_window_t window) const
+    {
+        for (;;) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), window), nullptr),
+                                               &std::free);
+            if (!tree || tree->parent == x.root() || tree->parent == XCB_NONE)
+                return window;
+            window = tree->parent;
+        }
+    }
+
+    // The root's children from the bottom of the stack to the top.
+    QList<xcb_window_t> stack() const
+    {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), nullptr),
+                                           &std::free);
+        QList<xcb_window_t> windows;
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+                windows.append(children[i]);
+        }
+        return windows;
+    }
+
+    bool isOverrideRedirect(xcb_window_t window) const
+    {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr), &std::free);
+        return attributes && attributes->override_redirect;
+    }
+
+    QList<xcb_window_t> clientList() const
+    {
+        const QByteArray bytes = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        QList<xcb_window_t> windows;
+        for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4)
+            windows.append(*X11Connection::first<xcb_window_t>(bytes.mid(at, 4)));
+        return windows;
+    }
+
+    // The window's frame on the root.
+    QRect geometry(xcb_window_t window) const
+    {
+        Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), nullptr),
+                                             &std::free);
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(x.get(), xcb_translate_coordinates(x.get(), window, x.root(), 0, 0), nullptr),
+            &std::free);
+        if (!size || !origin)
+            return {};
+        return {origin->dst_x, origin->dst_y, size->width, size->height};
+    }
+
+    // The colour of one pixel of the screen, as a grab of the root window shows it.
+    QColor pixel(QPoint at) const
+    {
+        Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(x.get(), xcb_get_image(x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), int16_t(at.x()),
+                                                       int16_t(at.y()), 1, 1, ~0u),
+                                nullptr),
+            &std::free);
+        if (!image || xcb_get_image_data_length(image.get()) < 4)
+            return {};
+        const uint8_t* data = xcb_get_image_data(image.get());
+        return QColor(data[2], data[1], data[0]);
+    }
+
+    X11Connection x;
+    int focusIns = 0;
+    int focusOuts = 0;
+    int buttonPresses = 0;
+
+private:
+    Display* m_display = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+};
+
+class OverlayX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run with QT_QPA_PLATFORM=xcb under scripts/test-env";
+        const QString file = TestEnvironment::home() + QStringLiteral("/overlay-x11-settings.json");
+        QFile::remove(file);
+        m_previousSettings =
+            SettingsManager::replaceDefaultsForTesting(std::make_shared<SettingsStore>(SettingsStore::Options{.filePath = file}));
+        ASSERT_TRUE(windowManager.isRunning());
+        ASSERT_TRUE(client.x.ok());
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        SettingsManager::replaceDefaultsForTesting(m_previousSettings);
+    }
+
+    FloatingWindowController& make()
+    {
+        static const QtOverlayScreens screens;
+        controller = std::make_unique<FloatingWindowController>(FloatingWindowController::Dependencies{
+            .windows = &windows,
+            .screens = &screens,
+            .workspace = &Workspace::shared(),
+            .scheduleOnMain = &Dispatch::scheduleOnMain,
+            .frontmostAppIcon = [] { return QPixmap(18, 18); },
+            .isScreenLocked = [] { return false; },
+            .view = FloatingWindowView::Dependencies::standard(),
+        });
+        return *controller;
+    }
+
+    xcb_window_t panelWindow() const { return xcb_window_t(windows.panel->window().winId()); }
+
+    WindowManager windowManager;
+    TestClient client;
+    RecordingWindows windows;
+    std::unique_ptr<FloatingWindowController> controller;
+
+private:
+    std::shared_ptr<SettingsStore> m_previousSettings;
+};
+
+} // namespace
+
+TEST_F(OverlayX11Test, TheFocusedWindowKeepsTheKeyboardAndClicksGoThroughTheOverlay)
+{
+    ASSERT_TRUE(client.openWindow(false));
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    const auto run = [](std::chrono::milliseconds time) { TestEnvironment::spin(time); };
+    overlay.startLiveRecording();
+    run(200ms);
+    overlay.updateLiveText("你好，世界");
+    overlay.showToast("你刚才说得有点短，再多说一点试试", 2.5);
+    run(400ms);
+    overlay.startRecording();
+    run(400ms);
+    overlay.startRecognizing();
+    overlay.showToast("你还没登录，先登录再试试", 2.5);
+    run(400ms);
+    overlay.finishRecognizing();
+    run(800ms);
+    overlay.enterLongRecordingMode();
+    run(400ms);
+    overlay.exitLongRecordingMode();
+    overlay.highlightWindow();
+    run(1000ms);
+    client.readEvents();
+    EXPECT_EQ(client.focusOuts, 0) << "the overlay never took the focus";
+
+    // A click in the middle of the raised pill lands on the window below it.
+    overlay.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return windows.panel->window().isExposed(); }));
+    const QRect pill = client.geometry(panelWindow());
+    client.click(pill.center());
+    EXPECT_TRUE(waitUntil([&] {
+        client.readEvents();
+        return client.buttonPresses > 0;
+    }));
+    EXPECT_EQ(client.focusOuts, 0);
+}
+
+TEST_F(OverlayX11Test, NeitherPanelNorToastIsManagedAndTheRaisedPanelIsAboveAFullScreenWindow)
+{
+    ASSERT_TRUE(client.openWindow(true));
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    overlay.showToast("切换到新的麦克风", 3);
+    ASSERT_TRUE(waitUntil([&] { return windows.lastToast && windows.lastToast->window().isVisible(); }));
+    const xcb_window_t toast = xcb_window_t(windows.lastToast->window().winId());
+    ASSERT_TRUE(waitUntil([&] { return client.stack().contains(panelWindow()) && client.stack().contains(toast); }));
+
+    EXPECT_TRUE(client.isOverrideRedirect(panelWindow()));
+    EXPECT_TRUE(client.isOverrideRedirect(toast));
+    const QList<xcb_window_t> managed = client.clientList();
+    EXPECT_FALSE(managed.isEmpty()) << "openbox lists the windows it manages";
+    EXPECT_FALSE(managed.contains(panelWindow()));
+    EXPECT_FALSE(managed.contains(toast));
+
+    // openbox keeps its full-screen window on top of its own stack; a raise puts the pill over it.
+    overlay.showWindow();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<xcb_window_t> stack = client.stack();
+        const qsizetype target = stack.indexOf(client.topLevel(client.clientList().value(0)));
+        return target >= 0 && stack.indexOf(panelWindow()) > target;
+    })) << "the panel is above the full-screen window in the root's stacking order";
+}
+
+TEST_F(OverlayX11Test, ThePillSitsAtBottomCentreShapedToItsOutline)
+{
+    ASSERT_TRUE(client.openWindow(false));
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    // 1280 x 800 with no panels: 5 points above the bottom edge, centred.
+    ASSERT_TRUE(waitUntil([&] { return client.geometry(panelWindow()) == QRect(625, 789, 30, 6); }))
+        << "at " << client.geometry(panelWindow()).x() << ", " << client.geometry(panelWindow()).y();
+    EXPECT_EQ(overlay.windowFrame(), QRectF(625, 5, 30, 6));
+
+    // No compositor: the middle is black at 0.3 over grey, the cut corner shows the white window below.
+    const QColor painted = QColor::fromRgbF(0.7 * 0.5, 0.7 * 0.5, 0.7 * 0.5);
+    ASSERT_TRUE(waitUntil([&] {
+        const QColor middle = client.pixel({640, 792});
+        return std::abs(middle.red() - painted.red()) <= 3;
+    })) << "the pill is drawn opaque";
+    EXPECT_EQ(client.pixel({625, 789}), QColor(Qt::white)) << "the top-left corner is cut away";
+    EXPECT_EQ(client.pixel({654, 794}), QColor(Qt::white)) << "and the bottom-right one";
+    EXPECT_NE(client.pixel({627, 792}), QColor(Qt::white)) << "the left end inside the outline is drawn";
+}
