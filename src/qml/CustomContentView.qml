@@ -1,4 +1,5 @@
 import QtQuick
+import Vorlin.Ui
 
 // The large box's two sides, each beside the focused application's icon: the level waveform in
 // front (recording) and the ripple behind (recognising). A change of side pushes the new one in
@@ -45,7 +46,6 @@ Item {
     Side {
         id: front
         objectName: "frontSide"
-        visible: flip.showingFront
 
         AudioWaveformView {
             anchors.fill: parent
@@ -56,14 +56,23 @@ Item {
     Side {
         id: back
         objectName: "backSide"
-        visible: !flip.showingFront
 
         RippleLoadingView {
             anchors.fill: parent
         }
     }
 
+    // The sides start as the model stands once it is set; only later changes push.
+    property bool ready: false
+    Component.onCompleted: {
+        front.visible = showingFront
+        back.visible = !showingFront
+        ready = true
+    }
+
     onShowingFrontChanged: {
+        if (!ready)
+            return
         push.complete()
         const incoming = showingFront ? front : back
         const outgoing = showingFront ? back : front

@@ -1,4 +1,5 @@
 import QtQuick
+import Vorlin.Ui
 
 // The live strip: the focused application's icon, the newest partial text on one line (its head
 // cut off when it is too long, with a fade at both ends), and a red dot that pulses while the

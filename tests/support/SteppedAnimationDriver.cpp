@@ -1,5 +1,7 @@
 #include "support/SteppedAnimationDriver.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 SteppedAnimationDriver::SteppedAnimationDriver()
@@ -16,8 +18,16 @@ void SteppedAnimationDriver::advance(std::chrono::milliseconds duration, std::ch
 {
     for (qint64 left = duration.count(); left > 0;) {
         const qint64 step = std::min<qint64>(left, frame.count());
+        // Animations that were just started join the clock on the event loop's next turn.
+        QCoreApplication::processEvents();
         m_elapsed += step;
         left -= step;
         QAnimationDriver::advance();
     }
+}
+
+void SteppedAnimationDriver::start()
+{
+    m_elapsed = 0;
+    QAnimationDriver::start();
 }

@@ -12,9 +12,14 @@ public:
     SteppedAnimationDriver();
     ~SteppedAnimationDriver() override;
 
-    // Moves the clock forward in frames of at most `frame`, advancing the animations each frame.
+    // Moves the clock forward in frames of at most `frame`: each frame runs the pending events (so
+    // animations started meanwhile join), then advances the animations.
     void advance(std::chrono::milliseconds duration, std::chrono::milliseconds frame = std::chrono::milliseconds(16));
+    // Since the clock last started: Qt adds this to the time it started at.
     qint64 elapsed() const override { return m_elapsed; }
+
+protected:
+    void start() override;
 
 private:
     qint64 m_elapsed = 0;

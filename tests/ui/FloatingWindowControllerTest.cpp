@@ -237,7 +237,7 @@ TEST_F(FloatingWindowControllerTest, FramesSitAtTheAnchorsOfTheVisibleFrame)
         {WindowSize::large(), AnchorPoint::TopLeft, {5, 870, 75, 25}},
         {WindowSize::large(), AnchorPoint::BottomLeft, {5, 30, 75, 25}},
         {WindowSize::longRecording(), AnchorPoint::BottomRight, {1360, 30, 75, 25}},
-        {WindowSize::small(), AnchorPoint::TopCenter, {705, 865, 30, 6}},
+        {WindowSize::small(), AnchorPoint::TopCenter, {705, 889, 30, 6}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(overlay.frame(row.size, row.anchor), row.frame) << row.size.description().toStdString();

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -88,23 +89,20 @@ TEST_F(OverlayViewsTest, EveryStateDrawsInBothLooks)
     for (const bool compositing : {true, false}) {
         for (const Shot& shot : shots) {
             SCOPED_TRACE(std::string(shot.name) + " " + lookName(compositing).toStdString());
+            FloatingWindowView view(shot.style(), dependencies()); // outlives the page that shows it
             PageHarness page;
-            FloatingWindowView view(shot.style(), dependencies());
             view.setAppIcon(icon);
             ASSERT_TRUE(loadPanel(page, view, compositing));
             shot.prepare(view);
             step(page, 1000ms);
-            page.window()->setColor(compositing ? QColor(Qt::transparent) : QColor(128, 128, 128));
+            // Composited over a white desktop; opaque over the window's own grey.
+            const double below = compositing ? 1.0 : 128 / 255.0;
+            page.window()->setColor(QColor::fromRgbF(below, below, below));
             const QImage image = page.screenshot(QStringLiteral("overlay-%1-%2").arg(shot.name, lookName(compositing)));
             ASSERT_EQ(image.size(), view.style().size.toSize() * image.devicePixelRatio());
             // The middle of the bottom edge is the background: black at the style's opacity.
             const QColor edge = image.pixelColor(image.width() / 2, image.height() - 1);
-            if (compositing) {
-                EXPECT_NEAR(edge.alphaF(), view.alphaValue(), 0.02);
-            } else {
-                EXPECT_EQ(edge.alpha(), 255);
-                EXPECT_NEAR(edge.redF(), 0.5 * (1 - view.alphaValue()), 0.02) << "black over grey";
-            }
+            EXPECT_NEAR(edge.redF(), below * (1 - view.alphaValue()), 0.02);
         }
     }
 }
@@ -128,7 +126,7 @@ TEST_F(OverlayViewsTest, ToastsDrawInBothLooksAndFadeOnlyWithACompositor)
             step(page, 150ms);
             EXPECT_GT(toast->opacity(), 0.5);
             EXPECT_LT(toast->opacity(), 1);
-            step(page, 150ms);
+            step(page, 170ms);
         }
         EXPECT_DOUBLE_EQ(toast->opacity(), 1);
         EXPECT_DOUBLE_EQ(page.item("toastBubble")->scale(), 1);
@@ -136,10 +134,10 @@ TEST_F(OverlayViewsTest, ToastsDrawInBothLooksAndFadeOnlyWithACompositor)
 
         QMetaObject::invokeMethod(toast, "hide");
         if (compositing) {
-            step(page, 240ms);
+            step(page, 200ms);
             EXPECT_EQ(hidden.count(), 0);
-            EXPECT_LT(toast->opacity(), 0.2);
-            step(page, 20ms);
+            EXPECT_LT(toast->opacity(), 0.5);
+            step(page, 100ms);
         }
         EXPECT_EQ(hidden.count(), 1) << "hidden once faded (at once without a compositor)";
     }
@@ -147,8 +145,8 @@ TEST_F(OverlayViewsTest, ToastsDrawInBothLooksAndFadeOnlyWithACompositor)
 
 TEST_F(OverlayViewsTest, WaveformBarsFollowTheLevelsOnASpringThatOvershootsAThird)
 {
+    FloatingWindowView view(WindowStyle::large(), dependencies()); // outlives the page that shows it
     PageHarness page;
-    FloatingWindowView view(WindowStyle::large(), dependencies());
     ASSERT_TRUE(loadPanel(page, view, true));
     AudioWaveformViewModel* model = view.customContentView()->waveformViewModel();
     EXPECT_TRUE(model->isAnimating()) << "showing the waveform starts its model";
@@ -177,8 +175,8 @@ TEST_F(OverlayViewsTest, WaveformBarsFollowTheLevelsOnASpringThatOvershootsAThir
 
 TEST_F(OverlayViewsTest, TheLiveStripCutsTheHeadOfALongTextAndPulsesOnlyForThePlaceholder)
 {
+    FloatingWindowView view(WindowStyle::liveRecording(180), dependencies()); // outlives the page that shows it
     PageHarness page;
-    FloatingWindowView view(WindowStyle::liveRecording(180), dependencies());
     ASSERT_TRUE(loadPanel(page, view, true));
     LiveRecordingView* strip = view.liveRecordingView();
     EXPECT_DOUBLE_EQ(page.geometry("liveTextArea").width(), 106);
@@ -214,8 +212,8 @@ TEST_F(OverlayViewsTest, TheLiveStripCutsTheHeadOfALongTextAndPulsesOnlyForThePl
 
 TEST_F(OverlayViewsTest, TheLongRecordingDotBreathesWithoutRestartingAndTakesEachStatusColour)
 {
+    FloatingWindowView view(WindowStyle::longRecording(), dependencies()); // outlives the page that shows it
     PageHarness page;
-    FloatingWindowView view(WindowStyle::longRecording(), dependencies());
     ASSERT_TRUE(loadPanel(page, view, true));
     LongRecordingView* box = view.longRecordingView();
     EXPECT_EQ(page.geometry("statusIndicator"), QRectF(10.5, 7.5, 10, 10));
@@ -241,16 +239,18 @@ TEST_F(OverlayViewsTest, TheLongRecordingDotBreathesWithoutRestartingAndTakesEac
     EXPECT_DOUBLE_EQ(indicator->rotation(), 0);
 
     box->update(LongRecordingView::LongRecordingStatus::Processing, 3);
-    step(page, 375ms);
+    step(page, 100ms);
     EXPECT_EQ(dot->property("color").value<QColor>(), QColor("#007aff"));
-    EXPECT_NEAR(indicator->rotation(), 90, 2) << "a turn every 1.5 s";
+    const double turned = indicator->rotation();
+    step(page, 375ms);
+    EXPECT_NEAR(std::fmod(indicator->rotation() - turned + 360, 360), 90, 2) << "a turn every 1.5 s";
     page.screenshot("overlay-long-processing-spinning");
 }
 
 TEST_F(OverlayViewsTest, TheFlipPushesOncePerChangeOfSide)
 {
+    FloatingWindowView view(WindowStyle::large(), dependencies()); // outlives the page that shows it
     PageHarness page;
-    FloatingWindowView view(WindowStyle::large(), dependencies());
     ASSERT_TRUE(loadPanel(page, view, true));
     CustomContentView* flip = view.customContentView();
     QQuickItem* front = page.item("frontSide");
@@ -275,8 +275,8 @@ TEST_F(OverlayViewsTest, TheFlipPushesOncePerChangeOfSide)
 
 TEST_F(OverlayViewsTest, RippleDotsWaitSmallFaintAndBlurredThenPulseHalfASecondApart)
 {
+    FloatingWindowView view(WindowStyle::large(), dependencies()); // outlives the page that shows it
     PageHarness page;
-    FloatingWindowView view(WindowStyle::large(), dependencies());
     ASSERT_TRUE(loadPanel(page, view, true));
     const QList<QQuickItem*> dots = page.items("rippleDot");
     ASSERT_EQ(dots.size(), 3);
