@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <xcb/xcb.h>
+
 
 namespace {
 
@@ -13,6 +15,31 @@ bool screenIsManaged()
 {
     const X11Connection x;
     return x.ok() && x.hasSelectionOwner(("WM_S" + QByteArray::number(x.screenNumber())).constData());
+}
+
+// Whether the window manager takes on a window mapped now: the one proof that it has finished
+// starting (it owns its selection before it listens for new windows).
+bool managesNewWindows()
+{
+    const X11Connection x;
+    if (!x.ok())
+        return false;
+    const xcb_window_t probe = xcb_generate_id(x.get());
+    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, probe, x.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(x.get(), probe);
+    xcb_flush(x.get());
+    const bool managed = TestEnvironment::waitUntil([&] {
+        const QByteArray clients = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        for (qsizetype at = 0; at + 4 <= clients.size(); at += 4) {
+            if (X11Connection::first<xcb_window_t>(clients.mid(at, 4)) == probe)
+                return true;
+        }
+        return false;
+    }, std::chrono::seconds(2));
+    xcb_destroy_window(x.get(), probe);
+    xcb_flush(x.get());
+    return managed;
 }
 
 } // namespace
@@ -26,7 +53,9 @@ WindowManager::WindowManager()
         return;
     m_running = TestEnvironment::waitUntil(
         [this] { return screenIsManaged() || m_process.state() == QProcess::NotRunning; }, std::chrono::seconds(10))
-        && m_process.state() == QProcess::Running;
+        && m_process.state() == QProcess::Running
+        // A window mapped while it still starts up can be left unmanaged: wait until one is taken on.
+        && TestEnvironment::waitUntil(&managesNewWindows, std::chrono::seconds(10));
 }
 
 WindowManager::~WindowManager()

@@ -154,18 +154,25 @@ TEST_F(WorkspaceTest, ChangesOfTheActiveWindowAndTheDesktopAreNotified)
     // The same window again is no change; no active window is one, without an application.
     const xcb_window_t same = window("notified", "VorlinNotified", false);
     setActive(same);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return activations.size() == 2; }));
     setActive(same);
+    TestEnvironment::spin(std::chrono::milliseconds(100));
     setActive(XCB_NONE);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return activations.size() == 3; }));
     EXPECT_FALSE(activations[2].contains(Workspace::applicationKey));
     TestEnvironment::spin(std::chrono::milliseconds(100));
     EXPECT_EQ(activations.size(), 3);
 
-    for (const uint32_t desktop : {1u, 1u, 0u}) {
+    const auto setDesktop = [&](uint32_t desktop) {
         xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                             &desktop);
         std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
-    }
+    };
+    setDesktop(1);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return spaceChanges == 1; }));
+    setDesktop(1);
+    TestEnvironment::spin(std::chrono::milliseconds(100));
+    setDesktop(0);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return spaceChanges == 2; }));
     TestEnvironment::spin(std::chrono::milliseconds(100));
     EXPECT_EQ(spaceChanges, 2);

@@ -92,6 +92,22 @@ public:
         }
         xcb_map_window(x.get(), m_window);
         xcb_flush(x.get());
+        if (!waitUntil([this] {
+                readEvents();
+                return maps > 0;
+            }, 10s))
+            return false;
+        // Ask the window manager to activate it, as a pager would.
+        xcb_client_message_event_t activate{};
+        activate.response_type = XCB_CLIENT_MESSAGE;
+        activate.format = 32;
+        activate.window = m_window;
+        activate.type = x.atom("_NET_ACTIVE_WINDOW", true);
+        activate.data.data32[0] = 2;
+        activate.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(x.get(), 0, x.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&activate));
+        xcb_flush(x.get());
         return waitUntil([this] {
             readEvents();
             return focusIns > 0;
@@ -113,6 +129,9 @@ public:
                 break;
             case XCB_BUTTON_PRESS:
                 ++buttonPresses;
+                break;
+            case XCB_MAP_NOTIFY:
+                ++maps;
                 break;
             default:
                 break;
@@ -201,6 +220,7 @@ public:
     int focusIns = 0;
     int focusOuts = 0;
     int buttonPresses = 0;
+    int maps = 0;
 
 private:
     Display* m_display = nullptr;
