@@ -144,6 +144,8 @@ BENCHMARK(BM_ResizeTransitionFrame)->UseManualTime()->Unit(benchmark::kMilliseco
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0"); // a requested frame renders at once, not after Qt's 5 ms pause
+    qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     return runBenchmarksInPrivateHome(argc, argv);
