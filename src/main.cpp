@@ -19,6 +19,7 @@ int main(int argc, char* argv[])
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
     FloatingWindowController::installWindows(std::make_unique<QuickOverlayWindows>());
     AudioRecorder::shared().setToastPresenter(&FloatingWindowController::shared());
+    LongRecordingOverlay::setProvider([] { return &FloatingWindowController::shared(); });
     FailedUploadRetrying::setProvider([] { return &LongRecordingManager::shared(); });
     // Launch steps of the application shell, until it exists: follow the connection (a return
     // retries failed uploads) and resume unfinished uploads.

@@ -313,6 +313,17 @@ void FloatingWindowController::updateLongRecordingDuration()
         box->update(LongRecordingView::LongRecordingStatus::Processing, m_longRecordingDuration);
 }
 
+void FloatingWindowController::updateLongRecordingStatus(bool isPaused, double seconds)
+{
+    if (m_view)
+        m_view->updateLongRecordingStatus(isPaused, seconds);
+}
+
+void FloatingWindowController::updateLongRecordingLevels(const QVector<double>& levels)
+{
+    updateAudioLevels(levels);
+}
+
 // MARK: Toasts
 
 void FloatingWindowController::showToast(const QString& message, double durationSeconds)

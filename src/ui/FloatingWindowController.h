@@ -2,6 +2,7 @@
 
 #include "app/AnchorPoint.h"
 #include "app/DictationOverlay.h"
+#include "history/LongRecordingOverlay.h"
 #include "platform/Dispatch.h"
 #include "ui/FloatingWindowView.h"
 #include "ui/OverlayScreens.h"
@@ -38,7 +39,7 @@ class Workspace;
 // Coordinates are the overlay's (OverlayScreens.h): points, origin bottom left, y up. State
 // changes take effect before their animations run, so a call during an animation sees the new
 // currentSize. Delayed work holds the controller weakly. Main thread only, except showToast().
-class FloatingWindowController : public QObject, public DictationOverlay {
+class FloatingWindowController : public QObject, public DictationOverlay, public LongRecordingOverlay {
     Q_OBJECT
 public:
     using AnchorPoint = ::AnchorPoint;
@@ -104,13 +105,17 @@ public:
     void refreshAppIcon();
 
     // Long-recording mode: the long-recording box, and every ordinary transition ignored.
-    void enterLongRecordingMode();
+    void enterLongRecordingMode() override;
     // Back to the pill, then the panel hides until the next visibility check.
-    void exitLongRecordingMode();
+    void exitLongRecordingMode() override;
     double longRecordingDuration() const { return m_longRecordingDuration; }
-    void setLongRecordingDuration(double seconds) { m_longRecordingDuration = seconds; }
+    void setLongRecordingDuration(double seconds) override { m_longRecordingDuration = seconds; }
     // The long-recording box shows longRecordingDuration as processing.
-    void updateLongRecordingDuration();
+    void updateLongRecordingDuration() override;
+    // The content view's status and time of a running recording (FloatingWindowView).
+    void updateLongRecordingStatus(bool isPaused, double seconds) override;
+    // The recorder's levels for the large box's waveform (updateAudioLevels).
+    void updateLongRecordingLevels(const QVector<double>& levels) override;
 
     // Toasts: one at a time; a new one replaces the current one.
     void showToast(const QString& message, double durationSeconds) override;

@@ -166,8 +166,13 @@ TEST_F(FloatingWindowControllerTest, LongRecordingModeIgnoresTransitionsAndCance
     EXPECT_EQ(log.text().count("长录制模式中忽略普通悬浮窗状态切换: "), 2);
     EXPECT_TRUE(overlay.isRecording()) << "the flags keep the last ordinary transition's values";
 
-    overlay.setLongRecordingDuration(125.7);
-    overlay.updateLongRecordingDuration();
+    // What the long recordings call, through their interface.
+    LongRecordingOverlay& recordings = overlay;
+    recordings.updateLongRecordingStatus(true, 65);
+    EXPECT_EQ(view().longRecordingView()->statusName(), "paused");
+    EXPECT_EQ(view().longRecordingView()->timeText(), "01:05");
+    recordings.setLongRecordingDuration(125.7);
+    recordings.updateLongRecordingDuration();
     EXPECT_EQ(view().longRecordingView()->currentStatus(), LongRecordingView::LongRecordingStatus::Processing);
     EXPECT_EQ(view().longRecordingView()->timeText(), "02:05");
 
@@ -541,7 +546,7 @@ TEST_F(FloatingWindowControllerTest, TextLevelsAndIconReachOnlyTheViewThatShowsT
     overlay.startRecording();
     CustomContentView* flip = view().customContentView();
     ASSERT_TRUE(flip);
-    overlay.updateAudioLevels({0.2, 0.4});
+    static_cast<LongRecordingOverlay&>(overlay).updateLongRecordingLevels({0.2, 0.4});
     EXPECT_EQ(flip->waveformViewModel()->samples(), (QList<double>{0.2, 0.4, 0.4, 0.4, 0.4}));
     overlay.startRecognizing();
     overlay.updateAudioLevels({1});
