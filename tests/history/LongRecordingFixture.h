@@ -4,11 +4,11 @@
 #include "history/LongRecordingManager.h"
 #include "history/LongRecordingOverlay.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
 #include "services/AudioInputManager.h"
 #include "support/ApiTestFixture.h"
 #include "support/FakeAudioCapture.h"
 #include "support/FakeAudioDeviceBackend.h"
+#include "support/FakeWorkspace.h"
 #include "util/Uuid.h"
 
 #include <QDir>
@@ -44,12 +44,6 @@ private:
         calls.append(call);
         allOnMainThread = allOnMainThread && Dispatch::isMainThread();
     }
-};
-
-class FakeWorkspace final : public Workspace {
-public:
-    std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
-    std::optional<RunningApplication> frontmost;
 };
 
 // A block the manager scheduled on the main thread; the test decides when it runs.
