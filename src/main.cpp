@@ -1,9 +1,9 @@
-#include "audio/AudioRecorder.h"
 #include "history/LongRecordingManager.h"
 #include "qml/QuickOverlayWindows.h"
 #include "qml/RealtimeTestWindow.h"
 #include "qml/UiModule.h"
 #include "services/NetworkMonitor.h"
+#include "services/ToastPresenter.h"
 #include "ui/FloatingWindowController.h"
 #include "util/Logger.h"
 
@@ -18,7 +18,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
     FloatingWindowController::installWindows(std::make_unique<QuickOverlayWindows>());
-    AudioRecorder::shared().setToastPresenter(&FloatingWindowController::shared());
+    // The recorder's and the input devices' notices show on the overlay.
+    ToastPresenter::setApplication(&FloatingWindowController::shared());
     LongRecordingOverlay::setProvider([] { return &FloatingWindowController::shared(); });
     FailedUploadRetrying::setProvider([] { return &LongRecordingManager::shared(); });
     // Launch steps of the application shell, until it exists: follow the connection (a return

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AnchorPoint.h"
-#include "audio/ToastPresenter.h"
+#include "services/ToastPresenter.h"
 
 #include <QString>
 
