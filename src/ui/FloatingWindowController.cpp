@@ -1,6 +1,7 @@
 #include "FloatingWindowController.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/ScreenLock.h"
 #include "platform/Workspace.h"
 #include "ui/CustomContentView.h"
 #include "ui/LiveRecordingView.h"
@@ -97,8 +98,8 @@ FloatingWindowController::Dependencies FloatingWindowController::Dependencies::s
         .workspace = &Workspace::shared(),
         .scheduleOnMain = &Dispatch::scheduleOnMain,
         .frontmostAppIcon = [] { return AppIconProvider::getFrontmostAppIcon(); },
-        // Nothing tells a locked screen yet: the overlay is always raised.
-        .isScreenLocked = [] { return false; },
+        // A raise would put the overlay over the screen locker.
+        .isScreenLocked = [] { return ScreenLock::shared().isLocked(); },
         .view = FloatingWindowView::Dependencies::standard(),
     };
 }
