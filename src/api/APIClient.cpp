@@ -63,16 +63,24 @@ struct ReplyContext {
     QStringList secrets; // texts no log line may show
 };
 
+Error withStatus(Error error, std::optional<int> statusCode)
+{
+    if (statusCode)
+        error.userInfo.insert(APIClient::HTTPStatusCodeKey, *statusCode);
+    return error;
+}
+
 // Logs the reply and decodes it: the envelope, else the error record, else the decoding error.
 void deliverReply(const ReplyContext& context, std::optional<NetworkSession::Reply> reply, std::optional<Error> error,
                   const APIClient::EnvelopeCompletion& completion)
 {
     QString replyText = QStringLiteral("API响应: %1 %2").arg(context.method, context.address);
-    if (reply && reply->statusCode)
-        replyText += QStringLiteral("\n状态码: %1").arg(*reply->statusCode);
+    const std::optional<int> statusCode = reply ? reply->statusCode : std::nullopt;
+    if (statusCode)
+        replyText += QStringLiteral("\n状态码: %1").arg(*statusCode);
     if (error) {
         VLOG_ERROR(replyText + QStringLiteral("\n错误: ") + error->description);
-        return completion(*error);
+        return completion(withStatus(*error, statusCode));
     }
     const QByteArray& bytes = reply->body;
     std::optional<QString> loggable = utf8Text(bytes);
@@ -83,14 +91,16 @@ void deliverReply(const ReplyContext& context, std::optional<NetworkSession::Rep
     VLOG_INFO(replyText);
 
     Result<Envelope> envelope = Envelope::decode(bytes);
-    if (envelope.ok())
+    if (envelope.ok()) {
+        envelope.value().httpStatus = statusCode;
         return completion(std::move(envelope));
+    }
     VLOG_ERROR(QStringLiteral("解析响应失败: ") + envelope.error().description);
     if (const auto record = APIErrorResponse::decode(bytes))
-        return completion(APIResponseError::serverError(record->message, record->code));
+        return completion(withStatus(APIResponseError::serverError(record->message, record->code), statusCode));
     if (loggable)
         VLOG_ERROR(QStringLiteral("解析失败的JSON数据: ") + *loggable);
-    completion(envelope.error());
+    completion(withStatus(envelope.error(), statusCode));
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 #include <memory>
 
 // Sends every call of the maker's API: adds the login token, writes the body, logs the request
-// and the reply without credentials, and decodes the reply into the envelope. The HTTP status is
-// only logged; a reply whose envelope says failure is still a reply. Nothing is retried.
+// and the reply without credentials, and decodes the reply into the envelope. The HTTP status
+// does not decide the outcome: it is logged and handed on, in Envelope::httpStatus or under
+// HTTPStatusCodeKey in the error of a reply that could not be read. A reply whose envelope says
+// failure is still a reply. Nothing is retried.
 //
 // send() may be called from any thread. Its completion runs exactly once: on the network thread
 // (NetworkSession) for every request that was started, or synchronously before send() returns
@@ -21,6 +23,9 @@ public:
         // The longest wait for data before the call fails with URLError::TimedOut.
         std::chrono::milliseconds timeout = std::chrono::seconds(60);
     };
+
+    // userInfo key of a failed reply's HTTP status (an int).
+    static constexpr const char* HTTPStatusCodeKey = "HTTPStatusCode";
 
     // The client the services use.
     static std::shared_ptr<APIClient> shared();

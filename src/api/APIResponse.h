@@ -16,6 +16,7 @@ struct Envelope {
     qint64 code = 0;
     std::optional<QString> msg;
     std::optional<QJsonValue> rawData; // absent for a missing or null "data"
+    std::optional<int> httpStatus;     // the reply's HTTP status, as APIClient received it
 
     // Fails with a decoding error when the body is not a JSON object with an integer "code",
     // a text or null "msg", or is nested deeper than kMaxDepth.

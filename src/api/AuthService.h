@@ -19,6 +19,7 @@ public:
     void verifyCodeLogin(const QString& phoneNumber, const QString& verificationCode,
                          const std::optional<QString>& inviteCode,
                          std::function<void(Result<LoginResponse>)> completion) const;
+    // A reply with HTTP status 401 or 403 fails as a server error even with code 0.
     void meV2(std::function<void(Result<User>)> completion) const;
 
     // The text to show for an error of this service or of the reply envelope.

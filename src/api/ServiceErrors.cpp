@@ -1,5 +1,6 @@
 #include "ServiceErrors.h"
 
+#include "api/APIClient.h"
 #include "api/URLError.h"
 #include "util/Logger.h"
 
@@ -17,6 +18,16 @@ ServiceErrors ServiceErrors::standard(const QString& prefix)
 }
 
 Error ServiceErrors::clientFailure(const Error& failure) const
+{
+    Error mapped = mappedClientFailure(failure);
+    if (failure.userInfo.contains(APIClient::HTTPStatusCodeKey))
+        mapped.userInfo.insert(APIClient::HTTPStatusCodeKey, failure.userInfo.value(APIClient::HTTPStatusCodeKey));
+    if (APIResponseError::is(failure, APIResponseError::ServerError))
+        mapped.userInfo.insert(APIErrorCodeKey, APIResponseError::serverCode(failure));
+    return mapped;
+}
+
+Error ServiceErrors::mappedClientFailure(const Error& failure) const
 {
     if (URLError::is(failure, URLError::TimedOut)) {
         return Error{
@@ -42,6 +53,14 @@ Error ServiceErrors::server(const QString& message, qint64 code) const
         .description = m_texts.serverPrefix + message,
         .userInfo = {{APIErrorCodeKey, code}},
     };
+}
+
+Error ServiceErrors::server(const Envelope& envelope) const
+{
+    Error error = server(envelope.failureMessage(), envelope.code);
+    if (envelope.httpStatus)
+        error.userInfo.insert(APIClient::HTTPStatusCodeKey, *envelope.httpStatus);
+    return error;
 }
 
 void ServiceErrors::logFailure(const QString& label, const Error& error)

@@ -11,6 +11,8 @@
 //   network   "<prefix>NetworkErrorDomain", -1, network prefix + the failure's description;
 //   server    "<prefix>ErrorDomain", the envelope's code, server prefix + (msg or "Unknown error"),
 //             and "APIErrorCode" = the code.
+// Where the reply had an HTTP status, each kind keeps it under APIClient::HTTPStatusCodeKey; a
+// network error made from the server's error record keeps the record's code as "APIErrorCode".
 class ServiceErrors {
 public:
     static constexpr const char* APIErrorCodeKey = "APIErrorCode";
@@ -29,7 +31,7 @@ public:
     // A failure of the client: time-out for URLError::TimedOut, network for anything else.
     Error clientFailure(const Error& failure) const;
     Error server(const QString& message, qint64 code) const;
-    Error server(const Envelope& envelope) const { return server(envelope.failureMessage(), envelope.code); }
+    Error server(const Envelope& envelope) const;
 
     // A client completion for a reply with the given payload: the client's failure becomes a
     // time-out or network error, a non-zero code a server error, and a success envelope goes
@@ -66,6 +68,7 @@ public:
     }
 
 private:
+    Error mappedClientFailure(const Error& failure) const;
     static void logFailure(const QString& label, const Error& error);
 
     Texts m_texts;

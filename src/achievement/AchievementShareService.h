@@ -1,0 +1,31 @@
+#pragma once
+
+#include "achievement/AchievementLevel.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// Sharing a reached level as a short text. The desktop has no system share sheet: the text is
+// copied to the clipboard or written into a new mail, whichever the user picks. Main thread.
+class AchievementShareService {
+public:
+    AchievementShareService() = delete;
+
+    // The text for the level, the total and the day of `date` (local time), ending with the
+    // product web site's address (AppConfig).
+    static QString shareText(AchievementLevel level, quint64 totalWords, const QDateTime& date);
+
+    // With a focused window, showPicker offers the choices (the clipboard, or composeMail);
+    // without one the mail opens at once.
+    static void presentSharePicker(const QString& text, const std::function<void()>& showPicker);
+
+    // Asks the desktop's mail program for a new message with the text as its body; whether one
+    // opened is not reported.
+    static void composeMail(const QString& text);
+    // "mailto:?body=" and the text with CRLF line breaks, every byte outside the unreserved
+    // characters percent-encoded, so no character of the text can add a header.
+    static QUrl mailUrl(const QString& text);
+};

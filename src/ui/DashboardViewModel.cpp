@@ -1,0 +1,219 @@
+#include "DashboardViewModel.h"
+
+#include "achievement/AchievementService.h"
+#include "api/AuthService.h"
+#include "api/AuthenticationRefusal.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "services/UserManager.h"
+#include "ui/FormattedWordCount.h"
+#include "util/AppConfig.h"
+#include "util/HotkeyDisplayHelper.h"
+#include "util/Logger.h"
+#include "util/NotificationNames.h"
+#include "util/ProductName.h"
+#include "util/SettingsManager.h"
+
+#include <QDesktopServices>
+
+DashboardViewModel::Dependencies DashboardViewModel::Dependencies::standard()
+{
+    return {
+        .now = [] { return QDateTime::currentDateTime(); },
+        .showTutorial = [](bool) {},
+        .journey = AchievementJourneyViewModel::Dependencies::standard(),
+    };
+}
+
+DashboardViewModel::DashboardViewModel(QObject* parent) : DashboardViewModel(Dependencies::standard(), parent) {}
+
+DashboardViewModel::DashboardViewModel(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies)),
+      m_achievementProgress(AchievementService::makeProgress(0, AchievementService::shared().loadUnlockRecords()))
+{
+    readSettings();
+}
+
+DashboardViewModel::~DashboardViewModel()
+{
+    removeObservers();
+}
+
+QString DashboardViewModel::summaryTitle() const
+{
+    const auto& level = m_achievementProgress.currentLevel;
+    return level ? AchievementLevels::title(*level) : QStringLiteral("尚未解锁");
+}
+
+QString DashboardViewModel::summarySubtitle() const
+{
+    const auto& next = m_achievementProgress.nextLevel;
+    if (!next)
+        return QStringLiteral("已达成全部声音里程碑");
+    return QStringLiteral("距「") + AchievementLevels::title(*next) + QStringLiteral("」还差 ")
+        + formattedWordCount(m_achievementProgress.remainingWords) + QStringLiteral(" 字");
+}
+
+QString DashboardViewModel::engineSymbol() const
+{
+    return m_usesLocalEngine ? QStringLiteral("cpu.fill") : QStringLiteral("cloud.fill");
+}
+
+QString DashboardViewModel::engineDescription() const
+{
+    return m_usesLocalEngine ? QStringLiteral("当前使用本地引擎，免费、隐私安全、支持离线。")
+                             : QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。");
+}
+
+QString DashboardViewModel::engineBadgeTitle() const
+{
+    return m_usesLocalEngine ? QStringLiteral("本地引擎") : QStringLiteral("云端引擎");
+}
+
+QString DashboardViewModel::practicePlaceholder() const
+{
+    return QStringLiteral("在这里练习，使用") + ProductDisplayName;
+}
+
+void DashboardViewModel::readSettings()
+{
+    const SettingsStore& settings = SettingsManager::defaults();
+    m_usesLocalEngine = settings.boolean(QStringLiteral("/vorlin/local_asr/enabled"));
+    m_generalHotkeyText = HotkeyDisplayHelper::generalModeHotkeyDisplayText(settings.string(QStringLiteral("/vorlin/hotkey/start")));
+    m_assistantHotkeyText = HotkeyDisplayHelper::displayName(
+        settings.string(QStringLiteral("/vorlin/hotkey/assistant_mode")).value_or(QStringLiteral("ctrl_shift")));
+    Q_EMIT settingsChanged();
+}
+
+void DashboardViewModel::setupView()
+{
+    VLOG_INFO(QStringLiteral("DashboardView onAppear"));
+    readSettings();
+    startRefresh();
+    setupObservers();
+}
+
+void DashboardViewModel::setupObservers()
+{
+    removeObservers();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    m_observers = {
+        center.observe(NotificationNames::LoginSuccess, this, [this](const QVariantMap&) { startRefresh(); }),
+        center.observe(NotificationNames::Logout, this, [this](const QVariantMap&) { startRefresh(); }),
+        center.observe(NotificationNames::AchievementProgressUpdated, this, [this](const QVariantMap&) { applyUserInfo(); }),
+    };
+}
+
+void DashboardViewModel::removeObservers()
+{
+    for (const QMetaObject::Connection& observer : std::as_const(m_observers))
+        QObject::disconnect(observer);
+    m_observers.clear();
+}
+
+void DashboardViewModel::startRefresh()
+{
+    setRefreshing(true);
+    const quint64 generation = ++m_refreshGeneration;
+    const std::optional<QString> token = UserManager::shared().token();
+    if (!token || token->isEmpty()) {
+        showWithoutUserRecord();
+        return setRefreshing(false);
+    }
+    applyUserInfo();
+    if (token == m_refusedToken)
+        return setRefreshing(false);
+    AuthService::shared().meV2([self = QPointer(this), generation, token = *token](Result<User> result) {
+        Dispatch::mainAsync([self, generation, token, result = std::move(result)] {
+            if (self)
+                self->finishRefresh(generation, token, result);
+        });
+    });
+}
+
+void DashboardViewModel::finishRefresh(quint64 generation, const QString& token, const Result<User>& result)
+{
+    if (generation != m_refreshGeneration)
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (result.ok()) {
+        UserManager::shared().setUserInfoV2(result.value());
+        applyUserInfo();
+    } else if (isAuthenticationRefusal(result.error())) {
+        m_refusedToken = token;
+        center.post(NotificationNames::Logout);
+    } else {
+        Logger::info(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription(), __FILE__,
+                     "refreshData", __LINE__);
+        center.post(NotificationNames::NetworkError);
+    }
+    // A notification handler may have started a newer refresh, which ends the flag itself.
+    if (generation == m_refreshGeneration)
+        setRefreshing(false);
+}
+
+void DashboardViewModel::applyUserInfo()
+{
+    const std::optional<User> user = UserManager::shared().userInfoV2();
+    if (!user)
+        return showWithoutUserRecord();
+    const quint64 total = user->generatewords_total.value_or(0);
+    const AchievementSyncResult synced = AchievementService::shared().syncProgress(total, false, m_dependencies.now());
+    setProgress(total, synced.progress);
+}
+
+void DashboardViewModel::showWithoutUserRecord()
+{
+    setProgress(0, AchievementService::makeProgress(0, AchievementService::shared().loadUnlockRecords()));
+}
+
+void DashboardViewModel::setRefreshing(bool refreshing)
+{
+    if (m_isRefreshing == refreshing)
+        return;
+    m_isRefreshing = refreshing;
+    Q_EMIT isRefreshingChanged();
+}
+
+void DashboardViewModel::setProgress(quint64 wordsTotal, AchievementProgress progress)
+{
+    m_wordsTotal = wordsTotal;
+    m_achievementProgress = std::move(progress);
+    Q_EMIT achievementProgressChanged();
+}
+
+void DashboardViewModel::openSettings()
+{
+    VLOG_INFO(QStringLiteral("点击了前往设置切换，发送 SwitchToSettingsTab 通知"));
+    NotificationCenter::defaultCenter().post(NotificationNames::SwitchToSettingsTab);
+}
+
+void DashboardViewModel::openWebsite()
+{
+    const QUrl address = AppConfig::current().webSiteUrl;
+    if (address.isValid() && address.scheme() == QLatin1String("https"))
+        QDesktopServices::openUrl(address);
+}
+
+void DashboardViewModel::showTutorial()
+{
+    m_dependencies.showTutorial(false);
+}
+
+void DashboardViewModel::presentAchievementJourney()
+{
+    // The sheet of an earlier presentation may still be on its way out: it keeps its model.
+    if (m_journey)
+        m_journey->deleteLater();
+    m_journey = new AchievementJourneyViewModel(m_achievementProgress, m_dependencies.journey, this);
+    m_showAchievementJourney = true;
+    Q_EMIT showAchievementJourneyChanged();
+}
+
+void DashboardViewModel::dismissAchievementJourney()
+{
+    if (!m_showAchievementJourney)
+        return;
+    m_showAchievementJourney = false;
+    Q_EMIT showAchievementJourneyChanged();
+}

@@ -1,0 +1,296 @@
+#include "LoginViewModel.h"
+
+#include "api/AuthService.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "services/UserManager.h"
+#include "util/Console.h"
+#include "util/Logger.h"
+#include "util/NotificationNames.h"
+#include "util/SettingsManager.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kCountdownStartSeconds = 60;
+constexpr int kPhoneLength = 11;
+
+QStringList graphemeClusters(const QString& text)
+{
+    QStringList clusters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() >= 0) {
+        clusters.append(text.mid(start, finder.position() - start));
+        start = finder.position();
+    }
+    return clusters;
+}
+
+QString optionalText(const std::optional<QString>& text)
+{
+    return text ? QLatin1Char('"') + *text + QLatin1Char('"') : QStringLiteral("nil");
+}
+
+template <typename T>
+QString optionalNumber(const std::optional<T>& number)
+{
+    return number ? QString::number(*number) : QStringLiteral("nil");
+}
+
+// The record's fields by name, for the log.
+QString describeUser(const User& user)
+{
+    const QString urls = user.urls ? QLatin1Char('[') + user.urls->join(QStringLiteral(", ")) + QLatin1Char(']')
+                                   : QStringLiteral("nil");
+    const QString invite = user.invite ? QStringLiteral("Invite(code: %1, totalInvites: %2)")
+                                             .arg(optionalText(user.invite->code), optionalNumber(user.invite->totalInvites))
+                                       : QStringLiteral("nil");
+    return QStringLiteral("User(id: %1, firstName: %2, lastName: %3, nickname: %4, bio: %5, avatar: %6, phone: %7, "
+                          "email: %8, createdAt: %9, lastLogin: %10, urls: %11, generatewords_total: %12, invite: %13)")
+        .arg(optionalText(user.id), optionalText(user.firstName), optionalText(user.lastName), optionalText(user.nickname),
+             optionalText(user.bio), optionalText(user.avatar), optionalText(user.phone), optionalText(user.email),
+             optionalText(user.createdAt))
+        .arg(optionalText(user.lastLogin), urls, optionalNumber(user.generatewords_total), invite);
+}
+
+// After a login: the record, cached and announced on the main thread.
+void fetchUserAfterLogin()
+{
+    AuthService::shared().meV2([](Result<User> result) {
+        Dispatch::mainAsync([result = std::move(result)] {
+            if (!result.ok()) {
+                Console::printLine(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription());
+                return;
+            }
+            Logger::info(QStringLiteral("获取用户信息成功: ") + describeUser(result.value()), __FILE__, "performLogin",
+                         __LINE__);
+            UserManager::shared().setUserInfoV2(result.value());
+            NotificationCenter::defaultCenter().post(NotificationNames::LoginSuccess);
+        });
+    });
+}
+
+} // namespace
+
+LoginViewModel::LoginViewModel(QObject* parent) : QObject(parent)
+{
+    m_countdownTimer.setObjectName(QStringLiteral("countdownTimer"));
+    m_countdownTimer.setInterval(std::chrono::seconds(1));
+    connect(&m_countdownTimer, &QTimer::timeout, this, &LoginViewModel::tick);
+    for (auto changed : {&LoginViewModel::isSendingCodeChanged, &LoginViewModel::countdownSecondsChanged,
+                         &LoginViewModel::phoneNumberChanged})
+        connect(this, changed, this, &LoginViewModel::sendCodeButtonChanged);
+    checkLoginStatus();
+}
+
+void LoginViewModel::setPhoneNumber(const QString& phoneNumber)
+{
+    assign(m_phoneNumber, phoneNumber, &LoginViewModel::phoneNumberChanged);
+    setErrorMessage(QString());
+}
+
+void LoginViewModel::setVerificationCode(const QString& verificationCode)
+{
+    assign(m_verificationCode, verificationCode, &LoginViewModel::verificationCodeChanged);
+}
+
+void LoginViewModel::setInviteCode(const QString& inviteCode)
+{
+    assign(m_inviteCode, inviteCode, &LoginViewModel::inviteCodeChanged);
+}
+
+bool LoginViewModel::isSendCodeButtonDisabled() const
+{
+    return m_isSendingCode || m_countdownSeconds > 0 || graphemeClusters(m_phoneNumber).size() % kPhoneLength != 0;
+}
+
+QString LoginViewModel::sendCodeButtonTitle() const
+{
+    if (m_countdownSeconds < 1)
+        return QStringLiteral("获取验证码");
+    return QString::number(m_countdownSeconds) + QStringLiteral("秒");
+}
+
+void LoginViewModel::checkLoginStatus()
+{
+    const SettingsStore& settings = SettingsManager::defaults();
+    const std::optional<QString> token = settings.string(UserManager::TokenKey);
+    const std::optional<QString> phone =
+        token && !token->isEmpty() ? settings.string(UserManager::PhoneKey) : std::nullopt;
+    setUserPhone(phone.value_or(QString()));
+    setLoggedIn(phone.has_value());
+}
+
+void LoginViewModel::logout()
+{
+    for (const QString& key : {UserManager::NameKey, UserManager::PhoneKey, UserManager::TokenKey})
+        SettingsManager::set(std::nullopt, key);
+    setLoggedIn(false);
+    setUserPhone(QString());
+    NotificationCenter::defaultCenter().post(NotificationNames::Logout);
+}
+
+void LoginViewModel::sendVerificationCode()
+{
+    if (!isValidPhoneNumber()) {
+        setErrorMessage(QStringLiteral("请输入有效的11位手机号码"));
+        return;
+    }
+    setSendingCode(true);
+    setErrorMessage(QString());
+    AuthService::shared().sendVerificationCode(m_phoneNumber, [self = QPointer(this)](Result<bool> result) {
+        Dispatch::mainAsync([self, result = std::move(result)] {
+            if (self)
+                self->setSendingCode(false);
+            if (!result.ok()) {
+                if (self)
+                    self->setErrorMessage(AuthService::errorMessage(result.error()));
+                return;
+            }
+            // A refusal in the reply's data is a failure like any other: no code is on its way.
+            if (!result.value()) {
+                if (self)
+                    self->setErrorMessage(QStringLiteral("发送验证码API调用返回失败"));
+                return;
+            }
+            if (self)
+                self->startCountdown();
+            Console::printLine(QStringLiteral("验证码发送成功: true"));
+        });
+    });
+}
+
+void LoginViewModel::login()
+{
+    if (!isValidPhoneNumber())
+        return setErrorMessage(QStringLiteral("请输入有效的11位手机号码"));
+    if (!isValidVerificationCode())
+        return setErrorMessage(QStringLiteral("请输入4位验证码"));
+    performLogin();
+}
+
+void LoginViewModel::performLogin()
+{
+    setLoading(true);
+    setErrorMessage(QString());
+    const std::optional<QString> inviteCode = m_inviteCode.isEmpty() ? std::nullopt : std::optional(m_inviteCode);
+    AuthService::shared().verifyCodeLogin(
+        m_phoneNumber, m_verificationCode, inviteCode,
+        [self = QPointer(this), typedPhone = m_phoneNumber](Result<LoginResponse> result) {
+            Dispatch::mainAsync([self, typedPhone, result = std::move(result)] {
+                if (self)
+                    self->setLoading(false);
+                if (!result.ok()) {
+                    if (self)
+                        self->setErrorMessage(AuthService::errorMessage(result.error()));
+                    return;
+                }
+                // A reply without a phone keeps the one the user signed in with.
+                const std::optional<QString>& replied = result.value().phone;
+                const QString phone = replied && !replied->isEmpty() ? *replied : typedPhone;
+                SettingsManager::set(SettingsStore::Value(result.value().token), UserManager::TokenKey);
+                SettingsManager::set(SettingsStore::Value(phone), UserManager::PhoneKey);
+                if (self) {
+                    self->setUserPhone(phone);
+                    self->setLoggedIn(true);
+                }
+                fetchUserAfterLogin();
+            });
+        });
+}
+
+void LoginViewModel::startCountdown()
+{
+    setCountdownSeconds(kCountdownStartSeconds);
+    m_countdownTimer.start();
+}
+
+void LoginViewModel::tick()
+{
+    if (m_countdownSeconds <= 0)
+        m_countdownTimer.stop();
+    else
+        setCountdownSeconds(m_countdownSeconds - 1);
+}
+
+bool LoginViewModel::matchesPhoneRule(const QString& phoneNumber)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    static const std::unique_ptr<icu::RegexPattern> pattern(
+        icu::RegexPattern::compile(icu::UnicodeString(u"^1[3-9]\\d{9}$"), 0, parseError, status));
+    if (!pattern)
+        return false;
+    status = U_ZERO_ERROR;
+    // The matcher reads the input in place: it must outlive the matcher.
+    const icu::UnicodeString input(reinterpret_cast<const UChar*>(phoneNumber.utf16()), int32_t(phoneNumber.size()));
+    const std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return false;
+    const bool matches = matcher->matches(status);
+    return U_SUCCESS(status) && matches;
+}
+
+bool LoginViewModel::matchesCodeRule(const QString& code)
+{
+    const QStringList clusters = graphemeClusters(code);
+    if (clusters.size() != 4)
+        return false;
+    return std::all_of(clusters.begin(), clusters.end(), [](const QString& cluster) {
+        const UChar32 first = QStringView(cluster).toUcs4().value(0);
+        return u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    });
+}
+
+template <typename T>
+void LoginViewModel::assign(T& member, const T& value, void (LoginViewModel::*changed)())
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT(this->*changed)();
+}
+
+void LoginViewModel::setErrorMessage(const QString& message)
+{
+    assign(m_errorMessage, message, &LoginViewModel::errorMessageChanged);
+}
+
+void LoginViewModel::setLoading(bool loading)
+{
+    assign(m_isLoading, loading, &LoginViewModel::isLoadingChanged);
+}
+
+void LoginViewModel::setLoggedIn(bool loggedIn)
+{
+    if (m_isLoggedIn == loggedIn)
+        return;
+    m_isLoggedIn = loggedIn;
+    Q_EMIT isLoggedInChanged();
+    if (loggedIn && !m_userPhone.isEmpty())
+        Q_EMIT dismissRequested();
+}
+
+void LoginViewModel::setSendingCode(bool sending)
+{
+    assign(m_isSendingCode, sending, &LoginViewModel::isSendingCodeChanged);
+}
+
+void LoginViewModel::setCountdownSeconds(int seconds)
+{
+    assign(m_countdownSeconds, seconds, &LoginViewModel::countdownSecondsChanged);
+}
+
+void LoginViewModel::setUserPhone(const QString& phone)
+{
+    assign(m_userPhone, phone, &LoginViewModel::userPhoneChanged);
+}

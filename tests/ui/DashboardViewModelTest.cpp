@@ -1,0 +1,386 @@
+#include "ui/DashboardViewModel.h"
+
+#include "achievement/AchievementPrinters.h"
+#include "achievement/AchievementService.h"
+#include "services/UserManager.h"
+#include "support/ApiTestFixture.h"
+#include "support/NotificationRecorder.h"
+#include "support/UrlCatcher.h"
+#include "util/NotificationNames.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+const QString kUserPath = QStringLiteral("auth/mev2");
+const QDateTime kNow = QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC);
+
+QByteArray userReply(quint64 total)
+{
+    return QStringLiteral(R"({"code":0,"data":{"id":"u1","generate_words_total":%1}})").arg(total).toUtf8();
+}
+
+
+class DashboardViewModelTest : public ApiTestFixture {
+protected:
+    void SetUp() override
+    {
+        ApiTestFixture::SetUp();
+        UserManager::shared().setUserInfoV2(std::nullopt);
+        settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+        settings().setString(UserManager::PhoneKey, QStringLiteral("13800138000"));
+    }
+
+    DashboardViewModel::Dependencies dependencies()
+    {
+        auto dependencies = DashboardViewModel::Dependencies::standard();
+        dependencies.now = [] { return kNow; };
+        dependencies.showTutorial = [this](bool showNeverAgainButton) { tutorials.append(showNeverAgainButton); };
+        return dependencies;
+    }
+
+    void replyWith(const QByteArray& body, int status = 200)
+    {
+        server().setReply("GET", kUserPath, FakeApiServer::json(body, status));
+    }
+    static void replyLater(FakeApiServer& server, const QByteArray& body, std::chrono::milliseconds delay)
+    {
+        FakeApiServer::Reply reply = FakeApiServer::json(body);
+        reply.fault = FakeApiServer::Fault::Delay;
+        reply.delay = delay;
+        server.setReply("GET", kUserPath, reply);
+    }
+
+    // Waits until the client has logged that many replies of the user record since the log had
+    // that size, then lets their completions reach the main thread.
+    void waitForReplies(int count, qsizetype logStart = 0)
+    {
+        EXPECT_TRUE(waitUntil([&] { return log().mid(logStart).count(QStringLiteral("API响应: GET ")) >= count; }));
+        TestEnvironment::spin(50ms);
+    }
+
+    static void waitForRefresh(DashboardViewModel& model)
+    {
+        EXPECT_TRUE(waitUntil([&] { return !model.isRefreshing(); }));
+    }
+
+    QList<bool> tutorials;
+};
+
+} // namespace
+
+TEST_F(DashboardViewModelTest, TheFirstAppearanceShowsTheStoredRecordsThenTheFetchedTotal)
+{
+    AchievementService::shared().saveUnlockRecords({{.level = AchievementLevel::Echo, .totalWords = 1000000}});
+    replyWith(userReply(12000));
+    DashboardViewModel model(dependencies());
+    EXPECT_EQ(model.achievementProgress(), AchievementService::makeProgress(0, AchievementService::shared().loadUnlockRecords()));
+    EXPECT_EQ(model.summaryTitle(), QStringLiteral("尚未解锁"));
+
+    model.setupView();
+    EXPECT_TRUE(model.isRefreshing());
+    EXPECT_FALSE(settings().contains(AchievementService::InitializedKey)) << "no sync without a record";
+    waitForRefresh(model);
+    EXPECT_EQ(server().requests(kUserPath).size(), 1);
+    EXPECT_EQ(server().requests(kUserPath).value(0).header("Authorization"), QByteArray("Bearer tok"));
+    EXPECT_EQ(model.wordsTotal(), 12000u);
+    EXPECT_EQ(model.summaryTitle(), QStringLiteral("成章"));
+    EXPECT_EQ(model.achievementProgress().unlockedLevels.size(), 5) << "four recorded silently beside echo";
+    EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 12000u);
+    EXPECT_TRUE(log().contains(QStringLiteral("DashboardView onAppear")));
+
+    // The coordinator's next sync finds nothing to celebrate: the dashboard saw it first.
+    const AchievementSyncResult coordinator = AchievementService::shared().syncProgress(12000, true, kNow);
+    EXPECT_TRUE(coordinator.newlyUnlockedLevels.isEmpty());
+    EXPECT_EQ(coordinator.celebratableLevel, std::nullopt);
+    settings().setBool(AchievementService::InitializedKey, true);
+    replyWith(userReply(30000));
+    model.startRefresh();
+    waitForRefresh(model);
+    EXPECT_EQ(model.summaryTitle(), QStringLiteral("成册"));
+    EXPECT_EQ(AchievementService::shared().syncProgress(30000, true, kNow).celebratableLevel, std::nullopt);
+}
+
+TEST_F(DashboardViewModelTest, ARefusedLoginSignsOutOnceWithoutALoop)
+{
+    struct Case {
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {R"({"code":401,"msg":"expired"})", 200},
+        {R"({"code":403,"msg":"forbidden"})", 200},
+        {R"({"code":401,"msg":5,"message":"expired"})", 200}, // the server's error record
+        {R"({"code":403,"msg":5,"message":"forbidden"})", 500},
+        {"Unauthorized", 401},
+        {R"({"code":500,"msg":"x"})", 403},
+        {userReply(12000), 401},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString() + " " + std::to_string(c.status));
+        server().clearRequests();
+        settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+        replyWith(c.body, c.status);
+        NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
+        const qsizetype logStart = log().size();
+        DashboardViewModel model(dependencies());
+        model.setupView();
+        waitForReplies(1, logStart);
+        waitForRefresh(model);
+        EXPECT_EQ(notifications.count(NotificationNames::Logout), 1);
+        EXPECT_EQ(notifications.count(NotificationNames::NetworkError), 0);
+        EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("获取用户信息失败")));
+        EXPECT_EQ(model.wordsTotal(), 0u);
+        // Its own logout notification refreshed the page, which does not send the refused token again.
+        TestEnvironment::spin(100ms);
+        EXPECT_EQ(server().requests(kUserPath).size(), 1);
+        EXPECT_EQ(notifications.count(NotificationNames::Logout), 1);
+
+        // A new login fetches again.
+        settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
+        replyWith(userReply(300));
+        NotificationCenter::defaultCenter().post(NotificationNames::LoginSuccess);
+        waitForRefresh(model);
+        ASSERT_EQ(server().requests(kUserPath).size(), 2);
+        EXPECT_EQ(server().requests(kUserPath).value(1).header("Authorization"), QByteArray("Bearer tok-2"));
+        EXPECT_EQ(model.wordsTotal(), 300u);
+    }
+}
+
+TEST_F(DashboardViewModelTest, WithoutATokenNothingIsFetched)
+{
+    AchievementService::shared().saveUnlockRecords({{.level = AchievementLevel::Page, .totalWords = 3000}});
+    replyWith(R"({"code":401,"msg":"expired"})");
+    // Stands in for the main window, which signs out on the notification.
+    QObject mainWindow;
+    NotificationCenter::defaultCenter().observe(NotificationNames::Logout, &mainWindow,
+                                                [](const QVariantMap&) { UserManager::shared().logout(); });
+    UserManager::shared().setUserInfoV2(User{.generatewords_total = 5000});
+    DashboardViewModel model(dependencies());
+    model.setupView();
+    EXPECT_EQ(model.wordsTotal(), 5000u) << "the cached record shows at once";
+    waitForReplies(1);
+    waitForRefresh(model);
+    EXPECT_FALSE(settings().contains(UserManager::TokenKey));
+    EXPECT_EQ(model.wordsTotal(), 0u);
+    EXPECT_EQ(model.achievementProgress(), AchievementService::makeProgress(0, AchievementService::shared().loadUnlockRecords()));
+    EXPECT_EQ(model.achievementProgress().unlockedLevels.size(), 3) << "the cached 5000 words were synced";
+    model.startRefresh();
+    EXPECT_FALSE(model.isRefreshing());
+    TestEnvironment::spin(50ms);
+    EXPECT_EQ(server().requests(kUserPath).size(), 1);
+}
+
+TEST_F(DashboardViewModelTest, OtherFailuresReportANetworkErrorAndKeepTheLogin)
+{
+    struct Case {
+        const char* name;
+        FakeApiServer::Reply reply;
+        bool offline;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"time-out", FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer), false,
+         QStringLiteral("获取用户信息失败: 请求超时: 服务器响应时间超过60秒")},
+        {"no connection", {}, true, QStringLiteral("获取用户信息失败: 网络请求失败: 未能连接到服务器。")},
+        {"server error", FakeApiServer::json(R"({"code":500,"msg":"busy"})", 500), false,
+         QStringLiteral("获取用户信息失败: API错误: busy")},
+        {"another code", FakeApiServer::json(R"({"code":402,"msg":"pay"})"), false, QStringLiteral("获取用户信息失败: API错误: pay")},
+        {"garbage", FakeApiServer::json("<html>oops</html>", 500), false,
+         QStringLiteral("获取用户信息失败: 网络请求失败: 未能读取数据，因为它的格式不正确。")},
+    };
+    UserManager::shared().setUserInfoV2(User{.generatewords_total = 1200});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointApiAt(c.offline ? refusingBaseUrl() : server().baseUrl());
+        server().setReply("GET", kUserPath, c.reply);
+        NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
+        const qsizetype logStart = log().size();
+        DashboardViewModel model(dependencies());
+        model.setupView();
+        EXPECT_TRUE(waitUntil([&] { return notifications.count(NotificationNames::NetworkError) == 1; }));
+        EXPECT_FALSE(model.isRefreshing());
+        EXPECT_EQ(notifications.count(NotificationNames::Logout), 0);
+        EXPECT_TRUE(log().mid(logStart).contains(QStringLiteral("[INFO] DashboardViewModel.cpp:")));
+        EXPECT_TRUE(log().mid(logStart).contains(c.logged)) << log().mid(logStart).toStdString();
+        EXPECT_EQ(settings().string(UserManager::TokenKey), QStringLiteral("tok"));
+        EXPECT_EQ(model.wordsTotal(), 1200u) << "the cached record stays on show";
+        EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 1200u);
+    }
+}
+
+TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
+{
+    NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
+    DashboardViewModel model(dependencies());
+
+    // The older reply comes first: the flag waits for the newer one.
+    replyLater(server(), userReply(100), 100ms);
+    model.startRefresh();
+    replyLater(server(), userReply(12000), 1500ms);
+    model.startRefresh();
+    waitForReplies(1);
+    EXPECT_TRUE(model.isRefreshing());
+    EXPECT_EQ(model.wordsTotal(), 0u);
+    EXPECT_EQ(UserManager::shared().userInfoV2(), std::nullopt);
+    waitForRefresh(model);
+    EXPECT_EQ(model.wordsTotal(), 12000u);
+
+    // The older reply comes last, and fails: nothing changes.
+    replyLater(server(), R"({"code":401})", 400ms);
+    model.startRefresh();
+    replyWith(userReply(30000));
+    model.startRefresh();
+    waitForRefresh(model);
+    EXPECT_EQ(model.wordsTotal(), 30000u);
+    waitForReplies(4);
+    EXPECT_EQ(model.wordsTotal(), 30000u);
+    EXPECT_FALSE(model.isRefreshing());
+    EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 30000u);
+    EXPECT_EQ(notifications.count(NotificationNames::Logout), 0);
+    EXPECT_EQ(notifications.count(NotificationNames::NetworkError), 0);
+}
+
+TEST_F(DashboardViewModelTest, ObserversExistOnlyWhileThePageIsShown)
+{
+    replyWith(userReply(1200));
+    DashboardViewModel model(dependencies());
+    for (int i = 0; i < 3; ++i) {
+        model.setupView();
+        model.removeObservers();
+    }
+    model.setupView();
+    model.setupView();
+    waitForReplies(5);
+    waitForRefresh(model);
+    server().clearRequests();
+
+    NotificationCenter::defaultCenter().post(NotificationNames::LoginSuccess);
+    EXPECT_TRUE(model.isRefreshing());
+    waitForRefresh(model);
+    TestEnvironment::spin(50ms);
+    EXPECT_EQ(server().requests(kUserPath).size(), 1);
+
+    // The progress notification re-applies the cached record: no fetch, the flag untouched.
+    UserManager::shared().setUserInfoV2(User{.generatewords_total = 3500});
+    NotificationCenter::defaultCenter().post(NotificationNames::AchievementProgressUpdated);
+    EXPECT_FALSE(model.isRefreshing());
+    EXPECT_EQ(model.wordsTotal(), 3500u);
+    EXPECT_EQ(model.summaryTitle(), QStringLiteral("成页"));
+
+    model.removeObservers();
+    for (const QString& name : {NotificationNames::LoginSuccess, NotificationNames::Logout})
+        NotificationCenter::defaultCenter().post(name);
+    TestEnvironment::spin(50ms);
+    EXPECT_EQ(server().requests(kUserPath).size(), 1);
+    EXPECT_FALSE(model.isRefreshing());
+}
+
+TEST_F(DashboardViewModelTest, CardsReadTheSettingsWhenThePageAppears)
+{
+    replyWith(userReply(0));
+    struct Case {
+        std::optional<QString> localEngine;
+        std::optional<QString> start;
+        std::optional<QString> middleTrigger;
+        std::optional<QString> assistant;
+        bool local;
+        QString general;
+        QString assistantText;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "Fn+Shift", "Ctrl+Shift"},
+        {QStringLiteral("false"), QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"), false,
+         "Fn+Shift + Mouse Middle", "Right Command"},
+        {QStringLiteral("true"), QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), true,
+         "Left Option + Mouse Middle", "Fn"},
+    };
+    DashboardViewModel model(dependencies());
+    for (const Case& c : cases) {
+        const auto store = [](const std::optional<QString>& value, const char* key) {
+            SettingsManager::set(value ? std::optional<SettingsStore::Value>(*value) : std::nullopt, QLatin1String(key));
+        };
+        store(c.localEngine, "/vorlin/local_asr/enabled");
+        store(c.start, "/vorlin/hotkey/start");
+        store(c.middleTrigger, "/vorlin/hotkey/general_mouse_middle_trigger");
+        store(c.assistant, "/vorlin/hotkey/assistant_mode");
+        model.setupView();
+        EXPECT_EQ(model.usesLocalEngine(), c.local);
+        EXPECT_EQ(model.generalHotkeyText(), c.general);
+        EXPECT_EQ(model.assistantHotkeyText(), c.assistantText);
+    }
+    EXPECT_EQ(model.engineSymbol(), QStringLiteral("cpu.fill"));
+    EXPECT_EQ(model.engineBadgeTitle(), QStringLiteral("本地引擎"));
+    EXPECT_EQ(model.engineDescription(), QStringLiteral("当前使用本地引擎，免费、隐私安全、支持离线。"));
+    // A Boolean stored by the settings page reads the same; it shows at the next appearance.
+    settings().setBool(QStringLiteral("/vorlin/local_asr/enabled"), false);
+    EXPECT_TRUE(model.usesLocalEngine());
+    model.setupView();
+    EXPECT_FALSE(model.usesLocalEngine());
+    EXPECT_EQ(model.engineBadgeTitle(), QStringLiteral("云端引擎"));
+    EXPECT_EQ(model.practicePlaceholder(), QStringLiteral("在这里练习，使用澜笺输入法"));
+    waitForRefresh(model);
+}
+
+TEST_F(DashboardViewModelTest, TheSummaryCountsWithTheLocalesSeparator)
+{
+    const QLocale previous;
+    DashboardViewModel model(dependencies());
+    const std::tuple<const char*, quint64, QString> cases[] = {
+        {"en_US", 17655, QStringLiteral("距「成册」还差 12,345 字")},
+        {"de_DE", 17655, QStringLiteral("距「成册」还差 12.345 字")},
+        {"zh_CN", 0, QStringLiteral("距「初声」还差 300 字")},
+        {"zh_CN", 1000000, QStringLiteral("已达成全部声音里程碑")},
+    };
+    for (const auto& [locale, total, subtitle] : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        UserManager::shared().setUserInfoV2(User{.generatewords_total = total});
+        model.applyUserInfo();
+        EXPECT_EQ(model.summarySubtitle(), subtitle);
+    }
+    EXPECT_EQ(model.summaryTitle(), QStringLiteral("回响"));
+    QLocale::setDefault(previous);
+}
+
+TEST_F(DashboardViewModelTest, TheHeaderAndTheEngineCardActions)
+{
+    NotificationRecorder notifications({NotificationNames::SwitchToSettingsTab});
+    UrlCatcher web(QStringLiteral("https"));
+    DashboardViewModel model(dependencies());
+    model.openSettings();
+    EXPECT_EQ(notifications.count(NotificationNames::SwitchToSettingsTab), 1);
+    EXPECT_TRUE(log().contains(QStringLiteral("点击了前往设置切换，发送 SwitchToSettingsTab 通知")));
+    model.showTutorial();
+    EXPECT_EQ(tutorials, QList<bool>{false});
+
+    AppConfig config = AppConfig::current();
+    config.webSiteUrl = QUrl(QStringLiteral("https://vorlin.app/"));
+    AppConfig::setCurrentForTesting(config);
+    model.openWebsite();
+    EXPECT_EQ(web.opened, QList<QUrl>{QUrl(QStringLiteral("https://vorlin.app/"))});
+    UrlCatcher plain(QStringLiteral("http"));
+    config.webSiteUrl = QUrl(QStringLiteral("http://vorlin.app/"));
+    AppConfig::setCurrentForTesting(config);
+    model.openWebsite();
+    EXPECT_TRUE(plain.opened.isEmpty());
+    EXPECT_EQ(web.opened.size(), 1);
+}
+
+TEST_F(DashboardViewModelTest, TheJourneyShowsTheProgressOfItsMoment)
+{
+    UserManager::shared().setUserInfoV2(User{.generatewords_total = 12000});
+    DashboardViewModel model(dependencies());
+    model.applyUserInfo();
+    model.presentAchievementJourney();
+    ASSERT_TRUE(model.showAchievementJourney());
+    ASSERT_NE(model.journey(), nullptr);
+    EXPECT_EQ(model.journey()->progress(), model.achievementProgress());
+    EXPECT_EQ(model.journey()->currentTitle(), QStringLiteral("成章"));
+    model.dismissAchievementJourney();
+    EXPECT_FALSE(model.showAchievementJourney());
+}

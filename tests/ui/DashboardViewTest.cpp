@@ -1,0 +1,157 @@
+#include "achievement/AchievementService.h"
+#include "support/TestEnvironment.h"
+#include "support/pages/PageHarness.h"
+#include "ui/AchievementJourneyViewModel.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for DashboardViewModel: the properties the page binds, set through setProperty, and
+// the actions it calls, recorded.
+class FakeDashboardViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRefreshing MEMBER isRefreshing NOTIFY changed)
+    Q_PROPERTY(QString summaryTitle MEMBER summaryTitle NOTIFY changed)
+    Q_PROPERTY(QString summarySubtitle MEMBER summarySubtitle NOTIFY changed)
+    Q_PROPERTY(bool usesLocalEngine MEMBER usesLocalEngine NOTIFY changed)
+    Q_PROPERTY(QString engineSymbol MEMBER engineSymbol NOTIFY changed)
+    Q_PROPERTY(QString engineDescription MEMBER engineDescription NOTIFY changed)
+    Q_PROPERTY(QString engineBadgeTitle MEMBER engineBadgeTitle NOTIFY changed)
+    Q_PROPERTY(QString generalHotkeyText MEMBER generalHotkeyText NOTIFY changed)
+    Q_PROPERTY(QString assistantHotkeyText MEMBER assistantHotkeyText NOTIFY changed)
+    Q_PROPERTY(QString practicePlaceholder MEMBER practicePlaceholder CONSTANT)
+    Q_PROPERTY(bool showAchievementJourney MEMBER showAchievementJourney NOTIFY changed)
+    Q_PROPERTY(QObject* journey MEMBER journey NOTIFY changed)
+
+public:
+    bool isRefreshing = false;
+    QString summaryTitle = QStringLiteral("尚未解锁");
+    QString summarySubtitle = QStringLiteral("距「初声」还差 300 字");
+    bool usesLocalEngine = false;
+    QString engineSymbol = QStringLiteral("cloud.fill");
+    QString engineDescription = QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。");
+    QString engineBadgeTitle = QStringLiteral("云端引擎");
+    QString generalHotkeyText = QStringLiteral("Fn+Shift");
+    QString assistantHotkeyText = QStringLiteral("Ctrl+Shift");
+    QString practicePlaceholder = QStringLiteral("在这里练习，使用澜笺输入法");
+    bool showAchievementJourney = false;
+    QObject* journey = nullptr;
+    QStringList calls;
+
+    Q_INVOKABLE void setupView() { calls << QStringLiteral("setupView"); }
+    Q_INVOKABLE void removeObservers() { calls << QStringLiteral("removeObservers"); }
+    Q_INVOKABLE void startRefresh() { calls << QStringLiteral("startRefresh"); }
+    Q_INVOKABLE void openSettings() { calls << QStringLiteral("openSettings"); }
+    Q_INVOKABLE void openWebsite() { calls << QStringLiteral("openWebsite"); }
+    Q_INVOKABLE void showTutorial() { calls << QStringLiteral("showTutorial"); }
+    Q_INVOKABLE void presentAchievementJourney() { calls << QStringLiteral("presentAchievementJourney"); }
+    Q_INVOKABLE void dismissAchievementJourney()
+    {
+        calls << QStringLiteral("dismissAchievementJourney");
+        setProperty("showAchievementJourney", false);
+    }
+
+Q_SIGNALS:
+    void changed();
+};
+
+QVariantMap pageProperties(QObject* model)
+{
+    return {{QStringLiteral("viewModel"), QVariant::fromValue(model)}};
+}
+
+} // namespace
+
+TEST(DashboardView, ShowsTheCardsAndForwardsTheButtons)
+{
+    FakeDashboardViewModel model;
+    {
+        PageHarness page(QSize(900, 900));
+        ASSERT_TRUE(page.load("DashboardView.qml", pageProperties(&model)));
+        EXPECT_EQ(model.calls, QStringList{"setupView"});
+        EXPECT_EQ(page.text("pageTitle"), QStringLiteral("仪表盘"));
+        EXPECT_EQ(page.text("pageSubtitle"), QStringLiteral("查看账号状态、识别引擎和语音输入练习"));
+        EXPECT_EQ(page.item("engineBadge")->property("title").toString(), QStringLiteral("云端引擎"));
+        EXPECT_EQ(page.text("engineDescription"), QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。"));
+        EXPECT_EQ(page.item("engineSymbol")->property("name").toString(), QStringLiteral("cloud.fill"));
+        EXPECT_EQ(page.text("generalModeValue"), QStringLiteral("Fn+Shift"));
+        EXPECT_EQ(page.text("assistantModeValue"), QStringLiteral("Ctrl+Shift"));
+        EXPECT_EQ(page.text("summaryTitle"), QStringLiteral("尚未解锁"));
+        EXPECT_EQ(page.text("summarySubtitle"), QStringLiteral("距「初声」还差 300 字"));
+        EXPECT_TRUE(page.isVisible("practicePlaceholder"));
+        EXPECT_EQ(page.text("practicePlaceholder"), QStringLiteral("在这里练习，使用澜笺输入法"));
+        EXPECT_TRUE(page.isEnabled("refreshButton"));
+        EXPECT_FALSE(page.item("refreshSymbol")->property("spinning").toBool());
+        page.screenshot("dashboard-cloud-no-level");
+
+        model.calls.clear();
+        for (const char* button : {"tutorialButton", "refreshButton", "websiteButton", "openSettingsButton", "journeyButton"})
+            page.click(QString::fromLatin1(button));
+        EXPECT_EQ(model.calls, (QStringList{"showTutorial", "startRefresh", "openWebsite", "openSettings",
+                                            "presentAchievementJourney"}));
+
+        // The practice editor is a plain field: the placeholder goes with the first character.
+        QQuickItem* editor = page.item("practiceEditor");
+        editor->setProperty("text", QStringLiteral("你好"));
+        page.settle();
+        EXPECT_FALSE(page.isVisible("practicePlaceholder"));
+        editor->setProperty("text", QString());
+        page.settle();
+        EXPECT_TRUE(page.isVisible("practicePlaceholder"));
+
+        model.setProperty("usesLocalEngine", true);
+        model.setProperty("engineSymbol", QStringLiteral("cpu.fill"));
+        model.setProperty("engineDescription", QStringLiteral("当前使用本地引擎，免费、隐私安全、支持离线。"));
+        model.setProperty("engineBadgeTitle", QStringLiteral("本地引擎"));
+        model.setProperty("generalHotkeyText", QStringLiteral("Left Option + Mouse Middle"));
+        model.setProperty("assistantHotkeyText", QStringLiteral("Right Command"));
+        model.setProperty("summaryTitle", QStringLiteral("回响"));
+        model.setProperty("summarySubtitle", QStringLiteral("已达成全部声音里程碑"));
+        page.settle();
+        EXPECT_EQ(page.item("engineBadge")->property("title").toString(), QStringLiteral("本地引擎"));
+        EXPECT_EQ(page.item("engineSymbol")->property("name").toString(), QStringLiteral("cpu.fill"));
+        EXPECT_EQ(page.text("generalModeValue"), QStringLiteral("Left Option + Mouse Middle"));
+        EXPECT_EQ(page.text("summarySubtitle"), QStringLiteral("已达成全部声音里程碑"));
+        page.screenshot("dashboard-local-all-levels");
+
+        // While a refresh runs the button is off and its symbol spins; afterwards it comes to rest.
+        model.setProperty("isRefreshing", true);
+        page.settle();
+        EXPECT_FALSE(page.isEnabled("refreshButton"));
+        QQuickItem* symbol = page.item("refreshSymbol");
+        EXPECT_TRUE(symbol->property("spinning").toBool());
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { page.settle(); return symbol->rotation() > 0; }));
+        page.screenshot("dashboard-refreshing");
+        model.setProperty("isRefreshing", false);
+        EXPECT_TRUE(page.isEnabled("refreshButton"));
+        EXPECT_FALSE(symbol->property("spinning").toBool());
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { page.settle(); return symbol->rotation() == 0; }));
+        model.calls.clear();
+    }
+    EXPECT_EQ(model.calls, QStringList{"removeObservers"}) << "leaving the screen";
+}
+
+TEST(DashboardView, HostsTheJourneySheet)
+{
+    AchievementJourneyViewModel journey(AchievementService::makeProgress(12000, {}),
+                                        AchievementJourneyViewModel::Dependencies::standard());
+    FakeDashboardViewModel model;
+    model.journey = &journey;
+    PageHarness page(QSize(900, 760));
+    ASSERT_TRUE(page.load("DashboardView.qml", pageProperties(&model)));
+    EXPECT_TRUE(page.items("currentTitle").isEmpty());
+    model.setProperty("showAchievementJourney", true);
+    page.settle();
+    EXPECT_EQ(page.text("currentTitle"), QStringLiteral("成章"));
+    page.screenshot("dashboard-journey-sheet");
+    page.click("closeJourneyButton");
+    EXPECT_TRUE(model.calls.contains(QStringLiteral("dismissAchievementJourney")));
+    page.settle();
+    EXPECT_TRUE(page.items("currentTitle").isEmpty());
+}
+
+#include "DashboardViewTest.moc"

@@ -1,0 +1,145 @@
+#include "support/pages/PageHarness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for LoginViewModel: the properties the sheet binds, set through setProperty (the two
+// fields are written by the sheet), and the actions it calls, recorded.
+class FakeLoginViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString phoneNumber MEMBER phoneNumber NOTIFY changed)
+    Q_PROPERTY(QString verificationCode MEMBER verificationCode NOTIFY changed)
+    Q_PROPERTY(bool isLoading MEMBER isLoading NOTIFY changed)
+    Q_PROPERTY(QString errorMessage MEMBER errorMessage NOTIFY changed)
+    Q_PROPERTY(bool isLoggedIn MEMBER isLoggedIn NOTIFY changed)
+    Q_PROPERTY(bool isSendingCode MEMBER isSendingCode NOTIFY changed)
+    Q_PROPERTY(int countdownSeconds MEMBER countdownSeconds NOTIFY changed)
+    Q_PROPERTY(QString userPhone MEMBER userPhone NOTIFY changed)
+    Q_PROPERTY(bool isSendCodeButtonDisabled MEMBER isSendCodeButtonDisabled NOTIFY changed)
+    Q_PROPERTY(QString sendCodeButtonTitle MEMBER sendCodeButtonTitle NOTIFY changed)
+
+public:
+    QString phoneNumber;
+    QString verificationCode;
+    bool isLoading = false;
+    QString errorMessage;
+    bool isLoggedIn = false;
+    bool isSendingCode = false;
+    int countdownSeconds = 0;
+    QString userPhone;
+    bool isSendCodeButtonDisabled = false;
+    QString sendCodeButtonTitle = QStringLiteral("获取验证码");
+    QStringList calls;
+
+    Q_INVOKABLE void sendVerificationCode() { calls << QStringLiteral("sendVerificationCode"); }
+    Q_INVOKABLE void login() { calls << QStringLiteral("login"); }
+    Q_INVOKABLE void logout() { calls << QStringLiteral("logout"); }
+
+Q_SIGNALS:
+    void changed();
+    void dismissRequested();
+};
+
+// The sheet in a host item, as the main window holds it; dismissals counted.
+const QByteArray kHost = R"(
+import QtQuick
+import Vorlin.Ui
+Item {
+    id: host
+    required property QtObject model
+    property int dismissals: 0
+    LoginView {
+        viewModel: host.model
+        visible: true
+        onDismissRequested: host.dismissals++
+    }
+}
+)";
+
+void type(PageHarness& page, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(page.window(), *c);
+    page.settle();
+}
+
+} // namespace
+
+TEST(LoginView, TheFormFollowsItsModel)
+{
+    FakeLoginViewModel model;
+    PageHarness page(QSize(700, 560));
+    QQuickItem* host = page.loadText(kHost, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(page.isVisible("loginBlock"));
+    EXPECT_FALSE(page.isVisible("signedInBlock"));
+    EXPECT_FALSE(page.isVisible("errorLine"));
+    EXPECT_TRUE(page.isEnabled("sendCodeButton"));
+    EXPECT_EQ(page.text("sendCodeLabel"), QStringLiteral("获取验证码"));
+    EXPECT_EQ(page.text("loginButtonText"), QStringLiteral("登    录"));
+    EXPECT_FALSE(page.isVisible("loginIndicator"));
+    EXPECT_EQ(page.item("phoneField")->property("placeholderText").toString(), QStringLiteral("请输入手机号"));
+    EXPECT_EQ(page.item("codeField")->property("placeholderText").toString(), QStringLiteral("请输入验证码"));
+    EXPECT_EQ(page.item("logoImage")->property("status").toInt(), 1) << "the logo is ready";
+    page.screenshot("login-sheet");
+
+    // The fields write into the model; the buttons call it.
+    page.click("phoneField");
+    type(page, "1380013");
+    page.click("codeField");
+    type(page, "12");
+    EXPECT_EQ(model.phoneNumber, QStringLiteral("1380013"));
+    EXPECT_EQ(model.verificationCode, QStringLiteral("12"));
+    page.click("sendCodeButton");
+    page.click("loginButton");
+    for (const char* link : {"userAgreementLink", "privacyPolicyLink"})
+        page.click(QString::fromLatin1(link));
+    EXPECT_EQ(model.calls, (QStringList{"sendVerificationCode", "login"})) << "the links do nothing";
+
+    model.setProperty("isSendCodeButtonDisabled", true);
+    page.settle();
+    EXPECT_FALSE(page.isEnabled("sendCodeButton"));
+    model.setProperty("isSendingCode", true);
+    page.settle();
+    EXPECT_TRUE(page.isVisible("sendCodeIndicator"));
+    EXPECT_FALSE(page.isVisible("sendCodeLabel"));
+    model.setProperty("isSendingCode", false);
+    model.setProperty("countdownSeconds", 59);
+    model.setProperty("sendCodeButtonTitle", QStringLiteral("59秒"));
+    model.setProperty("errorMessage", QStringLiteral("API错误: <b>验证码</b>错误"));
+    model.setProperty("isLoading", true);
+    page.settle();
+    EXPECT_EQ(page.text("sendCodeLabel"), QStringLiteral("59秒"));
+    EXPECT_TRUE(page.isVisible("errorLine"));
+    EXPECT_EQ(page.text("errorText"), QStringLiteral("API错误: <b>验证码</b>错误"));
+    EXPECT_EQ(page.item("errorText")->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_FALSE(page.isEnabled("loginButton"));
+    EXPECT_TRUE(page.isVisible("loginIndicator"));
+    EXPECT_EQ(page.text("loginButtonText"), QStringLiteral("登录中..."));
+    page.screenshot("login-sheet-busy-with-error");
+
+    model.setProperty("isLoading", false);
+    model.setProperty("isLoggedIn", true);
+    model.setProperty("userPhone", QStringLiteral("13800138000"));
+    page.settle();
+    EXPECT_FALSE(page.isVisible("loginBlock"));
+    EXPECT_TRUE(page.isVisible("signedInBlock"));
+    EXPECT_EQ(page.text("userPhoneText"), QStringLiteral("13800138000"));
+    page.screenshot("login-sheet-signed-in");
+    page.click("logoutButton");
+    EXPECT_EQ(model.calls.last(), QStringLiteral("logout"));
+
+    EXPECT_EQ(host->property("dismissals").toInt(), 0);
+    Q_EMIT model.dismissRequested();
+    EXPECT_EQ(host->property("dismissals").toInt(), 1) << "the model's automatic dismissal";
+    page.click("closeButton");
+    EXPECT_EQ(host->property("dismissals").toInt(), 2);
+    EXPECT_EQ(model.calls.size(), 3) << "closing neither signs in nor out";
+}
+
+#include "LoginViewTest.moc"

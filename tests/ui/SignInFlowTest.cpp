@@ -1,0 +1,92 @@
+#include "achievement/AchievementService.h"
+#include "services/UserManager.h"
+#include "support/ApiTestFixture.h"
+#include "support/pages/PageHarness.h"
+#include "ui/DashboardViewModel.h"
+#include "ui/LoginViewModel.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using TestEnvironment::waitUntil;
+
+namespace {
+
+// The dashboard under the sign-in sheet, as the main window shows them after a start without a
+// login; the sheet closes when it asks to.
+const QByteArray kWindow = R"(
+import QtQuick
+import Vorlin.Ui
+Item {
+    id: window
+    required property QtObject dashboard
+    required property QtObject login
+    DashboardView {
+        anchors.fill: parent
+        viewModel: window.dashboard
+    }
+    LoginView {
+        id: sheet
+        objectName: "loginSheet"
+        viewModel: window.login
+        visible: true
+        onDismissRequested: close()
+    }
+}
+)";
+
+using SignInFlowTest = ApiTestFixture;
+
+void type(PageHarness& page, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(page.window(), *c);
+    page.settle();
+}
+
+} // namespace
+
+TEST_F(SignInFlowTest, SigningInFillsTheDashboard)
+{
+    UserManager::shared().setUserInfoV2(std::nullopt);
+    server().setReply("POST", QStringLiteral("auth/sms/code"), FakeApiServer::json(R"({"code":0,"data":true})"));
+    server().setReply("POST", QStringLiteral("auth/login/sms"),
+                      FakeApiServer::json(R"({"code":0,"data":{"token":"tok","phone":"13800138000"}})"));
+    server().setReply("GET", QStringLiteral("auth/mev2"),
+                      FakeApiServer::json(R"({"code":0,"data":{"id":"u1","generate_words_total":12000}})"));
+    DashboardViewModel dashboard;
+    LoginViewModel login;
+    PageHarness page(QSize(960, 760));
+    ASSERT_TRUE(page.loadText(kWindow, {{QStringLiteral("dashboard"), QVariant::fromValue<QObject*>(&dashboard)},
+                                        {QStringLiteral("login"), QVariant::fromValue<QObject*>(&login)}}));
+    EXPECT_EQ(page.text("summaryTitle"), QStringLiteral("尚未解锁"));
+    EXPECT_TRUE(page.isEnabled("sendCodeButton")) << "an empty field may ask, to be told the rule";
+
+    page.click("phoneField");
+    type(page, "1380013800");
+    page.settle();
+    EXPECT_FALSE(page.isEnabled("sendCodeButton")) << "ten characters";
+    type(page, "0");
+    page.settle();
+    ASSERT_TRUE(page.isEnabled("sendCodeButton"));
+    page.click("sendCodeButton");
+    ASSERT_TRUE(waitUntil([&] { return login.countdownSeconds() == 60; }));
+    page.settle();
+    EXPECT_EQ(page.text("sendCodeLabel"), QStringLiteral("60秒"));
+    EXPECT_FALSE(page.isEnabled("sendCodeButton"));
+
+    page.click("codeField");
+    type(page, "1234");
+    page.screenshot("sign-in-flow-form");
+    page.click("loginButton");
+    ASSERT_TRUE(waitUntil([&] { return dashboard.wordsTotal() == 12000; }));
+    page.settle();
+    EXPECT_TRUE(page.items("phoneField").isEmpty() || !page.isVisible("phoneField")) << "the sheet closed";
+    EXPECT_EQ(page.text("summaryTitle"), QStringLiteral("成章"));
+    EXPECT_EQ(page.text("summarySubtitle"), QStringLiteral("距「成册」还差 18,000 字"));
+    EXPECT_EQ(settings().string(UserManager::PhoneKey), QStringLiteral("13800138000"));
+    EXPECT_EQ(server().requests(QStringLiteral("auth/sms/code")).value(0).json().value("phone").toString(),
+              QStringLiteral("13800138000"));
+    page.screenshot("sign-in-flow-dashboard");
+}
