@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vorlin.Ui
 
 // The milestone journey sheet: the current level with the way to the next one, the share button
 // and the eight levels as a timeline. A modal popup over the window; "关闭" (or Escape) asks the

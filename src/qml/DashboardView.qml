@@ -20,6 +20,8 @@ SystemSettingsPage {
 
     // A bordered button of the small control size.
     component SmallButton: Button {
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         font.pixelSize: 12
         topPadding: 4
         bottomPadding: 4

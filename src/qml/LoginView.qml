@@ -81,22 +81,11 @@ Popup {
         }
     }
 
-    background: Item {
-        // The card's shadow: black at 10 %, 10 below.
-        Rectangle {
-            anchors.fill: parent
-            anchors.topMargin: 10
-            anchors.bottomMargin: -10
-            radius: 24
-            color: Qt.rgba(0, 0, 0, 0.1)
-        }
-        Rectangle {
-            objectName: "loginCard"
-            anchors.fill: parent
-            radius: 24
-            color: SystemSettingsPalette.faded(SystemSettingsPalette.cardBackground, 0.96)
-            antialiasing: true
-        }
+    background: Rectangle {
+        objectName: "loginCard"
+        radius: 24
+        color: SystemSettingsPalette.faded(SystemSettingsPalette.cardBackground, 0.96)
+        antialiasing: true
     }
 
     contentItem: Item {
@@ -266,7 +255,8 @@ Popup {
                                             textFormat: Text.PlainText
                                             font.pixelSize: 11
                                             font.weight: Font.Medium
-                                            color: sendCodeButton.enabled ? "#ffffff" : "#8e8e93"
+                                            // White in the dark main window, readable in a light one.
+                                            color: sendCodeButton.enabled ? SystemSettingsPalette.primaryText : "#8e8e93"
                                         }
                                     }
                                 }
@@ -314,6 +304,8 @@ Popup {
                         objectName: "loginButton"
                         Layout.fillWidth: true
                         Layout.topMargin: 8
+                        topPadding: 0
+                        bottomPadding: 0
                         enabled: !sheet.viewModel.isLoading
                         highlighted: true
                         palette.dark: enabled ? SystemSettingsPalette.accent

@@ -65,8 +65,8 @@ QString describeUser(const User& user)
 // After a login: the record, cached and announced on the main thread.
 void fetchUserAfterLogin()
 {
-    AuthService::shared().meV2([](Result<User> result) {
-        Dispatch::mainAsync([result = std::move(result)] {
+    AuthService::shared().meV2([](const Result<User>& result) {
+        Dispatch::mainAsync([result] {
             if (!result.ok()) {
                 Console::printLine(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription());
                 return;
@@ -81,7 +81,7 @@ void fetchUserAfterLogin()
 
 } // namespace
 
-LoginViewModel::LoginViewModel(QObject* parent) : QObject(parent)
+LoginViewModel::LoginViewModel(QObject* parent) : QObject(parent), m_countdownTimer(this)
 {
     m_countdownTimer.setObjectName(QStringLiteral("countdownTimer"));
     m_countdownTimer.setInterval(std::chrono::seconds(1));

@@ -100,5 +100,5 @@ private:
     bool m_isSendingCode = false;
     int m_countdownSeconds = 0;
     QString m_userPhone;
-    QTimer m_countdownTimer;
+    QTimer m_countdownTimer; // a child, so that it counts among the model's objects
 };

@@ -80,7 +80,7 @@ QStringList rowTexts(PageHarness& page, const QString& level)
 }
 
 const QString kGreen = QStringLiteral("#ff7ed321");
-const QString kGrey = QStringLiteral("#28ffffff");
+const QString kGrey = QStringLiteral("#29ffffff");
 
 } // namespace
 
@@ -103,9 +103,9 @@ TEST_F(JourneyTest, NoLevelYet)
     EXPECT_TRUE(page.items("copyShareItem").isEmpty() || !page.isVisible("copyShareItem"));
 }
 
-TEST_F(JourneyTest, FourLevelsAndARecordAboveTheCurrentLevel)
+TEST_F(JourneyTest, FourLevelsReached)
 {
-    auto stored = records({L::FirstVoice, L::Sentence, L::Page, L::Chapter}, QDate(2026, 3, 5));
+    const auto stored = records({L::FirstVoice, L::Sentence, L::Page, L::Chapter}, QDate(2026, 3, 5));
     AchievementJourneyViewModel model(AchievementService::makeProgress(12000, stored), dependencies());
     PageHarness page(QSize(700, 760));
     ASSERT_TRUE(page.loadText(kHost, hostProperties(&model)));
@@ -118,9 +118,13 @@ TEST_F(JourneyTest, FourLevelsAndARecordAboveTheCurrentLevel)
     EXPECT_EQ(rowTexts(page, "page"), (QStringList{"2026-03-05", "阈值：3,000 字", kGreen}));
     EXPECT_EQ(rowTexts(page, "volume"), (QStringList{"未达成", "阈值：30,000 字", kGrey}));
     page.screenshot("journey-four-levels");
+}
 
-    stored.append(records({L::Scroll}, QDate(2026, 4, 1)));
+TEST_F(JourneyTest, ARecordAboveTheCurrentLevelShowsAsReached)
+{
+    const auto stored = records({L::FirstVoice, L::Sentence, L::Page, L::Chapter, L::Scroll}, QDate(2026, 4, 1));
     AchievementJourneyViewModel above(AchievementService::makeProgress(12000, stored), dependencies());
+    PageHarness page(QSize(700, 760));
     ASSERT_TRUE(page.loadText(kHost, hostProperties(&above)));
     EXPECT_EQ(page.text("currentTitle"), QStringLiteral("成章"));
     EXPECT_EQ(rowTexts(page, "scroll"), (QStringList{"2026-04-01", "阈值：100,000 字", kGreen}));

@@ -64,6 +64,12 @@ protected:
         TestEnvironment::spin(50ms);
     }
 
+    // The server answers each request as set when it arrives.
+    void waitForRequests(int count)
+    {
+        EXPECT_TRUE(waitUntil([&] { return server().requests(kUserPath).size() >= count; }));
+    }
+
     static void waitForRefresh(DashboardViewModel& model)
     {
         EXPECT_TRUE(waitUntil([&] { return !model.isRefreshing(); }));
@@ -124,6 +130,7 @@ TEST_F(DashboardViewModelTest, ARefusedLoginSignsOutOnceWithoutALoop)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString() + " " + std::to_string(c.status));
         server().clearRequests();
+        UserManager::shared().setUserInfoV2(std::nullopt);
         settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
         replyWith(c.body, c.status);
         NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
@@ -216,12 +223,15 @@ TEST_F(DashboardViewModelTest, OtherFailuresReportANetworkErrorAndKeepTheLogin)
 
 TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
 {
+    // Replies come late here: the client waits longer than the fixture's.
+    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 5s}));
     NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
     DashboardViewModel model(dependencies());
 
     // The older reply comes first: the flag waits for the newer one.
     replyLater(server(), userReply(100), 100ms);
     model.startRefresh();
+    waitForRequests(1);
     replyLater(server(), userReply(12000), 1500ms);
     model.startRefresh();
     waitForReplies(1);
@@ -234,6 +244,7 @@ TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
     // The older reply comes last, and fails: nothing changes.
     replyLater(server(), R"({"code":401})", 400ms);
     model.startRefresh();
+    waitForRequests(3);
     replyWith(userReply(30000));
     model.startRefresh();
     waitForRefresh(model);
