@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "services/UserManager.h"
+#include "ui/PropertyAssignment.h"
 #include "util/Console.h"
 #include "util/Logger.h"
 #include "util/NotificationNames.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kCountdownStartSeconds = 60;
+const QString kPhoneRuleMessage = QStringLiteral("请输入有效的11位手机号码");
 constexpr int kPhoneLength = 11;
 
 QStringList graphemeClusters(const QString& text)
@@ -94,18 +96,18 @@ LoginViewModel::LoginViewModel(QObject* parent) : QObject(parent), m_countdownTi
 
 void LoginViewModel::setPhoneNumber(const QString& phoneNumber)
 {
-    assign(m_phoneNumber, phoneNumber, &LoginViewModel::phoneNumberChanged);
+    assignProperty(this, m_phoneNumber, phoneNumber, &LoginViewModel::phoneNumberChanged);
     setErrorMessage(QString());
 }
 
 void LoginViewModel::setVerificationCode(const QString& verificationCode)
 {
-    assign(m_verificationCode, verificationCode, &LoginViewModel::verificationCodeChanged);
+    assignProperty(this, m_verificationCode, verificationCode, &LoginViewModel::verificationCodeChanged);
 }
 
 void LoginViewModel::setInviteCode(const QString& inviteCode)
 {
-    assign(m_inviteCode, inviteCode, &LoginViewModel::inviteCodeChanged);
+    assignProperty(this, m_inviteCode, inviteCode, &LoginViewModel::inviteCodeChanged);
 }
 
 bool LoginViewModel::isSendCodeButtonDisabled() const
@@ -142,7 +144,7 @@ void LoginViewModel::logout()
 void LoginViewModel::sendVerificationCode()
 {
     if (!isValidPhoneNumber()) {
-        setErrorMessage(QStringLiteral("请输入有效的11位手机号码"));
+        setErrorMessage(kPhoneRuleMessage);
         return;
     }
     setSendingCode(true);
@@ -151,15 +153,11 @@ void LoginViewModel::sendVerificationCode()
         Dispatch::mainAsync([self, result = std::move(result)] {
             if (self)
                 self->setSendingCode(false);
-            if (!result.ok()) {
-                if (self)
-                    self->setErrorMessage(AuthService::errorMessage(result.error()));
-                return;
-            }
             // A refusal in the reply's data is a failure like any other: no code is on its way.
-            if (!result.value()) {
+            if (!result.ok() || !result.value()) {
                 if (self)
-                    self->setErrorMessage(QStringLiteral("发送验证码API调用返回失败"));
+                    self->setErrorMessage(result.ok() ? QStringLiteral("发送验证码API调用返回失败")
+                                                      : AuthService::errorMessage(result.error()));
                 return;
             }
             if (self)
@@ -172,7 +170,7 @@ void LoginViewModel::sendVerificationCode()
 void LoginViewModel::login()
 {
     if (!isValidPhoneNumber())
-        return setErrorMessage(QStringLiteral("请输入有效的11位手机号码"));
+        return setErrorMessage(kPhoneRuleMessage);
     if (!isValidVerificationCode())
         return setErrorMessage(QStringLiteral("请输入4位验证码"));
     performLogin();
@@ -251,23 +249,14 @@ bool LoginViewModel::matchesCodeRule(const QString& code)
     });
 }
 
-template <typename T>
-void LoginViewModel::assign(T& member, const T& value, void (LoginViewModel::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
 void LoginViewModel::setErrorMessage(const QString& message)
 {
-    assign(m_errorMessage, message, &LoginViewModel::errorMessageChanged);
+    assignProperty(this, m_errorMessage, message, &LoginViewModel::errorMessageChanged);
 }
 
 void LoginViewModel::setLoading(bool loading)
 {
-    assign(m_isLoading, loading, &LoginViewModel::isLoadingChanged);
+    assignProperty(this, m_isLoading, loading, &LoginViewModel::isLoadingChanged);
 }
 
 void LoginViewModel::setLoggedIn(bool loggedIn)
@@ -282,15 +271,15 @@ void LoginViewModel::setLoggedIn(bool loggedIn)
 
 void LoginViewModel::setSendingCode(bool sending)
 {
-    assign(m_isSendingCode, sending, &LoginViewModel::isSendingCodeChanged);
+    assignProperty(this, m_isSendingCode, sending, &LoginViewModel::isSendingCodeChanged);
 }
 
 void LoginViewModel::setCountdownSeconds(int seconds)
 {
-    assign(m_countdownSeconds, seconds, &LoginViewModel::countdownSecondsChanged);
+    assignProperty(this, m_countdownSeconds, seconds, &LoginViewModel::countdownSecondsChanged);
 }
 
 void LoginViewModel::setUserPhone(const QString& phone)
 {
-    assign(m_userPhone, phone, &LoginViewModel::userPhoneChanged);
+    assignProperty(this, m_userPhone, phone, &LoginViewModel::userPhoneChanged);
 }

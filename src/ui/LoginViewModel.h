@@ -82,8 +82,6 @@ private:
     void performLogin();
     void tick();
 
-    template <typename T>
-    void assign(T& member, const T& value, void (LoginViewModel::*changed)());
     void setErrorMessage(const QString& message);
     void setLoading(bool loading);
     void setLoggedIn(bool loggedIn);

@@ -1,5 +1,7 @@
 #include "TencentRealtimeTestViewModel.h"
 
+#include "ui/PropertyAssignment.h"
+
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Error.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"
 #include "platform/Dispatch.h"
@@ -156,54 +158,45 @@ void TencentRealtimeTestViewModel::endSession()
 
 void TencentRealtimeTestViewModel::setEngineModelType(const QString& engineModelType)
 {
-    assign(m_engineModelType, engineModelType, &TencentRealtimeTestViewModel::engineModelTypeChanged);
-}
-
-template <typename T>
-void TencentRealtimeTestViewModel::assign(T& member, const T& value, void (TencentRealtimeTestViewModel::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
+    assignProperty(this, m_engineModelType, engineModelType, &TencentRealtimeTestViewModel::engineModelTypeChanged);
 }
 
 void TencentRealtimeTestViewModel::setRunning(bool running)
 {
-    assign(m_isRunning, running, &TencentRealtimeTestViewModel::isRunningChanged);
+    assignProperty(this, m_isRunning, running, &TencentRealtimeTestViewModel::isRunningChanged);
 }
 
 void TencentRealtimeTestViewModel::setStatusText(const QString& text)
 {
-    assign(m_statusText, text, &TencentRealtimeTestViewModel::statusTextChanged);
+    assignProperty(this, m_statusText, text, &TencentRealtimeTestViewModel::statusTextChanged);
 }
 
 void TencentRealtimeTestViewModel::setPartialText(const QString& text)
 {
-    assign(m_partialText, text, &TencentRealtimeTestViewModel::partialTextChanged);
+    assignProperty(this, m_partialText, text, &TencentRealtimeTestViewModel::partialTextChanged);
 }
 
 void TencentRealtimeTestViewModel::setFinalText(const QString& text)
 {
-    assign(m_finalText, text, &TencentRealtimeTestViewModel::finalTextChanged);
+    assignProperty(this, m_finalText, text, &TencentRealtimeTestViewModel::finalTextChanged);
 }
 
 void TencentRealtimeTestViewModel::setErrorText(const QString& text)
 {
-    assign(m_errorText, text, &TencentRealtimeTestViewModel::errorTextChanged);
+    assignProperty(this, m_errorText, text, &TencentRealtimeTestViewModel::errorTextChanged);
 }
 
 void TencentRealtimeTestViewModel::setVoiceId(const QString& id)
 {
-    assign(m_voiceId, id, &TencentRealtimeTestViewModel::voiceIdChanged);
+    assignProperty(this, m_voiceId, id, &TencentRealtimeTestViewModel::voiceIdChanged);
 }
 
 void TencentRealtimeTestViewModel::setStableSentenceCount(int count)
 {
-    assign(m_stableSentenceCount, count, &TencentRealtimeTestViewModel::stableSentenceCountChanged);
+    assignProperty(this, m_stableSentenceCount, count, &TencentRealtimeTestViewModel::stableSentenceCountChanged);
 }
 
 void TencentRealtimeTestViewModel::setElapsedText(const QString& text)
 {
-    assign(m_elapsedText, text, &TencentRealtimeTestViewModel::elapsedTextChanged);
+    assignProperty(this, m_elapsedText, text, &TencentRealtimeTestViewModel::elapsedTextChanged);
 }

@@ -85,8 +85,6 @@ private:
     void handleError(const Error& error);
     void endSession();
 
-    template <typename T>
-    void assign(T& member, const T& value, void (TencentRealtimeTestViewModel::*changed)());
     void setRunning(bool running);
     void setStatusText(const QString& text);
     void setPartialText(const QString& text);

@@ -1,6 +1,6 @@
 #include "achievement/AchievementShareService.h"
+#include "support/ConfiguredWebSite.h"
 #include "support/UrlCatcher.h"
-#include "util/AppConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,9 @@ namespace {
 
 class AchievementShareTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        AppConfig config = AppConfig::defaults();
-        config.webSiteUrl = QUrl(QStringLiteral("https://vorlin.app/"));
-        AppConfig::setCurrentForTesting(config);
-    }
-    void TearDown() override { AppConfig::setCurrentForTesting(AppConfig::defaults()); }
-
     static QDateTime dayOfSharing() { return QDateTime(QDate(2026, 12, 14), QTime(9, 30)); }
+
+    ConfiguredWebSite webSite;
 };
 
 } // namespace
@@ -48,9 +42,7 @@ TEST_F(AchievementShareTest, TheTextOfAReachedLevel)
 
 TEST_F(AchievementShareTest, TheMailCarriesTheWholeTextAsItsBody)
 {
-    AppConfig config = AppConfig::current();
-    config.webSiteUrl = QUrl(QStringLiteral("https://vorlin.app/?a=1&cc=x@example.com#top"));
-    AppConfig::setCurrentForTesting(config);
+    webSite.set(QStringLiteral("https://vorlin.app/?a=1&cc=x@example.com#top"));
     const QString text = AchievementShareService::shareText(AchievementLevel::Page, 3500, dayOfSharing()) + "?&#% +\r\n=";
     const QByteArray expected =
         "mailto:?body=%E6%88%91%E5%9C%A8%20%E6%BE%9C%E7%AC%BA%E8%BE%93%E5%85%A5%E6%B3%95%20%E8%BE%BE%E6%88%90%E4%BA%86"

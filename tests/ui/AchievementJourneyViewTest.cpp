@@ -1,11 +1,11 @@
 #include "achievement/AchievementService.h"
 #include "achievement/AchievementShareService.h"
 #include "platform/Pasteboard.h"
+#include "support/ConfiguredWebSite.h"
 #include "support/TestEnvironment.h"
 #include "support/UrlCatcher.h"
 #include "support/pages/PageHarness.h"
 #include "ui/AchievementJourneyViewModel.h"
-#include "util/AppConfig.h"
 
 #include <QQuickItem>
 #include <QGuiApplication>
@@ -42,14 +42,6 @@ public:
 
 class JourneyTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        AppConfig config = AppConfig::defaults();
-        config.webSiteUrl = QUrl(QStringLiteral("https://vorlin.app/"));
-        AppConfig::setCurrentForTesting(config);
-    }
-    void TearDown() override { AppConfig::setCurrentForTesting(AppConfig::defaults()); }
-
     AchievementJourneyViewModel::Dependencies dependencies()
     {
         return {
@@ -69,6 +61,7 @@ protected:
     static QVariantMap hostProperties(QObject* model) { return {{QStringLiteral("model"), QVariant::fromValue(model)}}; }
 
     FakePasteboard pasteboard;
+    ConfiguredWebSite webSite;
 };
 
 QStringList rowTexts(PageHarness& page, const QString& level)

@@ -4,6 +4,7 @@
 #include "achievement/AchievementService.h"
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
+#include "support/ConfiguredWebSite.h"
 #include "support/NotificationRecorder.h"
 #include "support/UrlCatcher.h"
 #include "util/NotificationNames.h"
@@ -369,14 +370,11 @@ TEST_F(DashboardViewModelTest, TheHeaderAndTheEngineCardActions)
     model.showTutorial();
     EXPECT_EQ(tutorials, QList<bool>{false});
 
-    AppConfig config = AppConfig::current();
-    config.webSiteUrl = QUrl(QStringLiteral("https://vorlin.app/"));
-    AppConfig::setCurrentForTesting(config);
+    ConfiguredWebSite webSite;
     model.openWebsite();
     EXPECT_EQ(web.opened, QList<QUrl>{QUrl(QStringLiteral("https://vorlin.app/"))});
     UrlCatcher plain(QStringLiteral("http"));
-    config.webSiteUrl = QUrl(QStringLiteral("http://vorlin.app/"));
-    AppConfig::setCurrentForTesting(config);
+    webSite.set(QStringLiteral("http://vorlin.app/"));
     model.openWebsite();
     EXPECT_TRUE(plain.opened.isEmpty());
     EXPECT_EQ(web.opened.size(), 1);

@@ -1,8 +1,6 @@
 #include "support/pages/PageHarness.h"
 
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,13 +59,6 @@ Item {
 }
 )";
 
-void type(PageHarness& page, const char* text)
-{
-    for (const char* c = text; *c; ++c)
-        QTest::keyClick(page.window(), *c);
-    page.settle();
-}
-
 } // namespace
 
 TEST(LoginView, TheFormFollowsItsModel)
@@ -90,9 +81,9 @@ TEST(LoginView, TheFormFollowsItsModel)
 
     // The fields write into the model; the buttons call it.
     page.click("phoneField");
-    type(page, "1380013");
+    page.type("1380013");
     page.click("codeField");
-    type(page, "12");
+    page.type("12");
     EXPECT_EQ(model.phoneNumber, QStringLiteral("1380013"));
     EXPECT_EQ(model.verificationCode, QStringLiteral("12"));
     page.click("sendCodeButton");

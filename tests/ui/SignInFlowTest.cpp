@@ -6,8 +6,6 @@
 #include "ui/LoginViewModel.h"
 
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 
 using TestEnvironment::waitUntil;
 
@@ -38,13 +36,6 @@ Item {
 
 using SignInFlowTest = ApiTestFixture;
 
-void type(PageHarness& page, const char* text)
-{
-    for (const char* c = text; *c; ++c)
-        QTest::keyClick(page.window(), *c);
-    page.settle();
-}
-
 } // namespace
 
 TEST_F(SignInFlowTest, SigningInFillsTheDashboard)
@@ -64,10 +55,10 @@ TEST_F(SignInFlowTest, SigningInFillsTheDashboard)
     EXPECT_TRUE(page.isEnabled("sendCodeButton")) << "an empty field may ask, to be told the rule";
 
     page.click("phoneField");
-    type(page, "1380013800");
+    page.type("1380013800");
     page.settle();
     EXPECT_FALSE(page.isEnabled("sendCodeButton")) << "ten characters";
-    type(page, "0");
+    page.type("0");
     page.settle();
     ASSERT_TRUE(page.isEnabled("sendCodeButton"));
     page.click("sendCodeButton");
@@ -77,7 +68,7 @@ TEST_F(SignInFlowTest, SigningInFillsTheDashboard)
     EXPECT_FALSE(page.isEnabled("sendCodeButton"));
 
     page.click("codeField");
-    type(page, "1234");
+    page.type("1234");
     page.screenshot("sign-in-flow-form");
     page.click("loginButton");
     ASSERT_TRUE(waitUntil([&] { return dashboard.wordsTotal() == 12000; }));

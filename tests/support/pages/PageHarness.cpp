@@ -193,6 +193,13 @@ void PageHarness::click(const QString& objectName)
     settle();
 }
 
+void PageHarness::type(const QByteArray& text)
+{
+    for (const char c : text)
+        QTest::keyClick(m_window.get(), c);
+    settle();
+}
+
 void PageHarness::resize(QSize windowSize)
 {
     m_window->resize(windowSize);

@@ -67,6 +67,8 @@ public:
 
     // Clicks the middle of the item with the mouse, as a user would.
     void click(const QString& objectName);
+    // Types Latin-1 text key by key into the item that has the focus.
+    void type(const QByteArray& text);
 
     void resize(QSize windowSize);
     // Lets bindings run and renders a frame, so layouts have placed their items.

@@ -1,0 +1,12 @@
+#pragma once
+
+// Stores a view model's property value and emits its change signal, only when the value changed:
+//     assignProperty(this, m_isRunning, running, &Model::isRunningChanged);
+template <typename Object, typename T>
+void assignProperty(Object* object, T& member, const T& value, void (Object::*changed)())
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT(object->*changed)();
+}
