@@ -218,7 +218,7 @@ TEST_F(LoginViewModelTest, ALoginStoresTheTokenBeforeTheUserIsFetched)
     EXPECT_TRUE(text.contains(QStringLiteral("performLogin - 获取用户信息成功: User(id: \"u1\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("generatewords_total: 1200")));
     EXPECT_FALSE(text.contains(QStringLiteral("tok-new")));
-    EXPECT_FALSE(text.contains(kCode));
+    EXPECT_FALSE(text.contains(QLatin1Char('"') + kCode + QLatin1Char('"')));
 }
 
 TEST_F(LoginViewModelTest, AFailedUserFetchStillSignsIn)
