@@ -113,10 +113,12 @@ TEST_F(AchievementServiceTest, SyncsRecordAndCelebrateAsTheStoreSays)
         EXPECT_EQ(settings().string(AchievementService::LastAcknowledgedLevelKey), c.lastAcknowledged);
         EXPECT_EQ(settings().object(AchievementService::InitializedKey), std::optional<SettingsStore::Value>(true));
         EXPECT_EQ(result.progress, AchievementService::makeProgress(c.total, service().loadUnlockRecords()));
-        if (c.earlier && c.newLevels.isEmpty())
+        if (c.earlier && c.newLevels.isEmpty()) {
             EXPECT_EQ(settings().data(AchievementService::UnlockRecordsKey), before) << "nothing is written";
-        if (!c.earlier && c.recorded.isEmpty())
+        }
+        if (!c.earlier && c.recorded.isEmpty()) {
             EXPECT_EQ(settings().data(AchievementService::UnlockRecordsKey), QByteArray("[]"));
+        }
         // New records share this sync's moment and total; earlier ones keep theirs.
         for (const AchievementUnlockRecord& record : service().loadUnlockRecords()) {
             const bool isNew = !c.earlier || !c.earlier->contains(record.level);
