@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QMetaType>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -42,8 +43,16 @@ public:
     // watching the desktop.
     virtual NotificationCenter& notificationCenter() = 0;
 
-    // The X11 implementation: the root window's _NET_ACTIVE_WINDOW, then the window's WM_CLASS,
-    // _NET_WM_PID and _NET_WM_ICON, with the desktop entries of the XDG data folders; its
-    // notifications follow the root window's _NET_ACTIVE_WINDOW and _NET_CURRENT_DESKTOP.
+    // One entry per window the window manager lists, in its order, so an application with two
+    // windows appears twice. Only applications with a window are seen: a process without one
+    // (an agent, a helper) is invisible, while every window that names its class is listed, this
+    // program's own included. A window without WM_CLASS names no application and is left out.
+    // Empty without a display or a window manager's list.
+    virtual QList<RunningApplication> runningApplications() = 0;
+
+    // The X11 implementation: the root window's _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST, then each
+    // window's WM_CLASS, _NET_WM_PID and _NET_WM_ICON, with the desktop entries of the XDG data
+    // folders; its notifications follow the root window's _NET_ACTIVE_WINDOW and
+    // _NET_CURRENT_DESKTOP.
     static Workspace& shared();
 };

@@ -16,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -51,8 +52,10 @@ QIcon entryIcon(const QString& icon)
     return ThemeIcon::named(icon);
 }
 
-// The application of one top-level window; nothing when the window has gone.
-std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xcb_window_t window)
+// The application of one top-level window, named through the given desktop entries; nothing
+// when the window has gone.
+std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xcb_window_t window,
+                                                      const QList<DesktopEntry>& entries)
 {
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
         xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr),
@@ -70,7 +73,7 @@ std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xc
         .localizedName = className,
         .processIdentifier = X11Connection::first<uint32_t>(x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL)).value_or(0),
     };
-    if (const auto entry = DesktopEntry::matching(DesktopEntry::all(QLocale::system().name()), className, instance)) {
+    if (const auto entry = DesktopEntry::matching(entries, className, instance)) {
         application.bundleIdentifier = entry->id;
         application.localizedName = entry->name;
         application.icon = entryIcon(entry->icon);
@@ -78,6 +81,11 @@ std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xc
     if (application.icon.isNull())
         application.icon = windowIcon(x.property(window, x.atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL));
     return application;
+}
+
+QList<DesktopEntry> desktopEntries()
+{
+    return DesktopEntry::all(QLocale::system().name());
 }
 
 } // namespace
@@ -104,7 +112,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
     if (!window || *window == XCB_NONE)
         return std::nullopt;
     // A window that has gone since it was made active answers nothing.
-    return applicationOfWindow(x, *window);
+    return applicationOfWindow(x, *window, desktopEntries());
 }
 
 std::optional<RunningApplication> X11Workspace::currentApplication()
@@ -116,9 +124,28 @@ std::optional<RunningApplication> X11Workspace::currentApplication()
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow* window : windows) {
         if (window->handle())
-            return applicationOfWindow(x, xcb_window_t(window->winId()));
+            return applicationOfWindow(x, xcb_window_t(window->winId()), desktopEntries());
     }
     return std::nullopt;
+}
+
+QList<RunningApplication> X11Workspace::runningApplications()
+{
+    const X11Connection x;
+    if (!x.ok())
+        return {};
+    const QByteArray list = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const QList<DesktopEntry> entries = desktopEntries(); // one reading for every window
+    QList<RunningApplication> applications;
+    for (qsizetype at = 0; at + qsizetype(sizeof(xcb_window_t)) <= list.size(); at += sizeof(xcb_window_t)) {
+        xcb_window_t window;
+        std::memcpy(&window, list.constData() + at, sizeof window);
+        // Without WM_CLASS a window names no application.
+        auto application = applicationOfWindow(x, window, entries);
+        if (application && !application->bundleIdentifier.isEmpty())
+            applications.append(std::move(*application));
+    }
+    return applications;
 }
 
 NotificationCenter& X11Workspace::notificationCenter()

@@ -16,6 +16,7 @@ public:
 
     std::optional<RunningApplication> frontmostApplication() override;
     std::optional<RunningApplication> currentApplication() override;
+    QList<RunningApplication> runningApplications() override;
     NotificationCenter& notificationCenter() override;
 
 private:

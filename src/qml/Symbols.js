@@ -21,6 +21,7 @@ const names = [
     "checkmark.circle.fill",
     "checkmark.seal.fill",
     "chevron.down",
+    "chevron.left",
     "chevron.right",
     "clock.arrow.circlepath",
     "cloud.fill",

@@ -10,8 +10,6 @@ SystemSettingsPage {
 
     required property QtObject viewModel
 
-    readonly property color systemRed: SystemSettingsPalette.dark ? "#ff453a" : "#ff3b30"
-
     // Title above a subtitle of at most two lines, as every row of the first two sections has.
     component RowLabel: ColumnLayout {
         id: label
@@ -166,14 +164,9 @@ SystemSettingsPage {
             }
             trailing: RowLayout {
                 spacing: 10
-                Button {
+                ProminentButton {
                     objectName: "startButton"
                     text: "开始识别"
-                    // The prominent button: Basic draws a highlighted button in palette.dark.
-                    highlighted: true
-                    palette.dark: enabled ? SystemSettingsPalette.accent
-                                          : SystemSettingsPalette.faded(SystemSettingsPalette.accent, 0.4)
-                    palette.brightText: "#ffffff"
                     enabled: !page.viewModel.isRunning
                     onClicked: page.viewModel.start()
                 }
@@ -259,13 +252,13 @@ SystemSettingsPage {
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                color: page.systemRed
+                color: SystemColors.red
             }
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: errorText.implicitHeight + 24
                 radius: 10
-                color: SystemSettingsPalette.faded(page.systemRed, 0.08)
+                color: SystemSettingsPalette.faded(SystemColors.red, 0.08)
 
                 Text {
                     id: errorText

@@ -1,5 +1,8 @@
 #include "qml/UiModule.h"
 
+#include "qml/AppIconImageProvider.h"
+#include "ui/RunningAppIcons.h"
+
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -28,6 +31,8 @@ void prepare(QQmlEngine& engine)
 {
     if (!engine.importPathList().contains(importRoot))
         engine.addImportPath(importRoot);
+    if (!engine.imageProvider(RunningAppIcons::ProviderName))
+        engine.addImageProvider(RunningAppIcons::ProviderName, new AppIconImageProvider); // the engine owns it
 }
 
 QUrl componentUrl(const QString& fileName)

@@ -12,7 +12,8 @@ namespace UiModule {
 // Call before the first QML engine is created.
 void useBasicStyle();
 
-// Makes "import Vorlin.Ui" resolve in this engine (the module is compiled into the program).
+// Makes "import Vorlin.Ui" resolve in this engine (the module is compiled into the program) and
+// gives it the "appicon" image provider.
 void prepare(QQmlEngine& engine);
 
 // The qrc URL of one file of the module, such as "SystemSettingsPage.qml".

@@ -198,17 +198,12 @@ void HotWordManager::addHotWord(const QString& text, double weight, ListResult c
     });
 }
 
-void HotWordManager::deleteHotWord(const QString& text, ListResult completion)
+void HotWordManager::deleteHotWord(const QUuid& id, ListResult completion)
 {
     auto finish = [completion](Result<QList<HotWord>> result) { completeOnMain(completion, std::move(result)); };
-    std::optional<HotWord> found;
-    for (const HotWord& word : cachedHotWords()) {
-        if (canonical(word.text) == canonical(text)) {
-            found = word;
-            break;
-        }
-    }
-    if (!found)
+    const QList<HotWord> words = cachedHotWords();
+    const auto found = std::find_if(words.begin(), words.end(), [&](const HotWord& w) { return w.id == id; });
+    if (found == words.end())
         return finish(managerError(NotListed, QStringLiteral("尝试删除的热词不在本地缓存中")));
     const HotWord word = *found;
     HotwordService().deleteHotword(word.text, truncatedWeight(word.weight), [this, word, finish, completion](Result<bool> result) {

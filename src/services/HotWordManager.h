@@ -65,9 +65,9 @@ public:
     // Adds on the server (weight truncated toward zero), then refreshes; the result is the list
     // after that refresh.
     void addHotWord(const QString& text, double weight, ListResult completion);
-    // Deletes the first listed word with that text (canonically equivalent) on the server, then
-    // removes exactly that word.
-    void deleteHotWord(const QString& text, ListResult completion);
+    // Deletes the listed word with that id on the server (its text and weight are sent), then
+    // removes exactly that word; a word listed twice keeps its other entry.
+    void deleteHotWord(const QUuid& id, ListResult completion);
     // The list after the refresh; a failed refresh keeps and returns the current list.
     void refreshHotWordsFromServer(ListCompletion completion);
 

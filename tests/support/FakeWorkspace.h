@@ -8,6 +8,7 @@ class FakeWorkspace : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
     std::optional<RunningApplication> currentApplication() override { return current; }
+    QList<RunningApplication> runningApplications() override { return running; }
     NotificationCenter& notificationCenter() override { return center; }
 
     // Posts the activation of an application, as the desktop does when its window becomes active.
@@ -20,5 +21,6 @@ public:
 
     std::optional<RunningApplication> frontmost;
     std::optional<RunningApplication> current;
+    QList<RunningApplication> running;
     NotificationCenter center;
 };

@@ -1,5 +1,5 @@
 // Against the test environment's X server. No window manager runs there, so the test sets the
-// root window's _NET_ACTIVE_WINDOW itself, as a window manager would.
+// root window's _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST itself, as a window manager would.
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "support/TestEnvironment.h"
@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,7 @@ protected:
     void TearDown() override
     {
         setActive(XCB_NONE);
+        xcb_delete_property(m_x, m_root, atom("_NET_CLIENT_LIST"));
         xcb_disconnect(m_x);
     }
 
@@ -42,12 +44,18 @@ protected:
         return result;
     }
 
-    // An unmapped top-level window with the properties an application sets.
-    xcb_window_t window(const QByteArray& instance, const QByteArray& className, bool withIcon)
+    xcb_window_t bareWindow()
     {
         const xcb_window_t id = xcb_generate_id(m_x);
         xcb_create_window(m_x, XCB_COPY_FROM_PARENT, id, m_root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
+        return id;
+    }
+
+    // An unmapped top-level window with the properties an application sets.
+    xcb_window_t window(const QByteArray& instance, const QByteArray& className, bool withIcon)
+    {
+        const xcb_window_t id = bareWindow();
         const QByteArray wmClass = instance + '\0' + className + '\0';
         xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             uint32_t(wmClass.size()), wmClass.constData());
@@ -66,6 +74,13 @@ protected:
     {
         xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &id);
         std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); // a round trip: applied
+    }
+
+    void setClientList(const std::vector<xcb_window_t>& windows)
+    {
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+                            uint32_t(windows.size()), windows.data());
+        std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
     }
 
     void writeEntry(const QString& relativePath, const QByteArray& body)
@@ -176,4 +191,29 @@ TEST_F(WorkspaceTest, ChangesOfTheActiveWindowAndTheDesktopAreNotified)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return spaceChanges == 2; }));
     TestEnvironment::spin(std::chrono::milliseconds(100));
     EXPECT_EQ(spaceChanges, 2);
+}
+
+TEST_F(WorkspaceTest, TheClientListGivesEachNamedWindowsApplicationInOrder)
+{
+    writeEntry(QStringLiteral("listed.desktop"), "Name=Listed\nStartupWMClass=VorlinListed\n");
+    const xcb_window_t listed = window("listed", "VorlinListed", false);
+    const xcb_window_t plain = window("plain", "VorlinPlain", true);
+    const xcb_window_t gone = window("gone", "Gone", false);
+    xcb_destroy_window(m_x, gone);
+    setClientList({listed, bareWindow(), gone, plain, listed});
+
+    const QList<RunningApplication> applications = Workspace::shared().runningApplications();
+    ASSERT_EQ(applications.size(), 3);
+    const QStringList expected[] = {{"listed", "Listed"}, {"VorlinPlain", "VorlinPlain"}, {"listed", "Listed"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(applications[i].bundleIdentifier, expected[i][0]) << i;
+        EXPECT_EQ(applications[i].localizedName, expected[i][1]) << i;
+        EXPECT_EQ(applications[i].processIdentifier, getpid()) << i;
+    }
+    EXPECT_FALSE(applications[1].icon.isNull()); // the window's own
+
+    setClientList({});
+    EXPECT_TRUE(Workspace::shared().runningApplications().isEmpty());
+    xcb_delete_property(m_x, m_root, atom("_NET_CLIENT_LIST"));
+    EXPECT_TRUE(Workspace::shared().runningApplications().isEmpty());
 }

@@ -52,10 +52,10 @@ protected:
         return outcome.wait();
     }
 
-    Result<QList<HotWord>> remove(const QString& text)
+    Result<QList<HotWord>> remove(const QUuid& id)
     {
         Outcome<Result<QList<HotWord>>> outcome;
-        m_manager.deleteHotWord(text, outcome.callback());
+        m_manager.deleteHotWord(id, outcome.callback());
         return outcome.wait();
     }
 
@@ -360,25 +360,26 @@ TEST_F(HotWordManagerTest, AddOutcomes)
     EXPECT_EQ(m_manager.cachedHotWords(), before);
 }
 
-TEST_F(HotWordManagerTest, ADeleteRemovesExactlyTheFirstWordWithTheText)
+TEST_F(HotWordManagerTest, ADeleteRemovesExactlyTheWordWithTheId)
 {
     server().setReply("GET", kList,
                       FakeApiServer::json(R"({"code":0,"data":[{"text":"a","weight":3},{"text":"b","weight":1},{"text":"a","weight":7}]})"));
     const QList<HotWord> listed = refresh();
     server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":true})"));
-    const auto deleted = remove(QStringLiteral("a"));
+    const auto deleted = remove(listed[2].id); // the second "a"
     ASSERT_TRUE(deleted.ok());
-    EXPECT_EQ(deleted.value(), (QList<HotWord>{listed[1], listed[2]}));
-    EXPECT_EQ(server().requests(kWord).value(0).body, QByteArray(R"({"text":"a","weight":3})"));
+    EXPECT_EQ(deleted.value(), (QList<HotWord>{listed[0], listed[1]}));
+    EXPECT_EQ(server().requests(kWord).value(0).body, QByteArray(R"({"text":"a","weight":7})"));
 
     server().clearRequests();
-    const auto missing = remove(QStringLiteral("zz"));
-    EXPECT_EQ(missing.error().code, HotWordManager::NotListed);
-    EXPECT_EQ(missing.error().description, QStringLiteral("尝试删除的热词不在本地缓存中"));
+    const auto stale = remove(listed[2].id);
+    EXPECT_EQ(stale.error().domain, HotWordManager::ErrorDomain);
+    EXPECT_EQ(stale.error().code, HotWordManager::NotListed);
+    EXPECT_EQ(stale.error().description, QStringLiteral("尝试删除的热词不在本地缓存中"));
     EXPECT_TRUE(server().requests().isEmpty());
 
     server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":false})"));
-    const auto refused = remove(QStringLiteral("b"));
+    const auto refused = remove(listed[1].id);
     EXPECT_EQ(refused.error().code, HotWordManager::DeleteRefused);
     EXPECT_EQ(refused.error().description, QStringLiteral("删除热词API调用返回失败"));
     EXPECT_EQ(m_manager.cachedHotWords().size(), 2);
@@ -394,7 +395,7 @@ TEST_F(HotWordManagerTest, ARefreshStartedBeforeADeleteDoesNotBringTheWordBack)
     Outcome<QList<HotWord>> slow;
     m_manager.refreshHotWordsFromServer(slow.callback());
     server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":true})"));
-    ASSERT_TRUE(remove(QStringLiteral("a")).ok());
+    ASSERT_TRUE(remove(m_manager.cachedHotWords()[0].id).ok());
     slow.wait();
     EXPECT_EQ(texts(m_manager.cachedHotWords()), QStringList{QStringLiteral("b")});
 }

@@ -1,0 +1,7 @@
+import QtQuick
+
+// The sheet that creates a text-correction group.
+GroupSheet {
+    title: "新建分组"
+    kitStyle: true
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A modal alert over the whole window: title, message (shown as plain text) and, at the bottom
+// right, its buttons (the children). It closes only through a button.
+Popup {
+    id: alert
+
+    property string title
+    property string message
+    default property alias buttons: buttonRow.data
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 360
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    padding: 20
+
+    background: Rectangle {
+        radius: 12
+        color: SystemSettingsPalette.cardBackground
+
+        HairlineOutline {
+            cornerRadius: 12
+            lineColor: SystemSettingsPalette.separator
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        Text {
+            objectName: "alertTitle"
+            Layout.fillWidth: true
+            text: alert.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+            font.weight: Font.Bold
+            color: SystemSettingsPalette.primaryText
+        }
+        Text {
+            objectName: "alertMessage"
+            Layout.fillWidth: true
+            text: alert.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: SystemSettingsPalette.primaryText
+        }
+        RowLayout {
+            id: buttonRow
+            Layout.alignment: Qt.AlignRight
+            Layout.topMargin: 4
+            spacing: 8
+        }
+    }
+}
