@@ -158,6 +158,7 @@ Item {
                 text: "删除分组"
                 palette.buttonText: SystemColors.red
                 enabled: detail.group !== null && !detail.group.isPreset
+                opacity: enabled ? 1 : 0.5
                 onClicked: deleteAlert.open()
             }
             Item {

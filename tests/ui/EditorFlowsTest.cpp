@@ -17,24 +17,6 @@ using namespace GroupReplies;
 
 namespace {
 
-bool settledUntil(PageHarness& page, const std::function<bool()>& condition)
-{
-    return TestEnvironment::waitUntil([&] {
-        page.settle();
-        return condition();
-    });
-}
-
-QStringList visibleTexts(PageHarness& page, const QString& objectName)
-{
-    QStringList result;
-    for (QQuickItem* item : page.items(objectName)) {
-        if (item->isVisible())
-            result.append(item->property("text").toString());
-    }
-    return result;
-}
-
 // Text entered in a field as the user's edit.
 void enter(PageHarness& page, const QString& objectName, const QString& text)
 {
@@ -64,7 +46,7 @@ TEST_F(EditorFlowsTest, AddingAndDeletingHotWordsOnThePage)
     HotWordsViewModel model(manager);
     PageHarness page(QSize(900, 760)); // goes before the model
     ASSERT_TRUE(page.load("HotWordsView.qml", {{"viewModel", QVariant::fromValue<QObject*>(&model)}}));
-    ASSERT_TRUE(settledUntil(page, [&] { return server().requests(list).size() == 1; }));
+    ASSERT_TRUE(page.settleUntil([&] { return server().requests(list).size() == 1; }));
     EXPECT_TRUE(page.isVisible("emptyState"));
 
     // Typed keys beyond the tenth character are dropped from the field.
@@ -81,7 +63,7 @@ TEST_F(EditorFlowsTest, AddingAndDeletingHotWordsOnThePage)
     page.settle();
     EXPECT_TRUE(server().requests(word).isEmpty());
     page.click("addButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return visibleTexts(page, "hotWordText") == QStringList{"Vorlin hot"}; }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.visibleTexts("hotWordText") == QStringList{"Vorlin hot"}; }));
     EXPECT_EQ(server().requests(word).value(0).body, QByteArray(R"({"text":"Vorlin hot","weight":100})"));
     EXPECT_EQ(page.text("hotWordField"), "");
     EXPECT_EQ(page.item("weightPicker")->property("currentText").toString(), "低");
@@ -90,9 +72,9 @@ TEST_F(EditorFlowsTest, AddingAndDeletingHotWordsOnThePage)
 
     server().setReply("DELETE", word, FakeApiServer::json(R"({"code":0,"data":true})"));
     page.click("editButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.isVisible("deleteButton"); }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.isVisible("deleteButton"); }));
     page.click("deleteButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.isVisible("emptyState"); }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.isVisible("emptyState"); }));
     EXPECT_EQ(server().requests(word).value(1).method, QByteArray("DELETE"));
     EXPECT_EQ(server().requests(word).value(1).body, QByteArray(R"({"text":"Vorlin hot","weight":100})"));
 }
@@ -110,21 +92,21 @@ TEST_F(EditorFlowsTest, CreatingEditingAndDeletingAGroupOnThePage)
     TextCorrectionViewModel model(workspace);
     PageHarness page(QSize(900, 760)); // goes before the model
     ASSERT_TRUE(page.load("TextCorrectionView.qml", {{"viewModel", QVariant::fromValue<QObject*>(&model)}}));
-    ASSERT_TRUE(settledUntil(page, [&] { return loads() == 1 && !model.isLoading(); }));
+    ASSERT_TRUE(page.settleUntil([&] { return loads() == 1 && !model.isLoading(); }));
 
     // Create, with two applications chosen in the picker.
     page.click("createGroupButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("sheetTitle").size() == 1; }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("sheetTitle").size() == 1; }));
     enter(page, "groupNameField", "邮件");
     page.item("promptEditor")->setProperty("text", "请用正式的书面语");
     page.click("chooseAppsButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return visibleTexts(page, "appName").size() == 3; }));
-    EXPECT_EQ(visibleTexts(page, "appName"), (QStringList{"Firefox", "KMail", "Kate"}));
+    ASSERT_TRUE(page.settleUntil([&] { return page.visibleTexts("appName").size() == 3; }));
+    EXPECT_EQ(page.visibleTexts("appName"), (QStringList{"Firefox", "KMail", "Kate"}));
     clickNth(page, "appRow", 2);
     clickNth(page, "appRow", 1);
     page.screenshot("app-picker-two-chosen");
     page.click("pickerDoneButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return visibleTexts(page, "chosenAppName") == QStringList({"Kate", "KMail"}); }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.visibleTexts("chosenAppName") == QStringList({"Kate", "KMail"}); }));
 
     const QString id = QStringLiteral("g/1 x");
     server().setReply("POST", kGroups, FakeApiServer::json(verdict(true)));
@@ -132,21 +114,21 @@ TEST_F(EditorFlowsTest, CreatingEditingAndDeletingAGroupOnThePage)
                       FakeApiServer::json(list({group(id, "邮件", "请用正式的书面语",
                                                       {app("org.kde.kate", "Kate"), app("org.kde.kmail2", "KMail")})})));
     page.click("saveButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return visibleTexts(page, "groupName") == QStringList{"邮件"}; }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.visibleTexts("groupName") == QStringList{"邮件"}; }));
     EXPECT_TRUE(page.items("sheetTitle").isEmpty());
     EXPECT_EQ(loads(), 2);
     const QJsonArray apps{app("org.kde.kate", "Kate"), app("org.kde.kmail2", "KMail")};
     EXPECT_EQ(server().requests(kGroups).value(0).json(),
               QJsonObject({{"name", "邮件"}, {"prompt", "请用正式的书面语"}, {"os_type", "macos"}, {"apps", apps}}));
-    EXPECT_EQ(visibleTexts(page, "groupAppCount"), QStringList{"2 个应用"});
+    EXPECT_EQ(page.visibleTexts("groupAppCount"), QStringList{"2 个应用"});
 
     // Edit it: the id travels as one escaped path segment; the sheet and the page each reload.
     clickNth(page, "groupRow", 0);
-    ASSERT_TRUE(settledUntil(page, [&] {
+    ASSERT_TRUE(page.settleUntil([&] {
         return page.items("groupDetail").size() == 1 && !page.item("navigationStack")->property("busy").toBool();
     }));
     page.click("editGroupButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("sheetTitle").size() == 1; }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("sheetTitle").size() == 1; }));
     EXPECT_EQ(page.text("groupNameField"), "邮件");
     enter(page, "groupNameField", "工作邮件");
     clickNth(page, "removeAppButton", 1);
@@ -155,20 +137,20 @@ TEST_F(EditorFlowsTest, CreatingEditingAndDeletingAGroupOnThePage)
     server().setReply("GET", kList,
                       FakeApiServer::json(list({group(id, "工作邮件", "请用正式的书面语", {app("org.kde.kate", "Kate")})})));
     page.click("saveButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return loads() == 4 && !model.isLoading(); }));
+    ASSERT_TRUE(page.settleUntil([&] { return loads() == 4 && !model.isLoading(); }));
     EXPECT_TRUE(page.items("sheetTitle").isEmpty());
     EXPECT_EQ(server().requests(path).value(0).rawPath, server().baseUrl().path().toUtf8() + "textcorrection/groups/g%2F1%20x");
     EXPECT_EQ(server().requests(path).value(0).json(),
               QJsonObject({{"name", "工作邮件"}, {"prompt", "请用正式的书面语"}, {"apps", QJsonArray{app("org.kde.kate", "Kate")}}}));
-    ASSERT_TRUE(settledUntil(page, [&] { return page.text("detailName") == "工作邮件"; }));
-    EXPECT_EQ(visibleTexts(page, "detailAppName"), QStringList{"Kate"});
+    ASSERT_TRUE(page.settleUntil([&] { return page.text("detailName") == "工作邮件"; }));
+    EXPECT_EQ(page.visibleTexts("detailAppName"), QStringList{"Kate"});
 
     // Delete it: back on the list at once, and the reload empties it.
     server().setReply("DELETE", path, FakeApiServer::json(verdict(true)));
     server().setReply("GET", kList, FakeApiServer::json(list({})));
     page.click("deleteGroupButton");
     page.click("confirmDeleteButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return loads() == 6 && visibleTexts(page, "groupName").isEmpty(); }));
+    ASSERT_TRUE(page.settleUntil([&] { return loads() == 6 && page.visibleTexts("groupName").isEmpty(); }));
     EXPECT_EQ(server().requests(path).last().method, QByteArray("DELETE"));
     EXPECT_EQ(page.item("navigationStack")->property("depth").toInt(), 1);
     page.screenshot("text-correction-after-delete");

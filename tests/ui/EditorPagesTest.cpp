@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-using TestEnvironment::waitUntil;
-
 namespace {
 
 class FakeHotWordsModel : public QObject {
@@ -200,30 +198,11 @@ QVariant object(QObject* o)
     return QVariant::fromValue(o);
 }
 
-bool settledUntil(PageHarness& page, const std::function<bool()>& condition)
-{
-    const bool reached = waitUntil([&] {
-        page.settle();
-        return condition();
-    });
-    return reached;
-}
-
 // The stack's depth once a push or pop has finished moving.
 int depth(PageHarness& page)
 {
     QQuickItem* stack = page.item("navigationStack");
     return stack->property("busy").toBool() ? -1 : stack->property("depth").toInt();
-}
-
-QStringList texts(PageHarness& page, const QString& objectName)
-{
-    QStringList result;
-    for (QQuickItem* item : page.items(objectName)) {
-        if (item->isVisible())
-            result.append(item->property("text").toString());
-    }
-    return result;
 }
 
 class TextCorrectionPageTest : public ::testing::Test {
@@ -245,7 +224,7 @@ protected:
         QQuickItem* item = page.items("groupRow").value(row);
         ASSERT_TRUE(item);
         QMetaObject::invokeMethod(item, "clicked");
-        ASSERT_TRUE(settledUntil(page, [&] { return depth(page) == 2 && page.items("groupDetail").size() == 1; }));
+        ASSERT_TRUE(page.settleUntil([&] { return depth(page) == 2 && page.items("groupDetail").size() == 1; }));
     }
 
     FakeTextCorrectionModel model;
@@ -262,8 +241,8 @@ TEST(HotWordsPage, EmptyListShowsTheEmptyStateAndTheEditButton)
     EXPECT_EQ(model.calls, QStringList{"load"});
     EXPECT_EQ(page.text("pageTitle"), "热词");
     EXPECT_EQ(page.text("pageSubtitle"), "添加常用词，提升识别准确率");
-    EXPECT_EQ(texts(page, "sectionTitle"), (QStringList{"添加热词", "热词列表"}));
-    EXPECT_EQ(texts(page, "sectionSubtitle"), (QStringList{"提交后约 1 小时生效", "0/50 个热词"}));
+    EXPECT_EQ(page.visibleTexts("sectionTitle"), (QStringList{"添加热词", "热词列表"}));
+    EXPECT_EQ(page.visibleTexts("sectionSubtitle"), (QStringList{"提交后约 1 小时生效", "0/50 个热词"}));
     EXPECT_EQ(page.item("hotWordField")->property("placeholderText").toString(), "请输入热词");
     EXPECT_FALSE(page.isEnabled("addButton"));
     EXPECT_EQ(page.item("weightPicker")->property("currentText").toString(), "中");
@@ -296,19 +275,19 @@ TEST(HotWordsPage, RowsEditModeAndTheAlert)
     PageHarness page;
     ASSERT_TRUE(page.load("HotWordsView.qml", {{"viewModel", object(&model)}}));
     EXPECT_FALSE(page.isVisible("emptyState"));
-    EXPECT_EQ(texts(page, "hotWordText"), (QStringList{"语音识别", "<b>粗体</b>"}));
+    EXPECT_EQ(page.visibleTexts("hotWordText"), (QStringList{"语音识别", "<b>粗体</b>"}));
     EXPECT_EQ(page.items("hotWordText").value(1)->property("textFormat").toInt(), 0); // Text.PlainText
     QStringList badges;
     for (QQuickItem* badge : page.items("weightBadge"))
         badges.append(badge->property("title").toString());
     EXPECT_EQ(badges, (QStringList{"高", "中"}));
-    EXPECT_TRUE(texts(page, "deleteButton").isEmpty());
+    EXPECT_TRUE(page.visibleTexts("deleteButton").isEmpty());
     page.screenshot("hot-words-list");
 
     page.click("editButton");
     EXPECT_EQ(model.calls.last(), "toggleEditing");
     model.setProperty("isEditing", true);
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("deleteButton").value(1)->isVisible(); }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("deleteButton").value(1)->isVisible(); }));
     EXPECT_EQ(page.text("editButton"), "完成");
     QMetaObject::invokeMethod(page.items("deleteButton").value(1), "clicked");
     EXPECT_EQ(model.calls.last(), "delete:{2}");
@@ -330,7 +309,7 @@ TEST_F(TextCorrectionPageTest, WithoutGroupsTheSwitchAndTheHeaderAreShown)
     model.groups.clear();
     load();
     EXPECT_EQ(model.calls, QStringList{"load"});
-    EXPECT_EQ(texts(page, "pageTitle"), QStringList{"智能优化"});
+    EXPECT_EQ(page.visibleTexts("pageTitle"), QStringList{"智能优化"});
     EXPECT_TRUE(page.isVisible("featureSwitch"));
     EXPECT_FALSE(page.item("featureSwitch")->property("checked").toBool());
     EXPECT_TRUE(page.isVisible("createGroupButton"));
@@ -346,23 +325,23 @@ TEST_F(TextCorrectionPageTest, WithoutGroupsTheSwitchAndTheHeaderAreShown)
 TEST_F(TextCorrectionPageTest, TheListAndEachGroupsDetail)
 {
     load();
-    EXPECT_EQ(texts(page, "groupName"), (QStringList{"系统润色", "<i>自定义</i>"}));
-    EXPECT_EQ(texts(page, "groupAppCount"), (QStringList{"2 个应用", "0 个应用"}));
+    EXPECT_EQ(page.visibleTexts("groupName"), (QStringList{"系统润色", "<i>自定义</i>"}));
+    EXPECT_EQ(page.visibleTexts("groupAppCount"), (QStringList{"2 个应用", "0 个应用"}));
     page.screenshot("text-correction-list");
 
     openGroup(0);
-    EXPECT_EQ(texts(page, "pageTitle").last(), "系统润色");
+    EXPECT_EQ(page.visibleTexts("pageTitle").last(), "系统润色");
     EXPECT_EQ(page.text("detailType"), "系统预设");
     EXPECT_FALSE(page.isEnabled("deleteGroupButton"));
     EXPECT_TRUE(page.isEnabled("editGroupButton"));
-    EXPECT_EQ(texts(page, "detailAppName"), (QStringList{"Kate", "<b>Gedit</b>"}));
-    EXPECT_EQ(texts(page, "detailAppId"), (QStringList{"org.kde.kate", "org.gnome.gedit"}));
+    EXPECT_EQ(page.visibleTexts("detailAppName"), (QStringList{"Kate", "<b>Gedit</b>"}));
+    EXPECT_EQ(page.visibleTexts("detailAppId"), (QStringList{"org.kde.kate", "org.gnome.gedit"}));
     EXPECT_FALSE(page.isVisible("noApps"));
     EXPECT_EQ(page.text("detailPrompt"), "把口语改成书面语");
     page.screenshot("text-correction-preset");
 
     page.click("backButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return depth(page) == 1; }));
+    ASSERT_TRUE(page.settleUntil([&] { return depth(page) == 1; }));
     EXPECT_EQ(model.calls.count("load"), 2); // the list came on screen again
     openGroup(1);
     EXPECT_EQ(page.text("detailType"), "自定义");
@@ -387,8 +366,8 @@ TEST_F(TextCorrectionPageTest, ConfirmingADeletionReturnsToTheListBeforeTheReply
     page.click("deleteGroupButton");
     page.click("confirmDeleteButton");
     EXPECT_EQ(model.calls.last(), "delete:g2");
-    ASSERT_TRUE(settledUntil(page, [&] { return depth(page) == 1; }));
-    EXPECT_EQ(texts(page, "groupName").size(), 2); // the list changes only with the model's reload
+    ASSERT_TRUE(page.settleUntil([&] { return depth(page) == 1; }));
+    EXPECT_EQ(page.visibleTexts("groupName").size(), 2); // the list changes only with the model's reload
 }
 
 TEST_F(TextCorrectionPageTest, AGroupThatLeavesTheListClosesItsDetail)
@@ -396,8 +375,8 @@ TEST_F(TextCorrectionPageTest, AGroupThatLeavesTheListClosesItsDetail)
     load();
     openGroup(0);
     model.setProperty("groups", QVariantList{model.groups.value(1)});
-    ASSERT_TRUE(settledUntil(page, [&] { return depth(page) == 1; }));
-    EXPECT_EQ(texts(page, "groupName"), QStringList{"<i>自定义</i>"});
+    ASSERT_TRUE(page.settleUntil([&] { return depth(page) == 1; }));
+    EXPECT_EQ(page.visibleTexts("groupName"), QStringList{"<i>自定义</i>"});
 }
 
 TEST_F(TextCorrectionPageTest, AnotherPageOfTheWindowReturnsToTheList)
@@ -405,7 +384,7 @@ TEST_F(TextCorrectionPageTest, AnotherPageOfTheWindowReturnsToTheList)
     load();
     openGroup(0);
     page.root()->setProperty("selectedMenuItem", int(MenuItem::Settings));
-    ASSERT_TRUE(settledUntil(page, [&] { return depth(page) == 1; }));
+    ASSERT_TRUE(page.settleUntil([&] { return depth(page) == 1; }));
     page.root()->setProperty("selectedMenuItem", int(MenuItem::TextCorrection));
     page.settle();
     EXPECT_EQ(depth(page), 1);
@@ -417,17 +396,17 @@ TEST_F(TextCorrectionPageTest, TheEditingSheetShowsTheGroupAndReloadsHoweverItCl
     openGroup(0);
     page.click("editGroupButton");
     EXPECT_EQ(model.calls.last(), "edit:g1");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("sheetTitle").size() == 1; }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("sheetTitle").size() == 1; }));
     EXPECT_EQ(page.text("sheetTitle"), "编辑分组");
     EXPECT_EQ(page.text("groupNameField"), "系统润色");
     EXPECT_EQ(page.text("promptEditor"), "把口语改成书面语");
-    EXPECT_EQ(texts(page, "chosenAppName"), (QStringList{"Kate", "<b>Gedit</b>"}));
+    EXPECT_EQ(page.visibleTexts("chosenAppName"), (QStringList{"Kate", "<b>Gedit</b>"}));
     EXPECT_TRUE(page.isEnabled("saveButton"));
     page.screenshot("edit-group-sheet");
 
     model.calls.clear();
     page.click("cancelButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("sheetTitle").isEmpty(); }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("sheetTitle").isEmpty(); }));
     EXPECT_EQ(model.calls, (QStringList{"closeSheet", "load"}));
     EXPECT_EQ(depth(page), 2);
 }
@@ -437,7 +416,7 @@ TEST_F(TextCorrectionPageTest, TheCreationSheetAndThePicker)
     load();
     page.click("createGroupButton");
     EXPECT_EQ(model.calls.last(), "create");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("sheetTitle").size() == 1; }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("sheetTitle").size() == 1; }));
     FakeGroupSheet* sheet = model.sheet();
     EXPECT_EQ(page.text("sheetTitle"), "新建分组");
     EXPECT_EQ(page.item("groupNameField")->property("placeholderText").toString(), "请输入分组名称");
@@ -456,8 +435,8 @@ TEST_F(TextCorrectionPageTest, TheCreationSheetAndThePicker)
     sheet->setProperty("canSave", true);
     sheet->setProperty("errorMessage", "服务器错误(409): <a href=\"x\">重名</a>");
     page.settle();
-    EXPECT_EQ(texts(page, "chosenAppName"), (QStringList{"KMail", "Kate"}));
-    EXPECT_EQ(texts(page, "chosenAppId"), (QStringList{"org.kde.kmail2", "org.kde.kate"}));
+    EXPECT_EQ(page.visibleTexts("chosenAppName"), (QStringList{"KMail", "Kate"}));
+    EXPECT_EQ(page.visibleTexts("chosenAppId"), (QStringList{"org.kde.kmail2", "org.kde.kate"}));
     EXPECT_EQ(page.text("sheetError"), "服务器错误(409): <a href=\"x\">重名</a>");
     EXPECT_EQ(page.item("sheetError")->property("textFormat").toInt(), 0);
     page.click("saveButton");
@@ -469,10 +448,10 @@ TEST_F(TextCorrectionPageTest, TheCreationSheetAndThePicker)
     sheet->picker.rows = {{"org.kde.kate", "Kate", true}, {"nameless", "", false, false}, {"org.kde.kmail2", "KMail"}};
     page.click("chooseAppsButton");
     EXPECT_EQ(sheet->calls.last(), "openPicker");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("appSearchField").size() == 1; }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("appSearchField").size() == 1; }));
     EXPECT_EQ(page.item("appSearchField")->property("placeholderText").toString(), "搜索应用名称或Bundle ID");
-    EXPECT_EQ(texts(page, "appName"), (QStringList{"Kate", "KMail"}));
-    EXPECT_EQ(texts(page, "appBundleId"), (QStringList{"org.kde.kate", "org.kde.kmail2"}));
+    EXPECT_EQ(page.visibleTexts("appName"), (QStringList{"Kate", "KMail"}));
+    EXPECT_EQ(page.visibleTexts("appBundleId"), (QStringList{"org.kde.kate", "org.kde.kmail2"}));
     EXPECT_EQ(page.items("selectedMark").size(), 3);
     EXPECT_TRUE(page.items("selectedMark").value(0)->isVisible());
     EXPECT_FALSE(page.items("selectedMark").value(2)->isVisible());
@@ -484,13 +463,13 @@ TEST_F(TextCorrectionPageTest, TheCreationSheetAndThePicker)
     QMetaObject::invokeMethod(search, "textEdited");
     EXPECT_EQ(sheet->picker.searchText, "KM");
     page.click("pickerDoneButton");
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("appSearchField").isEmpty(); }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("appSearchField").isEmpty(); }));
     EXPECT_EQ(sheet->calls.last(), "closePicker");
 
     // The model's dismissal closes the sheet; closing a creation sheet only drops it.
     model.calls.clear();
     Q_EMIT sheet->dismissRequested();
-    ASSERT_TRUE(settledUntil(page, [&] { return page.items("sheetTitle").isEmpty(); }));
+    ASSERT_TRUE(page.settleUntil([&] { return page.items("sheetTitle").isEmpty(); }));
     EXPECT_EQ(model.calls, QStringList{"closeSheet"});
 }
 

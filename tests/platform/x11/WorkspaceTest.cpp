@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "support/TestEnvironment.h"
+#include "support/X11TestWindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -24,63 +22,15 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
-        m_x = xcb_connect(nullptr, nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(m_x));
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
-    }
-    void TearDown() override
-    {
-        setActive(XCB_NONE);
-        xcb_delete_property(m_x, m_root, atom("_NET_CLIENT_LIST"));
-        xcb_disconnect(m_x);
+        ASSERT_TRUE(m_x.connected());
     }
 
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply->atom;
-        std::free(reply);
-        return result;
-    }
-
-    xcb_window_t bareWindow()
-    {
-        const xcb_window_t id = xcb_generate_id(m_x);
-        xcb_create_window(m_x, XCB_COPY_FROM_PARENT, id, m_root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        return id;
-    }
-
-    // An unmapped top-level window with the properties an application sets.
+    // A top-level window of this process.
     xcb_window_t window(const QByteArray& instance, const QByteArray& className, bool withIcon)
     {
-        const xcb_window_t id = bareWindow();
-        const QByteArray wmClass = instance + '\0' + className + '\0';
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            uint32_t(wmClass.size()), wmClass.constData());
-        const uint32_t pid = uint32_t(getpid());
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-        if (withIcon) {
-            // A 1×1 icon, then a larger 2×2 one of solid green that should win.
-            const uint32_t icon[] = {1, 1, 0xFFFF0000, 2, 2, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
-            xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
-                                uint32_t(std::size(icon)), icon);
-        }
-        return id;
-    }
-
-    void setActive(xcb_window_t id)
-    {
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &id);
-        std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); // a round trip: applied
-    }
-
-    void setClientList(const std::vector<xcb_window_t>& windows)
-    {
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
-                            uint32_t(windows.size()), windows.data());
-        std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
+        // A 1×1 icon, then a larger 2×2 one of solid green that should win.
+        const std::vector<uint32_t> icon{1, 1, 0xFFFF0000, 2, 2, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+        return m_x.window(instance, className, uint32_t(getpid()), withIcon ? icon : std::vector<uint32_t>());
     }
 
     void writeEntry(const QString& relativePath, const QByteArray& body)
@@ -92,8 +42,7 @@ protected:
         file.write("[Desktop Entry]\nType=Application\n" + body);
     }
 
-    xcb_connection_t* m_x = nullptr;
-    xcb_window_t m_root = XCB_NONE;
+    X11TestWindows m_x;
 };
 
 } // namespace
@@ -107,7 +56,7 @@ TEST_F(WorkspaceTest, TheActiveWindowsDesktopEntryNamesTheApplication)
     writeEntry(QStringLiteral("matchbyname.desktop"), "Name=By Name\n");
     writeEntry(QStringLiteral("hidden.desktop"), "Name=Hidden\nHidden=true\nStartupWMClass=HiddenApp\n");
 
-    setActive(window("vorlin-test", "VorlinTestApp", false));
+    m_x.setActiveWindow(window("vorlin-test", "VorlinTestApp", false));
     auto application = Workspace::shared().frontmostApplication();
     ASSERT_TRUE(application);
     EXPECT_EQ(application->bundleIdentifier, QStringLiteral("vorlin-test-app"));
@@ -115,13 +64,13 @@ TEST_F(WorkspaceTest, TheActiveWindowsDesktopEntryNamesTheApplication)
     EXPECT_EQ(application->processIdentifier, getpid());
     EXPECT_FALSE(application->icon.isNull());
 
-    setActive(window("matchbyname", "Matchbyname", false));
+    m_x.setActiveWindow(window("matchbyname", "Matchbyname", false));
     application = Workspace::shared().frontmostApplication();
     ASSERT_TRUE(application);
     EXPECT_EQ(application->bundleIdentifier, QStringLiteral("matchbyname"));
     EXPECT_EQ(application->localizedName, QStringLiteral("By Name"));
 
-    setActive(window("hidden", "HiddenApp", false)); // a hidden entry names nothing
+    m_x.setActiveWindow(window("hidden", "HiddenApp", false)); // a hidden entry names nothing
     application = Workspace::shared().frontmostApplication();
     ASSERT_TRUE(application);
     EXPECT_EQ(application->bundleIdentifier, QStringLiteral("HiddenApp"));
@@ -129,7 +78,7 @@ TEST_F(WorkspaceTest, TheActiveWindowsDesktopEntryNamesTheApplication)
 
 TEST_F(WorkspaceTest, WithoutAnEntryTheWindowClassAndIconServe)
 {
-    setActive(window("other", "VorlinOtherApp", true));
+    m_x.setActiveWindow(window("other", "VorlinOtherApp", true));
     const auto application = Workspace::shared().frontmostApplication();
     ASSERT_TRUE(application);
     EXPECT_EQ(application->bundleIdentifier, QStringLiteral("VorlinOtherApp"));
@@ -141,13 +90,12 @@ TEST_F(WorkspaceTest, WithoutAnEntryTheWindowClassAndIconServe)
 
 TEST_F(WorkspaceTest, NoActiveWindowOrAVanishedOneIsNoApplication)
 {
-    setActive(XCB_NONE);
+    m_x.setActiveWindow(XCB_NONE);
     EXPECT_EQ(Workspace::shared().frontmostApplication(), std::nullopt);
 
     const xcb_window_t gone = window("gone", "Gone", false);
-    setActive(gone);
-    xcb_destroy_window(m_x, gone);
-    std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
+    m_x.setActiveWindow(gone);
+    m_x.destroy(gone);
     EXPECT_EQ(Workspace::shared().frontmostApplication(), std::nullopt);
 }
 
@@ -199,8 +147,8 @@ TEST_F(WorkspaceTest, TheClientListGivesEachNamedWindowsApplicationInOrder)
     const xcb_window_t listed = window("listed", "VorlinListed", false);
     const xcb_window_t plain = window("plain", "VorlinPlain", true);
     const xcb_window_t gone = window("gone", "Gone", false);
-    xcb_destroy_window(m_x, gone);
-    setClientList({listed, bareWindow(), gone, plain, listed});
+    m_x.destroy(gone);
+    m_x.setClientList({listed, m_x.bareWindow(), gone, plain, listed});
 
     const QList<RunningApplication> applications = Workspace::shared().runningApplications();
     ASSERT_EQ(applications.size(), 3);
@@ -212,8 +160,8 @@ TEST_F(WorkspaceTest, TheClientListGivesEachNamedWindowsApplicationInOrder)
     }
     EXPECT_FALSE(applications[1].icon.isNull()); // the window's own
 
-    setClientList({});
+    m_x.setClientList({});
     EXPECT_TRUE(Workspace::shared().runningApplications().isEmpty());
-    xcb_delete_property(m_x, m_root, atom("_NET_CLIENT_LIST"));
+    m_x.removeClientList();
     EXPECT_TRUE(Workspace::shared().runningApplications().isEmpty());
 }

@@ -171,6 +171,16 @@ bool PageHarness::isEnabled(const QString& objectName) const
     return found && found->isEnabled();
 }
 
+QStringList PageHarness::visibleTexts(const QString& objectName) const
+{
+    QStringList texts;
+    for (QQuickItem* found : items(objectName)) {
+        if (found->isVisible())
+            texts.append(found->property("text").toString());
+    }
+    return texts;
+}
+
 QRectF PageHarness::geometry(const QString& objectName, QQuickItem* within) const
 {
     QQuickItem* found = item(objectName, within);
@@ -212,6 +222,16 @@ void PageHarness::settle()
     QCoreApplication::processEvents();
     renderFrame();
     QCoreApplication::processEvents();
+}
+
+bool PageHarness::settleUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    return TestEnvironment::waitUntil(
+        [&] {
+            settle();
+            return condition();
+        },
+        timeout);
 }
 
 void PageHarness::renderFrame()

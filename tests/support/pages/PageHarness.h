@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class QQuickItem;
@@ -61,6 +63,8 @@ public:
     QString text(const QString& objectName) const;
     bool isVisible(const QString& objectName) const;
     bool isEnabled(const QString& objectName) const;
+    // The text property of every item of that name that is visible on screen, in search order.
+    QStringList visibleTexts(const QString& objectName) const;
     // The item's rectangle in the root's coordinates.
     QRectF geometry(const QString& objectName, QQuickItem* within = nullptr) const;
     static QRectF geometryIn(QQuickItem* item, QQuickItem* reference);
@@ -73,6 +77,9 @@ public:
     void resize(QSize windowSize);
     // Lets bindings run and renders a frame, so layouts have placed their items.
     void settle();
+    // Settles until the condition holds or the time-out passes; returns the condition.
+    bool settleUntil(const std::function<bool()>& condition,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // Renders the window and writes it to <build>/screenshots/<name>.png; returns the image.
     QImage screenshot(const QString& name);

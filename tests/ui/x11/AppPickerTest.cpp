@@ -5,6 +5,7 @@
 
 #include "qml/AppIconImageProvider.h"
 #include "support/TestEnvironment.h"
+#include "support/X11TestWindows.h"
 #include "support/pages/PageHarness.h"
 
 #include <QAbstractItemModelTester>
@@ -16,9 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -28,9 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
-        m_x = xcb_connect(nullptr, nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(m_x));
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+        ASSERT_TRUE(m_x.connected());
         m_dataDirs = qgetenv("XDG_DATA_DIRS");
         m_dataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_DIRS", QFile::encodeName(m_data.path()));
@@ -39,48 +35,18 @@ protected:
 
     void TearDown() override
     {
-        xcb_delete_property(m_x, m_root, atom("_NET_CLIENT_LIST"));
-        sync();
-        xcb_disconnect(m_x);
         qputenv("XDG_DATA_DIRS", m_dataDirs);
         qputenv("XDG_DATA_HOME", m_dataHome);
     }
 
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply->atom;
-        std::free(reply);
-        return result;
-    }
-
-    void sync() { std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); }
-
-    // An unmapped top-level window of the application with that WM_CLASS class.
+    // A top-level window of the application with that WM_CLASS class.
     xcb_window_t window(const QByteArray& className, uint32_t pid = 4242, bool withIcon = false)
     {
-        const xcb_window_t id = xcb_generate_id(m_x);
-        xcb_create_window(m_x, XCB_COPY_FROM_PARENT, id, m_root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        const QByteArray wmClass = className.toLower() + '\0' + className + '\0';
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            uint32_t(wmClass.size()), wmClass.constData());
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-        if (withIcon) {
-            const uint32_t icon[] = {2, 2, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
-            xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
-                                uint32_t(std::size(icon)), icon);
-        }
-        return id;
+        const std::vector<uint32_t> icon{2, 2, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+        return m_x.window(className.toLower(), className, pid, withIcon ? icon : std::vector<uint32_t>());
     }
 
-    void list(const std::vector<xcb_window_t>& windows)
-    {
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
-                            uint32_t(windows.size()), windows.data());
-        sync();
-    }
+    void list(const std::vector<xcb_window_t>& windows) { m_x.setClientList(windows); }
 
     void entry(const QString& id, const QByteArray& body)
     {
@@ -104,8 +70,7 @@ protected:
         return result;
     }
 
-    xcb_connection_t* m_x = nullptr;
-    xcb_window_t m_root = XCB_NONE;
+    X11TestWindows m_x;
     QTemporaryDir m_data{TestEnvironment::home() + QStringLiteral("/xdg-XXXXXX")};
     QByteArray m_dataDirs;
     QByteArray m_dataHome;

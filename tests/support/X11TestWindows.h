@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <xcb/xcb.h>
+
+#include <vector>
+
+// Windows on the test environment's X server, with the properties applications set, and the root
+// window properties a window manager would set (no window manager runs there). Every change is
+// applied on the server when the call returns. Going away removes the root properties it set;
+// its windows go with its connection. Main thread.
+class X11TestWindows {
+public:
+    X11TestWindows(); // on $DISPLAY
+    ~X11TestWindows();
+    X11TestWindows(const X11TestWindows&) = delete;
+    X11TestWindows& operator=(const X11TestWindows&) = delete;
+
+    bool connected() const;
+
+    // An unmapped top-level window without properties.
+    xcb_window_t bareWindow();
+    // An unmapped top-level window with WM_CLASS, _NET_WM_PID and, when given, _NET_WM_ICON (as
+    // 32-bit items: width, height, then the ARGB pixels, repeated).
+    xcb_window_t window(const QByteArray& instance, const QByteArray& className, uint32_t pid,
+                        const std::vector<uint32_t>& icon = {});
+    void destroy(xcb_window_t window);
+
+    void setActiveWindow(xcb_window_t window);
+    void setClientList(const std::vector<xcb_window_t>& windows);
+    void removeClientList();
+
+private:
+    xcb_atom_t atom(const char* name);
+    void sync();
+
+    xcb_connection_t* m_x = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+    bool m_setActive = false;
+    bool m_setClientList = false;
+};
