@@ -5,9 +5,23 @@
 #include <cstdlib>
 #include <memory>
 
+namespace {
+constexpr int kAttempts = 3;
+}
+
+xcb_connection_t* X11Connection::open(int* screenNumber)
+{
+    for (int attempt = 1;; ++attempt) {
+        xcb_connection_t* connection = xcb_connect(nullptr, screenNumber);
+        if (!xcb_connection_has_error(connection) || attempt == kAttempts)
+            return connection;
+        xcb_disconnect(connection);
+    }
+}
+
 X11Connection::X11Connection()
 {
-    m_connection = xcb_connect(nullptr, &m_screenNumber);
+    m_connection = open(&m_screenNumber);
     if (xcb_connection_has_error(m_connection))
         return;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));

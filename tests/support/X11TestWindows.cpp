@@ -1,9 +1,11 @@
 #include "X11TestWindows.h"
 
+#include "platform/X11Connection.h"
+
 #include <cstdlib>
 #include <cstring>
 
-X11TestWindows::X11TestWindows() : m_x(xcb_connect(nullptr, nullptr))
+X11TestWindows::X11TestWindows() : m_x(X11Connection::open(nullptr))
 {
     if (!xcb_connection_has_error(m_x))
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
