@@ -216,16 +216,16 @@ TEST_F(HotWordManagerTest, FailuresPrintTheirLines)
         {"delete refused",
          [this] {
              server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":0,"data":false})"));
-             remove(QStringLiteral("a"));
+             remove(m_manager.cachedHotWords().value(0).id); // "a"
          },
          "调用API删除热词失败: 删除热词API调用返回失败\n"},
         {"delete fails",
          [this] {
              server().setReply("DELETE", kWord, FakeApiServer::json(R"({"code":3,"msg":"不存在"})"));
-             remove(QStringLiteral("a"));
+             remove(m_manager.cachedHotWords().value(0).id); // "a"
          },
          "调用API删除热词失败: API错误: 不存在\n"},
-        {"not listed", [this] { remove(QStringLiteral("zz")); }, ""},
+        {"not listed", [this] { remove(QUuid::createUuid()); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
