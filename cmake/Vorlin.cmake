@@ -47,7 +47,8 @@ function(vorlin_add_test name)
     list(APPEND locks sound_server)
   endif()
   # It has one X server too: synthetic keys and clicks go to whatever window has the focus or the
-  # pointer, and the active window is one for all, so the X tests take turns.
+  # pointer, and the active window and the window manager's client list are one for all, so the
+  # X tests take turns.
   if("x11" IN_LIST ARG_LABELS)
     list(APPEND locks x11_input)
   endif()
