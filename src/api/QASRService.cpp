@@ -5,6 +5,7 @@
 #include "api/NilText.h"
 #include "api/QASRRequests.h"
 #include "api/ServiceErrors.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 namespace {
@@ -13,11 +14,6 @@ const ServiceErrors& errors()
 {
     static const ServiceErrors instance = ServiceErrors::standard(QStringLiteral("QASRService"));
     return instance;
-}
-
-QString flagText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 } // namespace
@@ -42,8 +38,8 @@ std::shared_ptr<NetworkTask> QASRService::recognizeAudioFile(
     VLOG_INFO(QStringLiteral("[QASR] - osType: ") + orNil(osType));
     VLOG_INFO(QStringLiteral("[QASR] - outLanguage: ") + orNil(outLanguage));
     VLOG_INFO(QStringLiteral("[QASR] - version: ") + version);
-    VLOG_INFO(QStringLiteral("[QASR] - overOver: ") + flagText(overOver));
-    VLOG_INFO(QStringLiteral("[QASR] - enableCustomPrompt: ") + flagText(enableCustomPrompt));
+    VLOG_INFO(QStringLiteral("[QASR] - overOver: ") + LogText::boolean(overOver));
+    VLOG_INFO(QStringLiteral("[QASR] - enableCustomPrompt: ") + LogText::boolean(enableCustomPrompt));
 
     const QASRRequest request{
         .recognizeRequest = {.fileType = fileType,

@@ -2,6 +2,7 @@
 
 #include "api/APIClient.h"
 #include "api/TextCorrectionRequests.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 namespace {
@@ -31,7 +32,7 @@ void sendForVerdict(const R& request, const QString& successLine, TextCorrection
     APIClient::shared()->send(request, [successLine, completion = std::move(completion)](Result<APIResponse<bool>> result) {
         if (auto envelope = success(result, completion)) {
             const bool verdict = booleanVerdict(*envelope);
-            VLOG_INFO(successLine + (verdict ? QStringLiteral("true") : QStringLiteral("false")));
+            VLOG_INFO(successLine + LogText::boolean(verdict));
             completion(verdict);
         }
     });

@@ -7,6 +7,7 @@
 #include "services/ToastPresenter.h"
 #include "services/PermissionManager.h"
 #include "util/Console.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 #include <QFileInfo>
@@ -17,19 +18,9 @@ constexpr int TapBufferFrames = 1024;
 // What the tap receives: 32-bit float ("common format" 1), linear PCM, interleaved.
 constexpr int FloatCommonFormat = 1;
 
-QString text(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 QString yesNo(bool value)
 {
     return value ? QStringLiteral("是") : QStringLiteral("否");
-}
-
-QString rate(double hz)
-{
-    return QString::number(hz, 'f', 1);
 }
 
 QString now()
@@ -56,7 +47,7 @@ QString startErrorAnalysis(const Error& error, const AudioFormat& format)
             return QStringLiteral("错误类型: 无效的音频设备\n可能原因:\n- 麦克风未连接或无法访问\n- 权限未授予\n- 设备被其他应用占用");
         case AudioCaptureError::FormatNotSupported:
             return QStringLiteral("错误类型: 音频格式不兼容\n可能原因:\n- 采样率不支持: %1 Hz\n- 通道数不支持: %2")
-                .arg(rate(format.sampleRateHz))
+                .arg(LogText::number(format.sampleRateHz))
                 .arg(format.channelCount);
         case AudioCaptureError::NotOpened:
             return QStringLiteral("错误类型: 参数错误\n可能原因:\n- 格式参数无效\n- 缓冲区大小不合适");
@@ -119,7 +110,7 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
 {
     VLOG_INFO(QStringLiteral("[AudioRecorder] 🎙️ 开始录音会话 - ") + now());
     VLOG_INFO(QStringLiteral("[AudioRecorder] 启动前状态:\n- 线程: %1\n- audioEngine存在: %2\n- isRecording: %3\n- 当前录音文件: %4\n- 目标录音文件: %5")
-                  .arg(threadName(), text(hasAudioEngine()), text(isRecording()), fileName(m_currentRecordingPath),
+                  .arg(threadName(), LogText::boolean(hasAudioEngine()), LogText::boolean(isRecording()), fileName(m_currentRecordingPath),
                        QFileInfo(outputFilePath).fileName()));
     if (isRecording()) {
         VLOG_WARNING(QStringLiteral("[AudioRecorder] 检测到重复启动请求，当前录音仍在进行中，已忽略本次 startRecording"));
@@ -178,7 +169,7 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
     m_outputFile = std::move(opened->file);
     m_currentRecordingPath = opened->path;
 
-    const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(rate(format->sampleRateHz)).arg(format->channelCount);
+    const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(LogText::number(format->sampleRateHz)).arg(format->channelCount);
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 准备安装音频Tap:\n- 总线: 0\n- 缓冲区大小: %1\n- Tap 接收格式: %2\n- 格式类型: %3\n- 说明: 格式与 inputNode 输出完全匹配，确保能接收到数据")
                   .arg(TapBufferFrames)
                   .arg(formatLine)
@@ -196,9 +187,8 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
     const std::optional<Error> error = m_audioEngine->start(std::move(tap));
     if (error) {
         VLOG_ERROR(QStringLiteral("\n[AudioRecorder] ❌❌❌ 录音启动失败 ❌❌❌\n- 错误描述: %1\n- 错误代码: %2\n- 错误域: %3\n- 用户信息: %4")
-                       .arg(error->localizedDescription())
-                       .arg(error->code)
-                       .arg(error->domain, RecordingFormatNegotiation::describe(error->userInfo)));
+                       .arg(error->localizedDescription(), QString::number(error->code), error->domain,
+                            RecordingFormatNegotiation::describe(error->userInfo)));
         VLOG_ERROR(QStringLiteral("\n[AudioRecorder] 📋 错误分析:\n%1\n\n当前配置:\n- InputNode输出格式: %2\n- 选定的录音格式: %2\n- 引擎状态: false")
                        .arg(startErrorAnalysis(*error, *format), AudioCapture::formatDescription(*format)));
         Console::printLine(QStringLiteral("录音启动失败: ") + error->description);
@@ -208,7 +198,7 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
     }
     VLOG_INFO(QStringLiteral("[AudioRecorder] 🎉 audioEngine.start() 调用完成，无异常抛出"));
     const bool running = isRecording();
-    VLOG_DEBUG(QStringLiteral("[AudioRecorder] 🔍 验证引擎运行状态: ") + text(running));
+    VLOG_DEBUG(QStringLiteral("[AudioRecorder] 🔍 验证引擎运行状态: ") + LogText::boolean(running));
     if (!running) {
         VLOG_ERROR(QStringLiteral("\n[AudioRecorder] ❌ 音频引擎启动后未运行\n- audioEngine.start() 已调用但引擎状态为 false\n- 可能原因: 格式不兼容、权限问题、设备占用\n- InputNode格式: %1\n- 录音格式: %1")
                        .arg(AudioCapture::formatDescription(*format)));
@@ -241,18 +231,18 @@ void AudioRecorder::logFormatNegotiation(const AudioFormat& format)
 {
     VLOG_INFO(QStringLiteral("[AudioRecorder] 🔧 ========== 开始音频格式协商 =========="));
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 步骤1 - InputNode 输出格式:\n- 采样率: %1 Hz\n- 通道数: %2\n- 格式类型: %3\n- 交错模式: true")
-                  .arg(rate(format.sampleRateHz))
+                  .arg(LogText::number(format.sampleRateHz))
                   .arg(format.channelCount)
                   .arg(FloatCommonFormat));
     const double deviceRate = getActualDeviceSampleRate();
-    VLOG_INFO(QStringLiteral("[AudioRecorder] 步骤2 - 设备硬件采样率（仅供参考）: ") + rate(deviceRate) + QStringLiteral(" Hz"));
+    VLOG_INFO(QStringLiteral("[AudioRecorder] 步骤2 - 设备硬件采样率（仅供参考）: ") + LogText::number(deviceRate) + QStringLiteral(" Hz"));
     if (deviceRate > 0) {
         if (deviceRate != format.sampleRateHz) {
             VLOG_INFO(QStringLiteral("\n[AudioRecorder] 📊 采样率分析:\n- 硬件采样率: %1 Hz\n- 系统输出采样率: %2 Hz\n- 差异: %3 Hz\n- 说明: 声音服务已将硬件采样率转换为系统标准采样率\n- 策略: 使用系统输出格式（%2 Hz）以确保兼容性")
-                          .arg(rate(deviceRate), rate(format.sampleRateHz), rate(std::abs(deviceRate - format.sampleRateHz))));
+                          .arg(LogText::number(deviceRate), LogText::number(format.sampleRateHz), LogText::number(std::abs(deviceRate - format.sampleRateHz))));
         } else {
             VLOG_INFO(QStringLiteral("\n[AudioRecorder] ✅ 采样率一致:\n- 硬件采样率与系统输出采样率相同: %1 Hz\n- 无需系统转换")
-                          .arg(rate(deviceRate)));
+                          .arg(LogText::number(deviceRate)));
         }
         if (deviceRate < 44100)
             VLOG_INFO(QStringLiteral("  → 检测到低采样率设备（可能是蓝牙耳机或语音设备）"));
@@ -260,12 +250,12 @@ void AudioRecorder::logFormatNegotiation(const AudioFormat& format)
         VLOG_INFO(QStringLiteral("  → 无法查询硬件采样率，将直接使用系统输出格式"));
     }
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 步骤3 - 最终录音格式决定:\n- 采样率: %1 Hz\n- 通道数: %2\n- 每帧字节数: %3\n- 格式标识: %4\n- 来源: 输入设备的实际格式\n- 说明: 使用音频引擎实际输出格式，确保 installTap 能正确接收数据")
-                  .arg(rate(format.sampleRateHz))
+                  .arg(LogText::number(format.sampleRateHz))
                   .arg(format.channelCount)
                   .arg(format.bytesPerFrame())
                   .arg(uint(AudioFormatID::LinearPCM)));
     VLOG_INFO(QStringLiteral("[AudioRecorder] ========== 音频格式协商完成 =========="));
-    const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(rate(format.sampleRateHz)).arg(format.channelCount);
+    const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(LogText::number(format.sampleRateHz)).arg(format.channelCount);
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 🔍 格式一致性验证:\n- InputNode输出格式: %1\n- 录音格式: %1\n- 是否匹配: ✅ 完全匹配")
                   .arg(formatLine));
 }
@@ -301,10 +291,10 @@ bool AudioRecorder::stopRecording()
 {
     VLOG_INFO(QStringLiteral("[AudioRecorder] 🛑 停止录音 - ") + now());
     VLOG_INFO(QStringLiteral("[AudioRecorder] 停止前状态:\n- 线程: %1\n- audioEngine存在: %2\n- isRecording: %3\n- 当前录音文件: %4")
-                  .arg(threadName(), text(hasAudioEngine()), text(isRecording()), fileName(m_currentRecordingPath)));
+                  .arg(threadName(), LogText::boolean(hasAudioEngine()), LogText::boolean(isRecording()), fileName(m_currentRecordingPath)));
     if (m_audioEngine) {
         VLOG_INFO(QStringLiteral("\n[AudioRecorder] 停止录音:\n- 引擎运行状态: %1\n- 最后的输入格式: %2 Hz\n- 停止时间: %3")
-                      .arg(text(isRecording()), rate(m_audioEngine->format().sampleRateHz), now()));
+                      .arg(LogText::boolean(isRecording()), LogText::number(m_audioEngine->format().sampleRateHz), now()));
         setAudioEngine(nullptr); // stops the capture: the tap has run for the last time
     } else {
         VLOG_WARNING(QStringLiteral("[AudioRecorder] stopRecording 调用时音频引擎已为空"));
@@ -385,7 +375,7 @@ double AudioRecorder::getActualDeviceSampleRate()
         return 0;
     }
     if (m_cachedDeviceSampleRate && m_lastDeviceID == device->id) {
-        VLOG_DEBUG(QStringLiteral("[AudioRecorder] 📦 使用缓存的采样率: ") + rate(*m_cachedDeviceSampleRate) + QStringLiteral(" Hz"));
+        VLOG_DEBUG(QStringLiteral("[AudioRecorder] 📦 使用缓存的采样率: ") + LogText::number(*m_cachedDeviceSampleRate) + QStringLiteral(" Hz"));
         return *m_cachedDeviceSampleRate;
     }
     VLOG_DEBUG(QStringLiteral("[AudioRecorder] 🔍 查询设备 %1 (ID: %2) 的采样率...").arg(device->name, device->id));
@@ -397,17 +387,15 @@ double AudioRecorder::getActualDeviceSampleRate()
                 m_cachedDeviceSampleRate = source.sampleRateHz;
                 m_lastDeviceID = device->id;
                 VLOG_INFO(QStringLiteral("\n[AudioRecorder] 设备采样率查询成功:\n- 设备名称: %1\n- 设备ID: %2\n- 采样率: %3 Hz\n- 是否为蓝牙: %4\n- 已缓存供下次使用")
-                              .arg(device->name, device->id, rate(source.sampleRateHz),
-                                   text(source.transport == AudioTransport::Bluetooth)));
+                              .arg(device->name, device->id, LogText::number(source.sampleRateHz),
+                                   LogText::boolean(source.transport == AudioTransport::Bluetooth)));
                 return source.sampleRateHz;
             }
         }
     }
     const QString reason = sources ? QStringLiteral("无效的设备对象") : QStringLiteral("未知错误");
     VLOG_WARNING(QStringLiteral("[AudioRecorder] ⚠️ 无法获取设备采样率:\n- 设备名称: %1\n- 设备ID: %2\n- 错误码: %3\n- 错误描述: %4\n- 将使用默认格式")
-                     .arg(device->name, device->id)
-                     .arg(sources ? 0 : error.code)
-                     .arg(reason));
+                     .arg(device->name, device->id, QString::number(sources ? 0 : error.code), reason));
     return 0;
 }
 
@@ -433,7 +421,7 @@ void AudioRecorder::logCurrentAudioDeviceInfo()
     for (int i = 0; i < devices.size(); ++i) {
         VLOG_DEBUG(QStringLiteral("  %1. %2 (ID: %3, 内置: %4, 默认: %5)")
                        .arg(i + 1)
-                       .arg(devices[i].name, devices[i].id, text(devices[i].isBuiltIn), text(devices[i].isDefault)));
+                       .arg(devices[i].name, devices[i].id, LogText::boolean(devices[i].isBuiltIn), LogText::boolean(devices[i].isDefault)));
     }
 }
 

@@ -18,11 +18,9 @@
 
 namespace {
 
-const QString ModelPathKey = QStringLiteral("/vorlin/local_asr/model_path");
-
 std::optional<QString> customModelPath()
 {
-    const auto path = SettingsManager::defaults().string(ModelPathKey);
+    const auto path = SettingsManager::defaults().string(ModelPathManager::ModelPathKey);
     return path && !path->isEmpty() ? path : std::nullopt;
 }
 

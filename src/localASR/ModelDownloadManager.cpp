@@ -3,12 +3,12 @@
 #include "localASR/ModelDownloadError.h"
 #include "localASR/ModelPathManager.h"
 #include "util/Logger.h"
+#include "util/Loopback.h"
 #include "util/SettingsManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -18,13 +18,7 @@
 
 namespace {
 
-const QString ModelPathKey = QStringLiteral("/vorlin/local_asr/model_path");
 constexpr int TransferTimeoutMs = 300 * 1000; // without data
-
-bool isLoopback(const QString& host)
-{
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
-}
 
 // https anywhere; plain http only to this machine.
 bool isAllowedAddress(const QUrl& url)
@@ -133,7 +127,8 @@ void ModelDownloadManager::downloadNextFile()
         return;
     }
     const ModelFile& file = m_currentModel->files[size_t(index)];
-    VLOG_INFO(QStringLiteral("[ModelDownload] 下载文件: %1 (%2/%3)").arg(file.name).arg(index + 1).arg(m_totalFiles));
+    VLOG_INFO(QStringLiteral("[ModelDownload] 下载文件: %1 (%2/%3)")
+                  .arg(file.name, QString::number(index + 1), QString::number(m_totalFiles)));
 
     const QUrl url(file.url, QUrl::StrictMode);
     if (!isAllowedAddress(url)) {
@@ -243,7 +238,7 @@ void ModelDownloadManager::downloadCompleted()
     if (modelFile.isEmpty())
         modelFile = folder + QStringLiteral("/model.onnx");
     VLOG_INFO(QStringLiteral("[ModelDownload] ✅ 模型下载完成: ") + modelFile);
-    SettingsManager::set(SettingsStore::Value(modelFile), ModelPathKey);
+    SettingsManager::set(SettingsStore::Value(modelFile), ModelPathManager::ModelPathKey);
     VLOG_INFO(QStringLiteral("[ModelDownload] 已设置模型路径到配置"));
     // Reported from the event loop, also when the model had no files to fetch; dropped if the
     // manager is gone by then.

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString ModelPathKey = QStringLiteral("/vorlin/local_asr/model_path");
-
 QString defaultModelDirectory()
 {
     return ModelPathManager::modelsRootDirectory() + QStringLiteral("/default");
@@ -52,7 +50,7 @@ std::optional<Error> ModelPathManager::setupModelDirectories()
 std::optional<AvailableModel> ModelPathManager::currentModel() const
 {
     const std::vector<AvailableModel> models = AvailableModelsManager::shared().getAvailableModels();
-    const QString setting = SettingsManager::defaults().string(ModelPathKey).value_or(QString());
+    const QString setting = SettingsManager::defaults().string(ModelPathManager::ModelPathKey).value_or(QString());
     if (!setting.isEmpty()) {
         const QStringList parts = setting.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (qsizetype i = parts.size() - 1; i >= 0; --i) {

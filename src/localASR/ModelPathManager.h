@@ -19,6 +19,9 @@
 // and the disk afresh. Safe to use from any thread.
 class ModelPathManager {
 public:
+    // The model file the user chose, or a download installed (text).
+    static inline const QString ModelPathKey = QStringLiteral("/vorlin/local_asr/model_path");
+
     static ModelPathManager& shared();
 
     static QString modelsRootDirectory();

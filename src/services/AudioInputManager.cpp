@@ -5,6 +5,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/WorkItem.h"
 #include "util/Console.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr auto RefreshDebounce = 300ms;
 const QString UnknownDeviceName = QStringLiteral("未知设备");
-
-QString text(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 std::optional<QString> storedString(const char* key)
 {
@@ -153,7 +149,7 @@ bool AudioInputManager::isBluetoothDeviceConnected(const AudioSourceInfo& source
         VLOG_WARNING(QStringLiteral("[AudioInputManager] 蓝牙设备没有可用的输入流: ") + name);
         return false;
     }
-    const QString rate = QString::number(source.sampleRateHz, 'f', 1);
+    const QString rate = LogText::number(source.sampleRateHz);
     if (source.sampleRateHz < 8000 || source.sampleRateHz > 192000) {
         VLOG_WARNING(QStringLiteral("[AudioInputManager] 蓝牙设备采样率异常: ") + rate + QStringLiteral(" Hz"));
         return false;
@@ -287,8 +283,8 @@ QString AudioInputManager::deviceStateSignature() const
 {
     QStringList elements;
     for (const AudioInputDevice& device : m_availableDevices) {
-        elements.append(QStringList{device.id, device.name, text(device.isBuiltIn), text(device.isDefault),
-                                    text(device.isActive)}
+        elements.append(QStringList{device.id, device.name, LogText::boolean(device.isBuiltIn), LogText::boolean(device.isDefault),
+                                    LogText::boolean(device.isActive)}
                             .join(QLatin1Char('|')));
     }
     elements.append(m_selectedDevice ? m_selectedDevice->id : QStringLiteral("nil"));

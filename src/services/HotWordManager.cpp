@@ -3,6 +3,7 @@
 #include "api/HotwordService.h"
 #include "platform/Dispatch.h"
 #include "services/UserManager.h"
+#include "util/CanonicalText.h"
 #include "util/Console.h"
 
 #include <QHash>
@@ -21,11 +22,6 @@ constexpr int kRealtimeMaxCharacters = 30;
 Error managerError(HotWordManager::ErrorCode code, const QString& description)
 {
     return Error{.domain = HotWordManager::ErrorDomain, .code = code, .description = description};
-}
-
-QString canonical(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C);
 }
 
 // A weight as a whole number: NaN is 0, anything beyond the 64-bit range its nearest end.
@@ -165,11 +161,11 @@ void HotWordManager::applyRefresh(quint64 ticket, const QList<Hotword>& serverWo
     // Each current id goes to the first server word with its text, so ids stay unique.
     QHash<QString, QList<QUuid>> idsByText;
     for (const HotWord& word : m_words)
-        idsByText[canonical(word.text)].append(word.id);
+        idsByText[canonicalText(word.text)].append(word.id);
     QList<HotWord> words;
     words.reserve(serverWords.size());
     for (const Hotword& serverWord : serverWords) {
-        QList<QUuid>& ids = idsByText[canonical(serverWord.text)];
+        QList<QUuid>& ids = idsByText[canonicalText(serverWord.text)];
         const QUuid id = ids.isEmpty() ? QUuid::createUuid() : ids.takeFirst();
         words.append(HotWord{.id = id, .text = serverWord.text, .weight = static_cast<double>(serverWord.weight)});
     }

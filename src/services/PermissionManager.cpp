@@ -3,6 +3,7 @@
 #include "platform/AccessibilityTrust.h"
 #include "platform/Dispatch.h"
 #include "platform/MicrophoneAccess.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -29,11 +30,6 @@ PermissionManager::Backends backends()
     if (!current.now)
         current.now = &QDateTime::currentDateTimeUtc;
     return current;
-}
-
-QString text(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // The answer first, then its time.
@@ -66,7 +62,7 @@ void PermissionManager::requestMicrophonePermission(std::function<void(bool gran
         VLOG_INFO(QStringLiteral("[PermissionManager] 麦克风权限未决定，请求授权"));
         system.microphone->requestAccess([now = system.now, completion = std::move(completion)](bool granted) {
             storeMicrophone(granted, now());
-            VLOG_INFO(QStringLiteral("[PermissionManager] 麦克风授权结果: ") + text(granted));
+            VLOG_INFO(QStringLiteral("[PermissionManager] 麦克风授权结果: ") + LogText::boolean(granted));
             Dispatch::mainAsync([completion, granted] { completion(granted); });
         });
         return;
@@ -86,12 +82,12 @@ bool PermissionManager::checkMicrophonePermission()
     // A time in the future is not trusted: a clock set back would otherwise pin the answer.
     if (checked && *checked <= now && checked->msecsTo(now) < kCacheSeconds * 1000) {
         const bool cached = settings.boolean(kMicrophoneKey);
-        VLOG_DEBUG(QStringLiteral("[PermissionManager] 使用缓存的麦克风权限状态: ") + text(cached));
+        VLOG_DEBUG(QStringLiteral("[PermissionManager] 使用缓存的麦克风权限状态: ") + LogText::boolean(cached));
         return cached;
     }
     const bool granted = system.microphone->authorizationStatus() == MicrophoneAccess::Authorized;
     storeMicrophone(granted, now);
-    VLOG_INFO(QStringLiteral("[PermissionManager] 重新检查麦克风权限状态: ") + text(granted));
+    VLOG_INFO(QStringLiteral("[PermissionManager] 重新检查麦克风权限状态: ") + LogText::boolean(granted));
     return granted;
 }
 

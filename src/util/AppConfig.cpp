@@ -3,9 +3,9 @@
 #include "platform/AppPaths.h"
 #include "platform/PrivateFile.h"
 #include "util/Logger.h"
+#include "util/Loopback.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -26,14 +26,6 @@ Error configError(const QString& path, const QString& problem)
         .code = 1,
         .description = QStringLiteral("配置文件 %1 无效: %2").arg(path, problem),
     };
-}
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 // An absolute http(s) address; http only for loopback hosts.

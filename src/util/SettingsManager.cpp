@@ -38,7 +38,7 @@ void SettingsManager::set(const std::optional<SettingsStore::Value>& value, cons
 
 QSet<QString> SettingsManager::secretKeys()
 {
-    return {QStringLiteral("/user/jwt")};
+    return {LoginTokenKey};
 }
 
 std::shared_ptr<SettingsStore> SettingsManager::replaceDefaultsForTesting(std::shared_ptr<SettingsStore> store)

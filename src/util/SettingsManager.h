@@ -9,6 +9,9 @@ class SettingsManager {
 public:
     SettingsManager() = delete;
 
+    // The login token: the one key kept in the secret store.
+    static inline const QString LoginTokenKey = QStringLiteral("/user/jwt");
+
     // The user's store: settings.json in the configuration folder, the login token in the
     // secret store. Created on first use.
     static SettingsStore& defaults();
