@@ -35,10 +35,10 @@ qint64 serverCode(const Error& error)
 QString textualForm(const Error& error)
 {
     if (error.domain != Domain)
-        return QStringLiteral("%1(%2): %3").arg(error.domain).arg(error.code).arg(error.description);
+        return QStringLiteral("%1(%2): %3").arg(error.domain, QString::number(error.code), error.description);
     switch (error.code) {
     case ServerError:
-        return QStringLiteral("serverError(message: \"%1\", code: %2)").arg(message(error)).arg(serverCode(error));
+        return QStringLiteral("serverError(message: \"%1\", code: %2)").arg(message(error), QString::number(serverCode(error)));
     case ParsingError:
         return QStringLiteral("parsingError");
     default:

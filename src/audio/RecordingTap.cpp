@@ -38,14 +38,12 @@ void RecordingTap::operator()(const AudioBuffer& buffer)
         VLOG_ERROR(QStringLiteral("[AudioRecorder] ❌ 输出文件未初始化"));
     } else if (const std::optional<Error> error = file->write(buffer)) {
         VLOG_ERROR(QStringLiteral("\n[AudioRecorder] ❌ 音频数据写入失败:\n- 错误: %1\n- 缓冲区序号: %2\n- 缓冲区格式: %3\n- 文件格式: %4")
-                       .arg(error->localizedDescription())
-                       .arg(m_bufferCount)
-                       .arg(AudioCapture::formatDescription(buffer.format), file->fileFormatDescription()));
+                       .arg(error->localizedDescription(), QString::number(m_bufferCount),
+                            AudioCapture::formatDescription(buffer.format), file->fileFormatDescription()));
         VLOG_ERROR(QStringLiteral("\n[AudioRecorder] 错误诊断:\n- 错误代码: %1\n- 错误域: %2\n- 用户信息: %3\n- 建议: %4")
-                       .arg(error->code)
-                       .arg(error->domain)
-                       .arg(RecordingFormatNegotiation::describe(error->userInfo))
-                       .arg(error->code == -EINVAL ? QStringLiteral("参数错误，检查音频设置的有效性")
+                       .arg(QString::number(error->code), error->domain,
+                            RecordingFormatNegotiation::describe(error->userInfo),
+                            error->code == -EINVAL ? QStringLiteral("参数错误，检查音频设置的有效性")
                                                    : QStringLiteral("未知错误，查看详细日志")));
         if (m_bufferCount <= 9)
             VLOG_ERROR(QStringLiteral("[AudioRecorder] ⚠️ 录音开始阶段就出现错误，可能是格式问题"));

@@ -164,7 +164,8 @@ Result<std::vector<qint64>> ONNXInferenceEngine::runInference(const FeatureMatri
             const std::string& first = m_impl->inputNames.front();
             bound.insert_or_assign(first, Ort::Value::CreateTensor<float>(memory, featureData, size_t(t * d),
                                                                           featureShape.data(), 3));
-            VLOG_INFO(QStringLiteral("[ONNX] 已设置输入 '%1': [1, %2, %3]").arg(QString::fromStdString(first)).arg(t).arg(d));
+            VLOG_INFO(QStringLiteral("[ONNX] 已设置输入 '%1': [1, %2, %3]")
+                          .arg(QString::fromStdString(first), QString::number(t), QString::number(d)));
         }
         if (has("speech_lengths")) {
             bindScalar("speech_lengths", int32_t(t));
@@ -211,8 +212,8 @@ Result<std::vector<qint64>> ONNXInferenceEngine::runInference(const FeatureMatri
                 const auto info = outputs[i].GetTensorTypeAndShapeInfo();
                 infos[i] = {true, info.GetElementType(), info.GetShape()};
                 VLOG_INFO(QStringLiteral("[ONNX] 输出 '%1': 形状=%2, 类型=%3")
-                              .arg(name, shapeText(toQint64(infos[i].shape)))
-                              .arg(int(elementType(infos[i].type))));
+                              .arg(name, shapeText(toQint64(infos[i].shape)),
+                                   QString::number(int(elementType(infos[i].type)))));
             } catch (const std::exception& e) {
                 VLOG_WARNING(QStringLiteral("[ONNX] 无法获取输出 '%1' 的信息: %2").arg(name, QString::fromUtf8(e.what())));
             }

@@ -131,7 +131,9 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
     if ((status = avformat_write_header(writer->m_format, nullptr)) < 0)
         return fail(status, QStringLiteral("无法写入文件头"));
 
-    writer->m_description = QStringLiteral("%1, %2 Hz, %3 ch").arg(QString::fromLatin1(encoding->name)).arg(writer->m_sampleRate).arg(writer->m_channels);
+    writer->m_description = QStringLiteral("%1, %2 Hz, %3 ch")
+                                .arg(QString::fromLatin1(encoding->name), QString::number(writer->m_sampleRate),
+                                     QString::number(writer->m_channels));
     if (encoding->codec == AV_CODEC_ID_AAC)
         writer->m_description += QStringLiteral(", %1 bps").arg(codec->bit_rate);
     else

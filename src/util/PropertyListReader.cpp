@@ -35,7 +35,7 @@ private:
     {
         const QString detail = reason.isEmpty() ? m_xml.errorString() : reason;
         return Error{.domain = QString::fromLatin1(kDomain), .code = 1,
-                     .description = QStringLiteral("%1 (line %2)").arg(detail).arg(m_xml.lineNumber())};
+                     .description = QStringLiteral("%1 (line %2)").arg(detail, QString::number(m_xml.lineNumber()))};
     }
 
     void setError(const QString& reason)
@@ -47,7 +47,8 @@ private:
     // Reads the value whose start element is current, up to and including its end element.
     QVariant value()
     {
-        const QStringView name = m_xml.name();
+        // A copy: the reader's view of the name ends when it reads on.
+        const QString name = m_xml.name().toString();
         if (name == QLatin1String("dict"))
             return dict();
         if (name == QLatin1String("array")) {

@@ -50,3 +50,18 @@ TEST(PropertyListReader, MalformedInputIsAnError)
     for (const QByteArray& input : bad)
         EXPECT_FALSE(PropertyListReader::read(input).ok()) << input.toStdString();
 }
+
+TEST(PropertyListReader, AnErrorNamesWhatItFoundAsItWasWritten)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        // The reader moves on past the element before the error names it.
+        {"<plist><ist><s>", QStringLiteral("unknown element <ist>")},
+        {"<plist><" + QByteArray(300, 'n') + "><s>", QStringLiteral("unknown element <") + QString(300, QLatin1Char('n')) + QLatin1Char('>')},
+        {plist("<integer>%1</integer>"), QStringLiteral("bad integer \"%1\" (line 2)")},
+    };
+    for (const auto& [input, description] : cases) {
+        const auto result = PropertyListReader::read(input);
+        ASSERT_FALSE(result.ok()) << input.toStdString();
+        EXPECT_TRUE(result.error().description.startsWith(description)) << result.error().description.toStdString();
+    }
+}
