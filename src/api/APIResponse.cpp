@@ -35,7 +35,7 @@ QString kindName(const QJsonValue& value)
     case QJsonValue::Bool:
         return QStringLiteral("Bool");
     case QJsonValue::Double:
-        return JsonFields::integer(value) ? QStringLiteral("Int64") : QStringLiteral("Double");
+        return value.toVariant().typeId() == QMetaType::LongLong ? QStringLiteral("Int64") : QStringLiteral("Double");
     case QJsonValue::String:
         return QStringLiteral("String");
     case QJsonValue::Array:
@@ -58,16 +58,15 @@ Error Envelope::decodingError(const QString& problem)
     };
 }
 
-Result<QJsonValue> Envelope::parseJson(const QByteArray& body)
+Result<JsonNode> Envelope::parseJson(const QByteArray& body)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
+    const std::optional<JsonNode> root = JsonNode::parse(body, &parseError);
+    if (!root)
         return decodingError(parseError.errorString());
-    const QJsonValue root = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    if (depthOf(root) > kMaxDepth)
+    if (depthOf(root->value) > kMaxDepth)
         return decodingError(QStringLiteral("嵌套层数超过 %1").arg(kMaxDepth));
-    return root;
+    return *root;
 }
 
 Result<Envelope> Envelope::decode(const QByteArray& body)
@@ -79,7 +78,10 @@ Result<Envelope> Envelope::decode(const QByteArray& body)
     JsonFields fields(parsed.value(), QStringLiteral("APIResponse"));
     fields.required(QStringLiteral("code"), envelope.code);
     fields.optional(QStringLiteral("msg"), envelope.msg);
-    envelope.rawData = fields.optionalValue(QStringLiteral("data"));
+    if (const auto data = fields.optionalValue(QStringLiteral("data"))) {
+        envelope.rawData = data->value;
+        envelope.rawDataText = data->text.toByteArray();
+    }
     if (!fields.ok())
         return decodingError(fields.problem());
     return envelope;

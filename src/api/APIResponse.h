@@ -2,6 +2,7 @@
 
 #include "api/APIResponseError.h"
 #include "api/JsonPayload.h"
+#include "platform/JsonNode.h"
 #include "util/Result.h"
 
 #include <QByteArray>
@@ -10,19 +11,21 @@
 #include <optional>
 
 // The envelope of every reply of the maker's API: an integer "code" (0 is success), an optional
-// text "msg" and an optional payload "data" of any JSON shape, kept as the JSON value until a
-// caller asks for it as a type.
+// text "msg" and an optional payload "data" of any JSON shape, kept as the JSON value (and its
+// text, for exact numbers) until a caller asks for it as a type.
 struct Envelope {
     qint64 code = 0;
     std::optional<QString> msg;
     std::optional<QJsonValue> rawData; // absent for a missing or null "data"
+    QByteArray rawDataText;            // the text of "data" in the reply
     std::optional<int> httpStatus;     // the reply's HTTP status, as APIClient received it
 
     // Fails with a decoding error when the body is not a JSON object with an integer "code",
     // a text or null "msg", or is nested deeper than kMaxDepth.
     static Result<Envelope> decode(const QByteArray& body);
-    // A JSON document of bounded depth; the decoding error otherwise.
-    static Result<QJsonValue> parseJson(const QByteArray& body);
+    // A JSON document of bounded depth over the text of body (which must outlive the node);
+    // the decoding error otherwise.
+    static Result<JsonNode> parseJson(const QByteArray& body);
     static constexpr int kMaxDepth = 64;
     // The error of a body or record that does not read: "未能读取数据，因为它的格式不正确。(problem)".
     static Error decodingError(const QString& problem);
@@ -54,6 +57,7 @@ struct APIResponse : Envelope {
         if (!rawData)
             return std::nullopt;
         const QJsonValue& value = *rawData;
+        const JsonNode node{value, rawDataText};
         EnvelopeLog::conversionAttempt(value, JsonPayload<T>::name());
         if constexpr (std::is_same_v<T, bool>) {
             if (value.isBool()) {
@@ -68,7 +72,7 @@ struct APIResponse : Envelope {
             return std::nullopt;
         }
         QString problem;
-        std::optional<T> payload = JsonPayload<T>::decode(value, &problem);
+        std::optional<T> payload = JsonPayload<T>::decode(node, &problem);
         if (payload)
             EnvelopeLog::converted(value);
         else

@@ -1,9 +1,9 @@
 #include "Hotword.h"
 
-std::optional<Hotword> Hotword::fromJson(const QJsonValue& value, QString* problem)
+std::optional<Hotword> Hotword::fromJson(const JsonNode& node, QString* problem)
 {
     Hotword word;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     fields.required(QStringLiteral("text"), word.text);
     fields.required(QStringLiteral("weight"), word.weight);
     return fields.result(word, problem);

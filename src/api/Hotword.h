@@ -12,7 +12,7 @@ struct Hotword {
     qint64 weight = 0;
 
     static QString typeName() { return QStringLiteral("Hotword"); }
-    static std::optional<Hotword> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<Hotword> fromJson(const JsonNode& node, QString* problem);
 
     bool operator==(const Hotword&) const = default;
 };

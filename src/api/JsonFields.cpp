@@ -1,23 +1,13 @@
 #include "JsonFields.h"
 
+#include "platform/JsonInteger.h"
+
 #include <QJsonArray>
-#include <QVariant>
 
-JsonFields::JsonFields(const QJsonValue& value, const QString& typeName) : m_typeName(typeName)
+JsonFields::JsonFields(const JsonNode& node, const QString& typeName) : m_node(node), m_typeName(typeName)
 {
-    if (value.isObject())
-        m_object = value.toObject();
-    else
-        m_problem = QStringLiteral("%1: 需要一个对象").arg(typeName);
-}
-
-std::optional<qint64> JsonFields::integer(const QJsonValue& value)
-{
-    // The reader keeps integral numbers within 64 bits as integers, everything else as doubles.
-    const QVariant variant = value.toVariant();
-    if (value.isDouble() && variant.typeId() == QMetaType::LongLong)
-        return variant.toLongLong();
-    return std::nullopt;
+    if (!node.value.isObject())
+        m_problem = typeName + QStringLiteral(": 需要一个对象");
 }
 
 std::optional<QString> JsonFields::textMember(const QJsonObject& object, const QString& key)
@@ -26,19 +16,19 @@ std::optional<QString> JsonFields::textMember(const QJsonObject& object, const Q
     return value.isString() ? std::optional(value.toString()) : std::nullopt;
 }
 
-std::optional<QJsonValue> JsonFields::present(const QString& key)
+std::optional<JsonNode> JsonFields::present(const QString& key)
 {
     if (!ok())
         return std::nullopt;
-    const QJsonValue value = m_object.value(key);
-    if (value.isUndefined() || value.isNull())
+    std::optional<JsonNode> member = m_node.member(key);
+    if (!member || member->value.isNull())
         return std::nullopt;
-    return value;
+    return member;
 }
 
 void JsonFields::typeMismatch(const QString& key, const QString& expected)
 {
-    fail(QStringLiteral("%1.%2: 类型不符，需要%3").arg(m_typeName, key, expected));
+    fail(m_typeName + QLatin1Char('.') + key + QStringLiteral(": 类型不符，需要") + expected);
 }
 
 void JsonFields::fail(const QString& problem)
@@ -49,9 +39,9 @@ void JsonFields::fail(const QString& problem)
 
 void JsonFields::optional(const QString& key, std::optional<QString>& field)
 {
-    if (auto value = present(key)) {
-        if (value->isString())
-            field = value->toString();
+    if (auto member = present(key)) {
+        if (member->value.isString())
+            field = member->value.toString();
         else
             typeMismatch(key, QStringLiteral("文本"));
     }
@@ -59,9 +49,9 @@ void JsonFields::optional(const QString& key, std::optional<QString>& field)
 
 void JsonFields::optional(const QString& key, std::optional<bool>& field)
 {
-    if (auto value = present(key)) {
-        if (value->isBool())
-            field = value->toBool();
+    if (auto member = present(key)) {
+        if (member->value.isBool())
+            field = member->value.toBool();
         else
             typeMismatch(key, QStringLiteral("布尔值"));
     }
@@ -69,10 +59,9 @@ void JsonFields::optional(const QString& key, std::optional<bool>& field)
 
 void JsonFields::optional(const QString& key, std::optional<quint64>& field)
 {
-    if (auto value = present(key)) {
-        const auto number = integer(*value);
-        if (number && *number >= 0)
-            field = static_cast<quint64>(*number);
+    if (auto member = present(key)) {
+        if (const auto number = JsonInteger::read<quint64>(*member))
+            field = *number;
         else
             typeMismatch(key, QStringLiteral("非负整数"));
     }
@@ -80,11 +69,11 @@ void JsonFields::optional(const QString& key, std::optional<quint64>& field)
 
 void JsonFields::optional(const QString& key, std::optional<QStringList>& field)
 {
-    if (auto value = present(key)) {
-        if (!value->isArray())
+    if (auto member = present(key)) {
+        if (!member->value.isArray())
             return typeMismatch(key, QStringLiteral("文本数组"));
         QStringList texts;
-        for (const QJsonValue& element : value->toArray()) {
+        for (const QJsonValue& element : member->value.toArray()) {
             if (!element.isString())
                 return typeMismatch(key, QStringLiteral("文本数组"));
             texts.append(element.toString());
@@ -95,9 +84,9 @@ void JsonFields::optional(const QString& key, std::optional<QStringList>& field)
 
 void JsonFields::optional(const QString& key, std::optional<double>& field)
 {
-    if (auto value = present(key)) {
-        if (value->isDouble())
-            field = value->toDouble();
+    if (auto member = present(key)) {
+        if (member->value.isDouble())
+            field = member->value.toDouble();
         else
             typeMismatch(key, QStringLiteral("数字"));
     }
@@ -105,9 +94,9 @@ void JsonFields::optional(const QString& key, std::optional<double>& field)
 
 void JsonFields::required(const QString& key, QString& field)
 {
-    if (auto value = requiredValue(key)) {
-        if (value->isString())
-            field = value->toString();
+    if (auto member = requiredValue(key)) {
+        if (member->value.isString())
+            field = member->value.toString();
         else
             typeMismatch(key, QStringLiteral("文本"));
     }
@@ -115,8 +104,8 @@ void JsonFields::required(const QString& key, QString& field)
 
 void JsonFields::required(const QString& key, qint64& field)
 {
-    if (auto value = requiredValue(key)) {
-        if (auto number = integer(*value))
+    if (auto member = requiredValue(key)) {
+        if (const auto number = JsonInteger::read<qint64>(*member))
             field = *number;
         else
             typeMismatch(key, QStringLiteral("整数"));
@@ -125,25 +114,25 @@ void JsonFields::required(const QString& key, qint64& field)
 
 void JsonFields::required(const QString& key, double& field)
 {
-    if (auto value = requiredValue(key)) {
-        if (value->isDouble())
-            field = value->toDouble();
+    if (auto member = requiredValue(key)) {
+        if (member->value.isDouble())
+            field = member->value.toDouble();
         else
             typeMismatch(key, QStringLiteral("数字"));
     }
 }
 
-std::optional<QJsonValue> JsonFields::optionalValue(const QString& key)
+std::optional<JsonNode> JsonFields::optionalValue(const QString& key)
 {
     return present(key);
 }
 
-std::optional<QJsonValue> JsonFields::requiredValue(const QString& key)
+std::optional<JsonNode> JsonFields::requiredValue(const QString& key)
 {
     if (!ok())
         return std::nullopt;
-    auto value = present(key);
-    if (!value)
-        fail(QStringLiteral("%1: 缺少键 \"%2\"").arg(m_typeName, key));
-    return value;
+    auto member = present(key);
+    if (!member)
+        fail(m_typeName + QStringLiteral(": 缺少键 \"") + key + QLatin1Char('"'));
+    return member;
 }

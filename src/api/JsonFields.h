@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JsonNode.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -9,15 +11,16 @@
 
 // Strict reading of one JSON object into a record: a present value must have the field's type,
 // a required key must be present and not null, and an optional key that is absent or null leaves
-// the field absent. The first problem is kept; later reads after a problem do nothing.
+// the field absent. Integers are read exactly from their text (JsonInteger). The first problem
+// is kept; later reads after a problem do nothing.
 //
-//   JsonFields fields(value, "User");
+//   JsonFields fields(node, "User");
 //   fields.optional("id", user.id);
 //   return fields.result(user, problem);
 class JsonFields {
 public:
-    // A value that is not an object is a problem at once.
-    JsonFields(const QJsonValue& value, const QString& typeName);
+    // A value that is not an object is a problem at once. node's text must outlive the reader.
+    JsonFields(const JsonNode& node, const QString& typeName);
 
     void optional(const QString& key, std::optional<QString>& field);
     void optional(const QString& key, std::optional<bool>& field);
@@ -28,9 +31,9 @@ public:
     void required(const QString& key, QString& field);
     void required(const QString& key, qint64& field);
     void required(const QString& key, double& field);
-    // For nested records and lists: the raw value when present and not null.
-    std::optional<QJsonValue> optionalValue(const QString& key);
-    std::optional<QJsonValue> requiredValue(const QString& key);
+    // For nested records and lists: the member when present and not null.
+    std::optional<JsonNode> optionalValue(const QString& key);
+    std::optional<JsonNode> requiredValue(const QString& key);
     void fail(const QString& problem);
 
     bool ok() const { return m_problem.isEmpty(); }
@@ -45,15 +48,14 @@ public:
     }
     QString problem() const { return m_problem; }
 
-    static std::optional<qint64> integer(const QJsonValue& value);
     // Lenient reading of one member: its text when it is a JSON string, none for anything else.
     static std::optional<QString> textMember(const QJsonObject& object, const QString& key);
 
 private:
-    std::optional<QJsonValue> present(const QString& key);
+    std::optional<JsonNode> present(const QString& key);
     void typeMismatch(const QString& key, const QString& expected);
 
-    QJsonObject m_object;
+    JsonNode m_node;
     QString m_typeName;
     QString m_problem;
 };

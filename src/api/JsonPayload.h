@@ -2,28 +2,27 @@
 
 #include "api/JsonFields.h"
 
-#include <QJsonArray>
 #include <QList>
 
 #include <optional>
 
 // How a reply payload type decodes from the envelope's "data" value. A record type R provides
 //   static QString typeName();                                   its name in log lines
-//   static std::optional<R> fromJson(const QJsonValue&, QString* problem);
+//   static std::optional<R> fromJson(const JsonNode&, QString* problem);
 // Booleans and lists of records are handled here.
 template <typename T>
 struct JsonPayload {
     static QString name() { return T::typeName(); }
-    static std::optional<T> decode(const QJsonValue& value, QString* problem) { return T::fromJson(value, problem); }
+    static std::optional<T> decode(const JsonNode& node, QString* problem) { return T::fromJson(node, problem); }
 };
 
 template <>
 struct JsonPayload<bool> {
     static QString name() { return QStringLiteral("Bool"); }
-    static std::optional<bool> decode(const QJsonValue& value, QString* problem)
+    static std::optional<bool> decode(const JsonNode& node, QString* problem)
     {
-        if (value.isBool())
-            return value.toBool();
+        if (node.value.isBool())
+            return node.value.toBool();
         *problem = QStringLiteral("Bool: 需要布尔值");
         return std::nullopt;
     }
@@ -32,18 +31,18 @@ struct JsonPayload<bool> {
 template <typename E>
 struct JsonPayload<QList<E>> {
     static QString name() { return QStringLiteral("Array<%1>").arg(JsonPayload<E>::name()); }
-    static std::optional<QList<E>> decode(const QJsonValue& value, QString* problem)
+    static std::optional<QList<E>> decode(const JsonNode& node, QString* problem)
     {
-        if (!value.isArray()) {
+        if (!node.value.isArray()) {
             *problem = QStringLiteral("%1: 需要数组").arg(name());
             return std::nullopt;
         }
         QList<E> list;
-        const QJsonArray array = value.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            auto element = JsonPayload<E>::decode(array.at(i), problem);
+        const QList<JsonNode> elements = node.elements();
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            auto element = JsonPayload<E>::decode(elements.at(i), problem);
             if (!element) {
-                *problem = QStringLiteral("[%1] %2").arg(i).arg(*problem);
+                *problem = QLatin1Char('[') + QString::number(i) + QStringLiteral("] ") + *problem;
                 return std::nullopt;
             }
             list.append(std::move(*element));

@@ -13,5 +13,5 @@ struct LoginResponse {
     std::optional<QString> userId;
 
     static QString typeName() { return QStringLiteral("LoginResponse"); }
-    static std::optional<LoginResponse> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<LoginResponse> fromJson(const JsonNode& node, QString* problem);
 };

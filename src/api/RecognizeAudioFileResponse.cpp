@@ -1,9 +1,9 @@
 #include "RecognizeAudioFileResponse.h"
 
-std::optional<RecognizeAudioFileResponse> RecognizeAudioFileResponse::fromJson(const QJsonValue& value, QString* problem)
+std::optional<RecognizeAudioFileResponse> RecognizeAudioFileResponse::fromJson(const JsonNode& node, QString* problem)
 {
     RecognizeAudioFileResponse response;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     fields.optional(QStringLiteral("text"), response.text);
     fields.optional(QStringLiteral("message"), response.message);
     fields.optional(QStringLiteral("id"), response.id);

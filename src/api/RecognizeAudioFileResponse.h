@@ -15,7 +15,7 @@ struct RecognizeAudioFileResponse {
     std::optional<bool> over_over;   // follow the typed text with a submit key press
 
     static QString typeName() { return QStringLiteral("RecognizeAudioFileResponse"); }
-    static std::optional<RecognizeAudioFileResponse> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<RecognizeAudioFileResponse> fromJson(const JsonNode& node, QString* problem);
 
     bool operator==(const RecognizeAudioFileResponse&) const = default;
 };

@@ -1,9 +1,9 @@
 #include "RewriteTextResponse.h"
 
-std::optional<RewriteTextResponse> RewriteTextResponse::fromJson(const QJsonValue& value, QString* problem)
+std::optional<RewriteTextResponse> RewriteTextResponse::fromJson(const JsonNode& node, QString* problem)
 {
     RewriteTextResponse response;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     fields.optional(QStringLiteral("id"), response.id);
     fields.optional(QStringLiteral("text"), response.text);
     fields.optional(QStringLiteral("message"), response.message);

@@ -13,5 +13,5 @@ struct RewriteTextResponse {
     std::optional<QString> message;
 
     static QString typeName() { return QStringLiteral("RewriteTextResponse"); }
-    static std::optional<RewriteTextResponse> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<RewriteTextResponse> fromJson(const JsonNode& node, QString* problem);
 };

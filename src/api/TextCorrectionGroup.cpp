@@ -1,36 +1,25 @@
 #include "TextCorrectionGroup.h"
 
 #include "api/APIRequest.h"
+#include "util/CanonicalText.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>
 
 namespace {
 
-std::optional<QString> canonical(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    return text->normalized(QString::NormalizationForm_C);
-}
-
-QString canonical(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
-
 size_t hashOptional(size_t seed, const std::optional<QString>& text)
 {
     seed = qHashMulti(seed, text.has_value());
-    return text ? qHashMulti(seed, canonical(*text)) : seed;
+    return text ? qHashMulti(seed, canonicalText(*text)) : seed;
 }
 
 } // namespace
 
-std::optional<TextCorrectionGroup> TextCorrectionGroup::fromJson(const QJsonValue& value, QString* problem)
+std::optional<TextCorrectionGroup> TextCorrectionGroup::fromJson(const JsonNode& node, QString* problem)
 {
     TextCorrectionGroup group;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     fields.optional(QStringLiteral("id"), group.id);
     fields.required(QStringLiteral("name"), group.name);
     fields.optional(QStringLiteral("type"), group.type);
@@ -63,18 +52,18 @@ QJsonObject TextCorrectionGroup::toJson() const
 
 bool TextCorrectionGroup::operator==(const TextCorrectionGroup& other) const
 {
-    return canonical(id) == canonical(other.id) && canonical(name) == canonical(other.name)
-        && canonical(type) == canonical(other.type) && canonical(osType) == canonical(other.osType)
-        && canonical(prompt) == canonical(other.prompt) && apps == other.apps
-        && canonical(createdAt) == canonical(other.createdAt) && canonical(updatedAt) == canonical(other.updatedAt);
+    return canonicalText(id) == canonicalText(other.id) && canonicalText(name) == canonicalText(other.name)
+        && canonicalText(type) == canonicalText(other.type) && canonicalText(osType) == canonicalText(other.osType)
+        && canonicalText(prompt) == canonicalText(other.prompt) && apps == other.apps
+        && canonicalText(createdAt) == canonicalText(other.createdAt) && canonicalText(updatedAt) == canonicalText(other.updatedAt);
 }
 
 size_t qHash(const TextCorrectionGroup& group, size_t seed)
 {
     seed = hashOptional(seed, group.id);
-    seed = qHashMulti(seed, canonical(group.name));
+    seed = qHashMulti(seed, canonicalText(group.name));
     seed = hashOptional(seed, group.type);
-    seed = qHashMulti(seed, canonical(group.osType), canonical(group.prompt), group.apps.size());
+    seed = qHashMulti(seed, canonicalText(group.osType), canonicalText(group.prompt), group.apps.size());
     for (const TextCorrectionGroupApp& app : group.apps)
         seed = qHash(app, seed);
     seed = hashOptional(seed, group.createdAt);

@@ -24,7 +24,7 @@ struct TextCorrectionGroup {
     std::optional<QString> updatedAt; // "updated_at", the server's text
 
     static QString typeName() { return QStringLiteral("TextCorrectionGroup"); }
-    static std::optional<TextCorrectionGroup> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<TextCorrectionGroup> fromJson(const JsonNode& node, QString* problem);
     // Absent optional fields are left out.
     QJsonObject toJson() const;
 

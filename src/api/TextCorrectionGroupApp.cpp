@@ -1,22 +1,14 @@
 #include "TextCorrectionGroupApp.h"
 
 #include "api/JsonFields.h"
+#include "util/CanonicalText.h"
 
 #include <QHashFunctions>
 
-namespace {
-
-QString canonical(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
-
-} // namespace
-
-std::optional<TextCorrectionGroupApp> TextCorrectionGroupApp::fromJson(const QJsonValue& value, QString* problem)
+std::optional<TextCorrectionGroupApp> TextCorrectionGroupApp::fromJson(const JsonNode& node, QString* problem)
 {
     TextCorrectionGroupApp app;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     fields.required(QStringLiteral("app_id"), app.appID);
     fields.required(QStringLiteral("app_name"), app.appName);
     fields.required(QStringLiteral("os_type"), app.osType);
@@ -30,11 +22,11 @@ QJsonObject TextCorrectionGroupApp::toJson() const
 
 bool TextCorrectionGroupApp::operator==(const TextCorrectionGroupApp& other) const
 {
-    return canonical(appID) == canonical(other.appID) && canonical(appName) == canonical(other.appName)
-        && canonical(osType) == canonical(other.osType);
+    return canonicalText(appID) == canonicalText(other.appID) && canonicalText(appName) == canonicalText(other.appName)
+        && canonicalText(osType) == canonicalText(other.osType);
 }
 
 size_t qHash(const TextCorrectionGroupApp& app, size_t seed)
 {
-    return qHashMulti(seed, canonical(app.appID), canonical(app.appName), canonical(app.osType));
+    return qHashMulti(seed, canonicalText(app.appID), canonicalText(app.appName), canonicalText(app.osType));
 }

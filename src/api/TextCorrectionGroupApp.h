@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JsonNode.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -13,7 +15,7 @@ struct TextCorrectionGroupApp {
     QString osType;  // "os_type"
 
     static QString typeName() { return QStringLiteral("TextCorrectionGroupApp"); }
-    static std::optional<TextCorrectionGroupApp> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<TextCorrectionGroupApp> fromJson(const JsonNode& node, QString* problem);
     QJsonObject toJson() const;
 
     bool operator==(const TextCorrectionGroupApp& other) const;

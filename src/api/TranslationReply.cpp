@@ -1,9 +1,9 @@
 #include "TranslationReply.h"
 
-std::optional<TranslationReply> TranslationReply::fromJson(const QJsonValue& value, QString* problem)
+std::optional<TranslationReply> TranslationReply::fromJson(const JsonNode& node, QString* problem)
 {
     TranslationReply reply;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     fields.optional(QStringLiteral("text"), reply.text);
     return fields.result(reply, problem);
 }

@@ -11,5 +11,5 @@ struct TranslationReply {
     std::optional<QString> text;
 
     static QString typeName() { return QStringLiteral("TranslationReply"); }
-    static std::optional<TranslationReply> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<TranslationReply> fromJson(const JsonNode& node, QString* problem);
 };

@@ -1,9 +1,9 @@
 #include "User.h"
 
-std::optional<User> User::fromJson(const QJsonValue& value, QString* problem)
+std::optional<User> User::fromJson(const JsonNode& node, QString* problem)
 {
     User user;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     fields.optional(QStringLiteral("id"), user.id);
     fields.optional(QStringLiteral("first_name"), user.firstName);
     fields.optional(QStringLiteral("last_name"), user.lastName);

@@ -33,7 +33,7 @@ struct User {
     std::optional<Invite> invite;               // "invite"
 
     static QString typeName() { return QStringLiteral("User"); }
-    static std::optional<User> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<User> fromJson(const JsonNode& node, QString* problem);
 
     bool operator==(const User&) const = default;
 };

@@ -1,55 +1,58 @@
 #include "AvailableModel.h"
 
+#include "platform/JsonInteger.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <cmath>
-
 namespace {
 
 // Reads typed members and remembers the first one that is missing or of another type.
 class StrictReader {
 public:
-    StrictReader(const QJsonObject& object, QString context) : m_object(object), m_context(std::move(context)) {}
+    StrictReader(const JsonNode& object, QString context) : m_object(object), m_context(std::move(context)) {}
 
     QString text(const char* key)
     {
-        const QJsonValue value = m_object.value(QLatin1String(key));
+        const QJsonValue value = m_object.value.toObject().value(QLatin1String(key));
         if (!value.isString())
             return fail(key), QString();
         return value.toString();
     }
     qint64 integer(const char* key)
     {
-        const QJsonValue value = m_object.value(QLatin1String(key));
-        const double number = value.toDouble();
-        if (!value.isDouble() || number != std::trunc(number) || std::abs(number) > 9.2e18)
+        const auto member = m_object.member(QLatin1String(key));
+        const auto number = member ? JsonInteger::read<qint64>(*member) : std::nullopt;
+        if (!number)
             return fail(key), 0;
-        return qint64(number);
+        return *number;
     }
     double number(const char* key)
     {
-        const QJsonValue value = m_object.value(QLatin1String(key));
+        const QJsonValue value = m_object.value.toObject().value(QLatin1String(key));
         if (!value.isDouble())
             return fail(key), 0.0;
         return value.toDouble();
     }
     bool boolean(const char* key)
     {
-        const QJsonValue value = m_object.value(QLatin1String(key));
+        const QJsonValue value = m_object.value.toObject().value(QLatin1String(key));
         if (!value.isBool())
             return fail(key), false;
         return value.toBool();
     }
-    QJsonValue value(const char* key, bool (QJsonValue::*isKind)() const)
+    // The member when it is of the kind; an empty node otherwise.
+    JsonNode node(const char* key, bool (QJsonValue::*isKind)() const)
     {
-        const QJsonValue value = m_object.value(QLatin1String(key));
-        if (!(value.*isKind)())
+        const auto member = m_object.member(QLatin1String(key));
+        if (!member || !(member->value.*isKind)()) {
             fail(key);
-        return value;
+            return {};
+        }
+        return *member;
     }
     void fail(const QString& detail)
     {
@@ -61,7 +64,7 @@ public:
 private:
     void fail(const char* key) { fail(QStringLiteral("\"%1\" is missing or not of its type").arg(QLatin1String(key))); }
 
-    const QJsonObject& m_object;
+    const JsonNode& m_object;
     QString m_context;
     QString m_error;
 };
@@ -111,7 +114,7 @@ bool AvailableModel::isDownloaded() const
     return !existingModelFile(expandedInstallPath()).isEmpty();
 }
 
-std::optional<AvailableModel> AvailableModel::fromJson(const QJsonObject& object, QString* error)
+std::optional<AvailableModel> AvailableModel::fromJson(const JsonNode& object, QString* error)
 {
     StrictReader read(object, QString());
     AvailableModel model{
@@ -126,14 +129,14 @@ std::optional<AvailableModel> AvailableModel::fromJson(const QJsonObject& object
         .downloadUrl = read.text("download_url"),
         .installPath = read.text("install_path"),
     };
-    const QJsonArray files = read.value("files", &QJsonValue::isArray).toArray();
+    const QList<JsonNode> files = read.node("files", &QJsonValue::isArray).elements();
     for (qsizetype i = 0; i < files.size() && read.error().isEmpty(); ++i) {
-        if (!files[i].isObject()) {
+        if (!files[i].value.isObject()) {
             read.fail(QStringLiteral("files[%1] is not an object").arg(i));
             break;
         }
-        const QJsonObject fileObject = files[i].toObject();
-        StrictReader file(fileObject, QStringLiteral("files[%1]: ").arg(i));
+        const QJsonObject fileObject = files[i].value.toObject();
+        StrictReader file(files[i], QStringLiteral("files[%1]: ").arg(i));
         ModelFile entry{.name = file.text("name"), .url = file.text("url"), .sizeMb = file.number("size_mb"),
                         .required = file.boolean("required"), .description = file.text("description")};
         if (fileObject.contains(QLatin1String("sha256"))) {
@@ -146,7 +149,7 @@ std::optional<AvailableModel> AvailableModel::fromJson(const QJsonObject& object
             read.fail(file.error());
         model.files.push_back(entry);
     }
-    const QJsonObject requirements = read.value("requirements", &QJsonValue::isObject).toObject();
+    const JsonNode requirements = read.node("requirements", &QJsonValue::isObject);
     if (read.error().isEmpty()) {
         StrictReader needs(requirements, QStringLiteral("requirements: "));
         model.requirements = {.minMacos = needs.text("min_macos"), .minRamGb = needs.integer("min_ram_gb")};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JsonNode.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -53,6 +55,6 @@ struct AvailableModel {
 
     // Strict JSON decoding: every key present with its type (a missing key, a null or another
     // type is an error naming the key); unknown keys are ignored. "sha256" of a file is optional.
-    static std::optional<AvailableModel> fromJson(const QJsonObject& object, QString* error);
+    static std::optional<AvailableModel> fromJson(const JsonNode& object, QString* error);
     QJsonObject toJson() const;
 };

@@ -1,6 +1,7 @@
 #include "AvailableModelsManager.h"
 
 #include "platform/AppPaths.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 #include <QFile>
@@ -56,7 +57,7 @@ std::vector<AvailableModel> AvailableModelsManager::getAvailableModels()
     VLOG_ERROR(QStringLiteral("[AvailableModels] 尝试过的路径:"));
     for (const QString& path : tried) {
         VLOG_ERROR(QStringLiteral("[AvailableModels]   - %1 (存在: %2)")
-                       .arg(path, QFile::exists(path) ? QStringLiteral("true") : QStringLiteral("false")));
+                       .arg(path, LogText::boolean(QFile::exists(path))));
     }
     return {};
 }
@@ -78,22 +79,22 @@ std::optional<std::vector<AvailableModel>> AvailableModelsManager::loadFromFile(
 std::optional<std::vector<AvailableModel>> AvailableModelsManager::parseCatalogue(const QByteArray& json, QString* error)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
+    const std::optional<JsonNode> document = JsonNode::parse(json, &parseError);
+    if (!document) {
         *error = parseError.errorString();
         return std::nullopt;
     }
-    const QJsonValue list = document.object().value(QLatin1String("models"));
-    if (!document.isObject() || !list.isArray()) {
+    const std::optional<JsonNode> list = document->member(QStringLiteral("models"));
+    if (!list || !list->value.isArray()) {
         *error = QStringLiteral("\"models\" is missing or not an array");
         return std::nullopt;
     }
     std::vector<AvailableModel> models;
-    const QJsonArray entries = list.toArray();
+    const QList<JsonNode> entries = list->elements();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         QString entryError = QStringLiteral("not an object");
-        const auto model = entries[i].isObject() ? AvailableModel::fromJson(entries[i].toObject(), &entryError)
-                                                 : std::nullopt;
+        const auto model = entries[i].value.isObject() ? AvailableModel::fromJson(entries[i], &entryError)
+                                                       : std::nullopt;
         if (!model) {
             *error = QStringLiteral("models[%1]: %2").arg(i).arg(entryError);
             return std::nullopt;

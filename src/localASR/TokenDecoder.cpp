@@ -1,38 +1,25 @@
 #include "TokenDecoder.h"
 
 #include "localASR/TokenDecoderError.h"
+#include "platform/JsonInteger.h"
 #include "util/Logger.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
 
 namespace {
 
 constexpr char16_t WordMark = u'\u2581';
 
-std::optional<qint64> integerValue(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number != std::trunc(number) || std::abs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
-}
-
 // {text: id, …} with every value an integer.
-std::optional<QHash<qint64, QString>> textToIdObject(const QJsonObject& object)
+std::optional<QHash<qint64, QString>> textToIdObject(const JsonNode& object)
 {
     QHash<qint64, QString> vocabulary;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const auto id = integerValue(it.value());
+    for (const auto& [text, node] : object.members()) {
+        const auto id = JsonInteger::read<qint64>(node);
         if (!id)
             return std::nullopt;
-        vocabulary.insert(*id, it.key());
+        vocabulary.insert(*id, text);
     }
     return vocabulary;
 }
@@ -62,12 +49,12 @@ std::optional<Error> TokenDecoder::loadTokens()
 std::optional<Error> TokenDecoder::parse(const QByteArray& json)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError || document.isNull())
+    const std::optional<JsonNode> document = JsonNode::parse(json, &parseError);
+    if (!document)
         return TokenDecoderError::loadFailed(parseError.errorString());
 
-    if (document.isArray()) {
-        const QJsonArray array = document.array();
+    if (document->value.isArray()) {
+        const QJsonArray array = document->value.toArray();
         for (qsizetype i = 0; i < array.size(); ++i) {
             if (!array[i].isString())
                 return TokenDecoderError::invalidTokensFile();
@@ -76,15 +63,15 @@ std::optional<Error> TokenDecoder::parse(const QByteArray& json)
         VLOG_INFO(QStringLiteral("[TokenDecoder] 使用数组格式加载"));
         return std::nullopt;
     }
-    const QJsonObject object = document.object();
-    if (object.value(QLatin1String("vocab")).isObject()) {
-        if (auto vocabulary = textToIdObject(object.value(QLatin1String("vocab")).toObject())) {
+    const std::optional<JsonNode> vocab = document->member(QStringLiteral("vocab"));
+    if (vocab && vocab->value.isObject()) {
+        if (auto vocabulary = textToIdObject(*vocab)) {
             m_tokenToText = std::move(*vocabulary);
             VLOG_INFO(QStringLiteral("[TokenDecoder] 使用 vocab 对象格式加载"));
             return std::nullopt;
         }
     }
-    if (auto vocabulary = textToIdObject(object)) {
+    if (auto vocabulary = textToIdObject(*document)) {
         m_tokenToText = std::move(*vocabulary);
         VLOG_INFO(QStringLiteral("[TokenDecoder] 使用直接对象格式加载"));
         return std::nullopt;

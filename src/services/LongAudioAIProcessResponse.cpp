@@ -2,10 +2,10 @@
 
 #include "api/JsonFields.h"
 
-std::optional<LongAudioAIProcessResponse> LongAudioAIProcessResponse::fromJson(const QJsonValue& value, QString* problem)
+std::optional<LongAudioAIProcessResponse> LongAudioAIProcessResponse::fromJson(const JsonNode& node, QString* problem)
 {
     LongAudioAIProcessResponse response;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     fields.optional(QStringLiteral("processed_text"), response.processedText);
     fields.optional(QStringLiteral("summary"), response.summary);
     fields.optional(QStringLiteral("keywords"), response.keywords);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonValue>
+#include "platform/JsonNode.h"
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +15,7 @@ struct LongAudioAIProcessResponse {
     std::optional<QStringList> todos;     // "todos"
 
     static QString typeName() { return QStringLiteral("LongAudioAIProcessResponse"); }
-    static std::optional<LongAudioAIProcessResponse> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<LongAudioAIProcessResponse> fromJson(const JsonNode& node, QString* problem);
 
     bool operator==(const LongAudioAIProcessResponse&) const = default;
 };

@@ -2,10 +2,10 @@
 
 #include "services/LongAudioItem.h"
 
-std::optional<LongAudioDetail> LongAudioDetail::fromJson(const QJsonValue& value, QString* problem)
+std::optional<LongAudioDetail> LongAudioDetail::fromJson(const JsonNode& node, QString* problem)
 {
     LongAudioDetail detail;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     LongAudioItem::readSharedFields(fields, detail);
     fields.optional(QStringLiteral("audio_url"), detail.audioUrl);
     return fields.result(detail, problem);

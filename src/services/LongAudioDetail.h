@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonValue>
+#include "platform/JsonNode.h"
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +22,7 @@ struct LongAudioDetail {
     std::optional<QString> mindMapUrl;
 
     static QString typeName() { return QStringLiteral("LongAudioDetail"); }
-    static std::optional<LongAudioDetail> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<LongAudioDetail> fromJson(const JsonNode& node, QString* problem);
 
     bool operator==(const LongAudioDetail&) const = default;
 };

@@ -1,11 +1,12 @@
 #include "LongAudioHistoryResponse.h"
 
 #include "api/JsonPayload.h"
+#include "platform/JsonInteger.h"
 
-std::optional<LongAudioHistoryResponse> LongAudioHistoryResponse::fromJson(const QJsonValue& value, QString* problem)
+std::optional<LongAudioHistoryResponse> LongAudioHistoryResponse::fromJson(const JsonNode& node, QString* problem)
 {
     LongAudioHistoryResponse page;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     if (const auto list = fields.requiredValue(QStringLiteral("list"))) {
         QString listProblem;
         if (auto items = JsonPayload<QList<LongAudioItem>>::decode(*list, &listProblem))
@@ -16,12 +17,13 @@ std::optional<LongAudioHistoryResponse> LongAudioHistoryResponse::fromJson(const
     if (!fields.ok())
         return fields.result(page, problem);
 
-    const QJsonObject object = value.toObject();
-    const QJsonValue hasMore = object.value(QStringLiteral("has_more"));
-    if (hasMore.isBool())
-        page.hasMore = hasMore.toBool();
-    else if (const auto number = JsonFields::integer(hasMore))
-        page.hasMore = *number != 0;
-    page.pageCount = JsonFields::integer(object.value(QStringLiteral("page_count"))).value_or(0);
+    if (const std::optional<JsonNode> hasMore = node.member(QStringLiteral("has_more"))) {
+        if (hasMore->value.isBool())
+            page.hasMore = hasMore->value.toBool();
+        else if (const auto number = JsonInteger::read<qint64>(*hasMore))
+            page.hasMore = *number != 0;
+    }
+    if (const std::optional<JsonNode> pageCount = node.member(QStringLiteral("page_count")))
+        page.pageCount = JsonInteger::read<qint64>(*pageCount).value_or(0);
     return page;
 }

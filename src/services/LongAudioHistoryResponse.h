@@ -12,7 +12,7 @@ struct LongAudioHistoryResponse {
     QList<LongAudioItem> list; // "list"
 
     static QString typeName() { return QStringLiteral("LongAudioHistoryResponse"); }
-    static std::optional<LongAudioHistoryResponse> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<LongAudioHistoryResponse> fromJson(const JsonNode& node, QString* problem);
 
     bool operator==(const LongAudioHistoryResponse&) const = default;
 };

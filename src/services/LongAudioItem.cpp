@@ -1,9 +1,9 @@
 #include "LongAudioItem.h"
 
-std::optional<LongAudioItem> LongAudioItem::fromJson(const QJsonValue& value, QString* problem)
+std::optional<LongAudioItem> LongAudioItem::fromJson(const JsonNode& node, QString* problem)
 {
     LongAudioItem item;
-    JsonFields fields(value, typeName());
+    JsonFields fields(node, typeName());
     readSharedFields(fields, item);
     return fields.result(item, problem);
 }

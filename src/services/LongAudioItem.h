@@ -22,7 +22,7 @@ struct LongAudioItem {
     std::optional<QString> mindMapUrl;  // "mind_map_url"
 
     static QString typeName() { return QStringLiteral("LongAudioItem"); }
-    static std::optional<LongAudioItem> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<LongAudioItem> fromJson(const JsonNode& node, QString* problem);
 
     // Reads the members an item shares with its detail record into any record that has them.
     template <typename Record>

@@ -8,6 +8,7 @@
 #include "api/NetworkSession.h"
 #include "api/NilText.h"
 #include "api/RequestRules.h"
+#include "platform/JsonInteger.h"
 #include "services/UserManager.h"
 #include "util/DecimalText.h"
 #include "util/Logger.h"
@@ -72,20 +73,21 @@ std::optional<QNetworkRequest> makeRequest(const QString& address)
 }
 
 // The failure a non-zero integer "code" announces: that code with "msg", else "未知错误".
-std::optional<Error> envelopeFailure(const QJsonObject& object)
+std::optional<Error> envelopeFailure(const JsonNode& object)
 {
-    const std::optional<qint64> code = JsonFields::integer(object.value(QStringLiteral("code")));
+    const std::optional<JsonNode> member = object.member(QStringLiteral("code"));
+    const std::optional<qint64> code = member ? JsonInteger::read<qint64>(*member) : std::nullopt;
     if (!code || *code == 0)
         return std::nullopt;
-    return serviceError(static_cast<int>(*code),
-                        JsonFields::textMember(object, QStringLiteral("msg")).value_or(QStringLiteral("未知错误")));
+    return serviceError(static_cast<int>(*code), JsonFields::textMember(object.value.toObject(), QStringLiteral("msg"))
+                                                     .value_or(QStringLiteral("未知错误")));
 }
 
 template <typename T>
-Result<T> decodeRecord(const QJsonValue& value)
+Result<T> decodeRecord(const JsonNode& node)
 {
     QString problem;
-    if (std::optional<T> record = T::fromJson(value, &problem))
+    if (std::optional<T> record = T::fromJson(node, &problem))
         return std::move(*record);
     return Envelope::decodingError(problem);
 }
@@ -138,18 +140,18 @@ Result<NetworkSession::Reply> arrived(const Reply& reply, const TransportError& 
     return *reply;
 }
 
-// The body as a JSON object: else the JSON reader's error (handed to logReadFailure first), or
-// "响应格式错误" for another top level.
-Result<QJsonObject> jsonObject(const QByteArray& body, void (*logReadFailure)(const Error&))
+// The body as a JSON object over the body's text (which must outlive it): else the JSON reader's
+// error (handed to logReadFailure first), or "响应格式错误" for another top level.
+Result<JsonNode> jsonObject(const QByteArray& body, void (*logReadFailure)(const Error&))
 {
-    const Result<QJsonValue> parsed = Envelope::parseJson(body);
+    const Result<JsonNode> parsed = Envelope::parseJson(body);
     if (!parsed.ok()) {
         logReadFailure(parsed.error());
         return parsed.error();
     }
-    if (!parsed.value().isObject())
+    if (!parsed.value().value.isObject())
         return badFormat();
-    return parsed.value().toObject();
+    return parsed.value();
 }
 
 void logUploadReadFailure(const Error& error)
@@ -173,7 +175,7 @@ Result<RecognizeLongAudioFileResponse> readUpload(const Reply& reply, const Tran
     const Result<NetworkSession::Reply> received = arrived(reply, error, QStringLiteral("识别请求失败: "));
     if (!received.ok())
         return received.error();
-    const Result<QJsonObject> object = jsonObject(received->body, &logUploadReadFailure);
+    const Result<JsonNode> object = jsonObject(received->body, &logUploadReadFailure);
     if (!object.ok())
         return object.error();
     if (std::optional<Error> failure = envelopeFailure(*object))
@@ -186,13 +188,13 @@ Result<RecognizeLongAudioFileResponse> readUpload(const Reply& reply, const Tran
         VLOG_ERROR(kTag + QStringLiteral("识别请求失败: ") + failure.description);
         return failure;
     }
-    const QJsonValue data = object->value(QStringLiteral("data"));
+    const QJsonValue data = object->value.toObject().value(QStringLiteral("data"));
     if (data.isObject()) {
         RecognizeLongAudioFileResponse response = RecognizeLongAudioFileResponse::fromMembers(data.toObject());
         VLOG_INFO(kTag + QStringLiteral("识别成功，ID: ") + orNil(response.id));
         return response;
     }
-    return RecognizeLongAudioFileResponse::fromMembers(*object);
+    return RecognizeLongAudioFileResponse::fromMembers(object->value.toObject());
 }
 
 Result<LongAudioHistoryResponse> readHistory(const Reply& reply, const TransportError& error)
@@ -202,26 +204,28 @@ Result<LongAudioHistoryResponse> readHistory(const Reply& reply, const Transport
         return received.error();
     if (const std::optional<QString> text = loggableText(received->body))
         VLOG_INFO(kTag + QStringLiteral("原始响应前500字符: ") + head(*text, 500) + QStringLiteral("..."));
-    const Result<QJsonObject> object = jsonObject(received->body, &logHistoryFailure);
+    const Result<JsonNode> object = jsonObject(received->body, &logHistoryFailure);
     if (!object.ok())
         return object.error();
-    VLOG_INFO(kTag + QStringLiteral("JSON结构: ") + loggableValue(*object));
+    VLOG_INFO(kTag + QStringLiteral("JSON结构: ") + loggableValue(object->value));
     if (std::optional<Error> failure = envelopeFailure(*object))
         return *failure;
 
-    const QJsonValue data = object->value(QStringLiteral("data"));
-    if (data.isObject()) {
+    const std::optional<JsonNode> member = object->member(QStringLiteral("data"));
+    const bool dataIsObject = member && member->value.isObject();
+    if (dataIsObject) {
+        const QJsonValue& data = member->value;
         VLOG_INFO(kTag + QStringLiteral("data字段内容: ") + loggableValue(data));
         const QJsonValue list = data.toObject().value(QStringLiteral("list"));
         if (list.isArray() && !list.toArray().isEmpty() && list.toArray().first().isObject())
             VLOG_INFO(kTag + QStringLiteral("第一条数据原始内容: ") + loggableValue(list.toArray().first()));
     }
-    Result<LongAudioHistoryResponse> page = decodeRecord<LongAudioHistoryResponse>(data.isObject() ? data : *object);
+    Result<LongAudioHistoryResponse> page = decodeRecord<LongAudioHistoryResponse>(dataIsObject ? *member : *object);
     if (!page.ok()) {
         logHistoryFailure(page.error());
         return page;
     }
-    if (data.isObject()) {
+    if (dataIsObject) {
         VLOG_INFO(kTag + QStringLiteral("获取历史记录成功，数量: %1").arg(page->list.size()));
         if (!page->list.isEmpty()) {
             const LongAudioItem& first = page->list.first();
@@ -237,15 +241,15 @@ Result<LongAudioDetail> readDetail(const Reply& reply, const TransportError& err
     const Result<NetworkSession::Reply> received = arrived(reply, error, QStringLiteral("获取录音详情失败: "));
     if (!received.ok())
         return received.error();
-    const Result<QJsonObject> object = jsonObject(received->body, &logDetailFailure);
+    const Result<JsonNode> object = jsonObject(received->body, &logDetailFailure);
     if (!object.ok())
         return object.error();
     if (std::optional<Error> failure = envelopeFailure(*object))
         return *failure;
-    const QJsonValue data = object->value(QStringLiteral("data"));
-    if (!data.isObject())
+    const std::optional<JsonNode> data = object->member(QStringLiteral("data"));
+    if (!data || !data->value.isObject())
         return badFormat();
-    Result<LongAudioDetail> detail = decodeRecord<LongAudioDetail>(data);
+    Result<LongAudioDetail> detail = decodeRecord<LongAudioDetail>(*data);
     if (!detail.ok()) {
         logDetailFailure(detail.error());
         return detail;
@@ -279,10 +283,10 @@ Result<LongAudioAIProcessResponse> readAIProcessing(const Reply& reply, const Tr
     if (const std::optional<QString> text = loggableText(received->body))
         VLOG_INFO(kTag + QStringLiteral("AI处理响应: ") + *text);
 
-    const Result<QJsonValue> parsed = Envelope::parseJson(received->body);
-    const QJsonObject object = parsed.ok() ? parsed.value().toObject() : QJsonObject();
+    const Result<JsonNode> parsed = Envelope::parseJson(received->body);
+    const QJsonObject object = parsed.ok() ? parsed.value().value.toObject() : QJsonObject();
     // A refusal is not an empty result: every member of the record is optional.
-    std::optional<Error> failure = envelopeFailure(object);
+    std::optional<Error> failure = parsed.ok() ? envelopeFailure(parsed.value()) : std::nullopt;
     if (!failure && !isSuccessStatus(*received)) {
         const int status = received->statusCode.value_or(-1);
         failure = serviceError(status, QStringLiteral("AI处理失败，状态码: %1").arg(status));

@@ -2,22 +2,19 @@
 #include "api/LoginResponse.h"
 #include "api/TextCorrectionGroup.h"
 #include "api/User.h"
+#include "platform/JsonNode.h"
 #include "support/ApiTestFixture.h"
 
-#include <QJsonDocument>
-
 namespace {
-
-QJsonValue json(const char* text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 template <typename T>
 std::optional<T> decode(const char* text)
 {
+    QJsonParseError error;
+    const std::optional<JsonNode> node = JsonNode::parse(text, &error);
+    EXPECT_TRUE(node) << text;
     QString problem;
-    return T::fromJson(json(text), &problem);
+    return node ? T::fromJson(*node, &problem) : std::nullopt;
 }
 
 Envelope envelope(const QByteArray& body)
@@ -43,6 +40,21 @@ TEST(UserRecord, DecodesStrictlyByItsOwnKeys)
     EXPECT_TRUE(decode<User>(R"({"invite":null,"phone":null})"));
     for (const char* bad : {R"({"id":7})", R"({"generate_words_total":-1})", R"({"generate_words_total":"5"})",
                             R"({"urls":["a",1]})", R"({"invite":{"total_invites":1.5}})", R"({"invite":"x"})"})
+        EXPECT_FALSE(decode<User>(bad)) << bad;
+}
+
+TEST(UserRecord, ReadsTheUnsigned64BitCountsExactly)
+{
+    const auto user = decode<User>(R"({"generate_words_total":18446744073709551615,
+                                       "invite":{"total_invites":9223372036854775809}})");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->generatewords_total, Q_UINT64_C(18446744073709551615));
+    EXPECT_EQ(user->invite->totalInvites, Q_UINT64_C(9223372036854775809));
+    EXPECT_EQ(decode<User>(R"({"generate_words_total":9007199254740993})")->generatewords_total,
+              Q_UINT64_C(9007199254740993));
+    EXPECT_EQ(decode<User>(R"({"generate_words_total":2e3})")->generatewords_total, 2000u);
+    for (const char* bad : {R"({"generate_words_total":18446744073709551616})", R"({"generate_words_total":1e20})",
+                            R"({"generate_words_total":-9223372036854775809})", R"({"generate_words_total":0.5})"})
         EXPECT_FALSE(decode<User>(bad)) << bad;
 }
 

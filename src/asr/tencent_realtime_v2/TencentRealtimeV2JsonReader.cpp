@@ -1,9 +1,8 @@
 #include "TencentRealtimeV2JsonReader.h"
 
-#include <QJsonValue>
-#include <QVariant>
+#include "platform/JsonInteger.h"
 
-#include <cmath>
+#include <QJsonValue>
 
 namespace {
 
@@ -21,13 +20,9 @@ QString typeName(const QJsonValue& value)
     return QStringLiteral("nothing");
 }
 
-// 2^63 and 2^64 as doubles, the bounds of integers the parser could not keep as qint64.
-constexpr double kTwoTo63 = 9223372036854775808.0;
-constexpr double kTwoTo64 = 18446744073709551616.0;
-
 } // namespace
 
-TencentRealtimeV2JsonReader::TencentRealtimeV2JsonReader(const QJsonObject& object, QString path)
+TencentRealtimeV2JsonReader::TencentRealtimeV2JsonReader(const JsonNode& object, QString path)
     : m_object(object), m_path(std::move(path))
 {
 }
@@ -43,59 +38,50 @@ void TencentRealtimeV2JsonReader::fail(const QString& problem)
         m_error = problem;
 }
 
-std::optional<QJsonValue> TencentRealtimeV2JsonReader::present(const char* key, bool required)
+std::optional<JsonNode> TencentRealtimeV2JsonReader::present(const char* key, bool required)
 {
     if (!ok())
         return std::nullopt;
-    const QJsonValue value = m_object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull()) {
+    std::optional<JsonNode> member = m_object.member(QLatin1String(key));
+    if (!member || member->value.isNull()) {
         if (required)
             fail(QStringLiteral("\"%1\" is missing").arg(pathOf(key)));
         return std::nullopt;
     }
-    return value;
+    return member;
 }
 
-std::optional<qint64> TencentRealtimeV2JsonReader::toInt(const char* key, const QJsonValue& value)
+std::optional<qint64> TencentRealtimeV2JsonReader::toInt(const char* key, const JsonNode& node)
 {
-    if (!value.isDouble()) {
-        fail(QStringLiteral("\"%1\" must be an integer, found %2").arg(pathOf(key), typeName(value)));
+    if (!node.value.isDouble()) {
+        fail(QStringLiteral("\"%1\" must be an integer, found %2").arg(pathOf(key), typeName(node.value)));
         return std::nullopt;
     }
-    // The parser keeps integers that fit 64 bits exactly; anything else is a double.
-    if (value.toVariant().typeId() == QMetaType::LongLong)
-        return value.toInteger();
-    const double number = value.toDouble();
-    if (std::trunc(number) == number && number >= -kTwoTo63 && number < kTwoTo63)
-        return static_cast<qint64>(number);
+    if (const auto number = JsonInteger::read<qint64>(node))
+        return number;
     fail(QStringLiteral("\"%1\" must be an integer that fits 64 bits").arg(pathOf(key)));
     return std::nullopt;
 }
 
 qint64 TencentRealtimeV2JsonReader::requiredInt(const char* key)
 {
-    const auto value = present(key, true);
-    if (!value)
+    const auto node = present(key, true);
+    if (!node)
         return 0;
-    return toInt(key, *value).value_or(0);
+    return toInt(key, *node).value_or(0);
 }
 
 quint64 TencentRealtimeV2JsonReader::requiredUInt(const char* key)
 {
-    const auto value = present(key, true);
-    if (!value)
+    const auto node = present(key, true);
+    if (!node)
         return 0;
-    if (value->isDouble() && value->toVariant().typeId() != QMetaType::LongLong) {
-        const double number = value->toDouble();
-        if (std::trunc(number) == number && number >= kTwoTo63 && number < kTwoTo64)
-            return static_cast<quint64>(number);
-    }
-    const auto number = toInt(key, *value);
-    if (number && *number < 0) {
+    if (const auto number = JsonInteger::read<quint64>(*node))
+        return *number;
+    const auto number = toInt(key, *node);
+    if (number && *number < 0)
         fail(QStringLiteral("\"%1\" must not be negative").arg(pathOf(key)));
-        return 0;
-    }
-    return static_cast<quint64>(number.value_or(0));
+    return 0;
 }
 
 std::optional<QString> TencentRealtimeV2JsonReader::toString(const char* key, const QJsonValue& value)
@@ -109,36 +95,36 @@ std::optional<QString> TencentRealtimeV2JsonReader::toString(const char* key, co
 
 QString TencentRealtimeV2JsonReader::requiredString(const char* key)
 {
-    const auto value = present(key, true);
-    if (!value)
+    const auto node = present(key, true);
+    if (!node)
         return {};
-    return toString(key, *value).value_or(QString());
+    return toString(key, node->value).value_or(QString());
 }
 
 std::optional<qint64> TencentRealtimeV2JsonReader::optionalInt(const char* key)
 {
-    const auto value = present(key, false);
-    if (!value)
+    const auto node = present(key, false);
+    if (!node)
         return std::nullopt;
-    return toInt(key, *value);
+    return toInt(key, *node);
 }
 
 std::optional<QString> TencentRealtimeV2JsonReader::optionalString(const char* key)
 {
-    const auto value = present(key, false);
-    if (!value)
+    const auto node = present(key, false);
+    if (!node)
         return std::nullopt;
-    return toString(key, *value);
+    return toString(key, node->value);
 }
 
-std::optional<QJsonObject> TencentRealtimeV2JsonReader::optionalObject(const char* key)
+std::optional<JsonNode> TencentRealtimeV2JsonReader::optionalObject(const char* key)
 {
-    const auto value = present(key, false);
-    if (!value)
+    const auto node = present(key, false);
+    if (!node)
         return std::nullopt;
-    if (!value->isObject()) {
-        fail(QStringLiteral("\"%1\" must be an object, found %2").arg(pathOf(key), typeName(*value)));
+    if (!node->value.isObject()) {
+        fail(QStringLiteral("\"%1\" must be an object, found %2").arg(pathOf(key), typeName(node->value)));
         return std::nullopt;
     }
-    return value->toObject();
+    return node;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "platform/JsonNode.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,10 +9,12 @@
 // Strict reads of typed fields from one JSON object of the engine's messages. A required key
 // must be present and not null; numbers must be integers that fit the field; text must be a
 // string. The first failure is kept (with the key's path) and every later read returns a default.
+// Integers are read exactly from the message's text (JsonInteger), whose bytes must outlive the
+// reader.
 class TencentRealtimeV2JsonReader {
 public:
     // path names the object in error texts ("sentences"); empty for the top level.
-    TencentRealtimeV2JsonReader(const QJsonObject& object, QString path);
+    TencentRealtimeV2JsonReader(const JsonNode& object, QString path);
 
     qint64 requiredInt(const char* key);
     quint64 requiredUInt(const char* key);
@@ -20,7 +23,7 @@ public:
     std::optional<qint64> optionalInt(const char* key);
     std::optional<QString> optionalString(const char* key);
     // The nested object, or none when the key is absent or null; anything else fails.
-    std::optional<QJsonObject> optionalObject(const char* key);
+    std::optional<JsonNode> optionalObject(const char* key);
 
     // For failures found by the caller (in a nested object), prefixed with that object's path.
     void fail(const QString& problem);
@@ -30,11 +33,11 @@ public:
     QString pathOf(const char* key) const;
 
 private:
-    std::optional<QJsonValue> present(const char* key, bool required);
-    std::optional<qint64> toInt(const char* key, const QJsonValue& value);
+    std::optional<JsonNode> present(const char* key, bool required);
+    std::optional<qint64> toInt(const char* key, const JsonNode& node);
     std::optional<QString> toString(const char* key, const QJsonValue& value);
 
-    QJsonObject m_object;
+    JsonNode m_object;
     QString m_path;
     QString m_error;
 };

@@ -2,19 +2,18 @@
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2JsonReader.h"
 
-#include <QJsonDocument>
 #include <QJsonParseError>
 
 Result<TencentRealtimeV2Message, QString> TencentRealtimeV2Message::decode(const QByteArray& utf8)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
-    if (!document.isObject())
+    const std::optional<JsonNode> document = JsonNode::parse(utf8, &parseError);
+    if (!document)
+        return QStringLiteral("%1 at offset %2").arg(parseError.errorString(), QString::number(parseError.offset));
+    if (!document->value.isObject())
         return QStringLiteral("the message is not a JSON object");
 
-    TencentRealtimeV2JsonReader reader(document.object(), QString());
+    TencentRealtimeV2JsonReader reader(*document, QString());
     TencentRealtimeV2Message message;
     message.code = reader.requiredInt("code");
     message.message = reader.optionalString("message");

@@ -2,7 +2,7 @@
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2JsonReader.h"
 
-Result<TencentRealtimeV2ResultPayload, QString> TencentRealtimeV2ResultPayload::fromJson(const QJsonObject& object,
+Result<TencentRealtimeV2ResultPayload, QString> TencentRealtimeV2ResultPayload::fromJson(const JsonNode& object,
                                                                                         const QString& path)
 {
     TencentRealtimeV2JsonReader reader(object, path);

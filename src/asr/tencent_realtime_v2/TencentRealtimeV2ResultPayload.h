@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JsonNode.h"
 #include "util/Result.h"
 
 #include <QJsonObject>
@@ -16,7 +17,7 @@ struct TencentRealtimeV2ResultPayload {
     QString voiceTextStr;
 
     // Every key is required; path names the object in the error text.
-    static Result<TencentRealtimeV2ResultPayload, QString> fromJson(const QJsonObject& object, const QString& path);
+    static Result<TencentRealtimeV2ResultPayload, QString> fromJson(const JsonNode& object, const QString& path);
     QJsonObject toJson() const;
 
     bool operator==(const TencentRealtimeV2ResultPayload&) const = default;

@@ -2,7 +2,7 @@
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2JsonReader.h"
 
-Result<TencentRealtimeV2Sentence, QString> TencentRealtimeV2Sentence::fromJson(const QJsonObject& object,
+Result<TencentRealtimeV2Sentence, QString> TencentRealtimeV2Sentence::fromJson(const JsonNode& object,
                                                                               const QString& path)
 {
     TencentRealtimeV2JsonReader reader(object, path);

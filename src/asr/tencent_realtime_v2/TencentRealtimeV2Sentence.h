@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JsonNode.h"
 #include "util/Result.h"
 
 #include <QJsonObject>
@@ -17,7 +18,7 @@ struct TencentRealtimeV2Sentence {
     quint64 endTime = 0;
 
     // Every key is required; path names the object in the error text.
-    static Result<TencentRealtimeV2Sentence, QString> fromJson(const QJsonObject& object, const QString& path);
+    static Result<TencentRealtimeV2Sentence, QString> fromJson(const JsonNode& object, const QString& path);
     QJsonObject toJson() const;
 
     bool operator==(const TencentRealtimeV2Sentence&) const = default;
