@@ -7,6 +7,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool isHttpLevelError(QNetworkReply::NetworkError error)
@@ -27,6 +30,7 @@ Error transportError(QNetworkReply::NetworkError error, const QString& qtText)
     case QNetworkReply::HostNotFoundError:
         return URLError::make(URLError::CannotFindHost, QStringLiteral("未能找到使用指定主机名的服务器。"));
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError: // the connection ended without a reply (SingleSendBody)
         return URLError::make(URLError::NetworkConnectionLost, QStringLiteral("网络连接已中断。"));
     case QNetworkReply::TimeoutError:
         return URLError::make(URLError::TimedOut, QStringLiteral("请求超时。"));
@@ -40,6 +44,53 @@ Error transportError(QNetworkReply::NetworkError error, const QString& qtText)
         return URLError::make(URLError::Unknown, qtText);
     }
 }
+
+// The body of one request, readable for one sending only. When a connection closes or resets
+// before a reply, Qt's HTTP layer sends the request again on its own (it takes the server for one
+// that dropped an idle connection), after rewinding the body; a body that refuses to rewind makes
+// the request fail instead (ContentReSendError). A redirect may rewind it: the server answered and
+// asks for the request elsewhere. Every request gets one, an empty body included, so that no
+// request is ever sent twice.
+class SingleSendBody final : public QIODevice {
+public:
+    explicit SingleSendBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    // Qt reads the body on its own thread through the reply's; all of this runs on the latter.
+    void watch(QNetworkReply* reply)
+    {
+        m_reply = reply;
+        connect(reply, &QNetworkReply::requestSent, this, [this] { m_sent = true; });
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return m_data.size(); }
+    qint64 bytesAvailable() const override { return m_data.size() - m_position; }
+    bool atEnd() const override { return m_position >= m_data.size(); }
+    bool reset() override
+    {
+        const bool answered = m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (m_sent && !answered)
+            return false;
+        m_position = 0;
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, m_data.size() - m_position);
+        std::memcpy(data, m_data.constData() + m_position, size_t(count));
+        m_position += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_position = 0;
+    QNetworkReply* m_reply = nullptr;
+    bool m_sent = false;
+};
 
 } // namespace
 
@@ -65,11 +116,15 @@ public:
                                   Qt::QueuedConnection);
     }
 
-    void begin(QNetworkAccessManager* manager, const QNetworkRequest& request, const QByteArray& method,
+    void begin(QNetworkAccessManager* manager, QNetworkRequest request, const QByteArray& method,
                const std::optional<QByteArray>& body, std::chrono::milliseconds timeout)
     {
-        m_reply = body ? manager->sendCustomRequest(request, method, *body)
-                       : manager->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr));
+        auto* singleSend = new SingleSendBody(body.value_or(QByteArray()));
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, singleSend->size());
+        m_reply = manager->sendCustomRequest(request, method, singleSend);
+        singleSend->setParent(m_reply);
+        singleSend->watch(m_reply);
         m_timer = new QTimer(m_reply);
         m_timer->setSingleShot(true);
         m_timer->setInterval(timeout);

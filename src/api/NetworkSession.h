@@ -16,6 +16,8 @@ class NetworkTask;
 // completion is called there, exactly once: with the reply, or with a URLError (time-out,
 // cancellation, or another transport failure). An HTTP status that is not 2xx is a reply, not an
 // error. The time-out is an inactivity time-out: the longest wait for any data in either direction.
+// Every request is sent once: when the connection closes or resets before the reply, the transfer
+// fails at once with URLError::NetworkConnectionLost, and nothing sends it again.
 //
 // start() and NetworkTask::cancel() may be called from any thread.
 class NetworkSession {
@@ -34,7 +36,7 @@ public:
     NetworkSession(const NetworkSession&) = delete;
     NetworkSession& operator=(const NetworkSession&) = delete;
 
-    // body absent: the request carries none.
+    // body absent: the request carries none ("Content-Length: 0").
     std::shared_ptr<NetworkTask> start(const QNetworkRequest& request, const QByteArray& method,
                                        std::optional<QByteArray> body, std::chrono::milliseconds timeout,
                                        Completion completion);

@@ -134,8 +134,14 @@ QUrl FakeApiServer::baseUrl() const
 
 void FakeApiServer::setReply(const QByteArray& method, const QString& relativePath, const Reply& reply)
 {
+    setReplies(method, relativePath, {reply});
+}
+
+void FakeApiServer::setReplies(const QByteArray& method, const QString& relativePath, const QList<Reply>& replies)
+{
+    Q_ASSERT(!replies.isEmpty());
     QMutexLocker lock(&m_mutex);
-    m_replies.insert({method, relativePath}, reply);
+    m_replies.insert({method, relativePath}, replies);
 }
 
 FakeApiServer::Reply FakeApiServer::json(const QByteArray& body, int status)
@@ -185,7 +191,9 @@ bool FakeApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(captured);
-        reply = m_replies.value({captured.method, captured.relativePath}, reply);
+        const auto found = m_replies.find({captured.method, captured.relativePath});
+        if (found != m_replies.end())
+            reply = found->size() > 1 ? found->takeFirst() : found->first();
     }
 
     switch (reply.fault) {
@@ -203,6 +211,9 @@ bool FakeApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         break;
     case Fault::DropConnection:
         socket->abort();
+        break;
+    case Fault::CloseConnection:
+        socket->disconnectFromHost();
         break;
     case Fault::TruncatedBody:
         write(socket, reply, true);

@@ -24,10 +24,11 @@ class FakeApiServer : public QAbstractHttpServer {
 public:
     enum class Fault {
         None,
-        Delay,          // answers after Reply::delay
-        NeverAnswer,    // keeps the connection open and says nothing
-        DropConnection, // closes the connection without a response
-        TruncatedBody,  // announces the whole body, sends the first half, closes
+        Delay,           // answers after Reply::delay
+        NeverAnswer,     // keeps the connection open and says nothing
+        DropConnection,  // resets the connection without a response
+        CloseConnection, // closes the connection without a response
+        TruncatedBody,   // announces the whole body, sends the first half, closes
     };
 
     struct Reply {
@@ -73,6 +74,9 @@ public:
     // Every later request of that method and relative path gets this reply. Requests without one
     // get HTTP 404 with the envelope {"code": 404, "msg": "no route"}.
     void setReply(const QByteArray& method, const QString& relativePath, const Reply& reply);
+    // Each later request of that method and relative path gets the next of these replies; the last
+    // one answers every request after it.
+    void setReplies(const QByteArray& method, const QString& relativePath, const QList<Reply>& replies);
     static Reply json(const QByteArray& body, int status = 200);
     static Reply fault(Fault fault, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
@@ -91,7 +95,7 @@ private:
     QString m_prefix;
     quint16 m_port = 0;
     mutable QMutex m_mutex; // guards m_replies and m_requests
-    QHash<QPair<QByteArray, QString>, Reply> m_replies;
+    QHash<QPair<QByteArray, QString>, QList<Reply>> m_replies; // each list holds one reply at least
     QList<Request> m_requests;
     QList<QPointer<QTcpSocket>> m_silent; // connections of NeverAnswer, closed at the end
 };
