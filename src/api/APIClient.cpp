@@ -2,6 +2,7 @@
 
 #include "api/APIError.h"
 #include "api/APIErrorResponse.h"
+#include "api/BearerToken.h"
 #include "api/LogRedaction.h"
 #include "api/RequestRules.h"
 #include "util/Logger.h"
@@ -9,13 +10,13 @@
 
 #include <QJsonDocument>
 #include <QMutex>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
 
-const QString kTokenKey = QStringLiteral("/user/jwt");
 const QString kAuthorization = QStringLiteral("Authorization");
+// Members of a reply whose values no log line may show, however their keys were written.
+const QStringList kSecretReplyKeys = {QStringLiteral("token")};
 
 QMutex sharedMutex;
 std::shared_ptr<APIClient> sharedClient; // guarded by sharedMutex
@@ -47,15 +48,6 @@ QString mapText(const APIRequest::HeaderMap& fields)
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-std::optional<QString> utf8Text(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 // What the reply handler needs of its request.
 struct ReplyContext {
     QString method;
@@ -83,11 +75,9 @@ void deliverReply(const ReplyContext& context, std::optional<NetworkSession::Rep
         return completion(withStatus(*error, statusCode));
     }
     const QByteArray& bytes = reply->body;
-    std::optional<QString> loggable = utf8Text(bytes);
-    if (loggable) {
-        loggable = LogRedaction::maskSecrets(LogRedaction::maskJsonKeys(*loggable, {QStringLiteral("token")}), context.secrets);
+    const std::optional<QString> loggable = LogRedaction::loggableBody(bytes, kSecretReplyKeys, context.secrets);
+    if (loggable)
         replyText += QStringLiteral("\n响应数据: ") + *loggable;
-    }
     VLOG_INFO(replyText);
 
     Result<Envelope> envelope = Envelope::decode(bytes);
@@ -135,13 +125,15 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
 
     APIRequest::HeaderMap fields;
     QStringList secrets; // texts no log line may show
-    if (const auto token = SettingsManager::defaults().string(kTokenKey)) {
-        if (RequestRules::mayCarryToken(url)) {
-            addHeader(fields, kAuthorization, QStringLiteral("Bearer ") + *token);
-            secrets.append(*token);
-        } else {
+    if (const auto token = SettingsManager::defaults().string(SettingsManager::LoginTokenKey)) {
+        secrets.append(*token);
+        const std::optional<QString> authorization = BearerToken::authorizationValue(*token);
+        if (!authorization)
+            VLOG_WARNING(QStringLiteral("[API] 登录令牌含有控制字符，不发送"));
+        else if (!RequestRules::mayCarryToken(url))
             VLOG_WARNING(QStringLiteral("[API] 地址未加密，不发送登录令牌: ") + request.url);
-        }
+        else
+            addHeader(fields, kAuthorization, *authorization);
     }
     if (request.headers) {
         for (const auto& [name, value] : *request.headers)
@@ -161,10 +153,8 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
         logText += QStringLiteral("\n请求体: [multipart form data]");
     } else if (request.parameters) {
         body = QJsonDocument(*request.parameters).toJson(QJsonDocument::Compact);
-        for (const QString& key : request.maskedParameters)
-            secrets.append(request.parameters->value(key).toString());
-        const QString text = LogRedaction::maskJsonKeys(QString::fromUtf8(*body), request.maskedParameters);
-        logText += QStringLiteral("\n请求参数: ") + LogRedaction::maskSecrets(text, secrets);
+        logText += QStringLiteral("\n请求参数: ")
+            + LogRedaction::maskedJson(*request.parameters, request.maskedParameters, secrets);
     }
     VLOG_INFO(logText);
 

@@ -2,6 +2,7 @@
 
 #include "api/JsonFields.h"
 #include "api/LogRedaction.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 #include <QJsonArray>
@@ -96,20 +97,15 @@ namespace EnvelopeLog {
 
 QString valueText(const QJsonValue& value)
 {
-    QString text;
-    if (value.isArray())
-        text = QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    else if (value.isObject())
-        text = QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    else if (value.isString())
+    if (value.isArray() || value.isObject())
+        return LogRedaction::maskedJson(value, {QStringLiteral("token")});
+    if (value.isString())
         return value.toString();
-    else if (value.isNull())
+    if (value.isNull())
         return QStringLiteral("<null>");
-    else if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    else
-        return value.toVariant().toString();
-    return LogRedaction::maskJsonKeys(text, {QStringLiteral("token")});
+    if (value.isBool())
+        return LogText::boolean(value.toBool());
+    return value.toVariant().toString();
 }
 
 void conversionAttempt(const QJsonValue& value, const QString& typeName)

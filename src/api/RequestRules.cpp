@@ -1,20 +1,8 @@
 #include "RequestRules.h"
 
-#include <QHostAddress>
+#include "util/Loopback.h"
 
 namespace RequestRules {
-
-namespace {
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-} // namespace
 
 bool isSendable(const QUrl& url)
 {

@@ -3,6 +3,7 @@
 #include "api/APIRequest.h"
 #include "api/APIResponse.h"
 #include "api/APIResponseError.h"
+#include "api/BearerToken.h"
 #include "api/LogRedaction.h"
 #include "api/MultipartFormBody.h"
 #include "api/NetworkSession.h"
@@ -16,7 +17,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 namespace {
 
@@ -64,10 +64,13 @@ std::optional<QNetworkRequest> makeRequest(const QString& address)
         return std::nullopt;
     QNetworkRequest request = RequestRules::networkRequest(url);
     if (const std::optional<QString> token = UserManager::shared().token()) {
-        if (RequestRules::mayCarryToken(url))
-            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-        else
+        const std::optional<QString> authorization = BearerToken::authorizationValue(*token);
+        if (!authorization)
+            VLOG_WARNING(kTag + QStringLiteral("登录令牌含有控制字符，不发送"));
+        else if (!RequestRules::mayCarryToken(url))
             VLOG_WARNING(kTag + QStringLiteral("地址未加密，不发送登录令牌: ") + address);
+        else
+            request.setRawHeader("Authorization", authorization->toUtf8());
     }
     return request;
 }
@@ -92,26 +95,23 @@ Result<T> decodeRecord(const JsonNode& node)
     return Envelope::decodingError(problem);
 }
 
-// A text for the log without the login token, whatever key a reply puts it under.
-QString withoutToken(const QString& text)
+// Members of a reply whose values no log line may show, however their keys were written.
+const QStringList kSecretReplyKeys = {QStringLiteral("token")};
+
+QStringList knownSecrets()
 {
-    return LogRedaction::maskSecrets(LogRedaction::maskJsonKeys(text, {QStringLiteral("token")}),
-                                     {UserManager::shared().token().value_or(QString())});
+    return {UserManager::shared().token().value_or(QString())};
 }
 
-// The body as text for the log; none when it is not UTF-8.
+// The body for the log without the login token; none when it is not UTF-8.
 std::optional<QString> loggableText(const QByteArray& body)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    return withoutToken(text);
+    return LogRedaction::loggableBody(body, kSecretReplyKeys, knownSecrets());
 }
 
 QString loggableValue(const QJsonValue& value)
 {
-    return withoutToken(EnvelopeLog::valueText(value));
+    return LogRedaction::maskedJson(value, kSecretReplyKeys, knownSecrets());
 }
 
 // The first count characters (code points) of the text.

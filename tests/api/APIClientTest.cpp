@@ -1,5 +1,7 @@
 #include "api/APIClient.h"
 #include "api/APIError.h"
+#include "api/AuthRequests.h"
+#include "api/LoginResponse.h"
 #include "api/URLError.h"
 #include "support/ApiTestFixture.h"
 
@@ -72,6 +74,22 @@ TEST_F(APIClientTest, TheBearerHeaderCarriesAnyStoredTextToken)
     }
 }
 
+TEST_F(APIClientTest, ATokenWithAControlCharacterIsNeverSent)
+{
+    server().setReply("GET", QStringLiteral("t"), FakeApiServer::json(R"({"code":0})"));
+    for (const QString& token : {QStringLiteral("abc\r\nX-Injected: yes"), QStringLiteral("abc\ndef"),
+                                 QStringLiteral("abc\u0000def"), QStringLiteral("abc\u007f")}) {
+        settings().setString(QStringLiteral("/user/jwt"), token);
+        server().clearRequests();
+        ASSERT_TRUE(send(request(QStringLiteral("t"), QStringLiteral("GET"))).ok());
+        const auto sent = server().requests().value(0);
+        EXPECT_FALSE(sent.hasHeader("Authorization")) << sent.header("Authorization").toStdString();
+        EXPECT_FALSE(sent.hasHeader("X-Injected"));
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("登录令牌含有控制字符，不发送")));
+    EXPECT_FALSE(log().contains(QStringLiteral("X-Injected")));
+}
+
 TEST_F(APIClientTest, TheTokenIsNotSentToAnUnencryptedRemoteAddress)
 {
     settings().setString(QStringLiteral("/user/jwt"), QStringLiteral("secret-token"));
@@ -141,7 +159,9 @@ TEST_F(APIClientTest, RepliesAreJudgedByTheirBodyNotTheirStatus)
     const QString text = log();
     EXPECT_TRUE(text.contains(QStringLiteral("\n状态码: 500\n响应数据: {\"code\":7,\"data\":null}")));
     EXPECT_TRUE(text.contains(QStringLiteral("解析响应失败: ")));
-    EXPECT_TRUE(text.contains(QStringLiteral("解析失败的JSON数据: <html><body>Bad Gateway</body></html>")));
+    // A body that is not JSON cannot be masked: only its length is logged.
+    EXPECT_TRUE(text.contains(QStringLiteral("解析失败的JSON数据: [不是JSON，37 字节，未记录内容]")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Bad Gateway")));
 }
 
 TEST_F(APIClientTest, ABodyThatIsNotUtf8IsDecodedButNotLogged)
@@ -213,6 +233,61 @@ TEST_F(APIClientTest, CredentialsNeverReachTheLog)
         EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"Authorization\": \"Bearer ***\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("13800000000")));
+}
+
+TEST_F(APIClientTest, ALoginTokenIsMaskedHoweverLongOrWrittenAndWhereverItRecurs)
+{
+    const QString longToken = QStringLiteral("L") + QString(40000, QLatin1Char('k')) + QStringLiteral("-end");
+    const QString replies[] = {
+        QStringLiteral(R"({"code":0,"data":{"token":"%1","phone":"13800000000"}})").arg(longToken),
+        QStringLiteral(R"({"code":0,"data":{"tok\u0065n":"escaped-key-token","phone":"13800000000"}})"),
+        QStringLiteral(R"({"code":0,"data":{"\u0074oken":"escaped-first-token","note":"copy: escaped-first-token"}})"),
+        QStringLiteral(R"({"code":"x","token":"undecodable-token","list":[{"token":{"nested":"deep-token"}}]})"),
+    };
+    for (const QString& reply : replies) {
+        server().setReply("POST", QStringLiteral("auth/login/sms"), FakeApiServer::json(reply.toUtf8()));
+        Outcome<Result<APIResponse<LoginResponse>>> login;
+        APIClient::shared()->send(VerifyCodeLoginAPIRequest{.phoneNumber = QStringLiteral("13800000000"),
+                                                            .verificationCode = QStringLiteral("1")},
+                                  std::function<void(Result<APIResponse<LoginResponse>>)>(login.callback()));
+        if (login.wait().ok())
+            login.wait().value().data(); // the payload's conversion lines too
+    }
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("13800000000")));
+    EXPECT_FALSE(text.contains(QString(200, QLatin1Char('k'))));
+    for (const char* secret : {"escaped-key-token", "escaped-first-token", "undecodable-token", "deep-token"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret << "\n" << text.toStdString();
+}
+
+TEST_F(APIClientTest, ARequestIsSentOnceWhenTheConnectionEndsWithoutAReply)
+{
+    using Fault = FakeApiServer::Fault;
+    for (const Fault fault : {Fault::DropConnection, Fault::CloseConnection}) {
+        for (const QString& method : {QStringLiteral("POST"), QStringLiteral("GET")}) {
+            const QString path = QStringLiteral("once-%1-%2").arg(method).arg(int(fault));
+            // The first reply is lost; a second sending would be answered.
+            server().setReplies(method.toUtf8(), path, {FakeApiServer::fault(fault), FakeApiServer::json(R"({"code":0})")});
+            APIRequest once = request(path, method);
+            if (method == QLatin1String("POST"))
+                once.parameters = QJsonObject{{QStringLiteral("words_count"), 12}};
+            const Result<Envelope>& result = send(once);
+            SCOPED_TRACE(path.toStdString());
+            ASSERT_FALSE(result.ok());
+            EXPECT_TRUE(URLError::is(result.error(), URLError::NetworkConnectionLost)) << result.error().description.toStdString();
+            EXPECT_EQ(server().requests(path).size(), 1);
+        }
+    }
+
+    // A redirect is the server's answer: the request goes to the new place, body and all.
+    FakeApiServer::Reply moved = FakeApiServer::json("", 307);
+    moved.headers = {{"Location", server().baseUrl().toEncoded() + "here"}};
+    server().setReply("POST", QStringLiteral("there"), moved);
+    server().setReply("POST", QStringLiteral("here"), FakeApiServer::json(R"({"code":0})"));
+    APIRequest redirected = request(QStringLiteral("there"));
+    redirected.parameters = QJsonObject{{QStringLiteral("k"), QStringLiteral("v")}};
+    ASSERT_TRUE(send(redirected).ok());
+    EXPECT_EQ(server().requests(QStringLiteral("here")).value(0).body, QByteArray(R"({"k":"v"})"));
 }
 
 TEST_F(APIClientTest, ATimeOutACancelAndADroppedConnectionStayDistinguishable)

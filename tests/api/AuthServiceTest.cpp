@@ -46,11 +46,14 @@ TEST_F(AuthServiceTest, SuccessesNeedAUsablePayload)
     AuthService::shared().sendVerificationCode(QStringLiteral("1"), sent.callback());
     EXPECT_FALSE(sent.wait().value());
 
-    server().setReply("POST", QStringLiteral("auth/login/sms"), FakeApiServer::json(R"({"code":0,"data":{"phone":"1"}})"));
-    Outcome<Result<LoginResponse>> login;
-    AuthService::shared().verifyCodeLogin(QStringLiteral("1"), QStringLiteral("2"), std::nullopt, login.callback());
-    EXPECT_TRUE(APIResponseError::is(login.wait().error(), APIResponseError::UnknownError));
-    EXPECT_EQ(AuthService::errorMessage(login.wait().error()), QStringLiteral("未知错误"));
+    for (const QByteArray& body : {QByteArray(R"({"code":0,"data":{"phone":"1"}})"),
+                                   QByteArray(R"({"code":0,"data":{"token":"abc\r\nX-Injected: yes"}})")}) {
+        server().setReply("POST", QStringLiteral("auth/login/sms"), FakeApiServer::json(body));
+        Outcome<Result<LoginResponse>> login;
+        AuthService::shared().verifyCodeLogin(QStringLiteral("1"), QStringLiteral("2"), std::nullopt, login.callback());
+        EXPECT_TRUE(APIResponseError::is(login.wait().error(), APIResponseError::UnknownError)) << body.toStdString();
+        EXPECT_EQ(AuthService::errorMessage(login.wait().error()), QStringLiteral("未知错误"));
+    }
 
     server().setReply("GET", QStringLiteral("auth/mev2"), FakeApiServer::json(R"({"code":0,"data":{"id":12}})"));
     Outcome<Result<User>> me;

@@ -69,6 +69,14 @@ TEST(LoginResponseRecord, NeedsAToken)
     EXPECT_FALSE(decode<LoginResponse>(R"({"token":null})"));
 }
 
+TEST(LoginResponseRecord, ATokenWithAControlCharacterIsNoToken)
+{
+    for (const char* bad : {R"({"token":"abc\r\nX-Injected: yes"})", R"({"token":"abc\u0000"})",
+                            R"({"token":"a\tb"})", R"({"token":"a\u007fb"})", R"({"token":"a\u0085b"})"})
+        EXPECT_FALSE(decode<LoginResponse>(bad)) << bad;
+    EXPECT_EQ(decode<LoginResponse>(R"({"token":"eyJ.a-b_c~+/="})")->token, QStringLiteral("eyJ.a-b_c~+/="));
+}
+
 TEST(TextCorrectionGroupRecord, DecodesEncodesAndCompares)
 {
     const auto minimal = decode<TextCorrectionGroup>(R"({"name":"n","os_type":"macos","prompt":"p","apps":[],"id":null})");

@@ -254,7 +254,8 @@ TEST_F(LongAudioServiceTest, HistoryReplies)
         }
     }
     const QString lines = log();
-    EXPECT_TRUE(lines.contains(u"[LongAudioService] 原始响应前500字符: {\"list\":[],\"has_more\":false,\"page_count\":4}..."_s));
+    // The body as parsed, masked and written again.
+    EXPECT_TRUE(lines.contains(u"[LongAudioService] 原始响应前500字符: {\"has_more\":false,\"list\":[],\"page_count\":4}..."_s));
     EXPECT_TRUE(lines.contains(u"[LongAudioService] 第一条数据原始内容: {\"audio_duration\":61"_s));
     EXPECT_TRUE(lines.contains(u"[LongAudioService] 获取历史记录成功，数量: 1"_s));
     EXPECT_TRUE(lines.contains(u"[LongAudioService] 解析后第一条: id=s1, createdAt=2024-05-01 10:00:00, duration=61.0"_s));
@@ -385,4 +386,14 @@ TEST_F(LongAudioServiceTest, TransportFailuresArePassedOnAndTheTokenNeverLogged)
     for (const char* line : {"识别请求失败: ", "获取历史记录失败: ", "获取录音详情失败: ", "删除录音失败: ", "AI处理失败: "})
         EXPECT_TRUE(lines.contains(u"[LongAudioService] "_s + QString::fromUtf8(line) + u"未能连接到服务器。"_s)) << line;
     EXPECT_FALSE(lines.contains(token));
+}
+
+TEST_F(LongAudioServiceTest, ATokenWithAControlCharacterIsNeverSent)
+{
+    settings().setString(u"/user/jwt"_s, u"abc\r\nX-Injected: yes"_s);
+    reply("GET", u"qasr/long_history/1/20"_s, R"({"list":[]})");
+    ASSERT_TRUE(run<LongAudioHistoryResponse>([](const auto& s, auto f) { s.getLongAudioHistory(1, 20, f); }).ok());
+    const FakeApiServer::Request sent = server().requests().value(0);
+    EXPECT_FALSE(sent.hasHeader("Authorization"));
+    EXPECT_FALSE(sent.hasHeader("X-Injected"));
 }
