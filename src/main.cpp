@@ -6,6 +6,7 @@
 #include "services/ToastPresenter.h"
 #include "ui/FloatingWindowController.h"
 #include "util/Logger.h"
+#include "util/SettingsManager.h"
 
 #include <QApplication>
 #include <QQuickView>
@@ -17,6 +18,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setQuitOnLastWindowClosed(false);
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
+    // A keyring may wait for an unlock prompt: the login token is read before anyone needs it,
+    // off the main thread.
+    SettingsManager::defaults().loadSecretsInBackground();
     FloatingWindowController::installWindows(std::make_unique<QuickOverlayWindows>());
     // The recorder's and the input devices' notices show on the overlay.
     ToastPresenter::setApplication(&FloatingWindowController::shared());

@@ -11,5 +11,8 @@ namespace CorruptFile {
 // Renames the file to "<path>.corrupt-<yyyyMMdd-HHmmss>" (the local time given); the new path, or
 // none when it could not be renamed.
 std::optional<QString> moveAside(const QString& path, const QDateTime& when);
+// Copies the file to that name and leaves it in place; the copy's path, or none when it could not
+// be made.
+std::optional<QString> copyAside(const QString& path, const QDateTime& when);
 
 } // namespace CorruptFile

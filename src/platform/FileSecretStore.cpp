@@ -10,19 +10,25 @@ FileSecretStore::FileSecretStore(QString filePath)
 {
 }
 
-std::optional<QString> FileSecretStore::read(const QString& key)
+SecretStore::Lookup FileSecretStore::read(const QString& key)
 {
     QMutexLocker lock(&m_mutex);
-    const QJsonValue value = load().value(key);
+    const std::optional<QJsonObject> secrets = load();
+    if (!secrets)
+        return Lookup::failed();
+    const QJsonValue value = secrets->value(key);
+    if (value.isUndefined())
+        return Lookup::absent();
     if (!value.isString())
-        return std::nullopt;
-    return value.toString();
+        return Lookup::failed();
+    return Lookup::found(value.toString());
 }
 
 bool FileSecretStore::write(const QString& key, const QString& value)
 {
     QMutexLocker lock(&m_mutex);
-    QJsonObject secrets = load();
+    // An unreadable file is replaced: what it held cannot be read back anyway.
+    QJsonObject secrets = load().value_or(QJsonObject());
     secrets.insert(key, value);
     return save(secrets);
 }
@@ -30,11 +36,13 @@ bool FileSecretStore::write(const QString& key, const QString& value)
 bool FileSecretStore::remove(const QString& key)
 {
     QMutexLocker lock(&m_mutex);
-    QJsonObject secrets = load();
-    if (!secrets.contains(key))
+    std::optional<QJsonObject> secrets = load();
+    if (secrets && !secrets->contains(key))
         return true;
-    secrets.remove(key);
-    return save(secrets);
+    if (!secrets)
+        secrets = QJsonObject(); // nothing of an unreadable file can stay readable
+    secrets->remove(key);
+    return save(*secrets);
 }
 
 QString FileSecretStore::backendName() const
@@ -42,12 +50,17 @@ QString FileSecretStore::backendName() const
     return QStringLiteral("file");
 }
 
-QJsonObject FileSecretStore::load() const
+std::optional<QJsonObject> FileSecretStore::load() const
 {
     QFile file(m_filePath);
+    if (!file.exists())
+        return QJsonObject();
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
 }
 
 bool FileSecretStore::save(const QJsonObject& secrets) const

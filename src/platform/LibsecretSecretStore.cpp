@@ -112,7 +112,7 @@ bool LibsecretSecretStore::isAvailable()
     return answered;
 }
 
-std::optional<QString> LibsecretSecretStore::read(const QString& key)
+SecretStore::Lookup LibsecretSecretStore::read(const QString& key)
 {
     const QByteArray scope = m_scope.toUtf8();
     const QByteArray name = key.toUtf8();
@@ -120,12 +120,15 @@ std::optional<QString> LibsecretSecretStore::read(const QString& key)
     TimedCancellable cancellable(kCallTimeout);
     gchar* found = secret_password_lookup_sync(schema(), cancellable.get(), &error, "scope", scope.constData(),
                                                "key", name.constData(), nullptr);
+    const bool failed = error != nullptr;
     g_clear_error(&error);
+    if (failed)
+        return Lookup::failed();
     if (!found)
-        return std::nullopt;
+        return Lookup::absent();
     QString value = QString::fromUtf8(found);
     secret_password_free(found);
-    return value;
+    return Lookup::found(value);
 }
 
 bool LibsecretSecretStore::write(const QString& key, const QString& value)

@@ -13,7 +13,7 @@ public:
     // Never starts a service by D-Bus activation.
     static bool isAvailable();
 
-    std::optional<QString> read(const QString& key) override;
+    Lookup read(const QString& key) override;
     bool write(const QString& key, const QString& value) override;
     bool remove(const QString& key) override;
     QString backendName() const override;

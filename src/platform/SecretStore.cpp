@@ -1,5 +1,6 @@
 #include "SecretStore.h"
 
+#include "platform/FallbackSecretStore.h"
 #include "platform/FileSecretStore.h"
 #include "platform/LibsecretSecretStore.h"
 
@@ -8,7 +9,9 @@
 std::unique_ptr<SecretStore> SecretStore::createDefault(const QString& configurationFolder)
 {
     const QString scope = QDir(configurationFolder).absolutePath();
-    if (LibsecretSecretStore::isAvailable())
-        return std::make_unique<LibsecretSecretStore>(scope);
-    return std::make_unique<FileSecretStore>(scope + QStringLiteral("/secrets.json"));
+    return std::make_unique<FallbackSecretStore>([scope]() -> std::unique_ptr<SecretStore> {
+        if (LibsecretSecretStore::isAvailable())
+            return std::make_unique<LibsecretSecretStore>(scope);
+        return std::make_unique<FileSecretStore>(scope + QStringLiteral("/secrets.json"));
+    });
 }

@@ -1,7 +1,9 @@
 #include "SettingsStore.h"
 
 #include "platform/CorruptFile.h"
+#include "platform/JsonInteger.h"
 #include "platform/PrivateFile.h"
+#include "platform/SerialQueue.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -18,6 +21,10 @@ const QString kInt = QStringLiteral("int");
 const QString kDouble = QStringLiteral("double");
 const QString kDate = QStringLiteral("date");
 const QString kData = QStringLiteral("data");
+// The file's entry for a secret whose removal the secret store refused: no value, a reminder.
+const QString kPendingRemoval = QStringLiteral("pendingRemoval");
+
+constexpr std::chrono::milliseconds kLongestRetryDelay = std::chrono::minutes(5);
 
 QJsonValue doubleToJson(double value)
 {
@@ -58,19 +65,24 @@ QJsonObject toJson(const SettingsStore::Value& value)
     return std::visit(Visitor{}, value);
 }
 
-std::optional<SettingsStore::Value> fromJson(const QJsonValue& json)
+// One entry of the file: an object with one member, the kind, holding the value.
+std::optional<SettingsStore::Value> fromJson(const JsonNode& entry)
 {
-    const QJsonObject entry = json.toObject();
-    if (entry.size() != 1)
+    const QList<std::pair<QString, JsonNode>> members = entry.members();
+    if (members.size() != 1)
         return std::nullopt;
-    const QString type = entry.begin().key();
-    const QJsonValue v = entry.begin().value();
+    const QString& type = members.front().first;
+    const JsonNode& node = members.front().second;
+    const QJsonValue& v = node.value;
     if (type == kString && v.isString())
         return v.toString();
     if (type == kBool && v.isBool())
         return v.toBool();
-    if (type == kInt && v.isDouble() && v.toDouble() == std::floor(v.toDouble()))
-        return v.toInteger();
+    if (type == kInt) {
+        if (const auto number = JsonInteger::read<qint64>(node))
+            return *number;
+        return std::nullopt;
+    }
     if (type == kDouble) {
         if (auto d = doubleFromJson(v))
             return *d;
@@ -88,6 +100,11 @@ std::optional<SettingsStore::Value> fromJson(const QJsonValue& json)
             return *decoded;
     }
     return std::nullopt;
+}
+
+bool isPendingRemoval(const JsonNode& entry)
+{
+    return entry.value.toObject() == QJsonObject{{kPendingRemoval, true}};
 }
 
 // The leading number of a text, as the platform's text-to-number conversions read it:
@@ -113,6 +130,20 @@ bool textAsBool(const QString& text)
     return leadingInteger(t) != 0;
 }
 
+// A double truncated to an integer: NaN is 0, anything beyond the 64-bit range its nearest end.
+qint64 truncated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    // 2^63 is exact as a double; every double below it truncates into range.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (value >= kTwoTo63)
+        return std::numeric_limits<qint64>::max();
+    if (value < -kTwoTo63)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value);
+}
+
 // The file form of one value, also used for secrets: {"string": "…"}, {"bool": true}, …
 QByteArray encodeValue(const SettingsStore::Value& value)
 {
@@ -121,10 +152,11 @@ QByteArray encodeValue(const SettingsStore::Value& value)
 
 std::optional<SettingsStore::Value> decodeValue(const QByteArray& encoded)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(encoded);
-    if (!document.isObject())
+    QJsonParseError parseError;
+    const std::optional<JsonNode> entry = JsonNode::parse(encoded, &parseError);
+    if (!entry)
         return std::nullopt;
-    return fromJson(document.object());
+    return fromJson(*entry);
 }
 
 } // namespace
@@ -133,7 +165,12 @@ SettingsStore::SettingsStore(Options options)
     : m_options(std::move(options))
 {
     load();
+    QMutexLocker lock(&m_mutex);
+    for (const QString& key : std::as_const(m_pendingRemovals))
+        backgroundLocked().async([this, key] { retryRemoval(key, m_options.secretRetryDelay); });
 }
+
+SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::warn(const QString& message) const
 {
@@ -147,39 +184,59 @@ void SettingsStore::load()
     if (!file.exists())
         return;
     QString problem;
-    QHash<QString, Value> values;
+    QByteArray contents;
+    std::optional<JsonNode> root;
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
     } else {
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        contents = file.readAll();
         file.close();
-        if (parseError.error != QJsonParseError::NoError) {
+        QJsonParseError parseError;
+        root = JsonNode::parse(contents, &parseError);
+        if (!root)
             problem = parseError.errorString();
-        } else if (!document.isObject()) {
+        else if (!root->value.isObject())
             problem = QStringLiteral("not a JSON object");
-        } else {
-            const QJsonObject root = document.object();
-            for (auto it = root.begin(); it != root.end(); ++it) {
-                auto value = fromJson(it.value());
-                if (!value) {
-                    problem = QStringLiteral("malformed value for key \"%1\"").arg(it.key());
-                    break;
-                }
-                values.insert(it.key(), *value);
-            }
-        }
     }
-    if (problem.isEmpty()) {
-        m_values = std::move(values);
+    if (!problem.isEmpty()) {
+        // Nothing of the file can be read: keep it for the user and start empty.
+        const std::optional<QString> aside = CorruptFile::moveAside(m_options.filePath, QDateTime::currentDateTime());
+        warn(aside ? QStringLiteral("settings file %1 is unreadable (%2); moved aside to %3, starting empty")
+                         .arg(m_options.filePath, problem, *aside)
+                   : QStringLiteral("settings file %1 is unreadable (%2) and could not be moved aside")
+                         .arg(m_options.filePath, problem));
         return;
     }
-    // Keep the unreadable file for the user; start with an empty store.
-    const std::optional<QString> aside = CorruptFile::moveAside(m_options.filePath, QDateTime::currentDateTime());
-    warn(aside ? QStringLiteral("settings file %1 is unreadable (%2); moved aside to %3, starting empty")
-                     .arg(m_options.filePath, problem, *aside)
-               : QStringLiteral("settings file %1 is unreadable (%2) and could not be moved aside")
-                     .arg(m_options.filePath, problem));
+
+    QStringList skipped;
+    for (const auto& [key, entry] : root->members()) {
+        if (m_options.secretKeys.contains(key)) {
+            // A secret's value never belongs here; only the reminder of a removal does.
+            if (isPendingRemoval(entry)) {
+                m_pendingRemovals.insert(key);
+                m_secretCache.insert(key, std::nullopt);
+            } else {
+                skipped.append(key);
+            }
+            continue;
+        }
+        if (auto value = fromJson(entry))
+            m_values.insert(key, *value);
+        else
+            skipped.append(key);
+    }
+    if (skipped.isEmpty())
+        return;
+    // The next write drops the skipped entries: the copy keeps the file as it was.
+    const std::optional<QString> copy = CorruptFile::copyAside(m_options.filePath, QDateTime::currentDateTime());
+    for (const QString& key : skipped) {
+        warn(copy ? QStringLiteral("settings file %1: the entry \"%2\" is malformed or of an unknown kind and was "
+                                   "skipped; the original file is kept as %3")
+                        .arg(m_options.filePath, key, *copy)
+                  : QStringLiteral("settings file %1: the entry \"%2\" is malformed or of an unknown kind and was "
+                                   "skipped; no copy of the original file could be kept")
+                        .arg(m_options.filePath, key));
+    }
 }
 
 void SettingsStore::saveLocked()
@@ -187,29 +244,102 @@ void SettingsStore::saveLocked()
     QJsonObject root;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         root.insert(it.key(), toJson(it.value()));
+    for (const QString& key : std::as_const(m_pendingRemovals))
+        root.insert(key, QJsonObject{{kPendingRemoval, true}});
     if (!PrivateFile::writeAtomically(m_options.filePath, QJsonDocument(root).toJson(QJsonDocument::Indented)))
         warn(QStringLiteral("could not write the settings file %1").arg(m_options.filePath));
 }
 
-std::optional<SettingsStore::Value> SettingsStore::secretLocked(const QString& key) const
+SerialQueue& SettingsStore::backgroundLocked()
 {
-    auto cached = m_secretCache.constFind(key);
-    if (cached != m_secretCache.constEnd())
-        return *cached;
-    std::optional<Value> value;
-    if (m_options.secrets) {
-        if (auto encoded = m_options.secrets->read(key))
-            value = decodeValue(encoded->toUtf8());
+    if (!m_background)
+        m_background = std::make_unique<SerialQueue>(QStringLiteral("com.vorlin.settings.secrets"));
+    return *m_background;
+}
+
+std::optional<SettingsStore::Value> SettingsStore::secret(const QString& key) const
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (auto cached = m_secretCache.constFind(key); cached != m_secretCache.constEnd())
+            return *cached;
     }
+    QMutexLocker calls(&m_secretCalls);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (auto cached = m_secretCache.constFind(key); cached != m_secretCache.constEnd())
+            return *cached; // loaded, set or removed while this read waited
+    }
+    const SecretStore::Lookup lookup = m_options.secrets ? m_options.secrets->read(key) : SecretStore::Lookup::absent();
+    std::optional<Value> value;
+    if (lookup.outcome == SecretStore::Lookup::Outcome::Failed) {
+        warn(QStringLiteral("could not read the secret \"%1\"; it reads as absent until the secret store answers").arg(key));
+        return std::nullopt;
+    }
+    if (lookup.outcome == SecretStore::Lookup::Outcome::Found) {
+        value = decodeValue(lookup.value.toUtf8());
+        if (!value)
+            warn(QStringLiteral("the secret \"%1\" holds no value of this store; it reads as absent").arg(key));
+    }
+    QMutexLocker lock(&m_mutex);
+    if (auto cached = m_secretCache.constFind(key); cached != m_secretCache.constEnd())
+        return *cached;
     m_secretCache.insert(key, value);
     return value;
 }
 
-std::optional<SettingsStore::Value> SettingsStore::object(const QString& key) const
+bool SettingsStore::storeSecret(const QString& key)
+{
+    QMutexLocker calls(&m_secretCalls);
+    std::optional<Value> wanted;
+    {
+        QMutexLocker lock(&m_mutex);
+        wanted = m_secretCache.value(key);
+    }
+    const bool done = !m_options.secrets ? false
+        : wanted ? m_options.secrets->write(key, QString::fromUtf8(encodeValue(*wanted)))
+                 : m_options.secrets->remove(key);
+    QMutexLocker lock(&m_mutex);
+    if (m_secretCache.value(key) != wanted)
+        return done; // changed meanwhile; that change brings the secret store to its own value
+    if (done && m_pendingRemovals.remove(key))
+        saveLocked();
+    else if (!done && !wanted && !m_pendingRemovals.contains(key)) {
+        m_pendingRemovals.insert(key);
+        saveLocked();
+    }
+    return done;
+}
+
+void SettingsStore::retryRemoval(const QString& key, std::chrono::milliseconds delay)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_pendingRemovals.contains(key))
+            return;
+    }
+    if (storeSecret(key))
+        return;
+    QMutexLocker lock(&m_mutex);
+    if (!m_pendingRemovals.contains(key))
+        return;
+    warn(QStringLiteral("the secret store still refuses to remove the secret \"%1\"; trying again later").arg(key));
+    const auto next = std::min(delay * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestRetryDelay));
+    backgroundLocked().asyncAfter(delay, [this, key, next] { retryRemoval(key, next); });
+}
+
+void SettingsStore::loadSecretsInBackground()
 {
     QMutexLocker lock(&m_mutex);
+    for (const QString& key : std::as_const(m_options.secretKeys))
+        backgroundLocked().async([this, key] { secret(key); });
+}
+
+std::optional<SettingsStore::Value> SettingsStore::object(const QString& key) const
+{
     if (m_options.secretKeys.contains(key))
-        return secretLocked(key);
+        return secret(key);
+    QMutexLocker lock(&m_mutex);
     auto it = m_values.constFind(key);
     if (it == m_values.constEnd())
         return std::nullopt;
@@ -255,7 +385,7 @@ qint64 SettingsStore::integer(const QString& key) const
     if (auto* i = std::get_if<qint64>(&*value))
         return *i;
     if (auto* d = std::get_if<double>(&*value))
-        return std::isfinite(*d) ? static_cast<qint64>(*d) : 0;
+        return truncated(*d);
     if (auto* s = std::get_if<QString>(&*value))
         return leadingInteger(*s);
     return 0;
@@ -295,13 +425,16 @@ std::optional<QByteArray> SettingsStore::data(const QString& key) const
 
 void SettingsStore::set(const QString& key, const Value& value)
 {
-    QMutexLocker lock(&m_mutex);
     if (m_options.secretKeys.contains(key)) {
-        m_secretCache.insert(key, value);
-        if (!m_options.secrets || !m_options.secrets->write(key, QString::fromUtf8(encodeValue(value))))
+        {
+            QMutexLocker lock(&m_mutex);
+            m_secretCache.insert(key, value);
+        }
+        if (!storeSecret(key))
             warn(QStringLiteral("could not store the secret \"%1\"; it is kept for this session only").arg(key));
         return;
     }
+    QMutexLocker lock(&m_mutex);
     m_values.insert(key, value);
     saveLocked();
 }
@@ -314,16 +447,25 @@ void SettingsStore::set(const QString& key, const std::optional<Value>& value)
         remove(key);
 }
 
-void SettingsStore::remove(const QString& key)
+bool SettingsStore::remove(const QString& key)
 {
-    QMutexLocker lock(&m_mutex);
     if (m_options.secretKeys.contains(key)) {
-        m_secretCache.insert(key, std::nullopt);
-        if (m_options.secrets && !m_options.secrets->remove(key))
-            warn(QStringLiteral("could not remove the secret \"%1\" from the secret store").arg(key));
-        return;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_secretCache.insert(key, std::nullopt);
+        }
+        if (storeSecret(key))
+            return true;
+        warn(QStringLiteral("could not remove the secret \"%1\" from the secret store; it reads as absent and the "
+                            "removal is tried again")
+                 .arg(key));
+        QMutexLocker lock(&m_mutex);
+        backgroundLocked().asyncAfter(m_options.secretRetryDelay,
+                                      [this, key, delay = m_options.secretRetryDelay] { retryRemoval(key, delay * 2); });
+        return false;
     }
+    QMutexLocker lock(&m_mutex);
     if (m_values.remove(key))
         saveLocked();
+    return true;
 }
-

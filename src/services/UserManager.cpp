@@ -1,5 +1,6 @@
 #include "UserManager.h"
 
+#include "util/Logger.h"
 #include "util/SettingsManager.h"
 
 UserManager& UserManager::shared()
@@ -14,12 +15,16 @@ bool UserManager::isLoggedIn()
     return store.string(TokenKey).has_value() && store.string(PhoneKey).has_value();
 }
 
-void UserManager::logout()
+bool UserManager::logout()
 {
     setUserInfoV2(std::nullopt);
     SettingsStore& store = SettingsManager::defaults();
+    bool removed = true;
     for (const QString& key : {PhoneKey, NameKey, IdKey, TokenKey})
-        store.remove(key);
+        removed = store.remove(key) && removed;
+    if (!removed)
+        VLOG_ERROR(QStringLiteral("[UserManager] 无法从密钥存储中删除登录令牌；已退出登录，稍后重试删除"));
+    return removed;
 }
 
 std::optional<QString> UserManager::token() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/User.h"
+#include "util/SettingsManager.h"
 
 #include <QMutex>
 
@@ -12,7 +13,7 @@
 // logout() is a sequence of single store calls, not one atomic change.
 class UserManager {
 public:
-    static inline const QString TokenKey = QStringLiteral("/user/jwt");
+    static inline const QString TokenKey = SettingsManager::LoginTokenKey;
     static inline const QString PhoneKey = QStringLiteral("/user/phone");
     static inline const QString NameKey = QStringLiteral("/user/name");
     static inline const QString IdKey = QStringLiteral("/user/id");
@@ -24,7 +25,9 @@ public:
     static bool isLoggedIn();
 
     // Drops the cached user, then removes the phone, name, id and token keys in that order.
-    void logout();
+    // False, with an ERROR line, when the secret store refused to remove the token: the user is
+    // signed out all the same, and the removal is tried again until it succeeds (SettingsStore).
+    bool logout();
 
     // The text under the token key, or none.
     std::optional<QString> token() const;

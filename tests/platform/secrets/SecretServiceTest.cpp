@@ -14,13 +14,15 @@ TEST(SecretService, StoresReadsAndRemovesSecretsPerScope)
     ASSERT_TRUE(LibsecretSecretStore::isAvailable()) << "run inside scripts/test-env --with secrets";
     LibsecretSecretStore first(QStringLiteral("/scope/one"));
     LibsecretSecretStore second(QStringLiteral("/scope/two"));
+    using Lookup = SecretStore::Lookup;
     ASSERT_TRUE(first.write(QStringLiteral("/user/jwt"), QStringLiteral("token-1")));
-    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), QStringLiteral("token-1"));
-    EXPECT_EQ(second.read(QStringLiteral("/user/jwt")), std::nullopt);
+    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), Lookup::found(QStringLiteral("token-1")));
+    EXPECT_EQ(second.read(QStringLiteral("/user/jwt")), Lookup::absent());
     ASSERT_TRUE(first.write(QStringLiteral("/user/jwt"), QStringLiteral("token-2")));
-    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), QStringLiteral("token-2"));
+    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), Lookup::found(QStringLiteral("token-2")));
     EXPECT_TRUE(first.remove(QStringLiteral("/user/jwt")));
-    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), std::nullopt);
+    EXPECT_EQ(first.read(QStringLiteral("/user/jwt")), Lookup::absent());
+    EXPECT_TRUE(first.remove(QStringLiteral("/user/jwt"))); // nothing left to remove
 }
 
 TEST(SecretService, TheDefaultStoreUsesItAndWritesNoSecretFile)
@@ -28,12 +30,14 @@ TEST(SecretService, TheDefaultStoreUsesItAndWritesNoSecretFile)
     const QString folder = TestEnvironment::home() + QStringLiteral("/profile");
     QDir().mkpath(folder);
     auto secrets = SecretStore::createDefault(folder);
-    EXPECT_EQ(secrets->backendName(), QStringLiteral("secret-service"));
+    EXPECT_EQ(secrets->backendName(), QStringLiteral("undecided")); // the bus is asked at first use
+    SecretStore* chosen = secrets.get();
     {
         SettingsStore store({.filePath = folder + QStringLiteral("/settings.json"),
                              .secrets = std::move(secrets),
                              .secretKeys = {QStringLiteral("/user/jwt")}});
         store.setString(QStringLiteral("/user/jwt"), QStringLiteral("keyring-token"));
+        EXPECT_EQ(chosen->backendName(), QStringLiteral("secret-service"));
     }
     SettingsStore reopened({.filePath = folder + QStringLiteral("/settings.json"),
                             .secrets = SecretStore::createDefault(folder),

@@ -1,4 +1,5 @@
 #include "services/UserManager.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
 
@@ -12,13 +13,13 @@ namespace {
 // Records what the settings file held when the token was removed.
 class RecordingSecretStore : public SecretStore {
 public:
-    RecordingSecretStore(QString settingsPath, QByteArray* fileAtTokenRemoval)
-        : m_settingsPath(std::move(settingsPath)), m_fileAtTokenRemoval(fileAtTokenRemoval)
+    RecordingSecretStore(QString settingsPath, QByteArray* fileAtTokenRemoval, const bool* refuseRemoval)
+        : m_settingsPath(std::move(settingsPath)), m_fileAtTokenRemoval(fileAtTokenRemoval), m_refuseRemoval(refuseRemoval)
     {
     }
-    std::optional<QString> read(const QString& key) override
+    Lookup read(const QString& key) override
     {
-        return m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
+        return m_values.contains(key) ? Lookup::found(m_values.value(key)) : Lookup::absent();
     }
     bool write(const QString& key, const QString& value) override
     {
@@ -27,6 +28,8 @@ public:
     }
     bool remove(const QString& key) override
     {
+        if (*m_refuseRemoval)
+            return false;
         QFile file(m_settingsPath);
         if (key == UserManager::TokenKey && file.open(QIODevice::ReadOnly))
             *m_fileAtTokenRemoval = file.readAll();
@@ -38,6 +41,7 @@ public:
 private:
     QString m_settingsPath;
     QByteArray* m_fileAtTokenRemoval;
+    const bool* m_refuseRemoval;
     QHash<QString, QString> m_values;
 };
 
@@ -48,8 +52,9 @@ protected:
         const QString path = m_folder.filePath(QStringLiteral("settings.json"));
         SettingsManager::replaceDefaultsForTesting(std::make_shared<SettingsStore>(SettingsStore::Options{
             .filePath = path,
-            .secrets = std::make_unique<RecordingSecretStore>(path, &m_fileAtTokenRemoval),
+            .secrets = std::make_unique<RecordingSecretStore>(path, &m_fileAtTokenRemoval, &m_refuseRemoval),
             .secretKeys = SettingsManager::secretKeys(),
+            .secretRetryDelay = std::chrono::hours(1),
         }));
     }
 
@@ -57,6 +62,7 @@ protected:
 
     QTemporaryDir m_folder{TestEnvironment::home() + QStringLiteral("/user-XXXXXX")};
     QByteArray m_fileAtTokenRemoval;
+    bool m_refuseRemoval = false;
 };
 
 } // namespace
@@ -94,7 +100,7 @@ TEST_F(UserManagerTest, LogoutDropsTheUserAndRemovesTheTokenLast)
     UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u1")});
     ASSERT_TRUE(UserManager::isLoggedIn());
 
-    UserManager::shared().logout();
+    EXPECT_TRUE(UserManager::shared().logout());
     EXPECT_FALSE(UserManager::isLoggedIn());
     EXPECT_FALSE(UserManager::shared().token());
     EXPECT_FALSE(UserManager::shared().userInfoV2());
@@ -104,6 +110,19 @@ TEST_F(UserManagerTest, LogoutDropsTheUserAndRemovesTheTokenLast)
     ASSERT_FALSE(m_fileAtTokenRemoval.isNull());
     EXPECT_FALSE(m_fileAtTokenRemoval.contains("/user/"));
 
-    UserManager::shared().logout(); // harmless when signed out
+    EXPECT_TRUE(UserManager::shared().logout()); // harmless when signed out
     EXPECT_FALSE(UserManager::isLoggedIn());
+}
+
+TEST_F(UserManagerTest, ATokenTheSecretStoreKeepsIsReported)
+{
+    store().setString(UserManager::TokenKey, QStringLiteral("t"));
+    store().setString(UserManager::PhoneKey, QStringLiteral("138"));
+    m_refuseRemoval = true;
+    LogCapture log;
+    EXPECT_FALSE(UserManager::shared().logout());
+    EXPECT_FALSE(UserManager::isLoggedIn());
+    EXPECT_FALSE(UserManager::shared().token());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("[ERROR]")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("[UserManager] 无法从密钥存储中删除登录令牌")));
 }
