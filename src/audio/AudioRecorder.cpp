@@ -7,6 +7,7 @@
 #include "services/ToastPresenter.h"
 #include "services/PermissionManager.h"
 #include "util/Console.h"
+#include "util/DecimalText.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 
@@ -47,7 +48,7 @@ QString startErrorAnalysis(const Error& error, const AudioFormat& format)
             return QStringLiteral("错误类型: 无效的音频设备\n可能原因:\n- 麦克风未连接或无法访问\n- 权限未授予\n- 设备被其他应用占用");
         case AudioCaptureError::FormatNotSupported:
             return QStringLiteral("错误类型: 音频格式不兼容\n可能原因:\n- 采样率不支持: %1 Hz\n- 通道数不支持: %2")
-                .arg(LogText::number(format.sampleRateHz))
+                .arg(DecimalText::shortest(format.sampleRateHz))
                 .arg(format.channelCount);
         case AudioCaptureError::NotOpened:
             return QStringLiteral("错误类型: 参数错误\n可能原因:\n- 格式参数无效\n- 缓冲区大小不合适");
@@ -169,7 +170,7 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
     m_outputFile = std::move(opened->file);
     m_currentRecordingPath = opened->path;
 
-    const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(LogText::number(format->sampleRateHz)).arg(format->channelCount);
+    const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(DecimalText::shortest(format->sampleRateHz)).arg(format->channelCount);
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 准备安装音频Tap:\n- 总线: 0\n- 缓冲区大小: %1\n- Tap 接收格式: %2\n- 格式类型: %3\n- 说明: 格式与 inputNode 输出完全匹配，确保能接收到数据")
                   .arg(TapBufferFrames)
                   .arg(formatLine)
@@ -231,18 +232,18 @@ void AudioRecorder::logFormatNegotiation(const AudioFormat& format)
 {
     VLOG_INFO(QStringLiteral("[AudioRecorder] 🔧 ========== 开始音频格式协商 =========="));
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 步骤1 - InputNode 输出格式:\n- 采样率: %1 Hz\n- 通道数: %2\n- 格式类型: %3\n- 交错模式: true")
-                  .arg(LogText::number(format.sampleRateHz))
+                  .arg(DecimalText::shortest(format.sampleRateHz))
                   .arg(format.channelCount)
                   .arg(FloatCommonFormat));
     const double deviceRate = getActualDeviceSampleRate();
-    VLOG_INFO(QStringLiteral("[AudioRecorder] 步骤2 - 设备硬件采样率（仅供参考）: ") + LogText::number(deviceRate) + QStringLiteral(" Hz"));
+    VLOG_INFO(QStringLiteral("[AudioRecorder] 步骤2 - 设备硬件采样率（仅供参考）: ") + DecimalText::shortest(deviceRate) + QStringLiteral(" Hz"));
     if (deviceRate > 0) {
         if (deviceRate != format.sampleRateHz) {
             VLOG_INFO(QStringLiteral("\n[AudioRecorder] 📊 采样率分析:\n- 硬件采样率: %1 Hz\n- 系统输出采样率: %2 Hz\n- 差异: %3 Hz\n- 说明: 声音服务已将硬件采样率转换为系统标准采样率\n- 策略: 使用系统输出格式（%2 Hz）以确保兼容性")
-                          .arg(LogText::number(deviceRate), LogText::number(format.sampleRateHz), LogText::number(std::abs(deviceRate - format.sampleRateHz))));
+                          .arg(DecimalText::shortest(deviceRate), DecimalText::shortest(format.sampleRateHz), DecimalText::shortest(std::abs(deviceRate - format.sampleRateHz))));
         } else {
             VLOG_INFO(QStringLiteral("\n[AudioRecorder] ✅ 采样率一致:\n- 硬件采样率与系统输出采样率相同: %1 Hz\n- 无需系统转换")
-                          .arg(LogText::number(deviceRate)));
+                          .arg(DecimalText::shortest(deviceRate)));
         }
         if (deviceRate < 44100)
             VLOG_INFO(QStringLiteral("  → 检测到低采样率设备（可能是蓝牙耳机或语音设备）"));
@@ -250,12 +251,12 @@ void AudioRecorder::logFormatNegotiation(const AudioFormat& format)
         VLOG_INFO(QStringLiteral("  → 无法查询硬件采样率，将直接使用系统输出格式"));
     }
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 步骤3 - 最终录音格式决定:\n- 采样率: %1 Hz\n- 通道数: %2\n- 每帧字节数: %3\n- 格式标识: %4\n- 来源: 输入设备的实际格式\n- 说明: 使用音频引擎实际输出格式，确保 installTap 能正确接收数据")
-                  .arg(LogText::number(format.sampleRateHz))
+                  .arg(DecimalText::shortest(format.sampleRateHz))
                   .arg(format.channelCount)
                   .arg(format.bytesPerFrame())
                   .arg(uint(AudioFormatID::LinearPCM)));
     VLOG_INFO(QStringLiteral("[AudioRecorder] ========== 音频格式协商完成 =========="));
-    const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(LogText::number(format.sampleRateHz)).arg(format.channelCount);
+    const QString formatLine = QStringLiteral("%1 Hz, %2 通道").arg(DecimalText::shortest(format.sampleRateHz)).arg(format.channelCount);
     VLOG_INFO(QStringLiteral("\n[AudioRecorder] 🔍 格式一致性验证:\n- InputNode输出格式: %1\n- 录音格式: %1\n- 是否匹配: ✅ 完全匹配")
                   .arg(formatLine));
 }
@@ -294,7 +295,7 @@ bool AudioRecorder::stopRecording()
                   .arg(threadName(), LogText::boolean(hasAudioEngine()), LogText::boolean(isRecording()), fileName(m_currentRecordingPath)));
     if (m_audioEngine) {
         VLOG_INFO(QStringLiteral("\n[AudioRecorder] 停止录音:\n- 引擎运行状态: %1\n- 最后的输入格式: %2 Hz\n- 停止时间: %3")
-                      .arg(LogText::boolean(isRecording()), LogText::number(m_audioEngine->format().sampleRateHz), now()));
+                      .arg(LogText::boolean(isRecording()), DecimalText::shortest(m_audioEngine->format().sampleRateHz), now()));
         setAudioEngine(nullptr); // stops the capture: the tap has run for the last time
     } else {
         VLOG_WARNING(QStringLiteral("[AudioRecorder] stopRecording 调用时音频引擎已为空"));
@@ -375,7 +376,7 @@ double AudioRecorder::getActualDeviceSampleRate()
         return 0;
     }
     if (m_cachedDeviceSampleRate && m_lastDeviceID == device->id) {
-        VLOG_DEBUG(QStringLiteral("[AudioRecorder] 📦 使用缓存的采样率: ") + LogText::number(*m_cachedDeviceSampleRate) + QStringLiteral(" Hz"));
+        VLOG_DEBUG(QStringLiteral("[AudioRecorder] 📦 使用缓存的采样率: ") + DecimalText::shortest(*m_cachedDeviceSampleRate) + QStringLiteral(" Hz"));
         return *m_cachedDeviceSampleRate;
     }
     VLOG_DEBUG(QStringLiteral("[AudioRecorder] 🔍 查询设备 %1 (ID: %2) 的采样率...").arg(device->name, device->id));
@@ -387,7 +388,7 @@ double AudioRecorder::getActualDeviceSampleRate()
                 m_cachedDeviceSampleRate = source.sampleRateHz;
                 m_lastDeviceID = device->id;
                 VLOG_INFO(QStringLiteral("\n[AudioRecorder] 设备采样率查询成功:\n- 设备名称: %1\n- 设备ID: %2\n- 采样率: %3 Hz\n- 是否为蓝牙: %4\n- 已缓存供下次使用")
-                              .arg(device->name, device->id, LogText::number(source.sampleRateHz),
+                              .arg(device->name, device->id, DecimalText::shortest(source.sampleRateHz),
                                    LogText::boolean(source.transport == AudioTransport::Bluetooth)));
                 return source.sampleRateHz;
             }

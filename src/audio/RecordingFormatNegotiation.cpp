@@ -1,6 +1,6 @@
 #include "RecordingFormatNegotiation.h"
 
-#include "util/LogText.h"
+#include "util/DecimalText.h"
 #include "util/Logger.h"
 
 #include <QFileInfo>
@@ -65,7 +65,7 @@ QVariantMap RecordingFormatNegotiation::getAdaptedAudioSettings(const AudioForma
     };
     const double ratio = bitsPerSecond > 0 ? double(channels) * rate * 16 / bitsPerSecond : 0;
     VLOG_INFO(QStringLiteral("[AudioRecorder] 🎛️ 比特率选择: %1Hz -> %2bps (压缩比 %3x)")
-                  .arg(LogText::number(rate))
+                  .arg(DecimalText::shortest(rate))
                   .arg(bitsPerSecond)
                   .arg(QString::number(ratio, 'f', 1)));
     if (userSettings) {
@@ -75,7 +75,7 @@ QVariantMap RecordingFormatNegotiation::getAdaptedAudioSettings(const AudioForma
     const QVariant userRate = settings.value(key(AudioSettingsKey::SampleRate));
     if (userRate.typeId() == QMetaType::Double && userRate.toDouble() != rate) {
         VLOG_WARNING(QStringLiteral("[AudioRecorder] 用户设置的采样率(%1)与输入格式不匹配(%2)，使用输入格式")
-                         .arg(LogText::number(userRate.toDouble()), LogText::number(rate)));
+                         .arg(DecimalText::shortest(userRate.toDouble()), DecimalText::shortest(rate)));
         settings.insert(key(AudioSettingsKey::SampleRate), rate);
     }
     const QVariant userChannels = settings.value(key(AudioSettingsKey::NumberOfChannels));
@@ -123,7 +123,7 @@ std::optional<RecordingFormatNegotiation::OpenedFile> RecordingFormatNegotiation
             const QVariant value = settings.value(key(name));
             if (!value.isValid())
                 return absent;
-            return value.typeId() == QMetaType::Double ? LogText::number(value.toDouble()) : value.toString();
+            return value.typeId() == QMetaType::Double ? DecimalText::shortest(value.toDouble()) : value.toString();
         };
         VLOG_INFO(QStringLiteral("[AudioRecorder] 尝试创建%1格式音频文件:\n- 路径: %2\n- 格式ID: %3\n- 采样率: %4\n- 通道数: %5\n- 比特率: %6")
                       .arg(fallback.name, path, QString::number(uint(fallback.formatID)),

@@ -3,7 +3,7 @@
 #include "localASR/AudioPreprocessorError.h"
 #include "platform/AudioDecoder.h"
 #include "platform/Resampler.h"
-#include "util/LogText.h"
+#include "util/DecimalText.h"
 #include "util/Logger.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ Result<QByteArray> convertToPCM(const QByteArray& audioData, double targetSample
         return error;
     const AudioFormat source = decoder->format();
     VLOG_INFO(QStringLiteral("[AudioPreprocessor] 源音频格式 - 采样率: %1Hz, 通道数: %2")
-                  .arg(LogText::number(source.sampleRateHz))
+                  .arg(DecimalText::shortest(source.sampleRateHz))
                   .arg(source.channelCount));
 
     if (!std::isfinite(targetSampleRate) || targetSampleRate < 1 || targetSampleRate > std::numeric_limits<int>::max()
@@ -30,7 +30,7 @@ Result<QByteArray> convertToPCM(const QByteArray& audioData, double targetSample
     const AudioFormat target{.sampleRateHz = int(targetSampleRate), .channelCount = 1,
                              .sampleFormat = SampleFormat::Int16};
     VLOG_INFO(QStringLiteral("[AudioPreprocessor] 目标格式 - 采样率: %1Hz, 通道数: 1, 位深: 16bit")
-                  .arg(LogText::number(targetSampleRate)));
+                  .arg(DecimalText::shortest(targetSampleRate)));
 
     const std::unique_ptr<Resampler> resampler = Resampler::create(source, target, &error);
     if (!resampler)

@@ -5,6 +5,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/WorkItem.h"
 #include "util/Console.h"
+#include "util/DecimalText.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
@@ -149,7 +150,7 @@ bool AudioInputManager::isBluetoothDeviceConnected(const AudioSourceInfo& source
         VLOG_WARNING(QStringLiteral("[AudioInputManager] 蓝牙设备没有可用的输入流: ") + name);
         return false;
     }
-    const QString rate = LogText::number(source.sampleRateHz);
+    const QString rate = DecimalText::shortest(source.sampleRateHz);
     if (source.sampleRateHz < 8000 || source.sampleRateHz > 192000) {
         VLOG_WARNING(QStringLiteral("[AudioInputManager] 蓝牙设备采样率异常: ") + rate + QStringLiteral(" Hz"));
         return false;

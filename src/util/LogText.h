@@ -5,10 +5,7 @@
 // Values as the log lines write them.
 namespace LogText {
 
-// "true" or "false".
+// "true" or "false". (Numbers: DecimalText.)
 QString boolean(bool value);
-// A double in its shortest form that reads back exactly, whole numbers with ".0": "16000.0",
-// "44100.5", "0.1".
-QString number(double value);
 
 } // namespace LogText
