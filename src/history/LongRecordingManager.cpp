@@ -551,7 +551,8 @@ void LongRecordingManager::finishUpload(const QString& sessionId, const Result<R
     }
     const QString serverId = result->id.value_or(QString());
     handleUploadResult(sessionId, serverId, true);
-    print(QStringLiteral("识别成功，服务器ID: %1, 文本长度: %2").arg(serverId).arg(result->text.value_or(QString()).toUcs4().size()));
+    print(QStringLiteral("识别成功，服务器ID: %1, 文本长度: %2")
+              .arg(serverId, QString::number(result->text.value_or(QString()).toUcs4().size())));
 }
 
 void LongRecordingManager::uploadSession(const QString& id)
