@@ -10,6 +10,23 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+
+// Frame counts in and out are unsigned 32-bit: what one buffer of the pipeline holds.
+constexpr qint64 MaxBufferFrames = std::numeric_limits<quint32>::max();
+
+// trunc(frames × target rate ÷ source rate), in double precision in that order; -1 when the
+// frames or the result do not fit one buffer.
+qint64 outputCapacity(qint64 frames, double targetRate, int sourceRate)
+{
+    if (frames > MaxBufferFrames)
+        return -1;
+    const double capacity = std::trunc(double(frames) * targetRate / double(sourceRate));
+    return capacity <= double(MaxBufferFrames) ? qint64(capacity) : -1;
+}
+
+} // namespace
+
 namespace AudioPreprocessor {
 
 Result<QByteArray> convertToPCM(const QByteArray& audioData, double targetSampleRate)
@@ -24,7 +41,7 @@ Result<QByteArray> convertToPCM(const QByteArray& audioData, double targetSample
                   .arg(DecimalText::shortest(source.sampleRateHz))
                   .arg(source.channelCount));
 
-    if (!std::isfinite(targetSampleRate) || targetSampleRate < 1 || targetSampleRate > std::numeric_limits<int>::max()
+    if (!(targetSampleRate >= AudioFormat::MinSampleRateHz && targetSampleRate <= AudioFormat::MaxSampleRateHz)
         || targetSampleRate != std::trunc(targetSampleRate))
         return AudioPreprocessorError::formatCreationFailed();
     const AudioFormat target{.sampleRateHz = int(targetSampleRate), .channelCount = 1,
@@ -36,23 +53,32 @@ Result<QByteArray> convertToPCM(const QByteArray& audioData, double targetSample
     if (!resampler)
         return AudioPreprocessorError::converterCreationFailed();
 
+    // A declared length caps the output from the start, and conversion stops there. Without one
+    // the output may fill one buffer; the real length then sets the cut at the end.
+    const qint64 declared = decoder->declaredFrameCount();
+    qint64 capacity = declared >= 0 ? outputCapacity(declared, targetSampleRate, source.sampleRateHz)
+                                    : MaxBufferFrames;
+    if (capacity < 0)
+        return AudioPreprocessorError::bufferCreationFailed();
+    const qint64 stopBytes = declared >= 0 ? capacity * 2 : capacity * 2 + 1;
     QByteArray pcm;
     std::vector<float> chunk;
     qint64 sourceFrames = 0;
     qint64 frames = 0;
-    while ((frames = decoder->read(chunk, &error)) > 0) {
+    while (pcm.size() < stopBytes && (frames = decoder->read(chunk, &error)) > 0) {
         sourceFrames += frames;
         if (!resampler->convert(chunk.data(), frames, pcm, &error))
             return AudioPreprocessorError::conversionFailed(error.description);
     }
     if (frames < 0)
         return error;
-    if (!resampler->flush(pcm, &error))
+    if (pcm.size() < stopBytes && !resampler->flush(pcm, &error))
         return AudioPreprocessorError::conversionFailed(error.description);
-
-    const qint64 declared = decoder->declaredFrameCount();
-    const qint64 length = declared >= 0 ? declared : sourceFrames;
-    const qint64 capacity = qint64(double(length) * targetSampleRate / double(source.sampleRateHz));
+    if (declared < 0) {
+        capacity = pcm.size() < stopBytes ? outputCapacity(sourceFrames, targetSampleRate, source.sampleRateHz) : -1;
+        if (capacity < 0)
+            return AudioPreprocessorError::bufferCreationFailed();
+    }
     if (pcm.size() > capacity * 2)
         pcm.truncate(capacity * 2);
     VLOG_INFO(QStringLiteral("[AudioPreprocessor] ✅ 转换完成 - 输出大小: %1 bytes, 时长: %2s")

@@ -13,9 +13,10 @@
 // Stateless; both functions may run on any thread at once.
 namespace AudioPreprocessor {
 
-// At most trunc(source frames × target rate ÷ source rate) frames: the resampler's tail is
-// flushed, then the output is cut to that count. Errors: the decoder's (unchanged) or
-// AudioPreprocessorError values.
+// At most trunc(source frames × target rate ÷ source rate) frames, the declared length when the
+// file states one: the output is cut to that count as it is produced, so memory follows the
+// decoded audio, never the header's claim. More than 2^32 − 1 frames in or out is
+// bufferCreationFailed. Errors: the decoder's (unchanged) or AudioPreprocessorError values.
 Result<QByteArray> convertToPCM(const QByteArray& audioData, double targetSampleRate);
 
 // Each 16-bit sample divided by 32767 (so −32768 gives about −1.0000305); an odd last byte is

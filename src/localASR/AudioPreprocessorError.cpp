@@ -19,4 +19,9 @@ Error converterCreationFailed()
                  .description = QStringLiteral("创建格式转换器失败")};
 }
 
+Error bufferCreationFailed()
+{
+    return Error{.domain = Domain, .code = int(Code::BufferCreationFailed), .description = QStringLiteral("创建音频缓冲区失败")};
+}
+
 } // namespace AudioPreprocessorError

@@ -97,7 +97,7 @@ struct AudioDecoder::Impl {
     bool makeConverter(Error* error)
     {
         swr_free(&toFloat);
-        AVChannelLayout layout;
+        AVChannelLayout layout{}; // av_channel_layout_copy frees what its target holds first
         if (av_channel_layout_check(&frame->ch_layout) && frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_copy(&layout, &frame->ch_layout);
         else
@@ -210,17 +210,19 @@ std::unique_ptr<AudioDecoder> AudioDecoder::start(std::unique_ptr<Impl> impl, co
         fail(error, ErrorCode::DecoderFailed, QStringLiteral("无法打开音频解码器: 内存不足"));
         return nullptr;
     }
-    const int rate = impl->codec->sample_rate;
-    const int channels = impl->codec->ch_layout.nb_channels;
-    if (rate <= 0 || channels <= 0) {
+    impl->format = {.sampleRateHz = impl->codec->sample_rate,
+                    .channelCount = impl->codec->ch_layout.nb_channels,
+                    .sampleFormat = SampleFormat::Float32};
+    if (!impl->format.isValid()) {
         fail(error, ErrorCode::DecoderFailed, QStringLiteral("音频流的采样率或声道数无效"));
         return nullptr;
     }
-    impl->format = {.sampleRateHz = rate, .channelCount = channels, .sampleFormat = SampleFormat::Float32};
+    const int rate = impl->format.sampleRateHz;
     // A length guessed from the bit rate is no length: cutting to it could drop real audio.
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0
         && impl->container->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
-        impl->declaredFrames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+        impl->declaredFrames = std::max<qint64>(-1, av_rescale_q(stream->duration, stream->time_base,
+                                                                 AVRational{1, rate})); // INT64_MIN: overflow
     return std::unique_ptr<AudioDecoder>(new AudioDecoder(std::move(impl)));
 }
 
@@ -280,6 +282,11 @@ qint64 AudioDecoder::read(std::vector<float>& samples, Error* error)
         }
         av_packet_unref(d.packet);
     }
+    if (d.deliveredFrames == 0 && d.declaredFrames > 0) {
+        // A header that promises audio over data that holds none: a damaged file, not silence.
+        fail(error, ErrorCode::ReadFailed, QStringLiteral("音频文件读取失败: 文件中没有音频数据"));
+        return -1;
+    }
     return 0;
 }
 
@@ -288,9 +295,7 @@ DecodedAudio AudioDecoder::drain(std::unique_ptr<AudioDecoder> decoder, Error* e
     DecodedAudio audio;
     if (!decoder)
         return audio;
-    const qint64 declared = decoder->declaredFrameCount();
-    if (declared > 0)
-        audio.samples.reserve(size_t(declared) * size_t(decoder->format().channelCount));
+    // No reservation from the declared length: a header's claim is no allocation size.
     std::vector<float> chunk;
     qint64 frames = 0;
     while ((frames = decoder->read(chunk, error)) > 0)

@@ -37,7 +37,8 @@ struct DecodedAudio {
 //
 // Or in one call: AudioDecoder::decodeAll(bytes, &error) / decodeFileAll(path, &error).
 // Failures fill *error (domain "AudioDecoder"; the description is fit for the user, the FFmpeg
-// detail included). One decoder is used by one thread at a time.
+// detail included). A rate outside AudioFormat's range is refused at open. One decoder is used by
+// one thread at a time.
 class AudioDecoder {
 public:
     static constexpr const char* ErrorDomain = "AudioDecoder";
@@ -62,7 +63,8 @@ public:
     qint64 declaredFrameCount() const;
 
     // Replaces the content of `samples` with the next decoded frames and returns their number;
-    // 0 at the end of the stream, -1 on failure.
+    // 0 at the end of the stream, -1 on failure. A stream that declares frames and ends without
+    // giving one fails. Memory follows the decoded data, never the declared length.
     qint64 read(std::vector<float>& samples, Error* error);
 
 private:

@@ -1,5 +1,6 @@
 // Recordings to 16 kHz mono PCM, and PCM to floats.
 #include "localASR/AudioPreprocessor.h"
+#include "localASR/AudioPreprocessorError.h"
 #include "platform/AudioDecoder.h"
 #include "support/AudioFixtures.h"
 #include "support/LogCapture.h"
@@ -48,10 +49,38 @@ TEST(AudioPreprocessor, SixteenKilohertzPcmComesBackUnchanged)
 
 TEST(AudioPreprocessor, BadAudioIsTheDecodersError)
 {
-    const auto pcm = AudioPreprocessor::convertToPCM(QByteArray("no audio in here"), 16000.0);
-    ASSERT_FALSE(pcm.ok());
-    EXPECT_EQ(pcm.error().domain, AudioDecoder::ErrorDomain);
+    // Not audio; a 1 Hz source (once upsampled 16,000-fold in memory); a GHz source (once a
+    // converter set-up of seconds and gigabytes).
+    const std::vector<qint16> samples(141, 1000);
+    for (const QByteArray& file : {QByteArray("no audio in here"), AudioFixtures::wav(samples, 1, 1),
+                                   AudioFixtures::wav(samples, 1'500'000'000, 1)}) {
+        const auto pcm = AudioPreprocessor::convertToPCM(file, 16000.0);
+        ASSERT_FALSE(pcm.ok());
+        EXPECT_EQ(pcm.error().domain, AudioDecoder::ErrorDomain);
+    }
     EXPECT_FALSE(AudioPreprocessor::convertToPCM(AudioFixtures::wav({1, 2}, 16000, 1), 0.0).ok());
+}
+
+// The output's cap comes from the header; a claim beyond one buffer (2^32 − 1 frames) is an
+// error, never an overflowed cap that empties the result.
+TEST(AudioPreprocessor, DeclaredLengthsBeyondOneBufferAreErrors)
+{
+    const auto honest =
+        AudioPreprocessor::convertToPCM(TestEnvironment::fixture(QStringLiteral("audio/rf64-honest.wav")), 16000.0);
+    ASSERT_TRUE(honest.ok()) << honest.error().description.toStdString();
+    EXPECT_EQ(honest.value().size(), 2 * 2020); // 1010 frames at 8 kHz
+
+    const auto claim = AudioPreprocessor::convertToPCM(
+        TestEnvironment::fixture(QStringLiteral("audio/rf64-claims-6.9e18-frames.wav")), 16000.0);
+    ASSERT_FALSE(claim.ok());
+    EXPECT_EQ(claim.error().domain, AudioPreprocessorError::Domain);
+    EXPECT_EQ(claim.error().description, QStringLiteral("创建音频缓冲区失败"));
+
+    // Under the limit the claim only caps: the 16 frames held come back, mixed to one channel.
+    const auto held = AudioPreprocessor::convertToPCM(
+        TestEnvironment::fixture(QStringLiteral("audio/aiff-claims-2g-frames.aiff")), 16000.0);
+    ASSERT_TRUE(held.ok()) << held.error().description.toStdString();
+    EXPECT_EQ(held.value().size(), 2 * 16);
 }
 
 TEST(AudioPreprocessor, PcmToFloats)

@@ -109,3 +109,55 @@ TEST(AudioDecoder, BadInputIsAnErrorValue)
     EXPECT_FALSE(AudioDecoder::openFile(fixturePath(QStringLiteral("missing.m4a")), &error));
     EXPECT_EQ(error.code, int(AudioDecoder::ErrorCode::OpenFailed));
 }
+
+// A header's frame count is a claim, never an allocation: the frames held come back (the honest
+// sibling of each file gives the same), and a file that holds none of them is an error.
+TEST(AudioDecoder, DeclaredLengthsAreClaims)
+{
+    struct Case { const char* file; qint64 frames; int channels; };
+    const Case cases[] = {
+        {"aiff-honest.aiff", 16, 8},
+        {"aiff-claims-2g-frames.aiff", 16, 8},
+        {"wav-honest.wav", 100, 1},
+        {"wav-claims-50k-frames.wav", 100, 1},
+        {"rf64-honest.wav", 1010, 1},
+        {"rf64-claims-6.9e18-frames.wav", 1010, 1},
+    };
+    std::vector<float> honest;
+    for (const Case& c : cases) {
+        const QByteArray file = TestEnvironment::fixture(QStringLiteral("audio/") + QLatin1String(c.file));
+        ASSERT_FALSE(file.isEmpty()) << c.file;
+        Error error;
+        const DecodedAudio audio = AudioDecoder::decodeAll(file, &error);
+        ASSERT_TRUE(audio.format.isValid()) << c.file << ": " << error.description.toStdString();
+        EXPECT_EQ(audio.format.channelCount, c.channels) << c.file;
+        EXPECT_EQ(audio.frameCount(), c.frames) << c.file;
+        EXPECT_LT(audio.samples.capacity(), size_t(1) << 16) << c.file; // memory follows the data
+        if (QByteArray(c.file).contains("honest"))
+            honest = audio.samples;
+        else
+            EXPECT_EQ(audio.samples, honest) << c.file;
+    }
+
+    Error error;
+    const DecodedAudio none =
+        AudioDecoder::decodeAll(TestEnvironment::fixture(QStringLiteral("audio/aiff-claims-2g-frames-holds-none.aiff")), &error);
+    EXPECT_FALSE(none.format.isValid());
+    EXPECT_EQ(error.code, int(AudioDecoder::ErrorCode::ReadFailed));
+    EXPECT_EQ(error.description, QStringLiteral("音频文件读取失败: 文件中没有音频数据"));
+}
+
+TEST(AudioDecoder, RatesOutsideRealAudioAreRefused)
+{
+    const std::vector<qint16> pcm(64, 1000);
+    for (const int rate : {1, 999, 768001, 1'500'000'000}) {
+        Error error;
+        EXPECT_FALSE(AudioDecoder::open(AudioFixtures::wav(pcm, rate, 1), &error)) << rate;
+        EXPECT_EQ(error.code, int(AudioDecoder::ErrorCode::DecoderFailed)) << rate;
+        EXPECT_EQ(error.description, QStringLiteral("音频流的采样率或声道数无效")) << rate;
+    }
+    for (const int rate : {1000, 8000, 768000}) {
+        Error error;
+        EXPECT_EQ(AudioDecoder::decodeAll(AudioFixtures::wav(pcm, rate, 1), &error).frameCount(), 64) << rate;
+    }
+}

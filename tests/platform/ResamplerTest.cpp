@@ -69,8 +69,10 @@ TEST(Resampler, FloatToInt16ScalesBy32768AndClips)
 
 TEST(Resampler, InvalidFormatsAreRefused)
 {
+    // Rates no audio uses: a GHz rate alone made the set-up take seconds and gigabytes.
     for (const AudioFormat bad : {AudioFormat{0, 1, SampleFormat::Float32}, AudioFormat{16000, 0, SampleFormat::Int16},
-                                  AudioFormat{16000, 1, SampleFormat::Invalid}}) {
+                                  AudioFormat{16000, 1, SampleFormat::Invalid}, AudioFormat{999, 1, SampleFormat::Int16},
+                                  AudioFormat{1'500'000'000, 1, SampleFormat::Float32}}) {
         Error error;
         EXPECT_FALSE(Resampler::create(bad, {16000, 1, SampleFormat::Int16}, &error));
         EXPECT_EQ(error.code, int(Resampler::ErrorCode::InvalidFormat));

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-// Audio files made at test time, so tests need no binary fixtures.
+// Audio files made at test time; files crafted byte by byte are in tests/fixtures/audio.
 namespace AudioFixtures {
 
 enum class Codec { Aac, Alac };

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -20,6 +22,22 @@ QString sourceDir()
 QString binaryDir()
 {
     return qEnvironmentVariable("VORLIN_BINARY_DIR", QStringLiteral(VORLIN_DEFAULT_BINARY_DIR));
+}
+
+QString fixturePath(const QString& path)
+{
+    return sourceDir() + QStringLiteral("/tests/fixtures/") + path;
+}
+
+QByteArray fixture(const QString& path)
+{
+    QFile file(fixturePath(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList fixtureNames(const QString& folder)
+{
+    return QDir(fixturePath(folder)).entryList(QDir::Files, QDir::Name);
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

@@ -16,6 +16,13 @@ QString sourceDir();
 // The build tree (for generated files and screenshots): VORLIN_BINARY_DIR, else this build.
 QString binaryDir();
 
+// Files of tests/fixtures: the path of tests/fixtures/<path>, its bytes (empty when missing), and
+// the names of the files in one of its folders, sorted. Readers' fixtures are named "ok-…" when
+// they must read and "bad-…" when they must fail.
+QString fixturePath(const QString& path);
+QByteArray fixture(const QString& path);
+QStringList fixtureNames(const QString& folder);
+
 // Runs the event loop until the condition holds or the time-out passes; returns the condition.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
