@@ -10,11 +10,45 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <cerrno>
 #include <cmath>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString Domain = QStringLiteral("AudioFileWriter");
+constexpr int IoBufferSize = 64 * 1024;
+
+// FFmpeg's output I/O on the descriptor of the file created here (its own file protocol can
+// only truncate whatever is at the path).
+int writeToFile(void* opaque, uint8_t* buffer, int size)
+{
+    const int fd = *static_cast<int*>(opaque);
+    for (int done = 0; done < size;) {
+        const ssize_t written = ::write(fd, buffer + done, size_t(size - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return AVERROR(written < 0 ? errno : EIO);
+        done += int(written);
+    }
+    return size;
+}
+
+int64_t seekInFile(void* opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat status {};
+        return ::fstat(fd, &status) == 0 ? int64_t(status.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
 
 QString ffmpegError(int code)
 {
@@ -79,7 +113,8 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
         return fail(AVERROR(EINVAL), problem);
     const double rate = settings.value(QString::fromLatin1(AudioSettingsKey::SampleRate)).toDouble();
     const uint channels = settings.value(QString::fromLatin1(AudioSettingsKey::NumberOfChannels)).toUInt();
-    if (!(rate >= 1 && rate <= 768000) || std::floor(rate) != rate || channels < 1 || channels > 8)
+    if (!(rate >= AudioFormat::MinSampleRateHz && rate <= AudioFormat::MaxSampleRateHz) || std::floor(rate) != rate
+        || channels < 1 || channels > 8)
         return fail(AVERROR(EINVAL), QStringLiteral("无效的采样率或通道数"));
     writer->m_sampleRate = int(rate);
     writer->m_channels = int(channels);
@@ -122,9 +157,19 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
     if (!writer->m_fifo || !writer->m_frame || !writer->m_packet)
         return fail(AVERROR(ENOMEM), QStringLiteral("内存不足"));
 
-    if ((status = avio_open(&writer->m_format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE)) < 0)
-        return fail(status, QStringLiteral("无法打开文件"));
+    // Created here or not at all: a file already at the path is never truncated or removed.
+    writer->m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (writer->m_fd < 0)
+        return fail(AVERROR(errno), QStringLiteral("无法创建文件"));
     writer->m_ownsFile = true;
+    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
+    writer->m_format->pb = ioBuffer ? avio_alloc_context(ioBuffer, IoBufferSize, 1, &writer->m_fd, nullptr,
+                                                         &writeToFile, &seekInFile)
+                                    : nullptr;
+    if (!writer->m_format->pb) {
+        av_free(ioBuffer);
+        return fail(AVERROR(ENOMEM), QStringLiteral("内存不足"));
+    }
     // The mp4 muxers keep the movie's duration in milliseconds by default, which rounds a recording's
     // declared length up by a few frames; at the sample rate it is exact. Other muxers lack the option.
     av_opt_set_int(writer->m_format->priv_data, "movie_timescale", writer->m_sampleRate, 0);
@@ -229,8 +274,16 @@ std::optional<Error> FFmpegAudioFileWriter::close()
     int status = 0;
     if (!error && (status = av_write_trailer(m_format)) < 0)
         error = failure(status, QStringLiteral("无法完成文件"));
-    if (!error && (status = avio_closep(&m_format->pb)) < 0)
-        error = failure(status, QStringLiteral("无法完成文件"));
+    if (!error) {
+        avio_flush(m_format->pb);
+        if ((status = m_format->pb->error) < 0)
+            error = failure(status, QStringLiteral("无法完成文件"));
+    }
+    if (!error) {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0)
+            error = failure(AVERROR(errno), QStringLiteral("无法完成文件"));
+    }
     if (!error)
         m_ownsFile = false; // complete: release() keeps it
     release();
@@ -239,10 +292,14 @@ std::optional<Error> FFmpegAudioFileWriter::close()
 
 void FFmpegAudioFileWriter::release()
 {
-    if (m_format && m_format->pb)
-        avio_closep(&m_format->pb);
+    if (m_format && m_format->pb) {
+        av_freep(&m_format->pb->buffer);
+        avio_context_free(&m_format->pb);
+    }
     if (m_format)
         avformat_free_context(m_format);
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
     m_format = nullptr;
     m_stream = nullptr;
     avcodec_free_context(&m_codec);

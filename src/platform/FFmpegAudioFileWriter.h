@@ -11,7 +11,8 @@ struct AVStream;
 struct SwrContext;
 
 // AudioFileWriter on FFmpeg: AAC or ALAC in an .m4a ("ipod" muxer), 16-bit PCM in a .wav. Float
-// input is converted to the encoder's sample format and cut into the encoder's frame size.
+// input is converted to the encoder's sample format and cut into the encoder's frame size. The
+// file is created exclusively: when something exists at the path, open() fails and leaves it.
 class FFmpegAudioFileWriter final : public AudioFileWriter {
 public:
     static std::unique_ptr<AudioFileWriter> open(const QString& path, const QVariantMap& settings, Error* error);
@@ -35,6 +36,7 @@ private:
     int m_frameSize = 0;
     long long m_nextPts = 0;
     bool m_closed = false;
+    int m_fd = -1;           // the file, created here; FFmpeg writes through it
     bool m_ownsFile = false; // created here and not finished: removed on release
     AVFormatContext* m_format = nullptr;
     AVStream* m_stream = nullptr;

@@ -119,4 +119,30 @@ TEST(AudioFileWriter, BadInputIsRefusedAndLeavesNothingBehind)
     EXPECT_TRUE(AudioDecoder::decodeFileAll(path, &error).format.isValid());
 }
 
+// The writer creates its file or fails: whatever is at the path (a file, a link to one) keeps its
+// bytes, in every format.
+TEST(AudioFileWriter, NeverTouchesWhatExistsAtThePath)
+{
+    QTemporaryDir folder;
+    const QString precious = folder.filePath(QStringLiteral("precious.m4a"));
+    QFile file(precious);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+    file.close();
+    const QString link = folder.filePath(QStringLiteral("link.m4a"));
+    ASSERT_TRUE(QFile::link(precious, link));
+
+    for (const AudioFormatID id : {AudioFormatID::MPEG4AAC, AudioFormatID::AppleLossless, AudioFormatID::LinearPCM}) {
+        for (const QString& path : {precious, link}) {
+            Error error;
+            EXPECT_FALSE(AudioFileWriter::open(path, settingsFor(id, 16000, 1), &error)) << path.toStdString();
+            EXPECT_TRUE(error.description.startsWith(QStringLiteral("无法创建文件: "))) << error.description.toStdString();
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("precious")) << uint(id) << path.toStdString();
+            file.close();
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        }
+    }
+}
+
 } // namespace
