@@ -28,6 +28,20 @@ bool isLineBreak(QChar c)
     return u == '\n' || u == '\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
+// Split at every single white-space character, the Unicode space separators included (a regular
+// expression's \s knows only ASCII); two in a row give an empty field.
+QStringList fieldsOf(QStringView line)
+{
+    QStringList fields(1);
+    for (QChar c : line) {
+        if (c.isSpace())
+            fields.append(QString());
+        else
+            fields.last().append(c);
+    }
+    return fields;
+}
+
 // A decimal integer with an optional sign, nothing else.
 std::optional<qint64> strictInteger(QStringView field)
 {
@@ -145,7 +159,7 @@ std::optional<Error> CMVNNormalizer::parseKaldiFormat(const QString& text)
             continue;
         if (line.startsWith(QLatin1String("<AddShift>"))) {
             section = Section::Shift;
-            const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s")));
+            const QStringList fields = fieldsOf(line);
             if (fields.size() > 2) {
                 if (auto dim = strictInteger(fields[2])) {
                     m_featureDim = *dim;

@@ -87,6 +87,26 @@ TEST(CMVN, VectorsOverSeveralLinesAndOddNumbers)
     EXPECT_TRUE(extremes[3] == 0.0f && std::signbit(extremes[3]));
 }
 
+// The header splits at every single white-space character, so its third field (the dimension,
+// here 7 against two-value vectors) is found behind any of them; two in a row give an empty field.
+TEST(CMVN, HeaderFieldsSplitAtEveryWhiteSpace)
+{
+    const QString vectors = QStringLiteral("\n<LearnRateCoef> 0 [ 1 2 ]\n<Rescale> 2 2\n<LearnRateCoef> 0 [ 3 4 ]\n");
+    for (const char16_t space : {u' ', u'\t', u'\u00A0', u'\u1680', u'\u2003', u'\u202F', u'\u3000'}) {
+        const QString s(QChar{space});
+        CMVNNormalizer cmvn;
+        const auto error = cmvn.parseKaldiFormat(QStringLiteral("<AddShift>") + s + u'2' + s + u'7' + vectors);
+        ASSERT_TRUE(error) << int(space);
+        EXPECT_EQ(error->description, QStringLiteral("CMVN 维度不匹配: 期望 7, 实际 2")) << int(space);
+
+        CMVNNormalizer doubled;
+        EXPECT_TRUE(doubled.parseKaldiFormat(QStringLiteral("<AddShift>") + s + s + u'7' + s + u'2' + vectors)) << int(space);
+        CMVNNormalizer fitting;
+        EXPECT_FALSE(fitting.parseKaldiFormat(QStringLiteral("<AddShift>") + s + u'7' + s + u'2' + vectors)) << int(space);
+        EXPECT_EQ(fitting.featureDim(), 2) << int(space);
+    }
+}
+
 TEST(CMVN, BadFilesAreErrors)
 {
     struct Case { const char* name; QString text; CMVNError::Code code; QString description; };
