@@ -1,6 +1,8 @@
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Message.h"
 
 #include "AsrPrinters.h"
+#include "support/ReaderFixtures.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
 
@@ -109,4 +111,18 @@ TEST(TencentRealtimeV2Message, EncodesWithTheSameKeys)
     const auto again = TencentRealtimeV2Message::decode(QJsonDocument(full->toJson()).toJson());
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.value(), full.value());
+}
+
+// Recorded and crafted frames; what decodes comes back the same from its own JSON, times above
+// 2^63 − 1 included.
+TEST(TencentRealtimeV2Message, FixturesDecodeAsNamed)
+{
+    expectReadsAsNamed(QStringLiteral("realtime"), [](const QString& fixture) {
+        const auto message = TencentRealtimeV2Message::decode(TestEnvironment::fixture(fixture));
+        if (!message.ok())
+            return false;
+        const auto again = TencentRealtimeV2Message::decode(QJsonDocument(message->toJson()).toJson());
+        EXPECT_TRUE(again.ok() && again.value() == message.value()) << fixture.toStdString();
+        return true;
+    });
 }

@@ -4,6 +4,8 @@
 
 #include <QJsonValue>
 
+#include <limits>
+
 namespace {
 
 QString typeName(const QJsonValue& value)
@@ -69,6 +71,13 @@ qint64 TencentRealtimeV2JsonReader::requiredInt(const char* key)
     if (!node)
         return 0;
     return toInt(key, *node).value_or(0);
+}
+
+QJsonValue TencentRealtimeV2JsonReader::unsignedValue(quint64 value)
+{
+    if (value > quint64(std::numeric_limits<qint64>::max()))
+        return double(value);
+    return qint64(value);
 }
 
 quint64 TencentRealtimeV2JsonReader::requiredUInt(const char* key)

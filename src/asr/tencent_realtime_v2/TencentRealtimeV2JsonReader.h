@@ -25,6 +25,10 @@ public:
     // The nested object, or none when the key is absent or null; anything else fails.
     std::optional<JsonNode> optionalObject(const char* key);
 
+    // The JSON form of a field read by requiredUInt(): an integer, or above 2^63 − 1 (which only a
+    // double can hold, and which was read from one) that double.
+    static QJsonValue unsignedValue(quint64 value);
+
     // For failures found by the caller (in a nested object), prefixed with that object's path.
     void fail(const QString& problem);
 

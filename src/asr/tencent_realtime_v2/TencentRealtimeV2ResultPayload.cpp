@@ -23,8 +23,8 @@ QJsonObject TencentRealtimeV2ResultPayload::toJson() const
     return {
         {QStringLiteral("slice_type"), sliceType},
         {QStringLiteral("index"), index},
-        {QStringLiteral("start_time"), static_cast<qint64>(startTime)},
-        {QStringLiteral("end_time"), static_cast<qint64>(endTime)},
+        {QStringLiteral("start_time"), TencentRealtimeV2JsonReader::unsignedValue(startTime)},
+        {QStringLiteral("end_time"), TencentRealtimeV2JsonReader::unsignedValue(endTime)},
         {QStringLiteral("voice_text_str"), voiceTextStr},
     };
 }

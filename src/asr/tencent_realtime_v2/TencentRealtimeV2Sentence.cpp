@@ -26,7 +26,7 @@ QJsonObject TencentRealtimeV2Sentence::toJson() const
         {QStringLiteral("sentence_type"), sentenceType},
         {QStringLiteral("sentence_id"), sentenceId},
         {QStringLiteral("speaker_id"), speakerId},
-        {QStringLiteral("start_time"), static_cast<qint64>(startTime)},
-        {QStringLiteral("end_time"), static_cast<qint64>(endTime)},
+        {QStringLiteral("start_time"), TencentRealtimeV2JsonReader::unsignedValue(startTime)},
+        {QStringLiteral("end_time"), TencentRealtimeV2JsonReader::unsignedValue(endTime)},
     };
 }
