@@ -7,8 +7,9 @@
 #include <cstdint>
 
 // What every fuzz target shares. Before the first input the process is made quiet and private:
-// the logger's lines go nowhere (no log file, standard output closed), FFmpeg logs nothing, and
-// inputs that must be files are written to a fresh temporary folder.
+// the logger's lines go nowhere (no log file; standard output is /dev/null, libFuzzer reports on
+// standard error), FFmpeg logs nothing, and inputs that must be files go to a fresh folder of
+// this process (in /dev/shm where it exists).
 namespace FuzzSupport {
 
 QByteArray bytes(const uint8_t* data, size_t size);
