@@ -18,6 +18,10 @@ X11TestWindows::~X11TestWindows()
             setActiveWindow(XCB_NONE);
         if (m_setClientList)
             removeClientList();
+        if (m_setCurrentDesktop) {
+            xcb_delete_property(m_x, m_root, atom("_NET_CURRENT_DESKTOP"));
+            sync();
+        }
     }
     xcb_disconnect(m_x);
 }
@@ -90,5 +94,13 @@ void X11TestWindows::setClientList(const std::vector<xcb_window_t>& windows)
 void X11TestWindows::removeClientList()
 {
     xcb_delete_property(m_x, m_root, atom("_NET_CLIENT_LIST"));
+    sync();
+}
+
+void X11TestWindows::setCurrentDesktop(uint32_t desktop)
+{
+    m_setCurrentDesktop = true;
+    xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &desktop);
     sync();
 }

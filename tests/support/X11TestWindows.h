@@ -30,6 +30,7 @@ public:
     void setActiveWindow(xcb_window_t window);
     void setClientList(const std::vector<xcb_window_t>& windows);
     void removeClientList();
+    void setCurrentDesktop(uint32_t desktop);
 
 private:
     xcb_atom_t atom(const char* name);
@@ -39,4 +40,5 @@ private:
     xcb_window_t m_root = XCB_NONE;
     bool m_setActive = false;
     bool m_setClientList = false;
+    bool m_setCurrentDesktop = false;
 };

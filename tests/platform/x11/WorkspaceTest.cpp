@@ -109,28 +109,24 @@ TEST_F(WorkspaceTest, ChangesOfTheActiveWindowAndTheDesktopAreNotified)
                    [&](const QVariantMap& userInfo) { activations.append(userInfo); });
     center.observe(Workspace::activeSpaceDidChangeNotification, &context, [&](const QVariantMap&) { ++spaceChanges; });
 
-    setActive(window("notified", "VorlinNotified", false));
+    m_x.setActiveWindow(window("notified", "VorlinNotified", false));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return activations.size() == 1; }));
     const auto application = activations[0].value(Workspace::applicationKey).value<RunningApplication>();
     EXPECT_EQ(application.bundleIdentifier, QStringLiteral("VorlinNotified"));
 
     // The same window again is no change; no active window is one, without an application.
     const xcb_window_t same = window("notified", "VorlinNotified", false);
-    setActive(same);
+    m_x.setActiveWindow(same);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return activations.size() == 2; }));
-    setActive(same);
+    m_x.setActiveWindow(same);
     TestEnvironment::spin(std::chrono::milliseconds(100));
-    setActive(XCB_NONE);
+    m_x.setActiveWindow(XCB_NONE);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return activations.size() == 3; }));
     EXPECT_FALSE(activations[2].contains(Workspace::applicationKey));
     TestEnvironment::spin(std::chrono::milliseconds(100));
     EXPECT_EQ(activations.size(), 3);
 
-    const auto setDesktop = [&](uint32_t desktop) {
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                            &desktop);
-        std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
-    };
+    const auto setDesktop = [&](uint32_t desktop) { m_x.setCurrentDesktop(desktop); };
     setDesktop(1);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return spaceChanges == 1; }));
     setDesktop(1);
