@@ -48,9 +48,9 @@ Error transportError(QNetworkReply::NetworkError error, const QString& qtText)
 // The body of one request, readable for one sending only. When a connection closes or resets
 // before a reply, Qt's HTTP layer sends the request again on its own (it takes the server for one
 // that dropped an idle connection), after rewinding the body; a body that refuses to rewind makes
-// the request fail instead (ContentReSendError). A redirect may rewind it: the server answered and
-// asks for the request elsewhere. Every request gets one, an empty body included, so that no
-// request is ever sent twice.
+// the request fail instead (ContentReSendError). Every request gets one, an empty body included,
+// so that no request is ever sent twice. Redirects are followed by the transfer with a new body:
+// Qt rewinds for them before anything tells that the server answered.
 class SingleSendBody final : public QIODevice {
 public:
     explicit SingleSendBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
@@ -58,7 +58,6 @@ public:
     // Qt reads the body on its own thread through the reply's; all of this runs on the latter.
     void watch(QNetworkReply* reply)
     {
-        m_reply = reply;
         connect(reply, &QNetworkReply::requestSent, this, [this] { m_sent = true; });
     }
 
@@ -68,8 +67,7 @@ public:
     bool atEnd() const override { return m_position >= m_data.size(); }
     bool reset() override
     {
-        const bool answered = m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        if (m_sent && !answered)
+        if (m_sent)
             return false;
         m_position = 0;
         return true;
@@ -88,9 +86,25 @@ protected:
 private:
     QByteArray m_data;
     qint64 m_position = 0;
-    QNetworkReply* m_reply = nullptr;
     bool m_sent = false;
 };
+
+constexpr int kMaxRedirects = 10;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int defaultPort(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+}
+
+bool isSameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
 
 } // namespace
 
@@ -119,17 +133,33 @@ public:
     void begin(QNetworkAccessManager* manager, QNetworkRequest request, const QByteArray& method,
                const std::optional<QByteArray>& body, std::chrono::milliseconds timeout)
     {
-        auto* singleSend = new SingleSendBody(body.value_or(QByteArray()));
+        m_manager = manager;
+        // Same-origin redirects are followed in finished(); any other policy stays Qt's.
+        m_followsSameOrigin = request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt()
+            == QNetworkRequest::SameOriginRedirectPolicy;
+        if (m_followsSameOrigin)
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        request.setHeader(QNetworkRequest::ContentLengthHeader, singleSend->size());
-        m_reply = manager->sendCustomRequest(request, method, singleSend);
-        singleSend->setParent(m_reply);
-        singleSend->watch(m_reply);
-        m_timer = new QTimer(m_reply);
+        m_timer = new QTimer(m_context);
         m_timer->setSingleShot(true);
         m_timer->setInterval(timeout);
         auto self = shared_from_this();
-        QObject::connect(m_timer, &QTimer::timeout, m_reply, [self] { self->abortWith(URLError::TimedOut); });
+        QObject::connect(m_timer, &QTimer::timeout, m_context, [self] { self->abortWith(URLError::TimedOut); });
+        send(request, method, body.value_or(QByteArray()));
+    }
+
+private:
+    void send(QNetworkRequest request, const QByteArray& method, const QByteArray& body)
+    {
+        m_request = request;
+        m_method = method;
+        m_body = body;
+        auto* singleSend = new SingleSendBody(body);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, singleSend->size());
+        m_reply = m_manager->sendCustomRequest(request, method, singleSend);
+        singleSend->setParent(m_reply);
+        singleSend->watch(m_reply);
+        auto self = shared_from_this();
         auto activity = [self] { self->m_timer->start(); };
         QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, activity);
         QObject::connect(m_reply, &QNetworkReply::uploadProgress, m_reply, activity);
@@ -139,7 +169,35 @@ public:
         m_timer->start();
     }
 
-private:
+    // Sends the request again where a same-origin redirect points, as Qt would: 303, and 301 or
+    // 302 after a POST, become a GET without a body. False when the reply is no such redirect.
+    bool followedRedirect(const QVariant& status)
+    {
+        if (!m_followsSameOrigin || !status.isValid() || !isRedirect(status.toInt()))
+            return false;
+        const QUrl location = m_reply->header(QNetworkRequest::LocationHeader).toUrl();
+        if (!location.isValid())
+            return false;
+        const QUrl target = m_request.url().resolved(location);
+        if (!isSameOrigin(m_request.url(), target) || m_redirects == kMaxRedirects) {
+            m_refusedRedirect = true;
+            return false;
+        }
+        ++m_redirects;
+        const int code = status.toInt();
+        QByteArray method = m_method;
+        QByteArray body = m_body;
+        if (code == 303 || ((code == 301 || code == 302) && method == "POST")) {
+            method = "GET";
+            body.clear();
+            m_request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        }
+        m_request.setUrl(target);
+        m_reply->deleteLater();
+        send(m_request, method, body);
+        return true;
+    }
+
     // Runs after begin(): both are queued to the network thread in that order.
     void cancelHere() { abortWith(URLError::Cancelled); }
 
@@ -156,14 +214,22 @@ private:
         if (m_done)
             return;
         m_timer->stop();
+        // On a 307 or 308 Qt tries to rewind the body even when it follows nothing itself, and
+        // reports the refusal; the redirect is what the server answered all the same.
+        const QNetworkReply::NetworkError error = m_reply->error();
+        if (!m_abortReason && (error == QNetworkReply::NoError || error == QNetworkReply::ContentReSendError)
+            && followedRedirect(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute)))
+            return;
         if (m_abortReason == URLError::TimedOut) {
             complete(std::nullopt, URLError::make(URLError::TimedOut, QStringLiteral("请求超时。")));
         } else if (m_abortReason == URLError::Cancelled) {
             complete(std::nullopt, URLError::make(URLError::Cancelled, QStringLiteral("已取消")));
         } else {
             const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const QNetworkReply::NetworkError error = m_reply->error();
-            if (error != QNetworkReply::NoError && !(status.isValid() && isHttpLevelError(error))) {
+            if (m_refusedRedirect) {
+                complete(std::nullopt, URLError::make(URLError::Unknown,
+                                                      QStringLiteral("已拒绝重定向: 目标不在同一服务器，或重定向次数过多")));
+            } else if (error != QNetworkReply::NoError && !(status.isValid() && isHttpLevelError(error))) {
                 complete(std::nullopt, transportError(error, m_reply->errorString()));
             } else {
                 NetworkSession::Reply reply{.body = m_reply->readAll()};
@@ -173,6 +239,7 @@ private:
             }
         }
         m_reply->deleteLater();
+        m_timer->deleteLater();
     }
 
     void complete(std::optional<NetworkSession::Reply> reply, std::optional<Error> error)
@@ -185,8 +252,15 @@ private:
 
     QObject* m_context;
     NetworkSession::Completion m_completion;
+    QNetworkAccessManager* m_manager = nullptr;
+    QNetworkRequest m_request; // as last sent
+    QByteArray m_method;
+    QByteArray m_body;
     QNetworkReply* m_reply = nullptr; // owned by the manager until deleteLater
-    QTimer* m_timer = nullptr;        // child of m_reply
+    QTimer* m_timer = nullptr;        // child of m_context until the transfer ends
+    bool m_followsSameOrigin = false;
+    bool m_refusedRedirect = false;
+    int m_redirects = 0;
     std::optional<URLError::Code> m_abortReason;
     bool m_done = false;
 };

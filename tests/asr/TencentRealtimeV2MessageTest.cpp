@@ -114,7 +114,8 @@ TEST(TencentRealtimeV2Message, EncodesWithTheSameKeys)
 }
 
 // Recorded and crafted frames; what decodes comes back the same from its own JSON, times above
-// 2^63 − 1 included.
+// 2^63 − 1 included (such a time is written as a double, whose 17-digit text is exact only for
+// values like the fixture's).
 TEST(TencentRealtimeV2Message, FixturesDecodeAsNamed)
 {
     expectReadsAsNamed(QStringLiteral("realtime"), [](const QString& fixture) {
