@@ -1,11 +1,14 @@
 #include "KeyEventPoster.h"
 
 #include "platform/InputMonitor.h"
+#include "platform/VirtualKeyTable.h"
 #include "platform/X11Keymap.h"
 #include "platform/XlibErrorTrap.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <thread>
 
@@ -55,6 +58,12 @@ KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::keycode(quint32 keycode, bo
     return {.kind = CodeKind::X11Keycode, .code = keycode, .pressed = pressed, .pauseAfter = pause};
 }
 
+KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::keysym(quint32 keysym, bool pressed,
+                                                            std::chrono::milliseconds pause)
+{
+    return {.kind = CodeKind::Keysym, .code = keysym, .pressed = pressed, .pauseAfter = pause};
+}
+
 KeyEventPoster& KeyEventPoster::shared()
 {
     static KeyEventPoster* instance = new KeyEventPoster(InputMonitor::shared()); // kept for the process's life
@@ -68,12 +77,17 @@ KeyEventPoster::KeyEventPoster(InputMonitor& monitor)
 
 KeyEventPoster::~KeyEventPoster() = default;
 
+KeyEventPoster::Connection& KeyEventPoster::connection()
+{
+    if (!m_x || !m_x->display)
+        m_x = std::make_unique<Connection>();
+    return *m_x;
+}
+
 std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_x || !m_x->display)
-        m_x = std::make_unique<Connection>();
-    Display* display = m_x->display;
+    Display* display = connection().display;
     if (!display)
         return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
     if (!m_x->hasSyntheticInput)
@@ -89,6 +103,8 @@ std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)
             keycode = keymap.keycodeForVirtualCode(stroke.code);
         else if (stroke.kind == KeyStroke::CodeKind::X11Keycode && stroke.code >= 8 && stroke.code <= 255)
             keycode = int(stroke.code);
+        else if (stroke.kind == KeyStroke::CodeKind::Keysym)
+            keycode = keymap.keycodeForKeysym(stroke.code);
         if (!keycode) {
             return posterError(ErrorCode::NoKeycode,
                                QStringLiteral("no key for code %1 in the current keymap").arg(stroke.code));
@@ -111,12 +127,55 @@ std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)
 QList<KeyEventPoster::KeyStroke> KeyEventPoster::chord(const QList<quint32>& modifiers, quint32 key,
                                                        std::chrono::milliseconds pause)
 {
+    return chord(modifiers, KeyStroke::virtualKey(key, true), pause);
+}
+
+QList<KeyEventPoster::KeyStroke> KeyEventPoster::chord(const QList<quint32>& modifiers, const KeyStroke& key,
+                                                       std::chrono::milliseconds pause)
+{
     QList<KeyStroke> strokes;
     for (quint32 modifier : modifiers)
         strokes.append(KeyStroke::virtualKey(modifier, true, pause));
-    strokes.append(KeyStroke::virtualKey(key, true, pause));
-    strokes.append(KeyStroke::virtualKey(key, false, pause));
+    strokes.append({.kind = key.kind, .code = key.code, .pressed = true, .pauseAfter = pause});
+    strokes.append({.kind = key.kind, .code = key.code, .pressed = false, .pauseAfter = pause});
     for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
         strokes.append(KeyStroke::virtualKey(*modifier, false, pause));
     return strokes;
+}
+
+std::optional<bool> KeyEventPoster::hasModifiersBeyond(quint32 allowedFlags)
+{
+    std::lock_guard lock(m_mutex);
+    Display* display = connection().display;
+    XkbStateRec state{};
+    if (!display || XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return std::nullopt;
+    unsigned ignored = LockMask | XkbKeysymToModifiers(display, XK_Num_Lock);
+    if (allowedFlags & InputMonitor::ShiftFlag)
+        ignored |= ShiftMask;
+    if (allowedFlags & InputMonitor::ControlFlag)
+        ignored |= ControlMask;
+    return ((state.base_mods | state.latched_mods) & ~ignored) != 0;
+}
+
+std::optional<Error> KeyEventPoster::releaseModifiers(quint32 keptFlags)
+{
+    QList<KeyStroke> releases;
+    {
+        std::lock_guard lock(m_mutex);
+        Display* display = connection().display;
+        if (!display)
+            return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
+        X11Keymap keymap;
+        keymap.load(display);
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        for (int keycode = 8; keycode < 256; ++keycode) {
+            const bool down = (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
+            const std::optional<quint32> role = down ? keymap.modifierRole(keycode) : std::nullopt;
+            if (role && !(VirtualKeyTable::modifierFlag(*role) & keptFlags))
+                releases.append(KeyStroke::keycode(quint32(keycode), false));
+        }
+    }
+    return releases.isEmpty() ? std::nullopt : post(releases);
 }

@@ -20,7 +20,7 @@ class InputMonitor;
 class KeyEventPoster {
 public:
     struct KeyStroke {
-        enum class CodeKind { Invalid = 0, VirtualKey, X11Keycode };
+        enum class CodeKind { Invalid = 0, VirtualKey, X11Keycode, Keysym };
         CodeKind kind = CodeKind::Invalid;
         quint32 code = 0;
         bool pressed = false;
@@ -28,6 +28,8 @@ public:
 
         static KeyStroke virtualKey(quint32 code, bool pressed, std::chrono::milliseconds pause = {});
         static KeyStroke keycode(quint32 keycode, bool pressed, std::chrono::milliseconds pause = {});
+        // The key typing that keysym in the keyboard's current layout (X11Keymap::keycodeForKeysym).
+        static KeyStroke keysym(quint32 keysym, bool pressed, std::chrono::milliseconds pause = {});
     };
 
     static constexpr const char* ErrorDomain = "KeyEventPoster";
@@ -44,18 +46,30 @@ public:
     KeyEventPoster& operator=(const KeyEventPoster&) = delete;
 
     // Posts the strokes in order, each followed by its pause. Nothing is posted when the display
-    // or XTEST is missing or a stroke's virtual key has no key in the current keymap.
+    // or XTEST is missing or a stroke's virtual key or keysym has no key in the current keymap.
     std::optional<Error> post(const QList<KeyStroke>& strokes);
 
     // Presses the modifiers in order, taps the key, releases the modifiers in reverse order; the
-    // pause follows each stroke. All codes are virtual key codes.
+    // pause follows each stroke. The modifiers are virtual key codes.
     static QList<KeyStroke> chord(const QList<quint32>& modifiers, quint32 key, std::chrono::milliseconds pause);
+    static QList<KeyStroke> chord(const QList<quint32>& modifiers, const KeyStroke& key,
+                                  std::chrono::milliseconds pause);
+
+    // Whether modifiers other than those of allowedFlags (InputMonitor's ShiftFlag and
+    // ControlFlag) are in effect on the server now, held or latched; the locks (Caps Lock, Num
+    // Lock) do not count. Nothing without a display.
+    std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
+    // Releases, as one post, every modifier key the server holds down whose flag is not in
+    // keptFlags. The server ignores the release of a key that XTest did not press.
+    std::optional<Error> releaseModifiers(quint32 keptFlags);
 
     // How long after the sequence's pauses the monitor keeps waiting for our events.
     static constexpr std::chrono::milliseconds GuardWindow{1000};
 
 private:
     struct Connection;
+    // The connection, opened when needed; m_mutex held.
+    Connection& connection();
 
     InputMonitor& m_monitor;
     std::mutex m_mutex; // serialises posts; guards m_x

@@ -3,33 +3,6 @@
 #include "platform/InputMonitor.h"
 #include "platform/VirtualKeyTable.h"
 
-namespace {
-
-quint32 flagOf(quint32 virtualCode)
-{
-    using namespace VirtualKeyTable;
-    switch (virtualCode) {
-    case Shift:
-    case RightShift:
-        return InputMonitor::ShiftFlag;
-    case Control:
-    case RightControl:
-        return InputMonitor::ControlFlag;
-    case Option:
-    case RightOption:
-        return InputMonitor::OptionFlag;
-    case Command:
-    case RightCommand:
-        return InputMonitor::CommandFlag;
-    case Function:
-        return InputMonitor::FunctionFlag;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 std::optional<ModifierKeyTracker::Change> ModifierKeyTracker::press(int key, quint32 virtualCode, int source)
 {
     auto found = m_held.find(key);
@@ -86,7 +59,7 @@ quint32 ModifierKeyTracker::flags() const
 {
     quint32 result = m_capsLock ? InputMonitor::CapsLockFlag : 0;
     for (const Held& held : m_held)
-        result |= flagOf(held.virtualCode);
+        result |= VirtualKeyTable::modifierFlag(held.virtualCode);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "VirtualKeyTable.h"
 
+#include "platform/InputMonitor.h"
+
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
@@ -103,6 +105,28 @@ std::optional<quint32> modifierRoleForKeysym(quint32 keysym)
 bool isModifierCode(quint32 virtualCode)
 {
     return virtualCode >= RightCommand && virtualCode <= Function && virtualCode != CapsLock;
+}
+
+quint32 modifierFlag(quint32 virtualCode)
+{
+    switch (virtualCode) {
+    case Shift:
+    case RightShift:
+        return InputMonitor::ShiftFlag;
+    case Control:
+    case RightControl:
+        return InputMonitor::ControlFlag;
+    case Option:
+    case RightOption:
+        return InputMonitor::OptionFlag;
+    case Command:
+    case RightCommand:
+        return InputMonitor::CommandFlag;
+    case Function:
+        return InputMonitor::FunctionFlag;
+    default:
+        return 0;
+    }
 }
 
 } // namespace VirtualKeyTable

@@ -38,5 +38,7 @@ std::optional<quint32> keysymForVirtualCode(quint32 virtualCode);
 // locked modifier, not a held key.
 std::optional<quint32> modifierRoleForKeysym(quint32 keysym);
 bool isModifierCode(quint32 virtualCode);
+// The modifier flag of a modifier key (InputMonitor's ShiftFlag, …, FunctionFlag); 0 for others.
+quint32 modifierFlag(quint32 virtualCode);
 
 } // namespace VirtualKeyTable

@@ -60,14 +60,19 @@ bool X11Keymap::load(Display* display)
         [](XkbDescPtr desc) { XkbFreeKeyboard(desc, 0, True); });
     if (!keyboard)
         return false;
-    m_keysyms.fill(0);
+    for (auto& group : m_keysyms)
+        group.fill(0);
+    m_groupCounts.fill(0);
     m_keypadKeysyms.fill(0);
     for (int keycode = std::max<int>(kMinKeycode, keyboard->min_key_code);
          keycode <= std::min<int>(kMaxKeycode, keyboard->max_key_code); ++keycode) {
-        if (XkbKeyNumGroups(keyboard.get(), keycode) < 1)
+        const int groups = std::min<int>(XkbKeyNumGroups(keyboard.get(), keycode), MaxGroups);
+        if (groups < 1)
             continue;
-        const KeySym first = XkbKeySymEntry(keyboard.get(), keycode, 0, 0);
-        m_keysyms[keycode] = quint32(first);
+        m_groupCounts[keycode] = groups;
+        for (int group = 0; group < groups; ++group)
+            m_keysyms[group][keycode] = quint32(XkbKeySymEntry(keyboard.get(), keycode, 0, group));
+        const KeySym first = m_keysyms[0][keycode];
         if (IsKeypadKey(first) && XkbKeyGroupWidth(keyboard.get(), keycode, 0) > 1) {
             const KeySym numLock = XkbKeySymEntry(keyboard.get(), keycode, 1, 0);
             if (isNumLockKeypadKeysym(numLock))
@@ -80,19 +85,21 @@ bool X11Keymap::load(Display* display)
     if (XkbGetNames(display, XkbKeycodesNameMask, keyboard.get()) == Success && keyboard->names)
         keycodes = atomName(display, keyboard->names->keycodes);
     m_evdev = keycodes.isEmpty() ? rulesName(display) == "evdev" : keycodes.startsWith("evdev");
+    XkbStateRec state{};
+    m_activeGroup = XkbGetState(display, XkbUseCoreKbd, &state) == Success ? state.group : 0;
     return true;
 }
 
 quint32 X11Keymap::keysym(int keycode) const
 {
-    return keycode >= kMinKeycode && keycode <= kMaxKeycode ? m_keysyms[keycode] : 0;
+    return keycode >= kMinKeycode && keycode <= kMaxKeycode ? m_keysyms[0][keycode] : 0;
 }
 
 quint32 X11Keymap::mappingKeysym(int keycode) const
 {
     if (keycode < kMinKeycode || keycode > kMaxKeycode)
         return 0;
-    return m_keypadKeysyms[keycode] ? m_keypadKeysyms[keycode] : m_keysyms[keycode];
+    return m_keypadKeysyms[keycode] ? m_keypadKeysyms[keycode] : m_keysyms[0][keycode];
 }
 
 std::optional<quint32> X11Keymap::virtualCode(int keycode) const
@@ -126,5 +133,35 @@ std::optional<int> X11Keymap::keycodeForVirtualCode(quint32 virtualCode) const
         if (this->virtualCode(keycode) == virtualCode)
             return keycode;
     }
+    return std::nullopt;
+}
+
+std::optional<int> X11Keymap::keycodeInGroup(quint32 keysym, int group) const
+{
+    for (int keycode = kMinKeycode; keycode <= kMaxKeycode; ++keycode) {
+        const int groups = m_groupCounts[keycode];
+        // A key with fewer groups wraps the active group into its own range, as XKB does.
+        if (groups > 0 && m_keysyms[group % groups][keycode] == keysym)
+            return keycode;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> X11Keymap::keycodeForKeysym(quint32 keysym) const
+{
+    if (keysym == 0)
+        return std::nullopt;
+    if (const std::optional<int> active = keycodeInGroup(keysym, m_activeGroup))
+        return active;
+    for (int group = 0; group < MaxGroups; ++group) {
+        if (group == m_activeGroup)
+            continue;
+        if (const std::optional<int> other = keycodeInGroup(keysym, group))
+            return other;
+    }
+    const std::optional<quint32> code = VirtualKeyTable::virtualCodeForKeysym(keysym);
+    const std::optional<int> evdev = code ? VirtualKeyTable::evdevForVirtualCode(*code) : std::nullopt;
+    if (m_evdev && evdev)
+        return *evdev + VirtualKeyTable::X11KeycodeOffset;
     return std::nullopt;
 }
