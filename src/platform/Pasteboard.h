@@ -1,15 +1,64 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
-// The desktop's clipboard. GUI thread.
+#include <chrono>
+#include <optional>
+
+// The desktop's clipboard as the general pasteboard: what its owner offers, and content of ours
+// put on it. On X11 this is the CLIPBOARD selection, served by a window of our own on a thread of
+// its own, so that other applications read our content while the caller's thread sleeps.
+//
+// Threads: any; each call blocks for at most the time-outs stated.
 class Pasteboard {
 public:
+    using Clock = std::chrono::steady_clock;
+
+    // One target of the clipboard as its owner answered it.
+    struct Item {
+        QByteArray target; // "UTF8_STRING", "image/png", …
+        QByteArray type;   // the type of the answer, often the target itself
+        int format = 8;    // bits per unit: 8, 16 or 32
+        QByteArray data;   // as on the wire: format-32 units are 4 bytes each
+        bool operator==(const Item&) const = default;
+    };
+    using Snapshot = QList<Item>;
+
+    // Our content on the clipboard and what became of it.
+    struct Activity {
+        quint64 generation = 0;   // advanced each time we put content on the clipboard
+        bool owned = false;       // that content is still the clipboard's
+        quint64 ownerChanges = 0; // owner changes seen since we started, ours included
+        std::optional<Clock::time_point> lastServed; // the last request that content answered
+        bool operator==(const Activity&) const = default;
+    };
+
     virtual ~Pasteboard() = default;
 
-    // Replaces the clipboard's content with a plain text.
-    virtual void setString(const QString& text) = 0;
+    // Every data target of the clipboard's owner with its answer, in the owner's order; empty
+    // when nobody owns it. Side-effect and meta targets (TARGETS, MULTIPLE, TIMESTAMP,
+    // SAVE_TARGETS, DELETE, INSERT_SELECTION, INSERT_PROPERTY) are left out, and so is a target
+    // that gives no answer within 1 s. At most 3 s and 64 MiB in all.
+    virtual Snapshot snapshot() = 0;
+    // The owner's text, as UTF8_STRING, else as STRING (Latin-1); nothing when it offers neither
+    // within the time-out.
+    virtual std::optional<QString> string(std::chrono::milliseconds timeout) = 0;
+    // Takes the clipboard with the text as UTF8_STRING, "text/plain;charset=utf-8", TEXT and, for
+    // Latin-1 text, STRING. True once we own it (within 2 s).
+    virtual bool setString(const QString& text) = 0;
+    // Takes the clipboard offering no data at all, so that the next owner shows. True once we own it.
+    virtual bool clear() = 0;
+    // Puts a snapshot back as we own it: its items exactly (TARGETS and TIMESTAMP answered beside
+    // them); an empty snapshot gives up the clipboard if our content holds it.
+    virtual bool restore(const Snapshot& snapshot) = 0;
 
-    // The clipboard of this session (QClipboard's).
+    virtual Activity activity() = 0;
+    // Waits until the activity is no longer `seen` or the deadline passes; the activity then.
+    virtual Activity waitForActivity(const Activity& seen, Clock::time_point deadline) = 0;
+
+    // The clipboard of the X display that DISPLAY names; created on first use. When the process
+    // exits, content of ours still on the clipboard goes to the clipboard manager, when one runs.
     static Pasteboard& general();
 };

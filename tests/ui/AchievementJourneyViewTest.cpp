@@ -34,9 +34,20 @@ Item {
 }
 )";
 
+// Keeps the texts given; the journey only ever sets one.
 class FakePasteboard : public Pasteboard {
 public:
-    void setString(const QString& text) override { texts.append(text); }
+    Snapshot snapshot() override { return {}; }
+    std::optional<QString> string(std::chrono::milliseconds) override { return texts.value(texts.size() - 1); }
+    bool setString(const QString& text) override
+    {
+        texts.append(text);
+        return true;
+    }
+    bool clear() override { return true; }
+    bool restore(const Snapshot&) override { return true; }
+    Activity activity() override { return {}; }
+    Activity waitForActivity(const Activity& seen, Clock::time_point) override { return seen; }
     QStringList texts;
 };
 

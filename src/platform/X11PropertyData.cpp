@@ -1,0 +1,41 @@
+#include "X11PropertyData.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace X11PropertyData {
+
+int unitSize(int format)
+{
+    return format == 32 ? 4 : format == 16 ? 2 : 1;
+}
+
+QByteArray fromXlib(int format, const unsigned char* data, unsigned long units)
+{
+    if (format != 32)
+        return QByteArray(reinterpret_cast<const char*>(data), qsizetype(units) * unitSize(format));
+    QByteArray wire(qsizetype(units) * 4, Qt::Uninitialized);
+    const auto* longs = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < units; ++i) {
+        const auto unit = static_cast<uint32_t>(longs[i]);
+        std::memcpy(wire.data() + i * 4, &unit, 4);
+    }
+    return wire;
+}
+
+QByteArray toXlib(int format, const QByteArray& wire, int* units)
+{
+    *units = int(wire.size() / unitSize(format));
+    if (format != 32)
+        return wire.left(qsizetype(*units) * unitSize(format));
+    QByteArray longs(qsizetype(*units) * qsizetype(sizeof(long)), Qt::Uninitialized);
+    for (int i = 0; i < *units; ++i) {
+        uint32_t unit = 0;
+        std::memcpy(&unit, wire.constData() + qsizetype(i) * 4, 4);
+        const long value = long(unit);
+        std::memcpy(longs.data() + qsizetype(i) * qsizetype(sizeof(long)), &value, sizeof(long));
+    }
+    return longs;
+}
+
+} // namespace X11PropertyData

@@ -1,0 +1,183 @@
+#include "X11SelectionReader.h"
+
+#include "platform/X11PropertyData.h"
+#include "platform/XlibErrorTrap.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <poll.h>
+
+#include <cstring>
+
+namespace {
+
+using Clock = Pasteboard::Clock;
+
+QByteArray atomName(Display* display, Atom atom)
+{
+    if (atom == None)
+        return {};
+    char* name = XGetAtomName(display, atom);
+    const QByteArray result(name ? name : "");
+    if (name)
+        XFree(name);
+    return result;
+}
+
+// Waits for the next event of that type on the window which the predicate accepts; other events of
+// that type are dropped.
+template <typename Accept>
+bool waitFor(Display* display, Window window, int type, Clock::time_point deadline, XEvent* event, Accept accept)
+{
+    for (;;) {
+        while (XCheckTypedWindowEvent(display, window, type, event)) {
+            if (accept(*event))
+                return true;
+        }
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (remaining.count() <= 0)
+            return false;
+        XFlush(display);
+        pollfd connection{.fd = ConnectionNumber(display), .events = POLLIN};
+        ::poll(&connection, 1, int(remaining.count()));
+    }
+}
+
+} // namespace
+
+X11SelectionReader::X11SelectionReader(const char* selection)
+    : m_display(XOpenDisplay(nullptr))
+{
+    if (!m_display)
+        return;
+    XlibErrorTrap::adopt(m_display);
+    m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(m_display, m_window, PropertyChangeMask);
+    m_selection = XInternAtom(m_display, selection, False);
+    m_property = XInternAtom(m_display, "VORLIN_SELECTION", False);
+    m_incr = XInternAtom(m_display, "INCR", False);
+}
+
+X11SelectionReader::~X11SelectionReader()
+{
+    if (!m_display)
+        return;
+    XDestroyWindow(m_display, m_window);
+    XlibErrorTrap::forget(m_display);
+    XCloseDisplay(m_display);
+}
+
+bool X11SelectionReader::hasOwner()
+{
+    return m_display && XGetSelectionOwner(m_display, m_selection) != None;
+}
+
+std::optional<QList<QByteArray>> X11SelectionReader::targets(Clock::time_point deadline)
+{
+    const std::optional<Pasteboard::Item> answer = convert("TARGETS", deadline, 64 * 1024);
+    if (!answer || answer->format != 32)
+        return std::nullopt;
+    QList<QByteArray> names;
+    for (qsizetype at = 0; at + 4 <= answer->data.size(); at += 4) {
+        uint32_t atom = 0;
+        std::memcpy(&atom, answer->data.constData() + at, 4);
+        const QByteArray name = atomName(m_display, atom);
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+std::optional<Pasteboard::Item> X11SelectionReader::takeProperty()
+{
+    Pasteboard::Item item;
+    QByteArray data;
+    long offset = 0; // in 32-bit units, as XGetWindowProperty counts
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long units = 0;
+        unsigned long after = 0;
+        unsigned char* chunk = nullptr;
+        if (XGetWindowProperty(m_display, m_window, m_property, offset, 1 << 20, False, AnyPropertyType, &type, &format,
+                               &units, &after, &chunk)
+                != Success
+            || type == None) {
+            if (chunk)
+                XFree(chunk);
+            return std::nullopt;
+        }
+        item.format = format;
+        item.type = atomName(m_display, type);
+        data += X11PropertyData::fromXlib(format, chunk, units);
+        XFree(chunk);
+        if (after == 0)
+            break;
+        offset = long(data.size() / 4);
+    }
+    XDeleteProperty(m_display, m_window, m_property);
+    item.data = data;
+    return item;
+}
+
+std::optional<QByteArray> X11SelectionReader::receiveIncrementally(Pasteboard::Item& item, Clock::time_point deadline,
+                                                                   qsizetype maxBytes)
+{
+    QByteArray data;
+    XEvent event;
+    for (;;) {
+        const bool arrived = waitFor(m_display, m_window, PropertyNotify, deadline, &event, [this](const XEvent& e) {
+            return e.xproperty.atom == m_property && e.xproperty.state == PropertyNewValue;
+        });
+        if (!arrived)
+            return std::nullopt;
+        const std::optional<Pasteboard::Item> chunk = takeProperty();
+        if (!chunk)
+            return std::nullopt;
+        if (chunk->data.isEmpty()) {
+            item.type = chunk->type;
+            item.format = chunk->format;
+            return data;
+        }
+        data += chunk->data;
+        if (data.size() > maxBytes)
+            return std::nullopt;
+        item.type = chunk->type;
+        item.format = chunk->format;
+    }
+}
+
+std::optional<Pasteboard::Item> X11SelectionReader::convert(const QByteArray& target, Clock::time_point deadline,
+                                                            qsizetype maxBytes)
+{
+    if (!m_display)
+        return std::nullopt;
+    // Left over from an earlier read that gave up: never mistaken for this one's.
+    XSync(m_display, True);
+    XDeleteProperty(m_display, m_window, m_property);
+    const Atom targetAtom = XInternAtom(m_display, target.constData(), False);
+    XConvertSelection(m_display, m_selection, targetAtom, m_property, m_window, CurrentTime);
+    XEvent event;
+    const bool answered = waitFor(m_display, m_window, SelectionNotify, deadline, &event, [&](const XEvent& e) {
+        return e.xselection.selection == m_selection && e.xselection.target == targetAtom;
+    });
+    if (!answered || event.xselection.property == None)
+        return std::nullopt;
+    // The answer's own property change is queued by now; only later ones are INCR chunks.
+    while (XCheckTypedWindowEvent(m_display, m_window, PropertyNotify, &event)) {
+    }
+    std::optional<Pasteboard::Item> item = takeProperty();
+    if (!item)
+        return std::nullopt;
+    item->target = target;
+    if (item->type == "INCR") {
+        const std::optional<QByteArray> data = receiveIncrementally(*item, deadline, maxBytes);
+        if (!data)
+            return std::nullopt;
+        item->data = *data;
+    }
+    if (item->data.size() > maxBytes)
+        return std::nullopt;
+    return item;
+}

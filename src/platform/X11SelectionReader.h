@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+typedef struct _XDisplay Display;
+
+// Reads what the owner of an X selection offers, as a requestor on a connection and window of its
+// own: the owner's targets and the answer for one target, INCR transfers included. Every read
+// ends by its deadline. One thread at a time.
+class X11SelectionReader {
+public:
+    explicit X11SelectionReader(const char* selection = "CLIPBOARD");
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
+
+    bool isConnected() const { return m_display != nullptr; }
+    bool hasOwner();
+    // The target names the owner lists; nothing when it does not answer.
+    std::optional<QList<QByteArray>> targets(Pasteboard::Clock::time_point deadline);
+    // The owner's answer for the target; nothing when it refuses, does not answer in time or
+    // sends more than maxBytes.
+    std::optional<Pasteboard::Item> convert(const QByteArray& target, Pasteboard::Clock::time_point deadline,
+                                            qsizetype maxBytes);
+
+private:
+    // Reads and deletes the window's property; nothing when it is missing.
+    std::optional<Pasteboard::Item> takeProperty();
+    // The rest of an INCR transfer, chunk by chunk.
+    std::optional<QByteArray> receiveIncrementally(Pasteboard::Item& item, Pasteboard::Clock::time_point deadline,
+                                                   qsizetype maxBytes);
+
+    Display* m_display = nullptr;
+    unsigned long m_window = 0;
+    unsigned long m_selection = 0;
+    unsigned long m_property = 0;
+    unsigned long m_incr = 0;
+};
