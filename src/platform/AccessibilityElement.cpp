@@ -1,5 +1,9 @@
 #include "AccessibilityElement.h"
 
+#include "platform/EditableText.h"
+#include "platform/SelectedTextReplacement.h"
+
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -10,17 +14,10 @@
 
 namespace {
 
-constexpr int kBusTimeoutMs = 1500;
-
-// libatspi connects once per process; later calls only give the time-out.
+// libatspi connects once per process.
 bool ensureAtspi()
 {
-    static const bool ready = [] {
-        if (atspi_init() > 1) // 1: already initialised
-            return false;
-        atspi_set_timeout(kBusTimeoutMs, kBusTimeoutMs);
-        return true;
-    }();
+    static const bool ready = atspi_init() <= 1; // 1: already initialised
     return ready;
 }
 
@@ -73,28 +70,6 @@ std::optional<QRectF> extents(AtspiAccessible* object)
     return result;
 }
 
-// Depth-first, bounded, for the focused descendant.
-AtspiAccessible* findFocused(AtspiAccessible* object, int& budget)
-{
-    GError* error = nullptr;
-    const int count = atspi_accessible_get_child_count(object, &error);
-    if (failed(error))
-        return nullptr;
-    for (int i = 0; i < count && budget > 0; ++i, --budget) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &error);
-        if (failed(error) || !child)
-            continue;
-        if (hasState(child, ATSPI_STATE_FOCUSED))
-            return child;
-        if (AtspiAccessible* found = findFocused(child, budget)) {
-            g_object_unref(child);
-            return found;
-        }
-        g_object_unref(child);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 AccessibilityElement::AccessibilityElement(_AtspiAccessible* object)
@@ -113,6 +88,7 @@ std::optional<AccessibilityElement> AccessibilityElement::application(qint64 pro
 {
     if (!ensureAtspi())
         return std::nullopt;
+    atspi_set_timeout(int(DefaultTimeout.count()), int(DefaultTimeout.count()));
     auto desktop = owned(atspi_get_desktop(0));
     GError* error = nullptr;
     const int count = desktop ? atspi_accessible_get_child_count(desktop.get(), &error) : 0;
@@ -130,11 +106,23 @@ std::optional<AccessibilityElement> AccessibilityElement::application(qint64 pro
     return std::nullopt;
 }
 
+std::optional<AccessibilityElement> AccessibilityElement::reached(_AtspiAccessible* object) const
+{
+    if (!object)
+        return std::nullopt;
+    AccessibilityElement element(object);
+    element.m_timeout = m_timeout;
+    return element;
+}
+
 _AtspiAccessible* AccessibilityElement::object() const
 {
+    if (!ensureAtspi())
+        return nullptr;
+    atspi_set_timeout(int(m_timeout.count()), int(m_timeout.count())); // one thread: ours until the next call
     if (m_object)
         return m_object.get();
-    if (m_systemWide && ensureAtspi()) {
+    if (m_systemWide) {
         static AtspiAccessible* desktop = atspi_get_desktop(0); // kept for the process
         return desktop;
     }
@@ -156,8 +144,9 @@ std::optional<QVariant> AccessibilityElement::value(const QString& attribute) co
         const auto result = takeText(raw, error);
         return result ? std::optional<QVariant>(*result) : std::nullopt;
     };
-    const auto elementOf = [](AtspiAccessible* found) -> std::optional<QVariant> {
-        return found ? std::optional<QVariant>(QVariant::fromValue(AccessibilityElement(found))) : std::nullopt;
+    const auto elementOf = [this](AtspiAccessible* found) -> std::optional<QVariant> {
+        const std::optional<AccessibilityElement> element = reached(found);
+        return element ? std::optional<QVariant>(QVariant::fromValue(*element)) : std::nullopt;
     };
 
     if (attribute == QLatin1String("AXRole"))
@@ -180,8 +169,8 @@ std::optional<QVariant> AccessibilityElement::value(const QString& attribute) co
         return elementOf(parent);
     }
     if (attribute == QLatin1String("AXFocusedUIElement")) {
-        int budget = 5000;
-        return elementOf(findFocused(self, budget));
+        const AccessibilityLookup focused = focusedElement();
+        return focused.element ? std::optional<QVariant>(QVariant::fromValue(*focused.element)) : std::nullopt;
     }
     if (attribute == QLatin1String("AXChildren") || attribute == QLatin1String("AXWindows")) {
         const int count = atspi_accessible_get_child_count(self, &error);
@@ -192,7 +181,7 @@ std::optional<QVariant> AccessibilityElement::value(const QString& attribute) co
             AtspiAccessible* child = atspi_accessible_get_child_at_index(self, i, &error);
             if (failed(error) || !child)
                 return std::nullopt;
-            children.append(QVariant::fromValue(AccessibilityElement(child)));
+            children.append(QVariant::fromValue(*reached(child)));
         }
         return children;
     }
@@ -385,7 +374,7 @@ std::optional<AccessibilityElement> AccessibilityElement::elementAtPosition(floa
                         g_object_unref(inner);
                     break;
                 }
-                current = AccessibilityElement(inner);
+                current = *current.reached(inner);
             }
             return current;
         }
@@ -406,4 +395,166 @@ std::optional<QList<AccessibilityElement>> AccessibilityElement::elements(const 
         result.append(entry.value<AccessibilityElement>());
     }
     return result;
+}
+
+namespace {
+
+// A field's text and editable-text interfaces on the bus, in the units of its toolkit.
+class BusEditableText : public EditableText {
+public:
+    BusEditableText(AtspiText* text, AtspiEditableText* editable, AccessibleTextUnits units)
+        : m_text(text)
+        , m_editable(editable)
+        , m_units(units)
+    {
+    }
+
+    AccessibleTextUnits units() const override { return m_units; }
+
+    std::optional<QString> text() override
+    {
+        GError* error = nullptr;
+        return takeText(atspi_text_get_text(m_text, 0, -1, &error), error);
+    }
+
+    std::optional<Range> selection() override
+    {
+        GError* error = nullptr;
+        const int count = atspi_text_get_n_selections(m_text, &error);
+        if (failed(error))
+            return std::nullopt;
+        if (count <= 0)
+            return Range{};
+        AtspiRange* range = atspi_text_get_selection(m_text, 0, &error);
+        if (failed(error) || !range) {
+            g_free(range);
+            return std::nullopt;
+        }
+        const Range result{.start = range->start_offset, .end = range->end_offset};
+        g_free(range);
+        return result;
+    }
+
+    std::optional<int> caret() override
+    {
+        GError* error = nullptr;
+        const int offset = atspi_text_get_caret_offset(m_text, &error);
+        return failed(error) || offset < 0 ? std::nullopt : std::optional(offset);
+    }
+
+    bool insert(int offset, const QString& text, int length) override
+    {
+        GError* error = nullptr;
+        const QByteArray utf8 = text.toUtf8();
+        return atspi_editable_text_insert_text(m_editable, offset, utf8.constData(), length, &error) && !failed(error);
+    }
+
+    bool remove(int start, int end) override
+    {
+        GError* error = nullptr;
+        return atspi_editable_text_delete_text(m_editable, start, end, &error) && !failed(error);
+    }
+
+    bool setCaret(int offset) override
+    {
+        GError* error = nullptr;
+        return atspi_text_set_caret_offset(m_text, offset, &error) && !failed(error);
+    }
+
+    bool select(int start, int end) override
+    {
+        GError* error = nullptr;
+        if (atspi_text_set_selection(m_text, 0, start, end, &error) && !failed(error))
+            return true;
+        return atspi_text_add_selection(m_text, start, end, &error) && !failed(error);
+    }
+
+private:
+    AtspiText* m_text;             // not owned
+    AtspiEditableText* m_editable; // not owned
+    AccessibleTextUnits m_units;
+};
+
+} // namespace
+
+bool AccessibilityElement::setValue(const QString& attribute, const QVariant& value) const
+{
+    if (attribute != QLatin1String("AXSelectedText") || value.typeId() != QMetaType::QString
+        || !isAttributeSettable(attribute))
+        return false;
+    AtspiAccessible* self = object();
+    auto text = owned(atspi_accessible_get_text_iface(self));
+    auto editable = owned(atspi_accessible_get_editable_text_iface(self));
+    if (!text || !editable)
+        return false;
+    BusEditableText field(text.get(), editable.get(), AccessibleTextUnits::forToolkit(toolkitName().value_or(QString())));
+    return SelectedTextReplacement::replace(field, value.toString());
+}
+
+AccessibilityLookup AccessibilityElement::focusedElement() const
+{
+    AtspiAccessible* self = object();
+    if (!self)
+        return {.errorCode = ErrorInvalidElement};
+    auto collection = owned(atspi_accessible_get_collection_iface(self));
+    if (!collection)
+        return {.errorCode = ErrorNotImplemented, .errorDescription = QStringLiteral("no Collection interface")};
+    auto states = owned(atspi_state_set_new(nullptr));
+    atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
+    auto rule = owned(atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr,
+                                           ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
+                                           nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    GError* error = nullptr;
+    GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                   1, TRUE, &error);
+    if (error || !matches) {
+        AccessibilityLookup failure{.errorCode = std::chrono::milliseconds(elapsed.elapsed()) >= m_timeout ? ErrorCannotComplete
+                                                                                                : ErrorInvalidElement};
+        if (error)
+            failure.errorDescription = QString::fromUtf8(error->message);
+        g_clear_error(&error);
+        if (matches)
+            g_array_free(matches, TRUE);
+        return failure;
+    }
+    AccessibilityLookup found;
+    for (guint i = 0; i < matches->len; ++i) {
+        AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
+        if (i == 0)
+            found.element = reached(match);
+        else
+            g_object_unref(match);
+    }
+    g_array_free(matches, TRUE);
+    return found;
+}
+
+bool AccessibilityElement::isEditable() const
+{
+    AtspiAccessible* self = object();
+    return self && hasState(self, ATSPI_STATE_EDITABLE);
+}
+
+std::optional<QString> AccessibilityElement::toolkitName() const
+{
+    AtspiAccessible* self = object();
+    if (!self)
+        return std::nullopt;
+    GError* error = nullptr;
+    return takeText(atspi_accessible_get_toolkit_name(self, &error), error);
+}
+
+QString AccessibilityElement::debugDescription() const
+{
+    if (m_systemWide)
+        return QStringLiteral("AccessibilityElement(system-wide)");
+    AtspiAccessible* self = object();
+    if (!self)
+        return QStringLiteral("nil");
+    GError* error = nullptr;
+    const QString role = takeText(atspi_accessible_get_role_name(self, &error), error).value_or(QStringLiteral("?"));
+    const guint process = atspi_accessible_get_process_id(self, &error);
+    return QStringLiteral("AccessibilityElement(role: %1, pid: %2)").arg(role, failed(error) ? QStringLiteral("?") : QString::number(process));
 }

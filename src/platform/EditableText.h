@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/AccessibleTextUnits.h"
+
+#include <QString>
+
+#include <optional>
+
+// The calls on an editable text field of another application that replacing its selection needs,
+// with positions and lengths in the units of its toolkit. Every call may fail.
+class EditableText {
+public:
+    struct Range {
+        int start = 0;
+        int end = 0; // equal to start: nothing selected
+    };
+
+    virtual ~EditableText() = default;
+
+    virtual AccessibleTextUnits units() const = 0;
+    virtual std::optional<QString> text() = 0;
+    virtual std::optional<Range> selection() = 0;
+    virtual std::optional<int> caret() = 0;
+    virtual bool insert(int offset, const QString& text, int length) = 0;
+    virtual bool remove(int start, int end) = 0;
+    virtual bool setCaret(int offset) = 0;
+    virtual bool select(int start, int end) = 0;
+};
