@@ -17,6 +17,7 @@ struct RunningApplication {
     QString localizedName;   // may be empty
     qint64 processIdentifier = 0; // 0 when the window does not say
     QIcon icon;              // null when there is none
+    QString windowClass;     // the class of the window's WM_CLASS; may be empty
 };
 
 Q_DECLARE_METATYPE(RunningApplication)
@@ -49,6 +50,10 @@ public:
     // program's own included. A window without WM_CLASS names no application and is left out.
     // Empty without a display or a window manager's list.
     virtual QList<RunningApplication> runningApplications() = 0;
+
+    // Starts the desktop's own accessibility settings (AccessibilitySettingsCommand) and returns
+    // at once; false, and nothing started, on a desktop without a known one.
+    virtual bool openAccessibilitySettings();
 
     // The X11 implementation: the root window's _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST, then each
     // window's WM_CLASS, _NET_WM_PID and _NET_WM_ICON, with the desktop entries of the XDG data

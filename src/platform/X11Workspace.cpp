@@ -72,6 +72,7 @@ std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xc
         .bundleIdentifier = className,
         .localizedName = className,
         .processIdentifier = X11Connection::first<uint32_t>(x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL)).value_or(0),
+        .windowClass = className,
     };
     if (const auto entry = DesktopEntry::matching(entries, className, instance)) {
         application.bundleIdentifier = entry->id;
