@@ -1,0 +1,247 @@
+/* A GTK 3 window with one entry, for the text-input tests; the twin of QtTextTarget in another
+ * toolkit, with the same options and the same lines on standard output:
+ *   text <caret> "<text>"            after every change of the text or the caret (character units)
+ *   key press|release <key> <mods>   every key event: the lower-case key name, modifiers joined
+ *                                    by "+" (control, shift, alt, super) or "-"
+ *   clipboard-owned                  once it owns the clipboard (--clipboard-text)
+ *   ready <pid>                      once the entry has the focus in the active window
+ * Options: --text T, --select START:END, --caret N, --read-only, --paste-delay MS (the clipboard
+ * is read that long after a paste key), --copy-delay MS (it is written that long after a copy
+ * key), --wm-class CLASS, --clipboard-text T with --clipboard-png FILE (owns the clipboard with
+ * UTF8_STRING and image/png). Control+Shift+V and Control+Shift+C paste and copy too, as in a
+ * terminal. */
+#include <gtk/gtk.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static GtkWidget* entry;
+static GtkWidget* window;
+static int pasteDelayMs;
+static int copyDelayMs;
+static gboolean letPaste;
+static gboolean letCopy;
+static gchar* clipboardText;
+static gchar* clipboardPng;
+static gsize clipboardPngSize;
+
+static void printJsonString(const char* text)
+{
+    putchar('"');
+    for (const unsigned char* c = (const unsigned char*)text; *c; ++c) {
+        if (*c == '"' || *c == '\\')
+            printf("\\%c", *c);
+        else if (*c < 0x20)
+            printf("\\u%04x", *c);
+        else
+            putchar(*c);
+    }
+    putchar('"');
+}
+
+static void printText(void)
+{
+    printf("text %d ", gtk_editable_get_position(GTK_EDITABLE(entry)));
+    printJsonString(gtk_entry_get_text(GTK_ENTRY(entry)));
+    putchar('\n');
+    fflush(stdout);
+}
+
+static void textChanged(void)
+{
+    printText();
+}
+
+static gboolean keyEvent(GtkWidget* widget, GdkEventKey* event, gpointer data)
+{
+    (void)widget;
+    (void)data;
+    GString* mods = g_string_new(NULL);
+    const struct {
+        GdkModifierType mask;
+        const char* name;
+    } names[] = {{GDK_CONTROL_MASK, "control"}, {GDK_SHIFT_MASK, "shift"}, {GDK_MOD1_MASK, "alt"}, {GDK_MOD4_MASK, "super"}};
+    for (size_t i = 0; i < G_N_ELEMENTS(names); ++i) {
+        if (event->state & names[i].mask)
+            g_string_append_printf(mods, "%s%s", mods->len ? "+" : "", names[i].name);
+    }
+    const char* key = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
+    printf("key %s %s %s\n", event->type == GDK_KEY_PRESS ? "press" : "release", key ? key : "?",
+           mods->len ? mods->str : "-");
+    fflush(stdout);
+    g_string_free(mods, TRUE);
+
+    const GdkModifierType chord = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_MOD4_MASK);
+    if (event->type == GDK_KEY_PRESS && chord == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) {
+        const guint lower = gdk_keyval_to_lower(event->keyval);
+        if (lower == GDK_KEY_v || lower == GDK_KEY_c) {
+            g_signal_emit_by_name(entry, lower == GDK_KEY_v ? "paste-clipboard" : "copy-clipboard");
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+static gboolean delayedPaste(gpointer data)
+{
+    (void)data;
+    letPaste = TRUE;
+    g_signal_emit_by_name(entry, "paste-clipboard");
+    letPaste = FALSE;
+    return G_SOURCE_REMOVE;
+}
+
+static gboolean delayedCopy(gpointer data)
+{
+    (void)data;
+    letCopy = TRUE;
+    g_signal_emit_by_name(entry, "copy-clipboard");
+    letCopy = FALSE;
+    return G_SOURCE_REMOVE;
+}
+
+static void pasteRequested(GtkEntry* source, gpointer data)
+{
+    (void)data;
+    if (pasteDelayMs > 0 && !letPaste) {
+        g_signal_stop_emission_by_name(source, "paste-clipboard");
+        g_timeout_add(pasteDelayMs, delayedPaste, NULL);
+    }
+}
+
+static void copyRequested(GtkEntry* source, gpointer data)
+{
+    (void)data;
+    if (copyDelayMs > 0 && !letCopy) {
+        g_signal_stop_emission_by_name(source, "copy-clipboard");
+        g_timeout_add(copyDelayMs, delayedCopy, NULL);
+    }
+}
+
+enum { TargetText = 1, TargetPng = 2 };
+
+static void clipboardGet(GtkClipboard* clipboard, GtkSelectionData* selection, guint info, gpointer data)
+{
+    (void)clipboard;
+    (void)data;
+    if (info == TargetText)
+        gtk_selection_data_set_text(selection, clipboardText, -1);
+    else
+        gtk_selection_data_set(selection, gdk_atom_intern_static_string("image/png"), 8,
+                               (const guchar*)clipboardPng, (gint)clipboardPngSize);
+}
+
+static void clipboardCleared(GtkClipboard* clipboard, gpointer data)
+{
+    (void)clipboard;
+    (void)data;
+}
+
+static void ownClipboard(void)
+{
+    const GtkTargetEntry targets[] = {{"UTF8_STRING", 0, TargetText}, {"image/png", 0, TargetPng}};
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (gtk_clipboard_set_with_data(clipboard, targets, clipboardPng ? 2 : 1, clipboardGet, clipboardCleared, NULL)) {
+        puts("clipboard-owned");
+        fflush(stdout);
+    }
+}
+
+static gboolean announceReady(gpointer data)
+{
+    (void)data;
+    printf("ready %d\n", (int)getpid());
+    fflush(stdout);
+    return G_SOURCE_REMOVE;
+}
+
+static gboolean pollReady(gpointer data)
+{
+    const gint64* started = data;
+    const gboolean focused = gtk_window_is_active(GTK_WINDOW(window)) && gtk_widget_has_focus(entry);
+    if (!focused && g_get_monotonic_time() - *started < 10 * G_USEC_PER_SEC)
+        return G_SOURCE_CONTINUE;
+    g_timeout_add(200, announceReady, NULL);
+    return G_SOURCE_REMOVE;
+}
+
+int main(int argc, char* argv[])
+{
+    const char* text = "";
+    const char* wmClass = NULL;
+    int selectStart = -1;
+    int selectEnd = -1;
+    int caret = -1;
+    gboolean readOnly = FALSE;
+    for (int i = 1; i < argc; ++i) {
+        const char* value = i + 1 < argc ? argv[i + 1] : "";
+        if (!strcmp(argv[i], "--text"))
+            text = value, ++i;
+        else if (!strcmp(argv[i], "--select"))
+            sscanf(value, "%d:%d", &selectStart, &selectEnd), ++i;
+        else if (!strcmp(argv[i], "--caret"))
+            caret = atoi(value), ++i;
+        else if (!strcmp(argv[i], "--read-only"))
+            readOnly = TRUE;
+        else if (!strcmp(argv[i], "--paste-delay"))
+            pasteDelayMs = atoi(value), ++i;
+        else if (!strcmp(argv[i], "--copy-delay"))
+            copyDelayMs = atoi(value), ++i;
+        else if (!strcmp(argv[i], "--wm-class"))
+            wmClass = value, ++i;
+        else if (!strcmp(argv[i], "--clipboard-text"))
+            clipboardText = g_strdup(value), ++i;
+        else if (!strcmp(argv[i], "--clipboard-png")) {
+            if (!g_file_get_contents(value, &clipboardPng, &clipboardPngSize, NULL))
+                return 2;
+            ++i;
+        }
+    }
+    if (wmClass) {
+        gchar* instance = g_ascii_strdown(wmClass, -1);
+        g_set_prgname(instance);
+        gdk_set_program_class(wmClass);
+        g_free(instance);
+    }
+    gtk_init(&argc, &argv);
+    /* The selection given stays: focusing an entry would otherwise select all of it. */
+    g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE, NULL);
+
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "GTK text target");
+    gtk_window_set_default_size(GTK_WINDOW(window), 320, 60);
+    gtk_window_move(GTK_WINDOW(window), 420, 260);
+    entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), text);
+    gtk_editable_set_editable(GTK_EDITABLE(entry), !readOnly);
+    gtk_container_add(GTK_CONTAINER(window), entry);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(keyEvent), NULL);
+    g_signal_connect(window, "key-release-event", G_CALLBACK(keyEvent), NULL);
+    g_signal_connect(entry, "paste-clipboard", G_CALLBACK(pasteRequested), NULL);
+    g_signal_connect(entry, "copy-clipboard", G_CALLBACK(copyRequested), NULL);
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+    gtk_widget_grab_focus(entry);
+
+    const int length = (int)g_utf8_strlen(text, -1);
+    if (selectStart >= 0)
+        gtk_editable_select_region(GTK_EDITABLE(entry), selectStart, selectEnd);
+    else
+        gtk_editable_set_position(GTK_EDITABLE(entry), caret >= 0 ? caret : length);
+    g_signal_connect_swapped(entry, "changed", G_CALLBACK(textChanged), NULL);
+    g_signal_connect_swapped(entry, "notify::cursor-position", G_CALLBACK(textChanged), NULL);
+    printText();
+    if (clipboardText)
+        ownClipboard();
+
+    /* Ready once the entry really has the focus (a loaded machine maps the window late), and after
+     * 10 s at the latest; 200 ms later, so that the accessibility bridge has told the bus. */
+    static gint64 started;
+    started = g_get_monotonic_time();
+    g_timeout_add(50, pollReady, &started);
+    gtk_main();
+    return 0;
+}
