@@ -334,7 +334,7 @@ bool AccessibilityElement::isAttributeSettable(const QString& attribute) const
     if (!self)
         return false;
     if (attribute == QLatin1String("AXValue") || attribute == QLatin1String("AXSelectedText"))
-        return owned(atspi_accessible_get_editable_text_iface(self)) && hasState(self, ATSPI_STATE_EDITABLE);
+        return owned(atspi_accessible_get_editable_text_iface(self)) && isEditable();
     if (attribute == QLatin1String("AXFocused"))
         return owned(atspi_accessible_get_component_iface(self)) && hasState(self, ATSPI_STATE_FOCUSABLE);
     return false;
@@ -411,10 +411,17 @@ public:
 
     AccessibleTextUnits units() const override { return m_units; }
 
-    std::optional<QString> text() override
+    std::optional<QString> text(int start, int end) override
     {
         GError* error = nullptr;
-        return takeText(atspi_text_get_text(m_text, 0, -1, &error), error);
+        return takeText(atspi_text_get_text(m_text, start, end, &error), error);
+    }
+
+    std::optional<int> characterCount() override
+    {
+        GError* error = nullptr;
+        const int count = atspi_text_get_character_count(m_text, &error);
+        return failed(error) || count < 0 ? std::nullopt : std::optional(count);
     }
 
     std::optional<Range> selection() override
@@ -534,7 +541,8 @@ AccessibilityLookup AccessibilityElement::focusedElement() const
 bool AccessibilityElement::isEditable() const
 {
     AtspiAccessible* self = object();
-    return self && hasState(self, ATSPI_STATE_EDITABLE);
+    // Qt's bridge calls a read-only line edit editable and read-only at once.
+    return self && hasState(self, ATSPI_STATE_EDITABLE) && !hasState(self, ATSPI_STATE_READ_ONLY);
 }
 
 std::optional<QString> AccessibilityElement::toolkitName() const
@@ -543,7 +551,11 @@ std::optional<QString> AccessibilityElement::toolkitName() const
     if (!self)
         return std::nullopt;
     GError* error = nullptr;
-    return takeText(atspi_accessible_get_toolkit_name(self, &error), error);
+    // Bridges answer for the application's root only (Qt's gives nothing for its widgets).
+    auto application = owned(atspi_accessible_get_application(self, &error));
+    if (failed(error) || !application)
+        return std::nullopt;
+    return takeText(atspi_accessible_get_toolkit_name(application.get(), &error), error);
 }
 
 QString AccessibilityElement::debugDescription() const

@@ -69,7 +69,7 @@ public:
     // The focused element in this one's subtree, in one call (the AT-SPI Collection interface,
     // which ATK's bridge offers and Qt's does not: ErrorNotImplemented).
     AccessibilityLookup focusedElement() const;
-    // The editable state (a combo box with an entry, a text that accepts typing).
+    // Editable and not read-only (a combo box with an entry, a text that accepts typing).
     bool isEditable() const;
     // The toolkit behind the element's application ("Qt", "gtk", "Gecko", …).
     std::optional<QString> toolkitName() const;

@@ -18,7 +18,10 @@ public:
     virtual ~EditableText() = default;
 
     virtual AccessibleTextUnits units() const = 0;
-    virtual std::optional<QString> text() = 0;
+    // The text from start to end (-1: to the end). Bridges pass it as a C string: a part holding
+    // a zero character comes back cut short.
+    virtual std::optional<QString> text(int start = 0, int end = -1) = 0;
+    virtual std::optional<int> characterCount() = 0;
     virtual std::optional<Range> selection() = 0;
     virtual std::optional<int> caret() = 0;
     virtual bool insert(int offset, const QString& text, int length) = 0;

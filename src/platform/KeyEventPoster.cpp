@@ -173,7 +173,8 @@ std::optional<Error> KeyEventPoster::releaseModifiers(quint32 keptFlags)
         for (int keycode = 8; keycode < 256; ++keycode) {
             const bool down = (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
             const std::optional<quint32> role = down ? keymap.modifierRole(keycode) : std::nullopt;
-            if (role && !(VirtualKeyTable::modifierFlag(*role) & keptFlags))
+            const quint32 flag = role ? VirtualKeyTable::modifierFlag(*role) : 0;
+            if (flag && !(flag & keptFlags))
                 releases.append(KeyStroke::keycode(quint32(keycode), false));
         }
     }

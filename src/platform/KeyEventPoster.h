@@ -41,13 +41,14 @@ public:
 
     // monitor: told of every sequence before it is posted; not owned, must outlive the poster.
     explicit KeyEventPoster(InputMonitor& monitor);
-    ~KeyEventPoster();
+    virtual ~KeyEventPoster();
     KeyEventPoster(const KeyEventPoster&) = delete;
     KeyEventPoster& operator=(const KeyEventPoster&) = delete;
 
     // Posts the strokes in order, each followed by its pause. Nothing is posted when the display
     // or XTEST is missing or a stroke's virtual key or keysym has no key in the current keymap.
-    std::optional<Error> post(const QList<KeyStroke>& strokes);
+    // Virtual for tests that need a poster that fails.
+    virtual std::optional<Error> post(const QList<KeyStroke>& strokes);
 
     // Presses the modifiers in order, taps the key, releases the modifiers in reverse order; the
     // pause follows each stroke. The modifiers are virtual key codes.

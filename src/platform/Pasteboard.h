@@ -51,7 +51,7 @@ public:
     // Takes the clipboard offering no data at all, so that the next owner shows. True once we own it.
     virtual bool clear() = 0;
     // Puts a snapshot back as we own it: its items exactly (TARGETS and TIMESTAMP answered beside
-    // them); an empty snapshot gives up the clipboard if our content holds it.
+    // them); after an empty snapshot nobody owns the clipboard.
     virtual bool restore(const Snapshot& snapshot) = 0;
 
     virtual Activity activity() = 0;

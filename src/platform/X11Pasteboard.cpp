@@ -105,6 +105,9 @@ bool X11Pasteboard::restore(const Snapshot& snapshot)
 {
     if (!snapshot.isEmpty())
         return m_owner->own(snapshot);
+    // Taken and given up: whoever held it, nobody does now.
+    if (!m_owner->own({}))
+        return false;
     m_owner->release();
     return true;
 }

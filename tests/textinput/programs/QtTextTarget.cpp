@@ -87,7 +87,8 @@ protected:
         const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier
                                                                   | Qt::AltModifier | Qt::MetaModifier);
         const bool terminalChord = chord == (Qt::ControlModifier | Qt::ShiftModifier);
-        if (event->matches(QKeySequence::Paste) || (terminalChord && event->key() == Qt::Key_V)) {
+        // A read-only line edit's own handler ignores pastes; this one must too.
+        if (!isReadOnly() && (event->matches(QKeySequence::Paste) || (terminalChord && event->key() == Qt::Key_V))) {
             QTimer::singleShot(pasteDelayMs, this, &QLineEdit::paste);
             return;
         }

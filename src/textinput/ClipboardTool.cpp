@@ -1,0 +1,166 @@
+#include "ClipboardTool.h"
+
+#include "platform/InputMonitor.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/VirtualKeyTable.h"
+#include "util/Logger.h"
+#include "util/SettingsManager.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = Pasteboard::Clock;
+using KeyStroke = KeyEventPoster::KeyStroke;
+
+constexpr auto kWriteSettle = 50ms;
+constexpr auto kKeyPause = 50ms;
+constexpr auto kRestoreWait = 10ms;
+constexpr auto kEnhancedRestoreWait = 1000ms;
+constexpr auto kAfterLastRequest = 150ms;
+constexpr auto kUnreadPaste = 1500ms;
+constexpr auto kLongestPasteWait = 5s; // a target still reading then has had its time
+constexpr auto kModifierWait = 500ms;
+constexpr auto kModifierPoll = 10ms;
+constexpr auto kCopyEarliest = 100ms;
+constexpr auto kCopyLatest = 500ms;
+constexpr auto kCopyRead = 1000ms;
+
+quint32 chordFlags(ClipboardTool::Chords chords)
+{
+    return InputMonitor::ControlFlag | (chords == ClipboardTool::Chords::Terminal ? InputMonitor::ShiftFlag : 0);
+}
+
+// Control (and Shift for a terminal) held around a tap of the key that types the letter; the
+// pauses follow the key's press and the chord's last release.
+QList<KeyStroke> chordStrokes(ClipboardTool::Chords chords, quint32 letterKeysym, std::chrono::milliseconds afterRelease)
+{
+    QList<quint32> modifiers{VirtualKeyTable::Control};
+    if (chords == ClipboardTool::Chords::Terminal)
+        modifiers.append(VirtualKeyTable::Shift);
+    QList<KeyStroke> strokes = KeyEventPoster::chord(modifiers, KeyStroke::keysym(letterKeysym, true), {});
+    const qsizetype letterDown = modifiers.size();
+    strokes[letterDown].pauseAfter = kKeyPause;
+    strokes.last().pauseAfter = afterRelease;
+    return strokes;
+}
+
+} // namespace
+
+ClipboardTool::ClipboardTool(Pasteboard& pasteboard, KeyEventPoster& poster)
+    : m_pasteboard(pasteboard)
+    , m_poster(poster)
+{
+}
+
+std::optional<Pasteboard::Snapshot> ClipboardTool::backupPasteboard()
+{
+    Pasteboard::Snapshot snapshot = m_pasteboard.snapshot();
+    return snapshot.isEmpty() ? std::nullopt : std::optional(std::move(snapshot));
+}
+
+void ClipboardTool::restorePasteboard(const Pasteboard::Snapshot& snapshot)
+{
+    m_pasteboard.restore(snapshot);
+}
+
+bool ClipboardTool::inputText(const QString& text, Chords chords)
+{
+    const Pasteboard::Snapshot snapshot = backupPasteboard().value_or(Pasteboard::Snapshot());
+    const bool written = m_pasteboard.setString(text);
+    const Pasteboard::Activity ours = m_pasteboard.activity();
+    std::this_thread::sleep_for(kWriteSettle);
+    if (!written) {
+        VLOG_INFO(QStringLiteral("无法设置新文本到剪贴板"));
+        restorePasteboard(snapshot);
+        return false;
+    }
+    const Clock::time_point pasteStarted = Clock::now();
+    if (!simulatePaste(chords)) {
+        const Pasteboard::Activity after = m_pasteboard.activity();
+        if (after.generation == ours.generation && after.owned)
+            restorePasteboard(snapshot);
+        return false;
+    }
+    if (waitUntilRead(ours, pasteStarted))
+        restorePasteboard(snapshot);
+    VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文本"));
+    return true;
+}
+
+bool ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_point pasteStarted)
+{
+    const bool enhanced = SettingsManager::defaults().string(QLatin1String(EnhancementKey)) == QLatin1String("true");
+    const Clock::time_point earliest = Clock::now() + (enhanced ? kEnhancedRestoreWait : kRestoreWait);
+    const Clock::time_point latest = pasteStarted + kLongestPasteWait;
+    Pasteboard::Activity now = m_pasteboard.activity();
+    for (;;) {
+        if (now.generation != ours.generation || !now.owned)
+            return false;
+        const bool read = now.lastServed && *now.lastServed >= pasteStarted;
+        const Clock::time_point due =
+            std::min(latest, std::max(earliest, read ? *now.lastServed + kAfterLastRequest : pasteStarted + kUnreadPaste));
+        if (Clock::now() >= due)
+            return true;
+        now = m_pasteboard.waitForActivity(now, due);
+    }
+}
+
+bool ClipboardTool::simulatePaste(Chords chords)
+{
+    const Clock::time_point giveUp = Clock::now() + kModifierWait;
+    while (m_poster.hasModifiersBeyond(chordFlags(chords)).value_or(false) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(kModifierPoll);
+    if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, XK_v, kKeyPause))) {
+        VLOG_INFO(QStringLiteral("无法发送粘贴按键: ") + error->description);
+        return false;
+    }
+    return true;
+}
+
+bool ClipboardTool::sendCopy(Chords chords)
+{
+    const quint32 own = chordFlags(chords);
+    if (m_poster.hasModifiersBeyond(own).value_or(false)) {
+        m_poster.releaseModifiers(own);
+        // Shift would turn Control+C into Control+Shift+C, which opens a browser's developer tools.
+        if (chords != Chords::Terminal && m_poster.hasModifiersBeyond(own).value_or(false)) {
+            VLOG_INFO(QStringLiteral("[GetSelectedText] 仍有其他修饰键按下，不发送复制按键"));
+            return false;
+        }
+    }
+    if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, XK_c, {}))) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] 无法发送复制按键: ") + error->description);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> ClipboardTool::copySelection(Chords chords)
+{
+    const Pasteboard::Snapshot snapshot = backupPasteboard().value_or(Pasteboard::Snapshot());
+    if (!m_pasteboard.clear()) {
+        restorePasteboard(snapshot);
+        return std::nullopt;
+    }
+    const Pasteboard::Activity cleared = m_pasteboard.activity();
+    if (!sendCopy(chords)) {
+        restorePasteboard(snapshot);
+        return std::nullopt;
+    }
+    const Clock::time_point keysUp = Clock::now();
+    Pasteboard::Activity now = cleared;
+    while (now.generation == cleared.generation && now.owned && Clock::now() < keysUp + kCopyLatest)
+        now = m_pasteboard.waitForActivity(now, keysUp + kCopyLatest);
+    std::optional<QString> copied;
+    if (now.generation == cleared.generation && !now.owned) { // another client took the clipboard
+        std::this_thread::sleep_until(keysUp + kCopyEarliest);
+        copied = m_pasteboard.string(kCopyRead);
+    }
+    restorePasteboard(snapshot);
+    return copied;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/AccessibilityElement.h"
+#include "platform/Alert.h"
+#include "platform/Workspace.h"
+#include "textinput/ClipboardTool.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class KeyEventPoster;
+class Pasteboard;
+class ScreenLock;
+
+// Typing a text into the focused application and reading its selection. The text goes into the
+// focused field through the accessibility bus first, and by a paste through the clipboard when
+// that fails; the selection is read through the bus, else (getSelectedTextBySimulatingCopy) by a
+// copy. Every step is logged at INFO, never a field's text, a selection or the typed text. While
+// the screen is locked nothing is typed, pasted or copied: a locker holds the keyboard.
+//
+// The permission alert is shown from the main queue after the call that found the permission
+// missing has returned, and only one at a time.
+//
+// Threads: main thread only. Calls block it: accessibility calls wait up to 5 s for their answer
+// (the tree search stops after 2 s), a paste at least 0.16 s (1.15 s with the enhancement
+// setting) and at most about 5.5 s, a copy about 0.2 s and at most 1.6 s.
+class TextInputMgr {
+public:
+    // "appName", "bundleId" and "processId"; empty when no application is frontmost.
+    using ApplicationDescription = QMap<QString, QString>;
+
+    static constexpr const char* AccessibilityMethod = "accessibility";
+    static constexpr const char* ClipboardMethod = "clipboard";
+    static constexpr const char* UnknownMethod = "unknown";
+
+    struct InputResult {
+        ApplicationDescription application;
+        QString method; // AccessibilityMethod, ClipboardMethod or UnknownMethod
+    };
+
+    struct Options {
+        Workspace* workspace = nullptr;   // not owned
+        Pasteboard* pasteboard = nullptr; // not owned
+        KeyEventPoster* poster = nullptr; // not owned
+        ScreenLock* screenLock = nullptr; // not owned; none: never locked
+        std::function<bool()> isProcessTrusted;
+        std::function<bool()> hasSyntheticInput;
+        std::function<void(const Alert::Content& content, std::function<void()> dismissed)> showAlert;
+        qint64 ownProcessId = 0; // windows of this process are typed into through Qt itself
+    };
+
+    // On the desktop's workspace, the general pasteboard, the process's key poster and screen
+    // lock; created on first use, on the main thread.
+    static TextInputMgr& shared();
+
+    explicit TextInputMgr(Options options);
+
+    InputResult inputTextToFocusedField(const QString& text);
+    bool inputByAccessibility(const QString& text);
+    // Trusted: the accessibility bus is on and the X server takes synthetic keys. Otherwise the
+    // alert is queued (see above) and, once dismissed, the desktop's accessibility settings open.
+    bool checkAccessibilityPermissions();
+    std::optional<RunningApplication> getFrontmostApp();
+    std::optional<AccessibilityElement> getAppRootElement(const RunningApplication& application);
+    std::optional<AccessibilityElement> getFocusedTextField(const AccessibilityElement& application);
+    // Depth first, in child order; at most 5000 elements, 64 levels and 2 s.
+    std::optional<AccessibilityElement> findFocusedTextFieldRecursively(const AccessibilityElement& element);
+    bool isTextInputElement(const AccessibilityElement& element);
+    bool isElementFocused(const AccessibilityElement& element);
+
+    std::optional<QString> getSelectedText();
+    std::optional<QString> getSelectedTextBySimulatingCopy();
+
+    ClipboardTool& clipboardTool() { return m_clipboardTool; }
+
+    static inline const QString AlertMessage = QStringLiteral("需要辅助功能权限");
+    static inline const QString AlertInformativeText =
+        QStringLiteral("请在系统设置 > 辅助功能中开启辅助技术支持，或在本应用的权限引导中开启。");
+
+private:
+    struct SearchBudget;
+
+    std::optional<AccessibilityElement> search(const AccessibilityElement& element, int depth, SearchBudget& budget);
+    // The frontmost application is this process, whose windows take text through Qt.
+    bool isOwnApplication(const std::optional<RunningApplication>& application) const;
+    bool isScreenLocked() const;
+    static ClipboardTool::Chords chordsFor(const std::optional<RunningApplication>& application);
+    static ApplicationDescription describe(const std::optional<RunningApplication>& application);
+    void queuePermissionAlert();
+
+    Options m_options;
+    ClipboardTool m_clipboardTool;
+    bool m_alertQueued = false; // from the queueing until the alert is dismissed
+};

@@ -1,0 +1,168 @@
+// The clipboard between clients of the test environment's X server: every target read and put
+// back exactly, large ones in INCR chunks both ways, and our content handed over at exit.
+#include "platform/X11ClipboardOwner.h"
+#include "platform/X11Pasteboard.h"
+#include "platform/X11SelectionReader.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+QByteArray atoms32(std::initializer_list<uint32_t> values)
+{
+    QByteArray wire;
+    for (const uint32_t value : values)
+        wire.append(reinterpret_cast<const char*>(&value), 4);
+    return wire;
+}
+
+// A clipboard manager on a connection of its own: answers SAVE_TARGETS by reading the clipboard.
+class FakeClipboardManager {
+public:
+    FakeClipboardManager()
+        : m_display(XOpenDisplay(nullptr))
+    {
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+        m_manager = XInternAtom(m_display, "CLIPBOARD_MANAGER", False);
+        XSetSelectionOwner(m_display, m_manager, m_window, CurrentTime);
+        XSync(m_display, False);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeClipboardManager()
+    {
+        m_stop = true;
+        m_thread.join();
+        XCloseDisplay(m_display);
+    }
+    bool isOwner() { return XGetSelectionOwner(m_display, m_manager) == m_window; }
+
+    std::atomic<bool> asked = false;
+    QByteArray saved; // the UTF8_STRING it read, once asked
+
+private:
+    void serve()
+    {
+        const Atom saveTargets = XInternAtom(m_display, "SAVE_TARGETS", False);
+        while (!m_stop) {
+            pollfd connection{.fd = ConnectionNumber(m_display), .events = POLLIN};
+            ::poll(&connection, 1, 20);
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type != SelectionRequest || event.xselectionrequest.target != saveTargets)
+                    continue;
+                X11SelectionReader reader;
+                if (const auto item = reader.convert("UTF8_STRING", Pasteboard::Clock::now() + 1s, 1 << 20))
+                    saved = item->data;
+                XSelectionEvent reply{.type = SelectionNotify, .display = m_display,
+                                      .requestor = event.xselectionrequest.requestor,
+                                      .selection = event.xselectionrequest.selection,
+                                      .target = saveTargets, .property = event.xselectionrequest.property,
+                                      .time = event.xselectionrequest.time};
+                XSendEvent(m_display, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+                XFlush(m_display);
+                asked = true;
+            }
+        }
+    }
+
+    Display* m_display;
+    Window m_window = 0;
+    Atom m_manager = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+class X11PasteboardTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env"; }
+};
+
+} // namespace
+
+TEST_F(X11PasteboardTest, EveryTargetIsReadAndPutBackExactlyLargeOnesInChunks)
+{
+    const Pasteboard::Snapshot items{
+        {.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QStringLiteral("文字").toUtf8()},
+        {.target = "image/png", .type = "image/png", .data = pattern(3 * 1024 * 1024 + 5)},
+        {.target = "x-special/numbers", .type = "CARDINAL", .format = 32, .data = atoms32({1, 0xffffffffu, 42})},
+        {.target = "text/html", .type = "text/html", .format = 16, .data = QByteArray("\x3c\x00\x62\x00", 4)},
+    };
+    X11ClipboardOwner other;
+    ASSERT_TRUE(other.own(items));
+
+    X11Pasteboard pasteboard;
+    const Pasteboard::Snapshot snapshot = pasteboard.snapshot();
+    EXPECT_EQ(snapshot, items) << "TARGETS and TIMESTAMP are not data";
+
+    ASSERT_TRUE(pasteboard.setString(QStringLiteral("暂时")));
+    ASSERT_TRUE(pasteboard.restore(snapshot));
+    EXPECT_EQ(X11Pasteboard().snapshot(), items);
+}
+
+TEST_F(X11PasteboardTest, TextIsOfferedAsEveryTextTargetAndLatin1OnlyWhereItFits)
+{
+    X11Pasteboard pasteboard;
+    ASSERT_TRUE(pasteboard.setString(QStringLiteral("café")));
+    X11Pasteboard reader;
+    EXPECT_EQ(reader.string(1s), QStringLiteral("café"));
+    QList<QByteArray> targets;
+    for (const Pasteboard::Item& item : reader.snapshot())
+        targets.append(item.target);
+    EXPECT_EQ(targets, (QList<QByteArray>{"UTF8_STRING", "text/plain;charset=utf-8", "TEXT", "STRING"}));
+    EXPECT_EQ(X11SelectionReader().convert("STRING", Pasteboard::Clock::now() + 1s, 100)->data, QByteArray("caf\xe9"));
+
+    ASSERT_TRUE(pasteboard.setString(QStringLiteral("咖啡")));
+    EXPECT_FALSE(X11SelectionReader().convert("STRING", Pasteboard::Clock::now() + 1s, 100));
+    EXPECT_EQ(reader.string(1s), QStringLiteral("咖啡"));
+}
+
+TEST_F(X11PasteboardTest, OwnershipIsFollowedAndAnEmptyRestoreLeavesNoOwner)
+{
+    X11Pasteboard pasteboard;
+    ASSERT_TRUE(pasteboard.setString(QStringLiteral("ours")));
+    const Pasteboard::Activity ours = pasteboard.activity();
+    EXPECT_TRUE(ours.owned);
+
+    X11ClipboardOwner other;
+    ASSERT_TRUE(other.own({{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "theirs"}}));
+    const Pasteboard::Activity after = pasteboard.waitForActivity(ours, Pasteboard::Clock::now() + 2s);
+    EXPECT_FALSE(after.owned);
+    EXPECT_EQ(after.generation, ours.generation);
+
+    ASSERT_TRUE(pasteboard.restore({}));
+    X11SelectionReader reader;
+    EXPECT_FALSE(reader.hasOwner());
+    EXPECT_EQ(pasteboard.snapshot(), Pasteboard::Snapshot());
+    EXPECT_EQ(pasteboard.string(200ms), std::nullopt);
+}
+
+TEST_F(X11PasteboardTest, OurContentGoesToTheClipboardManagerAtExit)
+{
+    FakeClipboardManager manager;
+    ASSERT_TRUE(manager.isOwner());
+    {
+        X11Pasteboard pasteboard;
+        ASSERT_TRUE(pasteboard.setString(QStringLiteral("留下来")));
+    }
+    EXPECT_TRUE(manager.asked);
+    EXPECT_EQ(manager.saved, QStringLiteral("留下来").toUtf8());
+}

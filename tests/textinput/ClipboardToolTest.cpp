@@ -1,0 +1,168 @@
+// The paste's timing against a pasteboard whose other clients the test plays: the user's clipboard
+// returns only once the target has read the text, never over another client's, and at once when
+// the paste could not go out.
+#include "platform/KeyEventPoster.h"
+#include "support/FakeInputMonitor.h"
+#include "textinput/ClipboardTool.h"
+#include "util/SettingsManager.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = Pasteboard::Clock;
+
+const Pasteboard::Snapshot kUserClipboard{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "user"}};
+
+// A clipboard in memory: what others read, and when our content answered them.
+class FakePasteboard : public Pasteboard {
+    template <typename F>
+    auto locked(F f)
+    {
+        std::lock_guard lock(m_mutex);
+        return f();
+    }
+
+public:
+    Snapshot snapshot() override { return locked([&] { return m_content; }); }
+    std::optional<QString> string(std::chrono::milliseconds) override { return std::nullopt; }
+    bool setString(const QString& text) override
+    {
+        return own({{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = text.toUtf8()}});
+    }
+    bool clear() override { return own({}); }
+    bool restore(const Snapshot& snapshot) override
+    {
+        locked([&] { restoredAt = Clock::now(); });
+        return own(snapshot);
+    }
+    Activity activity() override { return locked([&] { return m_activity; }); }
+    Activity waitForActivity(const Activity& seen, Clock::time_point deadline) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_until(lock, deadline, [&] { return m_activity != seen; });
+        return m_activity;
+    }
+
+    // Another client reads our content / takes the clipboard.
+    void read() { change([](Activity& a) { a.lastServed = Clock::now(); }); }
+    void takeOver(const Snapshot& content)
+    {
+        change([&](Activity& a) {
+            m_content = content;
+            a.owned = false;
+        });
+    }
+
+    std::optional<Clock::time_point> restoredAt;
+
+private:
+    void change(const std::function<void(Activity&)>& f)
+    {
+        locked([&] { f(m_activity); });
+        m_changed.notify_all();
+    }
+    bool own(const Snapshot& content)
+    {
+        change([&](Activity& a) {
+            m_content = content;
+            ++a.generation;
+            a.owned = true;
+            a.lastServed.reset();
+        });
+        return true;
+    }
+
+    std::mutex m_mutex; // guards everything
+    std::condition_variable m_changed;
+    Snapshot m_content = kUserClipboard;
+    Activity m_activity;
+};
+
+// Posts nothing; runs what the "target" does when the keys would have arrived.
+class ScriptedPoster : public KeyEventPoster {
+public:
+    using KeyEventPoster::KeyEventPoster;
+    std::optional<Error> post(const QList<KeyStroke>& strokes) override
+    {
+        posted.append(strokes);
+        postedAt = Clock::now();
+        if (onPost)
+            onPost();
+        return failure;
+    }
+    QList<QList<KeyStroke>> posted;
+    Clock::time_point postedAt;
+    std::function<void()> onPost;
+    std::optional<Error> failure;
+};
+
+class ClipboardToolTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_reader.joinable())
+            m_reader.join();
+        SettingsManager::defaults().remove(QLatin1String(ClipboardTool::EnhancementKey));
+    }
+    // The target reads the clipboard that long after the keys.
+    void readAfter(std::chrono::milliseconds delay)
+    {
+        m_poster.onPost = [this, delay] {
+            m_reader = std::thread([this, delay] {
+                std::this_thread::sleep_for(delay);
+                readAt = Clock::now();
+                m_pasteboard.read();
+            });
+        };
+    }
+
+    FakeInputMonitor m_monitor;
+    FakePasteboard m_pasteboard;
+    ScriptedPoster m_poster{m_monitor};
+    ClipboardTool m_tool{m_pasteboard, m_poster};
+    std::thread m_reader;
+    Clock::time_point readAt;
+};
+
+} // namespace
+
+TEST_F(ClipboardToolTest, TheClipboardReturnsAfterTheTargetsLateRead)
+{
+    readAfter(400ms);
+    EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
+    ASSERT_TRUE(m_pasteboard.restoredAt);
+    EXPECT_GE(*m_pasteboard.restoredAt, readAt + 150ms);
+    EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+}
+
+TEST_F(ClipboardToolTest, WithTheEnhancementTheTextStaysASecondEvenWhenReadAtOnce)
+{
+    SettingsManager::defaults().setString(QLatin1String(ClipboardTool::EnhancementKey), QStringLiteral("true"));
+    readAfter(0ms);
+    EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
+    ASSERT_TRUE(m_pasteboard.restoredAt);
+    EXPECT_GE(*m_pasteboard.restoredAt, m_poster.postedAt + 1000ms);
+}
+
+TEST_F(ClipboardToolTest, AnotherClientsClipboardIsNeverOverwritten)
+{
+    const Pasteboard::Snapshot other{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "other"}};
+    m_poster.onPost = [&] { m_pasteboard.takeOver(other); };
+    EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
+    EXPECT_FALSE(m_pasteboard.restoredAt);
+    EXPECT_EQ(m_pasteboard.snapshot(), other);
+}
+
+TEST_F(ClipboardToolTest, AChordThatCouldNotBeSentGivesTheClipboardBackAtOnce)
+{
+    m_poster.failure = Error{.domain = KeyEventPoster::ErrorDomain, .code = 1, .description = "no XTEST"};
+    EXPECT_FALSE(m_tool.inputText(QStringLiteral("文字")));
+    EXPECT_TRUE(m_pasteboard.restoredAt);
+    EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+}

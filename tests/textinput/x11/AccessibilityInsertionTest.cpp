@@ -1,0 +1,192 @@
+// Text written into the focused field of another application through the accessibility bus, and
+// into a field of this process through Qt.
+#include "support/LogCapture.h"
+#include "textinput/x11/TextInputX11Fixture.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace {
+
+struct InsertionCase {
+    const char* name;
+    TextTarget::Toolkit toolkit;
+    QString before;
+    std::optional<std::pair<int, int>> selection;
+    int caret = 0;
+    QString inserted;
+    QString after;
+    int caretAfter = 0;
+};
+
+const QString kChinese = QStringLiteral("你好，世界");
+const QString kEmoji = QStringLiteral("ok 👍🏽 好");
+
+std::vector<InsertionCase> insertionCases()
+{
+    std::vector<InsertionCase> cases;
+    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk}) {
+        for (const QString& inserted : {kChinese, kEmoji}) {
+            const int length = int(inserted.toUcs4().size());
+            cases.push_back({"caret inside", toolkit, QStringLiteral("前文after"), std::nullopt, 2, inserted,
+                             QStringLiteral("前文") + inserted + QStringLiteral("after"), 2 + length});
+            cases.push_back({"selection replaced", toolkit, QStringLiteral("a😀选中的b"), std::pair(1, 5), 0, inserted,
+                             QStringLiteral("a") + inserted + QStringLiteral("b"), 1 + length});
+            cases.push_back({"empty field", toolkit, QString(), std::nullopt, 0, inserted, inserted, length});
+        }
+    }
+    return cases;
+}
+
+QString caseName(const InsertionCase& c)
+{
+    return QStringLiteral("%1 %2 %3").arg(c.toolkit == TextTarget::Toolkit::Qt ? "Qt" : "GTK", c.name,
+                                          c.inserted == kChinese ? "Chinese" : "emoji");
+}
+
+// The messages of the log lines, without time, place and level.
+QStringList messages(const QString& log)
+{
+    QStringList result;
+    for (const QString& line : log.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QLatin1String(" - "));
+        if (line.contains(QLatin1String("[INFO]")) && at >= 0)
+            result.append(line.mid(at + 3));
+    }
+    return result;
+}
+
+// Whether the wanted messages occur in this order among all of them (each a prefix of a line).
+bool inOrder(const QStringList& all, const QStringList& wanted)
+{
+    qsizetype at = 0;
+    for (const QString& message : wanted) {
+        while (at < all.size() && !all[at].startsWith(message))
+            ++at;
+        if (at == all.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(TextInputX11Test, TheFieldHoldsItsOldTextWithTheNewInPlaceAndTheCaretAfterIt)
+{
+    holdUserClipboard();
+    const Pasteboard::Snapshot before = clipboardNow();
+    for (const InsertionCase& c : insertionCases()) {
+        SCOPED_TRACE(caseName(c).toStdString());
+        TextTarget target({.toolkit = c.toolkit, .text = c.before, .selection = c.selection,
+                           .caret = c.selection ? std::nullopt : std::optional(c.caret)});
+        ASSERT_TRUE(target.isReady());
+        const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(c.inserted);
+        EXPECT_EQ(result.method, QLatin1String(TextInputMgr::AccessibilityMethod));
+        EXPECT_EQ(result.application.value(QStringLiteral("processId")), QString::number(target.pid()));
+        EXPECT_TRUE(target.waitForText(c.after)) << target.field().text.toStdString();
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return target.field().caret == c.caretAfter; }))
+            << target.field().caret;
+        EXPECT_EQ(target.keys(), QStringList()) << "no key was sent";
+    }
+    EXPECT_EQ(m_pasteboard->activity().generation, 0u) << "the clipboard was never taken";
+    EXPECT_EQ(clipboardNow(), before);
+}
+
+TEST_F(TextInputX11Test, AReadOnlyFieldKeepsItsText)
+{
+    holdUserClipboard();
+    TextTarget::Options options = qt(QStringLiteral("只读"));
+    options.readOnly = true;
+    TextTarget target(options);
+    ASSERT_TRUE(target.isReady());
+    // The bus refuses the write; the paste that follows changes nothing either.
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kChinese).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    TestEnvironment::spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(target.field().text, QStringLiteral("只读"));
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
+}
+
+TEST_F(TextInputX11Test, SelectedTextIsReadThroughTheBus)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = QStringLiteral("前 选中的文字 后"), .selection = std::pair(2, 7)});
+    ASSERT_TRUE(target.isReady());
+    EXPECT_EQ(m_manager->getSelectedText(), QStringLiteral("选中的文字"));
+
+    TextTarget nothingSelected(qt(QStringLiteral("没有选择")));
+    ASSERT_TRUE(nothingSelected.isReady());
+    EXPECT_EQ(m_manager->getSelectedText(), std::nullopt);
+}
+
+TEST_F(TextInputX11Test, AFieldOfThisProcessTakesTheTextThroughQt)
+{
+    QLineEdit edit(QStringLiteral("开头结尾"));
+    edit.setGeometry(420, 260, 320, 40);
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const std::optional<RunningApplication> active = Workspace::shared().frontmostApplication();
+        return edit.hasFocus() && active && active->processIdentifier == QCoreApplication::applicationPid();
+    }, std::chrono::seconds(10)));
+    edit.setSelection(2, 2);
+    EXPECT_EQ(m_manager->getSelectedText(), QStringLiteral("结尾"));
+
+    const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kEmoji);
+    // Done before the call returned, without an event loop that could have answered the bus.
+    EXPECT_EQ(edit.text(), QStringLiteral("开头") + kEmoji);
+    EXPECT_EQ(result.method, QLatin1String(TextInputMgr::AccessibilityMethod));
+    EXPECT_EQ(m_pasteboard->activity().generation, 0u);
+}
+
+TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
+{
+    const QString secretField = QStringLiteral("机密字段内容");
+    const QString secretSelection = QStringLiteral("机密选择");
+    const QString dictated = QStringLiteral("口述的机密");
+    LogCapture capture;
+    {
+        TextTarget target({.toolkit = TextTarget::Toolkit::Gtk, .text = secretField + secretSelection,
+                           .selection = std::pair(6, 10)});
+        ASSERT_TRUE(target.isReady());
+        EXPECT_EQ(m_manager->getSelectedText(), secretSelection);
+        EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::AccessibilityMethod));
+    }
+    const QStringList gtkRun = messages(capture.text());
+    {
+        TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = secretField});
+        ASSERT_TRUE(target.isReady());
+        EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::AccessibilityMethod));
+    }
+    {
+        TextTarget target(inaccessible({.toolkit = TextTarget::Toolkit::Qt, .text = secretField + secretSelection,
+                                        .selection = std::pair(6, 10)}));
+        ASSERT_TRUE(target.isReady());
+        EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), secretSelection);
+        EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    }
+    const QString log = capture.text();
+    for (const QString& secret : {secretField, secretSelection, dictated})
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+
+    const QStringList all = messages(log);
+    // GTK finds its focused field in one call.
+    EXPECT_TRUE(inOrder(gtkRun, {
+        QStringLiteral("辅助功能权限状态: true"), QStringLiteral("当前前台应用: "), QStringLiteral("创建根元素 - 应用: "),
+        QStringLiteral("获取焦点元素结果: 0, focusedElementRef: AccessibilityElement("),
+        QStringLiteral("焦点元素角色: text"), QStringLiteral("焦点元素当前值: 长度 10"),
+        QStringLiteral("焦点元素支持的属性列表: AXRole, "), QStringLiteral("[GetSelectedText] 成功获取选中文本: 长度 4"),
+        QStringLiteral("当前前台应用: "), QStringLiteral("辅助功能权限状态: true"), QStringLiteral("当前前台应用: "),
+        QStringLiteral("创建根元素 - 应用: "), QStringLiteral("获取焦点元素结果: 0"), QStringLiteral("成功输入文字"),
+        QStringLiteral("使用辅助功能API成功输入文字"),
+    })) << gtkRun.join(QLatin1Char('\n')).toStdString();
+    // Qt's bridge has no such call: the tree is searched.
+    EXPECT_TRUE(inOrder(all.mid(gtkRun.size()), {
+        QStringLiteral("获取焦点元素结果: -25208, focusedElementRef: nil"), QStringLiteral("无法获取焦点元素，错误码: -25208"),
+        QStringLiteral("错误：请求的属性或操作未实现"), QStringLiteral("尝试递归查找焦点输入框..."),
+        QStringLiteral("找到文本输入元素，角色: text"), QStringLiteral("元素处于焦点状态"), QStringLiteral("找到焦点输入框"),
+        QStringLiteral("成功输入文字"), QStringLiteral("使用辅助功能API成功输入文字"),
+        QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"), QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"),
+        QStringLiteral("无法获取应用根元素"), QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("使用剪贴板方式成功输入文本"),
+        QStringLiteral("使用剪贴板方式成功输入文字"),
+    })) << all.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,0 +1,225 @@
+// The paste path: targets off the accessibility bus get the text through the clipboard, and the
+// user's clipboard comes back.
+#include "support/XTestInput.h"
+#include "textinput/x11/TextInputX11Fixture.h"
+#include "util/SettingsManager.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kDictated = QStringLiteral("听写的文字 ok");
+
+// A poster whose X server never takes a key.
+class FailingPoster : public KeyEventPoster {
+public:
+    using KeyEventPoster::KeyEventPoster;
+    std::optional<Error> post(const QList<KeyStroke>&) override
+    {
+        return Error{.domain = ErrorDomain, .code = int(ErrorCode::NoSyntheticInput), .description = "refused"};
+    }
+};
+
+// Waits on a connection of its own until the clipboard's owner is no longer `from`.
+bool waitForOwnerChange(Display* display, Window from, std::chrono::milliseconds timeout)
+{
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (XGetSelectionOwner(display, clipboard) == from) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+QString setKeyboardLayout(const QStringList& arguments)
+{
+    QString output;
+    return TestEnvironment::run(QStringLiteral("setxkbmap"), arguments, &output) == 0 ? QString() : output;
+}
+
+} // namespace
+
+TEST_F(TextInputX11Test, BothToolkitsTakeThePasteAndTheClipboardComesBackByteForByte)
+{
+    QTemporaryDir folder;
+    QImage image(7, 5, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30, 128));
+    const QString png = folder.filePath(QStringLiteral("clip.png"));
+    ASSERT_TRUE(image.save(png));
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = pngFile.readAll();
+
+    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk}) {
+        SCOPED_TRACE(toolkit == TextTarget::Toolkit::Qt ? "Qt" : "GTK");
+        // The target itself owns the clipboard with a text and an image.
+        TextTarget::Options owning = inaccessible({.toolkit = toolkit, .text = QStringLiteral("旧")});
+        owning.clipboardText = QStringLiteral("剪贴板上的旧文字");
+        owning.clipboardPng = png;
+        TextTarget target(owning);
+        ASSERT_TRUE(target.isReady());
+        const Pasteboard::Snapshot before = clipboardNow();
+        const auto item = [](const Pasteboard::Snapshot& s, const QByteArray& target) {
+            const auto found = std::find_if(s.cbegin(), s.cend(), [&](const Pasteboard::Item& i) { return i.target == target; });
+            return found == s.cend() ? QByteArray() : found->data;
+        };
+        ASSERT_EQ(item(before, "image/png"), pngBytes);
+        ASSERT_EQ(item(before, "UTF8_STRING"), QStringLiteral("剪贴板上的旧文字").toUtf8());
+
+        const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
+        EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_TRUE(target.waitForText(QStringLiteral("旧") + kDictated)) << target.field().text.toStdString();
+        EXPECT_EQ(clipboardNow(), before);
+        m_pasteboard = std::make_unique<X11Pasteboard>(); // the next target starts from its own clipboard
+        m_manager = std::make_unique<TextInputMgr>(managerOptions());
+    }
+}
+
+TEST_F(TextInputX11Test, ATargetReadingLateGetsTheTextThenTheOldClipboardReturns)
+{
+    holdUserClipboard();
+    TextTarget::Options options = inaccessible(gtk(QString()));
+    options.pasteDelayMs = 300;
+    TextTarget target(options);
+    ASSERT_TRUE(target.isReady());
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    EXPECT_TRUE(target.waitForText(kDictated)) << target.field().text.toStdString();
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
+}
+
+TEST_F(TextInputX11Test, AClientTakingTheClipboardMeanwhileKeepsIt)
+{
+    holdUserClipboard();
+    TextTarget::Options options = inaccessible(qt(QString()));
+    options.pasteDelayMs = 1000; // our text stays on the clipboard until it reads
+    TextTarget target(options);
+    ASSERT_TRUE(target.isReady());
+    const Pasteboard::Snapshot third{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "third"}};
+    X11ClipboardOwner thirdClient;
+    std::atomic<bool> took = false;
+    std::thread taker([&] {
+        Display* display = XOpenDisplay(nullptr);
+        const Window user = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+        if (waitForOwnerChange(display, user, 5s)) {
+            std::this_thread::sleep_for(200ms); // the paste has gone out, the target not read yet
+            took = thirdClient.own(third);
+        }
+        XCloseDisplay(display);
+    });
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    taker.join();
+    ASSERT_TRUE(took);
+    EXPECT_EQ(clipboardNow(), third);
+}
+
+TEST_F(TextInputX11Test, AnEmptyClipboardIsEmptyAgain)
+{
+    TextTarget target(inaccessible(qt(QString())));
+    ASSERT_TRUE(target.isReady());
+    ASSERT_EQ(clipboardNow(), Pasteboard::Snapshot());
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    EXPECT_TRUE(target.waitForText(kDictated));
+    EXPECT_EQ(clipboardNow(), Pasteboard::Snapshot());
+}
+
+TEST_F(TextInputX11Test, OtherLayoutsStillPaste)
+{
+    for (const QStringList& layout : {QStringList{QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")},
+                                      QStringList{QStringLiteral("-layout"), QStringLiteral("ru,us")}}) {
+        SCOPED_TRACE(layout.join(QLatin1Char(' ')).toStdString());
+        ASSERT_EQ(setKeyboardLayout(layout), QString());
+        for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk}) {
+            TextTarget target(inaccessible({.toolkit = toolkit}));
+            ASSERT_TRUE(target.isReady());
+            EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+            EXPECT_TRUE(target.waitForText(kDictated)) << (toolkit == TextTarget::Toolkit::Qt ? "Qt" : "GTK");
+        }
+    }
+    EXPECT_EQ(setKeyboardLayout({QStringLiteral("-layout"), QStringLiteral("us")}), QString());
+}
+
+TEST_F(TextInputX11Test, ATerminalGetsControlShiftV)
+{
+    TextTarget::Options options = qt(QStringLiteral("$ "));
+    options.windowClass = QStringLiteral("Gnome-terminal");
+    TextTarget target(options); // on the bus, which a terminal is not asked
+    ASSERT_TRUE(target.isReady());
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("$ ") + kDictated));
+    EXPECT_TRUE(target.keys().contains(QStringLiteral("press v control+shift"))) << target.keys().join(',').toStdString();
+}
+
+TEST_F(TextInputX11Test, AShiftStillHeldIsWaitedOut)
+{
+    TextTarget target(inaccessible(gtk(QString())));
+    ASSERT_TRUE(target.isReady());
+    XTestInput user;
+    const int shift = user.keycode(XK_Shift_L);
+    user.key(shift, true);
+    std::thread release([&] {
+        std::this_thread::sleep_for(200ms);
+        XTestInput(/* a connection of its own */).key(shift, false);
+    });
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    release.join();
+    EXPECT_TRUE(target.waitForText(kDictated));
+    const QStringList keys = target.keys();
+    EXPECT_TRUE(keys.contains(QStringLiteral("press v control"))) << keys.join(',').toStdString();
+}
+
+TEST_F(TextInputX11Test, AFailingPosterGivesUnknownAndLeavesTheClipboard)
+{
+    holdUserClipboard();
+    FailingPoster poster(m_monitor);
+    TextInputMgr::Options failing = managerOptions();
+    failing.poster = &poster;
+    TextInputMgr manager(failing);
+    TextTarget target(inaccessible(qt(QStringLiteral("不变"))));
+    ASSERT_TRUE(target.isReady());
+    EXPECT_EQ(manager.inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::UnknownMethod));
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
+    EXPECT_EQ(target.field().text, QStringLiteral("不变"));
+}
+
+TEST_F(TextInputX11Test, WithoutAnApplicationThePasteStillRuns)
+{
+    struct NoApplication : Workspace {
+        std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+        std::optional<RunningApplication> currentApplication() override { return std::nullopt; }
+        NotificationCenter& notificationCenter() override { return Workspace::shared().notificationCenter(); }
+    } none;
+    TextInputMgr::Options withoutApplication = managerOptions();
+    withoutApplication.workspace = &none;
+    TextInputMgr manager(withoutApplication);
+    TextTarget target(qt(QString()));
+    ASSERT_TRUE(target.isReady());
+    const TextInputMgr::InputResult result = manager.inputTextToFocusedField(kDictated);
+    EXPECT_EQ(result.application, TextInputMgr::ApplicationDescription());
+    EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
+    EXPECT_TRUE(target.waitForText(kDictated));
+}
+
+TEST_F(TextInputX11Test, TheEnhancementSettingKeepsTheTextOnTheClipboardForASecond)
+{
+    holdUserClipboard();
+    SettingsManager::defaults().setString(QLatin1String(ClipboardTool::EnhancementKey), QStringLiteral("true"));
+    TextTarget target(inaccessible(qt(QString())));
+    ASSERT_TRUE(target.isReady());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms);
+    SettingsManager::defaults().remove(QLatin1String(ClipboardTool::EnhancementKey));
+    EXPECT_TRUE(target.waitForText(kDictated));
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
+}

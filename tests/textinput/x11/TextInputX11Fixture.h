@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/KeyEventPoster.h"
+#include "platform/Workspace.h"
+#include "platform/X11ClipboardOwner.h"
+#include "platform/X11Pasteboard.h"
+#include "support/FakeInputMonitor.h"
+#include "support/TestEnvironment.h"
+#include "support/WindowManager.h"
+#include "textinput/TextInputMgr.h"
+#include "textinput/x11/TextTarget.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The text-input manager on the real desktop of the test environment: X server, openbox, the
+// accessibility bus and a clipboard of its own per test, typing into the text-target programs.
+// "The user's clipboard" is held by another client (userClipboard) unless a test says otherwise.
+class TextInputX11Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env";
+        s_windowManager = new WindowManager;
+        ASSERT_TRUE(s_windowManager->isRunning());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_windowManager;
+        s_windowManager = nullptr;
+    }
+
+    void SetUp() override
+    {
+        m_pasteboard = std::make_unique<X11Pasteboard>();
+        m_poster = std::make_unique<KeyEventPoster>(m_monitor);
+        m_manager = std::make_unique<TextInputMgr>(managerOptions());
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_poster.reset();
+        m_pasteboard.reset();
+        m_userClipboard.reset();
+    }
+
+    TextInputMgr::Options managerOptions()
+    {
+        return {
+            .workspace = &Workspace::shared(),
+            .pasteboard = m_pasteboard.get(),
+            .poster = m_poster.get(),
+            .isProcessTrusted = [] { return true; },
+            .hasSyntheticInput = [] { return true; },
+            .showAlert = [this](const Alert::Content&, std::function<void()> dismissed) {
+                m_alertDismissers.append(std::move(dismissed));
+            },
+            .ownProcessId = QCoreApplication::applicationPid(),
+        };
+    }
+
+    // Another client owns the clipboard with this text and a PNG, as the user left it.
+    void holdUserClipboard()
+    {
+        m_userClipboard = std::make_unique<X11ClipboardOwner>();
+        ASSERT_TRUE(m_userClipboard->own(userClipboardItems()));
+    }
+    static Pasteboard::Snapshot userClipboardItems()
+    {
+        return {
+            {.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QByteArray("用户的剪贴板")},
+            {.target = "image/png", .type = "image/png", .data = QByteArray("\x89PNG\r\n\x1a\n fake", 13)},
+        };
+    }
+
+    // The clipboard as another client reads it now.
+    static Pasteboard::Snapshot clipboardNow() { return X11Pasteboard().snapshot(); }
+
+    static TextTarget::Options qt(const QString& text) { return {.toolkit = TextTarget::Toolkit::Qt, .text = text}; }
+    static TextTarget::Options gtk(const QString& text) { return {.toolkit = TextTarget::Toolkit::Gtk, .text = text}; }
+    static TextTarget::Options inaccessible(TextTarget::Options options)
+    {
+        options.accessible = false;
+        return options;
+    }
+
+    static inline WindowManager* s_windowManager = nullptr;
+    FakeInputMonitor m_monitor;
+    std::unique_ptr<X11Pasteboard> m_pasteboard;
+    std::unique_ptr<KeyEventPoster> m_poster;
+    std::unique_ptr<TextInputMgr> m_manager;
+    std::unique_ptr<X11ClipboardOwner> m_userClipboard;
+    QList<std::function<void()>> m_alertDismissers;
+};
