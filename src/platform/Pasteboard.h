@@ -30,7 +30,6 @@ public:
     struct Activity {
         quint64 generation = 0;   // advanced each time we put content on the clipboard
         bool owned = false;       // that content is still the clipboard's
-        quint64 ownerChanges = 0; // owner changes seen since we started, ours included
         std::optional<Clock::time_point> lastServed; // the last request that content answered
         bool operator==(const Activity&) const = default;
     };

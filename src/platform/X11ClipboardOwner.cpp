@@ -5,7 +5,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -45,7 +44,6 @@ struct X11ClipboardOwner::Thread {
     Display* display = nullptr;
     Window window = None;
     int wake = -1;
-    int fixesEventBase = -1;
     qsizetype chunkSize = 0; // larger items go in INCR chunks of this size
     Atom selection = None, targets = None, timestamp = None, incr = None, stampProperty = None,
          clipboardManager = None, saveTargets = None, saveProperty = None;
@@ -192,9 +190,6 @@ struct X11ClipboardOwner::Thread {
         } else if (event.type == SelectionNotify && event.xselection.selection == clipboardManager) {
             if (handover)
                 std::exchange(handover, nullptr)(event.xselection.property != None);
-        } else if (fixesEventBase >= 0 && event.type == fixesEventBase + XFixesSelectionNotify) {
-            if (reinterpret_cast<XFixesSelectionNotifyEvent&>(event).selection == selection)
-                update([](Pasteboard::Activity& a) { ++a.ownerChanges; });
         }
     }
 
@@ -243,14 +238,6 @@ X11ClipboardOwner::X11ClipboardOwner(const char* selectionName)
     s.saveTargets = s.atom("SAVE_TARGETS");
     s.saveProperty = s.atom("VORLIN_SAVE_TARGETS");
     s.chunkSize = qsizetype(std::min<long>(XMaxRequestSize(s.display) * 4 - 4096, 256 * 1024)) & ~qsizetype(3);
-    int fixesError = 0;
-    if (XFixesQueryExtension(s.display, &s.fixesEventBase, &fixesError)) {
-        XFixesSelectSelectionInput(s.display, s.window, s.selection,
-                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask
-                                       | XFixesSelectionClientCloseNotifyMask);
-    } else {
-        s.fixesEventBase = -1;
-    }
     XFlush(s.display);
     s.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     s.update = [this](const std::function<void(Pasteboard::Activity&)>& change) {

@@ -11,8 +11,8 @@
 
 // Holds an X selection with content of ours and answers other clients' requests for it, on a
 // connection, window and thread of its own: TARGETS, TIMESTAMP and each item's target, large
-// items in INCR chunks. Ownership is taken with a server timestamp; owner changes are followed
-// through XFixes. On destruction, content we still own is handed to the clipboard manager
+// items in INCR chunks. Ownership is taken with a server timestamp; losing it to another client
+// shows in the activity at once. On destruction, content we still own is handed to the clipboard manager
 // (SAVE_TARGETS) when one runs, within 2 s.
 //
 // Threads: any; calls block until the owner thread has done them (at most 2 s).
@@ -22,8 +22,6 @@ public:
     ~X11ClipboardOwner();
     X11ClipboardOwner(const X11ClipboardOwner&) = delete;
     X11ClipboardOwner& operator=(const X11ClipboardOwner&) = delete;
-
-    bool isRunning() const { return m_thread.joinable(); }
 
     // Takes the selection with these items; none offers no data. True once we own it.
     bool own(const Pasteboard::Snapshot& items);

@@ -1,6 +1,7 @@
 #include "X11Keymap.h"
 
 #include "platform/VirtualKeyTable.h"
+#include "platform/X11PropertyData.h"
 
 #include <QByteArray>
 
@@ -15,17 +16,6 @@ namespace {
 
 constexpr int kMinKeycode = 8;
 constexpr int kMaxKeycode = 255;
-
-QByteArray atomName(Display* display, Atom atom)
-{
-    if (atom == None)
-        return {};
-    char* name = XGetAtomName(display, atom);
-    const QByteArray result(name ? name : "");
-    if (name)
-        XFree(name);
-    return result;
-}
 
 // The rules file the server's keymap was built with ("evdev", "base", …), from _XKB_RULES_NAMES.
 QByteArray rulesName(Display* display)
@@ -83,7 +73,7 @@ bool X11Keymap::load(Display* display)
     // where a server leaves the component unnamed.
     QByteArray keycodes;
     if (XkbGetNames(display, XkbKeycodesNameMask, keyboard.get()) == Success && keyboard->names)
-        keycodes = atomName(display, keyboard->names->keycodes);
+        keycodes = X11PropertyData::atomName(display, keyboard->names->keycodes);
     m_evdev = keycodes.isEmpty() ? rulesName(display) == "evdev" : keycodes.startsWith("evdev");
     XkbStateRec state{};
     m_activeGroup = XkbGetState(display, XkbUseCoreKbd, &state) == Success ? state.group : 0;

@@ -28,6 +28,20 @@ bool isLatin1(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; });
 }
 
+// What a text is offered as.
+Pasteboard::Snapshot itemsForString(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    Pasteboard::Snapshot items{
+        {.target = "UTF8_STRING", .type = "UTF8_STRING", .data = utf8},
+        {.target = "text/plain;charset=utf-8", .type = "text/plain;charset=utf-8", .data = utf8},
+        {.target = "TEXT", .type = "UTF8_STRING", .data = utf8},
+    };
+    if (isLatin1(text))
+        items.append({.target = "STRING", .type = "STRING", .data = text.toLatin1()});
+    return items;
+}
+
 } // namespace
 
 Pasteboard& Pasteboard::general()
@@ -76,19 +90,6 @@ std::optional<QString> X11Pasteboard::string(std::chrono::milliseconds timeout)
     if (const std::optional<Item> latin1 = reader.convert("STRING", deadline, kSnapshotBytes))
         return QString::fromLatin1(latin1->data);
     return std::nullopt;
-}
-
-Pasteboard::Snapshot X11Pasteboard::itemsForString(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    Snapshot items{
-        {.target = "UTF8_STRING", .type = "UTF8_STRING", .data = utf8},
-        {.target = "text/plain;charset=utf-8", .type = "text/plain;charset=utf-8", .data = utf8},
-        {.target = "TEXT", .type = "UTF8_STRING", .data = utf8},
-    };
-    if (isLatin1(text))
-        items.append({.target = "STRING", .type = "STRING", .data = text.toLatin1()});
-    return items;
 }
 
 bool X11Pasteboard::setString(const QString& text)

@@ -22,9 +22,6 @@ public:
     Activity activity() override;
     Activity waitForActivity(const Activity& seen, Clock::time_point deadline) override;
 
-    // The items setString() offers for a text.
-    static Snapshot itemsForString(const QString& text);
-
 private:
     std::unique_ptr<X11ClipboardOwner> m_owner;
 };

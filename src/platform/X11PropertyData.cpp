@@ -1,5 +1,7 @@
 #include "X11PropertyData.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -36,6 +38,17 @@ QByteArray toXlib(int format, const QByteArray& wire, int* units)
         std::memcpy(longs.data() + qsizetype(i) * qsizetype(sizeof(long)), &value, sizeof(long));
     }
     return longs;
+}
+
+QByteArray atomName(Display* display, unsigned long atom)
+{
+    if (atom == None)
+        return {};
+    char* name = XGetAtomName(display, atom);
+    const QByteArray result(name ? name : "");
+    if (name)
+        XFree(name);
+    return result;
 }
 
 } // namespace X11PropertyData

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+typedef struct _XDisplay Display;
+
 // Window property data between Xlib's in-memory form and the wire form that Pasteboard items
 // keep: Xlib hands format-32 units as C longs (8 bytes on 64-bit systems), the wire has 4.
 namespace X11PropertyData {
@@ -11,5 +13,7 @@ QByteArray fromXlib(int format, const unsigned char* data, unsigned long units);
 QByteArray toXlib(int format, const QByteArray& wire, int* units);
 // Bytes per unit in the wire form.
 int unitSize(int format);
+// The name of an atom; empty for None or an unknown atom.
+QByteArray atomName(Display* display, unsigned long atom);
 
 } // namespace X11PropertyData

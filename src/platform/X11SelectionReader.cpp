@@ -14,17 +14,6 @@ namespace {
 
 using Clock = Pasteboard::Clock;
 
-QByteArray atomName(Display* display, Atom atom)
-{
-    if (atom == None)
-        return {};
-    char* name = XGetAtomName(display, atom);
-    const QByteArray result(name ? name : "");
-    if (name)
-        XFree(name);
-    return result;
-}
-
 // Waits for the next event of that type on the window which the predicate accepts; other events of
 // that type are dropped.
 template <typename Accept>
@@ -82,7 +71,7 @@ std::optional<QList<QByteArray>> X11SelectionReader::targets(Clock::time_point d
     for (qsizetype at = 0; at + 4 <= answer->data.size(); at += 4) {
         uint32_t atom = 0;
         std::memcpy(&atom, answer->data.constData() + at, 4);
-        const QByteArray name = atomName(m_display, atom);
+        const QByteArray name = X11PropertyData::atomName(m_display, atom);
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);
     }
@@ -109,7 +98,7 @@ std::optional<Pasteboard::Item> X11SelectionReader::takeProperty()
             return std::nullopt;
         }
         item.format = format;
-        item.type = atomName(m_display, type);
+        item.type = X11PropertyData::atomName(m_display, type);
         data += X11PropertyData::fromXlib(format, chunk, units);
         XFree(chunk);
         if (after == 0)

@@ -24,9 +24,10 @@ class ScreenLock;
 // The permission alert is shown from the main queue after the call that found the permission
 // missing has returned, and only one at a time.
 //
-// Threads: main thread only. Calls block it: accessibility calls wait up to 5 s for their answer
-// (the tree search stops after 2 s), a paste at least 0.16 s (1.15 s with the enhancement
-// setting) and at most about 5.5 s, a copy about 0.2 s and at most 1.6 s.
+// Threads: main thread only. Calls block it, every wait bounded: an accessibility call waits up
+// to 5 s for its answer and the tree search starts none after 2 s; a paste takes at least 0.16 s
+// (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 13 s even
+// when the clipboard's owner stops answering.
 class TextInputMgr {
 public:
     // "appName", "bundleId" and "processId"; empty when no application is frontmost.

@@ -21,8 +21,6 @@ static GtkWidget* entry;
 static GtkWidget* window;
 static int pasteDelayMs;
 static int copyDelayMs;
-static gboolean letPaste;
-static gboolean letCopy;
 static gchar* clipboardText;
 static gchar* clipboardPng;
 static gsize clipboardPngSize;
@@ -84,39 +82,31 @@ static gboolean keyEvent(GtkWidget* widget, GdkEventKey* event, gpointer data)
     return FALSE;
 }
 
-static gboolean delayedPaste(gpointer data)
+/* A paste or copy that waits: the signal is stopped, then sent again that much later. */
+typedef struct {
+    const char* signal;
+    const int* delayMs;
+    gboolean letThrough;
+} Delayed;
+
+static Delayed delayedPaste = {"paste-clipboard", &pasteDelayMs, FALSE};
+static Delayed delayedCopy = {"copy-clipboard", &copyDelayMs, FALSE};
+
+static gboolean emitDelayed(gpointer data)
 {
-    (void)data;
-    letPaste = TRUE;
-    g_signal_emit_by_name(entry, "paste-clipboard");
-    letPaste = FALSE;
+    Delayed* delayed = data;
+    delayed->letThrough = TRUE;
+    g_signal_emit_by_name(entry, delayed->signal);
+    delayed->letThrough = FALSE;
     return G_SOURCE_REMOVE;
 }
 
-static gboolean delayedCopy(gpointer data)
+static void delayRequest(GtkEntry* source, gpointer data)
 {
-    (void)data;
-    letCopy = TRUE;
-    g_signal_emit_by_name(entry, "copy-clipboard");
-    letCopy = FALSE;
-    return G_SOURCE_REMOVE;
-}
-
-static void pasteRequested(GtkEntry* source, gpointer data)
-{
-    (void)data;
-    if (pasteDelayMs > 0 && !letPaste) {
-        g_signal_stop_emission_by_name(source, "paste-clipboard");
-        g_timeout_add(pasteDelayMs, delayedPaste, NULL);
-    }
-}
-
-static void copyRequested(GtkEntry* source, gpointer data)
-{
-    (void)data;
-    if (copyDelayMs > 0 && !letCopy) {
-        g_signal_stop_emission_by_name(source, "copy-clipboard");
-        g_timeout_add(copyDelayMs, delayedCopy, NULL);
+    Delayed* delayed = data;
+    if (*delayed->delayMs > 0 && !delayed->letThrough) {
+        g_signal_stop_emission_by_name(source, delayed->signal);
+        g_timeout_add((guint)*delayed->delayMs, emitDelayed, delayed);
     }
 }
 
@@ -220,8 +210,8 @@ int main(int argc, char* argv[])
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keyEvent), NULL);
     g_signal_connect(window, "key-release-event", G_CALLBACK(keyEvent), NULL);
-    g_signal_connect(entry, "paste-clipboard", G_CALLBACK(pasteRequested), NULL);
-    g_signal_connect(entry, "copy-clipboard", G_CALLBACK(copyRequested), NULL);
+    g_signal_connect(entry, "paste-clipboard", G_CALLBACK(delayRequest), &delayedPaste);
+    g_signal_connect(entry, "copy-clipboard", G_CALLBACK(delayRequest), &delayedCopy);
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
     gtk_widget_grab_focus(entry);
