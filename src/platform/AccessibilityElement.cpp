@@ -70,6 +70,28 @@ std::optional<QRectF> extents(AtspiAccessible* object)
     return result;
 }
 
+// Depth-first, bounded, for the focused descendant.
+AtspiAccessible* findFocused(AtspiAccessible* object, int& budget)
+{
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(object, &error);
+    if (failed(error))
+        return nullptr;
+    for (int i = 0; i < count && budget > 0; ++i, --budget) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &error);
+        if (failed(error) || !child)
+            continue;
+        if (hasState(child, ATSPI_STATE_FOCUSED))
+            return child;
+        if (AtspiAccessible* found = findFocused(child, budget)) {
+            g_object_unref(child);
+            return found;
+        }
+        g_object_unref(child);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 AccessibilityElement::AccessibilityElement(_AtspiAccessible* object)
@@ -170,7 +192,12 @@ std::optional<QVariant> AccessibilityElement::value(const QString& attribute) co
     }
     if (attribute == QLatin1String("AXFocusedUIElement")) {
         const AccessibilityLookup focused = focusedElement();
-        return focused.element ? std::optional<QVariant>(QVariant::fromValue(*focused.element)) : std::nullopt;
+        if (focused.element)
+            return QVariant::fromValue(*focused.element);
+        if (focused.errorCode != ErrorNotImplemented)
+            return std::nullopt;
+        int budget = 5000; // a bridge without the one call: the walk
+        return elementOf(findFocused(self, budget));
     }
     if (attribute == QLatin1String("AXChildren") || attribute == QLatin1String("AXWindows")) {
         const int count = atspi_accessible_get_child_count(self, &error);

@@ -20,9 +20,9 @@ struct AccessibilityLookup;
 //
 // Attributes offered (where the element's interfaces allow): "AXRole" (the AT-SPI role name),
 // "AXTitle", "AXDescription", "AXValue", "AXSelectedText", "AXNumberOfCharacters", "AXEnabled",
-// "AXFocused", "AXParent", "AXChildren", "AXWindows", "AXFocusedUIElement" (as focusedElement()),
-// "AXFrame", "AXPosition", "AXSize". "AXSelectedText" of an editable text can be set. Actions
-// are the element's own AT-SPI action names.
+// "AXFocused", "AXParent", "AXChildren", "AXWindows", "AXFocusedUIElement" (focusedElement(),
+// else a bounded walk), "AXFrame", "AXPosition", "AXSize". "AXSelectedText" of an editable text
+// can be set. Actions are the element's own AT-SPI action names.
 //
 // Every call is a synchronous request to the other process, bounded by the element's messaging
 // time-out (1.5 s unless set; elements reached from an element share its time-out). Use it on one
@@ -51,7 +51,6 @@ public:
 
     // How long each call on this element (and on those reached from it) may wait for its answer.
     void setMessagingTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
-    std::chrono::milliseconds messagingTimeout() const { return m_timeout; }
 
     std::optional<QVariant> value(const QString& attribute) const;
     // Up to maxCount values of an array attribute from index on; nothing when it is no array.
