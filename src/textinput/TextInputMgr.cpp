@@ -199,8 +199,12 @@ void TextInputMgr::queuePermissionAlert()
     if (m_alertQueued)
         return;
     m_alertQueued = true;
-    Dispatch::mainAsync([this] {
-        m_options.showAlert({.message = AlertMessage, .informativeText = AlertInformativeText}, [this] {
+    Dispatch::mainAsync([this, alive = std::weak_ptr(m_lifetime)] {
+        if (alive.expired())
+            return;
+        m_options.showAlert({.message = AlertMessage, .informativeText = AlertInformativeText}, [this, alive] {
+            if (alive.expired())
+                return;
             m_alertQueued = false;
             if (!m_options.workspace->openAccessibilitySettings())
                 VLOG_INFO(QStringLiteral("未找到桌面的辅助功能设置"));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class KeyEventPoster;
@@ -95,4 +96,5 @@ private:
     Options m_options;
     ClipboardTool m_clipboardTool;
     bool m_alertQueued = false; // from the queueing until the alert is dismissed
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(); // the alert's callbacks outlive no manager
 };
