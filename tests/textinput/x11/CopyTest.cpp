@@ -1,7 +1,11 @@
 // The copy path: the selection of a target off the accessibility bus, read by a synthetic copy.
 #include "platform/ScreenLock.h"
 #include "support/FakeScreenSaver.h"
+#include "support/XTestInput.h"
 #include "textinput/x11/TextInputX11Fixture.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -60,6 +64,33 @@ TEST_F(TextInputX11Test, ATerminalGetsControlShiftCAndNeverControlC)
     const QStringList keys = target.keys();
     EXPECT_TRUE(keys.contains(QStringLiteral("press c control+shift"))) << keys.join(',').toStdString();
     EXPECT_FALSE(keys.contains(QStringLiteral("press c control")));
+}
+
+TEST_F(TextInputX11Test, AModifierStillHeldIsReleasedOrNoCopyIsSent)
+{
+    holdUserClipboard();
+    TextTarget target(selected(inaccessible(gtk({}))));
+    ASSERT_TRUE(target.isReady());
+    // Alt held as the assistant key would be: released before the copy.
+    XTestInput user;
+    const int alt = user.keycode(XK_Alt_L);
+    user.key(alt, true);
+    EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), kSelected);
+    EXPECT_FALSE(user.isKeyDown(alt));
+    QStringList keys = target.keys();
+    EXPECT_TRUE(keys.contains(QStringLiteral("press c control"))) << keys.join(',').toStdString();
+
+    // A latched Shift cannot be released: Control+Shift+C would open a browser's developer tools.
+    Display* display = XOpenDisplay(nullptr);
+    XkbLatchModifiers(display, XkbUseCoreKbd, ShiftMask, ShiftMask);
+    XSync(display, False);
+    const qsizetype before = keys.size();
+    EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), std::nullopt);
+    XkbLatchModifiers(display, XkbUseCoreKbd, ShiftMask, 0);
+    XCloseDisplay(display);
+    keys = target.keys();
+    EXPECT_EQ(keys.mid(before), QStringList()) << keys.join(',').toStdString();
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
 }
 
 TEST_F(TextInputX11Test, NothingSelectedCopiesNothing)
