@@ -3,6 +3,7 @@
 #include "history/LongRecordingFixture.h"
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -14,15 +15,19 @@ protected:
         server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"srv-9"}})"));
     }
 
-    // One second of a 440 Hz tone in buffers of 1000 frames, as the capture thread would deliver it.
+    // One second of a 440 Hz tone in buffers of 1000 frames, delivered on a thread of its own as
+    // the capture thread delivers it.
     void speak()
     {
-        for (int buffer = 0; buffer < 16; ++buffer) {
-            std::vector<float> samples(1000);
-            for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] = 0.5f * std::sin(float(2 * M_PI * 440 * (buffer * 1000 + int(i)) / 16000));
-            FakeAudioCapture::push(*m_capture, samples);
-        }
+        std::thread capture([this] {
+            for (int buffer = 0; buffer < 16; ++buffer) {
+                std::vector<float> samples(1000);
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] = 0.5f * std::sin(float(2 * M_PI * 440 * (buffer * 1000 + int(i)) / 16000));
+                FakeAudioCapture::push(*m_capture, samples);
+            }
+        });
+        capture.join();
     }
 };
 
