@@ -76,11 +76,7 @@ LongRecordingManager& LongRecordingManager::shared()
     static LongRecordingManager* instance = new LongRecordingManager({
         .documentsFolder = AppPaths::documents(),
         .clock = [] { return std::chrono::system_clock::now(); },
-        .scheduleOnMain = [](std::chrono::milliseconds delay, std::function<void()> block) {
-            WorkItemPtr item = WorkItem::create(std::move(block));
-            Dispatch::mainAfter(delay, item);
-            return item;
-        },
+        .scheduleOnMain = &Dispatch::scheduleOnMain,
         .recorder = &AudioRecorder::shared(),
         .overlay = &LongRecordingOverlay::shared,
         .workspace = &Workspace::shared(),

@@ -2,6 +2,7 @@
 
 #include "history/LongRecordingSession.h"
 #include "history/RecordingFolder.h"
+#include "platform/Dispatch.h"
 #include "platform/WorkItem.h"
 #include "services/FailedUploadRetrying.h"
 #include "services/LongAudioService.h"
@@ -41,8 +42,7 @@ class LongRecordingManager : public QObject, public FailedUploadRetrying {
 public:
     using Status = LongRecordingSession::RecordingStatus;
     using Clock = std::function<std::chrono::system_clock::time_point()>;
-    // Runs a block on the main thread after the delay unless the returned item is cancelled.
-    using Scheduler = std::function<WorkItemPtr(std::chrono::milliseconds delay, std::function<void()> block)>;
+    using Scheduler = MainScheduler;
 
     struct Options {
         QString documentsFolder; // holds the journal and the recordings folder "long_audio"
