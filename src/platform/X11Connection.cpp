@@ -55,8 +55,9 @@ QByteArray X11Connection::property(Window window, Atom property, Atom type, uint
         &std::free);
     if (!reply || reply->type != type)
         return {};
+    // The length is in bytes already, whatever the item size.
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+                      xcb_get_property_value_length(reply.get()));
 }
 
 bool X11Connection::hasSelectionOwner(const char* selection) const
