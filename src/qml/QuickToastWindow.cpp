@@ -9,8 +9,10 @@ QuickToastWindow::QuickToastWindow(QQmlEngine* engine, const QString& message, b
     : m_window(std::make_unique<OverlayQuickWindow>(engine, QStringLiteral("ToastView.qml"),
                                                     QVariantMap{{QStringLiteral("message"), message}}, compositing))
 {
+    // Queued: the completion may destroy this window, which QML does not allow from within the
+    // look's own call or signal handler.
     if (QQuickItem* root = m_window->rootObject())
-        connect(root, SIGNAL(hidden()), this, SLOT(notifyHidden()));
+        connect(root, SIGNAL(hidden()), this, SLOT(notifyHidden()), Qt::QueuedConnection);
 }
 
 QuickToastWindow::~QuickToastWindow() = default;
@@ -33,7 +35,7 @@ void QuickToastWindow::hide(std::function<void()> completion)
 {
     QQuickItem* root = m_window->rootObject();
     if (!root) {
-        completion();
+        QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
         return;
     }
     m_hidden = std::move(completion);

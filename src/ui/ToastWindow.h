@@ -17,7 +17,8 @@ public:
     virtual QSizeF size() const = 0;
     // Puts the window at that origin in front of every other window and fades the bubble in.
     virtual void show(const QPointF& origin) = 0;
-    // Fades the bubble out; then the completion runs.
+    // Fades the bubble out; then, on a later turn of the main queue, the completion runs (it may
+    // close and destroy the window).
     virtual void hide(std::function<void()> completion) = 0;
     // Removes the window from the screen for good.
     virtual void close() = 0;

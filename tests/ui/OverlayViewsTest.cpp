@@ -1,5 +1,6 @@
 // The overlay's Qt Quick views on a stepped animation clock, and every state, toast and
 // long-recording status drawn in both looks for people to look at.
+#include "qml/QuickOverlayWindows.h"
 #include "support/ManualScheduler.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/pages/PageHarness.h"
@@ -7,7 +8,9 @@
 #include "ui/FloatingWindowView.h"
 #include "ui/LiveRecordingView.h"
 #include "ui/LongRecordingView.h"
+#include "ui/ToastWindow.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <array>
@@ -140,6 +143,31 @@ TEST_F(OverlayViewsTest, ToastsDrawInBothLooksAndFadeOnlyWithACompositor)
             step(page, 100ms);
         }
         EXPECT_EQ(hidden.count(), 1) << "hidden once faded (at once without a compositor)";
+    }
+}
+
+TEST_F(OverlayViewsTest, AToastWindowMayBeDestroyedWhenItHasFaded)
+{
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(lookName(compositing).toStdString());
+        QuickOverlayWindows windows([compositing] { return compositing; });
+        std::unique_ptr<ToastWindow> toast = windows.makeToast(QStringLiteral("切换到新的麦克风"));
+        toast->show(QPointF(0, 0));
+        bool hiding = true;
+        bool completedDuringHide = false;
+        bool completed = false;
+        // The controller closes and destroys a faded toast in this completion.
+        toast->hide([&] {
+            completedDuringHide = hiding;
+            completed = true;
+            toast.reset();
+        });
+        hiding = false;
+        animations.advance(300ms);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(completed);
+        EXPECT_FALSE(completedDuringHide) << "the window's own call is still running then";
+        EXPECT_FALSE(toast);
     }
 }
 
