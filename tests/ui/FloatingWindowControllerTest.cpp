@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 using State = FloatingWindowController::OverlayState;
 
@@ -448,6 +450,33 @@ TEST_F(FloatingWindowControllerTest, ToastsSitBesideTheLargeBoxAndReplaceEachOth
     clock.advance(0ms);
     EXPECT_FALSE(windows.toasts.back()->origin);
     EXPECT_TRUE(log.text().contains("无法计算 Toast 位置"));
+}
+
+TEST_F(FloatingWindowControllerTest, AToastMayBeAskedForFromAnyThread)
+{
+    controller = std::make_unique<FloatingWindowController>(FloatingWindowController::Dependencies{
+        .windows = &windows,
+        .screens = &screens,
+        .scheduleOnMain = &Dispatch::scheduleOnMain,
+        .frontmostAppIcon = [] { return QPixmap(); },
+        .isScreenLocked = [] { return false; },
+    });
+    std::thread([this] { controller->showToast("已切换到新的麦克风", 3); }).join();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !windows.toasts.empty(); }));
+    EXPECT_TRUE(windows.toastsMadeOnMainThread);
+    EXPECT_EQ(windows.toasts[0]->origin, QPointF(645, 60));
+}
+
+TEST_F(FloatingWindowControllerTest, DelayedWorkOfADestroyedControllerDoesNothing)
+{
+    FloatingWindowController& overlay = make();
+    overlay.startLiveRecording();
+    overlay.finishRecognizing();
+    overlay.showToast("x", 2.5);
+    overlay.enterLongRecordingMode();
+    controller.reset();
+    clock.advance(3000ms);
+    EXPECT_TRUE(windows.toasts.empty()) << "the toast asked for before was never made";
 }
 
 TEST_F(FloatingWindowControllerTest, HighlightGrowsThePanelAboutItsCentreAndReturns)

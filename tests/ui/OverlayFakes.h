@@ -101,6 +101,7 @@ public:
     }
     std::unique_ptr<ToastWindow> makeToast(const QString& message) override
     {
+        toastsMadeOnMainThread = toastsMadeOnMainThread && Dispatch::isMainThread();
         toasts.push_back(std::make_shared<ToastRecord>(ToastRecord{.message = message}));
         return std::make_unique<FakeToast>(toasts.back(), toastSize);
     }
@@ -108,6 +109,7 @@ public:
     FakePanel* panel = nullptr;
     FloatingWindowView* shownView = nullptr;
     std::vector<std::shared_ptr<ToastRecord>> toasts;
+    bool toastsMadeOnMainThread = true;
     QSizeF toastSize{150, 32};
 };
 
