@@ -131,6 +131,7 @@ TEST_F(TextInputX11Test, TheAlertComesAfterTheCallAndOneAtATime)
     struct SettingsOpener : Workspace {
         std::optional<RunningApplication> frontmostApplication() override { return Workspace::shared().frontmostApplication(); }
         std::optional<RunningApplication> currentApplication() override { return std::nullopt; }
+        QList<RunningApplication> runningApplications() override { return {}; }
         NotificationCenter& notificationCenter() override { return Workspace::shared().notificationCenter(); }
         bool openAccessibilitySettings() override { return ++opened, true; }
         int opened = 0;

@@ -197,6 +197,7 @@ TEST_F(TextInputX11Test, WithoutAnApplicationThePasteStillRuns)
     struct NoApplication : Workspace {
         std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
         std::optional<RunningApplication> currentApplication() override { return std::nullopt; }
+        QList<RunningApplication> runningApplications() override { return {}; }
         NotificationCenter& notificationCenter() override { return Workspace::shared().notificationCenter(); }
     } none;
     TextInputMgr::Options withoutApplication = managerOptions();
