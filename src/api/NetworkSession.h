@@ -18,6 +18,9 @@ class NetworkTask;
 // error. The time-out is an inactivity time-out: the longest wait for any data in either direction.
 // Every request is sent once: when the connection closes or resets before the reply, the transfer
 // fails at once with URLError::NetworkConnectionLost, and nothing sends it again.
+// A request with SameOriginRedirectPolicy follows up to 10 redirects within its origin, as Qt
+// would: 307 and 308 keep the method and body, 303 (and 301 or 302 after a POST) become a GET
+// without a body; a redirect elsewhere fails. Other policies are left to Qt.
 //
 // start() and NetworkTask::cancel() may be called from any thread.
 class NetworkSession {

@@ -279,15 +279,30 @@ TEST_F(APIClientTest, ARequestIsSentOnceWhenTheConnectionEndsWithoutAReply)
         }
     }
 
-    // A redirect is the server's answer: the request goes to the new place, body and all.
-    FakeApiServer::Reply moved = FakeApiServer::json("", 307);
-    moved.headers = {{"Location", server().baseUrl().toEncoded() + "here"}};
-    server().setReply("POST", QStringLiteral("there"), moved);
-    server().setReply("POST", QStringLiteral("here"), FakeApiServer::json(R"({"code":0})"));
-    APIRequest redirected = request(QStringLiteral("there"));
-    redirected.parameters = QJsonObject{{QStringLiteral("k"), QStringLiteral("v")}};
-    ASSERT_TRUE(send(redirected).ok());
-    EXPECT_EQ(server().requests(QStringLiteral("here")).value(0).body, QByteArray(R"({"k":"v"})"));
+    // A redirect is the server's answer: the request goes to the new place, as a browser sends
+    // it there (307 and 308 keep the method and body; 301, 302 and 303 after a POST become a GET).
+    const struct {
+        int status;
+        QByteArray method;
+        QByteArray body;
+    } redirects[] = {
+        {307, "POST", R"({"k":"v"})"}, {308, "POST", R"({"k":"v"})"}, {301, "GET", ""}, {302, "GET", ""}, {303, "GET", ""},
+    };
+    for (const auto& redirect : redirects) {
+        SCOPED_TRACE(redirect.status);
+        const QString from = QStringLiteral("there-%1").arg(redirect.status);
+        const QString to = QStringLiteral("here-%1").arg(redirect.status);
+        FakeApiServer::Reply moved = FakeApiServer::json("", redirect.status);
+        moved.headers = {{"Location", server().baseUrl().toEncoded() + to.toUtf8()}};
+        server().setReply("POST", from, moved);
+        server().setReply(redirect.method, to, FakeApiServer::json(R"({"code":0})"));
+        APIRequest redirected = request(from);
+        redirected.parameters = QJsonObject{{QStringLiteral("k"), QStringLiteral("v")}};
+        ASSERT_TRUE(send(redirected).ok());
+        ASSERT_EQ(server().requests(to).size(), 1);
+        EXPECT_EQ(server().requests(to)[0].method, redirect.method);
+        EXPECT_EQ(server().requests(to)[0].body, redirect.body);
+    }
 }
 
 TEST_F(APIClientTest, ATimeOutACancelAndADroppedConnectionStayDistinguishable)
