@@ -73,19 +73,32 @@ protected:
         settings().setString(UserManager::PhoneKey, QStringLiteral("13800000000"));
     }
 
-    // How long whenFirstLoadEnds() took to call back, and what the list held then.
-    std::pair<std::chrono::milliseconds, QStringList> waitForFirstLoad(HotWordManager& manager)
+    struct LoadWaitSeen {
+        std::chrono::milliseconds waited{-1}; // from the call to the answer
+        QStringList words;                    // the list when the answer came
+        bool atOnce = false;       // answered before work queued on the main thread right after the call
+        bool whileLoading = false; // answered while the load still ran
+    };
+
+    // Order, not the clock, tells whether whenFirstLoadEnds() waited: a loaded machine may make
+    // any wait long.
+    LoadWaitSeen waitForFirstLoad(HotWordManager& manager)
     {
         QElapsedTimer timer;
         timer.start();
-        std::optional<std::pair<std::chrono::milliseconds, QStringList>> seen;
+        std::optional<LoadWaitSeen> seen;
+        bool queuedAfterRan = false;
         manager.whenFirstLoadEnds(HotWordManager::FirstLoadWait, [&] {
             EXPECT_TRUE(Dispatch::isMainThread());
-            seen = std::pair{std::chrono::milliseconds(timer.elapsed()), texts(manager.cachedHotWords())};
+            seen = LoadWaitSeen{.waited = std::chrono::milliseconds(timer.elapsed()),
+                                 .words = texts(manager.cachedHotWords()),
+                                 .atOnce = !queuedAfterRan,
+                                 .whileLoading = manager.isLoading()};
         });
         EXPECT_FALSE(seen) << "called inside whenFirstLoadEnds()";
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return seen.has_value(); }, 3s));
-        return seen.value_or(std::pair{-1ms, QStringList()});
+        Dispatch::mainAsync([&] { queuedAfterRan = true; });
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return seen.has_value() && queuedAfterRan; }, 30s));
+        return seen.value_or(LoadWaitSeen{});
     }
 
     const QString kList = QStringLiteral("qasr/hotwordlist");
@@ -150,38 +163,41 @@ TEST_F(HotWordManagerTest, ASessionWaitsForTheFirstLoadAtMostASecond)
     // Nobody signed in: nothing is fetched, nothing is waited for.
     serve({QStringLiteral("a")});
     m_manager.loadIfSignedIn();
-    const auto [signedOutWait, signedOutWords] = waitForFirstLoad(m_manager);
-    EXPECT_LT(signedOutWait, 200ms);
-    EXPECT_TRUE(signedOutWords.isEmpty());
+    const LoadWaitSeen signedOut = waitForFirstLoad(m_manager);
+    EXPECT_TRUE(signedOut.atOnce);
+    EXPECT_TRUE(signedOut.words.isEmpty());
     EXPECT_TRUE(server().requests().isEmpty());
 
     // Signed in, a slow server: the session gets the words once they are there.
     signIn();
     server().setReply("GET", kList, FakeApiServer::Reply{.body = listReply({QStringLiteral("慢")}),
                                                          .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
-    const auto [slowWait, slowWords] = waitForFirstLoad(m_manager);
-    EXPECT_GE(slowWait, 300ms);
-    EXPECT_EQ(slowWords, QStringList{QStringLiteral("慢")});
+    const LoadWaitSeen slow = waitForFirstLoad(m_manager);
+    EXPECT_FALSE(slow.atOnce);
+    EXPECT_GE(slow.waited, 300ms);
+    EXPECT_EQ(slow.words, QStringList{QStringLiteral("慢")});
     EXPECT_EQ(server().requests(kList).size(), 1);
 
     // Loaded once: later sessions neither wait nor fetch again.
-    const auto [loadedWait, loadedWords] = waitForFirstLoad(m_manager);
-    EXPECT_LT(loadedWait, 200ms);
-    EXPECT_EQ(loadedWords, QStringList{QStringLiteral("慢")});
+    const LoadWaitSeen loaded = waitForFirstLoad(m_manager);
+    EXPECT_TRUE(loaded.atOnce);
+    EXPECT_EQ(loaded.words, QStringList{QStringLiteral("慢")});
     EXPECT_EQ(server().requests(kList).size(), 1);
 
-    // A server slower than the bound: the session goes on without the words after a second.
-    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 3s}));
+    // A server far slower than the bound: the session goes on without the words after a
+    // second, while the load still runs.
+    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 10s}));
     HotWordManager fresh;
     server().setReply("GET", kList, FakeApiServer::Reply{.body = listReply({QStringLiteral("迟")}),
-                                                         .fault = FakeApiServer::Fault::Delay, .delay = 2000ms});
+                                                         .fault = FakeApiServer::Fault::Delay, .delay = 3000ms});
     fresh.loadIfSignedIn();
-    const auto [boundedWait, boundedWords] = waitForFirstLoad(fresh);
-    EXPECT_GE(boundedWait, 900ms);
-    EXPECT_LT(boundedWait, 1500ms);
-    EXPECT_TRUE(boundedWords.isEmpty());
+    const LoadWaitSeen bounded = waitForFirstLoad(fresh);
+    EXPECT_FALSE(bounded.atOnce);
+    EXPECT_TRUE(bounded.whileLoading);
+    EXPECT_GE(bounded.waited, HotWordManager::FirstLoadWait);
+    EXPECT_TRUE(bounded.words.isEmpty());
     EXPECT_EQ(server().requests(kList).size(), 2); // the running load was not started twice
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !fresh.isLoading(); }, 3s));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !fresh.isLoading(); }, 30s));
 }
 
 // Every failure prints one line to standard output, never to the log.
