@@ -41,12 +41,17 @@ QByteArray stereoTone(int frames)
     return bytes;
 }
 
+// How long a step may take on a loaded machine before the test gives up on it. A start waits on
+// one thread behind the stop of the source before it, and each talks to a busy sound server
+// with its own time-outs of several seconds.
+constexpr auto Patience = 60s;
+
 // Starts the source and waits for its answer.
 std::optional<Error> startAndWait(LiveAudioSource& live, LiveAudioSource::Handlers handlers)
 {
     std::optional<std::optional<Error>> started;
     live.start(std::move(handlers), [&](const std::optional<Error>& error) { started = error; });
-    if (!TestEnvironment::waitUntil([&] { return started.has_value(); }, 10s))
+    if (!TestEnvironment::waitUntil([&] { return started.has_value(); }, Patience))
         return Error{.description = QStringLiteral("the start never answered")};
     return *started;
 }
@@ -71,7 +76,7 @@ TEST(MicrophoneLiveAudioSourcePulse, ConvertsTheChosenSourceTo16kMono16Bit)
     });
     ASSERT_FALSE(error) << error->description.toStdString();
     source.write(stereoTone(48000)); // one second
-    const bool arrived = TestEnvironment::waitUntil([&] { return received->size() >= 30000; });
+    const bool arrived = TestEnvironment::waitUntil([&] { return received->size() >= 30000; }, Patience);
     live.stop();
     ASSERT_TRUE(arrived);
 
@@ -126,7 +131,7 @@ TEST(MicrophoneLiveAudioSourcePulse, RecordsTheDeviceTheInputManagerChose)
     for (int i = 0; i < 16000; ++i)
         qToLittleEndian<qint16>(qint16((i % 1600) * 20 - 16000), ramp.data() + 2 * i);
     chosen.write(ramp);
-    const bool arrived = TestEnvironment::waitUntil([&] { return received->size() >= 3000; });
+    const bool arrived = TestEnvironment::waitUntil([&] { return received->size() >= 3000; }, Patience);
     live.reset();
     ASSERT_TRUE(arrived);
     // 16 kHz mono in, 16 kHz mono out: the samples come through (within rounding).
