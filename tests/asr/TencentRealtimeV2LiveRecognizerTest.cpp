@@ -92,6 +92,7 @@ public:
                 else
                     answer(m_hotwords);
             },
+            .tailDelay = m_tailDelay,
             .finalResultTimeout = m_finalResultTimeout,
         };
     }
@@ -124,6 +125,7 @@ public:
     std::optional<QString> m_hotwords;
     bool m_holdHotwords = false; // answered when the test calls m_heldHotwords
     std::function<void()> m_heldHotwords;
+    std::chrono::milliseconds m_tailDelay = 300ms;
     std::chrono::milliseconds m_finalResultTimeout = 10s;
 };
 
@@ -436,14 +438,16 @@ TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
         ASSERT_TRUE(waitUntil([&] { return seen.states.contains(state); })) << state;
     };
     const QList<Case> cases{
-        {"final result during the 0.3 s tail",
+        {"final result during the tail",
          [waitState](auto& t, auto& r, Observed& seen) {
+             // A tail long enough for the engine's answer to come first on a loaded machine.
+             t.m_tailDelay = 2s;
              r = t.running(seen);
              r->stop();
              waitState(seen, "已停止录音，收集尾音...");
              t.m_engine.sendText(t.m_engine.sentenceReply(0, 1, "尾音前。", true));
              ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
-             spin(Recognizer::TailDelay + 100ms);
+             spin(t.m_tailDelay + 100ms);
              EXPECT_FALSE(seen.states.contains("等待最终识别结果..."));
          },
          std::nullopt, "尾音前。"},
@@ -543,6 +547,7 @@ TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
         m_engine.handshake = FakeRealtimeEngine::Handshake::Acknowledge;
         m_engine.repliesAfterEnd.clear();
         m_holdPermission = m_holdHotwords = m_audio->holdStarts = false;
+        m_tailDelay = 300ms;
         const qsizetype sessionsBefore = m_engine.sessions().size();
         Observed seen;
         std::shared_ptr<Recognizer> recognizer;

@@ -25,6 +25,8 @@ struct TencentRealtimeV2Environment {
     std::function<void(std::function<void(bool granted)>)> requestMicrophonePermission;
     // The signed URL's "hotword_list", or none.
     std::function<void(std::function<void(std::optional<QString> hotwordList)>)> hotwordList;
+    // How long the microphone keeps streaming after stop(), so that the last word gets through.
+    std::chrono::milliseconds tailDelay{300};
     // How long the end message may go unanswered, from the moment it was sent, before the session
     // ends with the text last shown.
     std::chrono::milliseconds finalResultTimeout{10000};

@@ -298,7 +298,7 @@ void TencentRealtimeV2LiveRecognizer::stop()
         if (!self->sameSession(session) || self->m_sessionFinished)
             return;
         self->m_callbacks.onStateChange(QStringLiteral("已停止录音，收集尾音..."));
-        Dispatch::mainAfter(TailDelay, [self, session] {
+        Dispatch::mainAfter(self->m_environment.tailDelay, [self, session] {
             if (!self->sameSession(session) || self->m_sessionFinished)
                 return;
             self->stopAudio();

@@ -51,7 +51,6 @@ public:
 
     static constexpr std::chrono::milliseconds SocketWait{5000};
     static constexpr std::chrono::milliseconds HandshakeWait{5000};
-    static constexpr std::chrono::milliseconds TailDelay{300}; // audio kept streaming after stop()
 
     static std::shared_ptr<TencentRealtimeV2LiveRecognizer> create(
         TencentRealtimeV2Credentials credentials, QString engineModelType, Callbacks callbacks,
