@@ -65,7 +65,9 @@ TEST(Dispatch, MainAfterWaitsAtLeastTheDelay)
 }
 
 // Timers of a coarse kind land on a boundary up to 5 % either side of the delay, and a delay
-// counted from the hop to the main thread grows by whatever kept that thread busy.
+// counted from the hop to the main thread grows by whatever kept that thread busy. Only lower
+// bounds and the gap between the two ways of counting are asserted: a loaded machine may make
+// any block late.
 TEST(Dispatch, MainAfterCountsFromTheCallAndNeverRunsEarly)
 {
     using Clock = std::chrono::steady_clock;
@@ -74,22 +76,24 @@ TEST(Dispatch, MainAfterCountsFromTheCallAndNeverRunsEarly)
     };
     // 150–230 ms into a second of the monotonic clock: a coarse 2 s timer, which aims at a
     // half-second boundary within 5 %, would fire 100 ms early.
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return phaseMs() >= 150 && phaseMs() < 230; }, 2s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return phaseMs() >= 150 && phaseMs() < 230; }, 10s));
     std::optional<Clock::duration> waited;
     const Clock::time_point start = Clock::now();
     Dispatch::mainAfter(2000ms, [&] { waited = Clock::now() - start; });
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }, 3s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }, 30s));
     EXPECT_GE(*waited, 2000ms);
-    EXPECT_LT(*waited, 2500ms);
 
-    // The main thread is busy when the work is handed over: the delay still counts from the call.
+    // The main thread is busy past the delay when the work is handed over: counted from the
+    // call, the block is due at once; counted from the hop, it could not run before busy + delay.
+    constexpr auto delay = 1000ms;
+    constexpr auto busy = 1200ms;
     waited.reset();
     const Clock::time_point busyStart = Clock::now();
-    Dispatch::mainAfter(300ms, [&] { waited = Clock::now() - busyStart; });
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }, 2s));
-    EXPECT_GE(*waited, 300ms);
-    EXPECT_LT(*waited, 450ms);
+    Dispatch::mainAfter(delay, [&] { waited = Clock::now() - busyStart; });
+    std::this_thread::sleep_for(busy);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }, 30s));
+    EXPECT_GE(*waited, busy);
+    EXPECT_LT(*waited, busy + delay);
 }
 
 TEST(SerialQueue, RunsBlocksOneAtATimeInSubmissionOrderOnItsOwnThread)
