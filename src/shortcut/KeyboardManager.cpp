@@ -79,9 +79,19 @@ void KeyboardManager::refreshKeyboards()
 
 bool KeyboardManager::shouldAcceptKeyEvent(int vendorID, int productID, bool isBuiltIn) const
 {
-    if (m_selectedKeyboardID == QLatin1String(BuiltInID))
-        return isBuiltIn || SysfsInputDevice::hasBuiltInProductId(vendorID, productID);
+    if (m_selectedKeyboardID == QLatin1String(BuiltInID)) {
+        // A desktop has no built-in keyboard: the default choice must not leave it without hot keys.
+        return isBuiltIn || SysfsInputDevice::hasBuiltInProductId(vendorID, productID) || !hasBuiltInKeyboard();
+    }
     return m_selectedKeyboardID == QStringLiteral("%1_%2").arg(vendorID).arg(productID);
+}
+
+bool KeyboardManager::hasBuiltInKeyboard() const
+{
+    const QList<HIDEventMonitor::ConnectedKeyboard> keyboards = m_hidEventMonitor.connectedKeyboards();
+    return std::any_of(keyboards.begin(), keyboards.end(), [](const HIDEventMonitor::ConnectedKeyboard& keyboard) {
+        return keyboard.isBuiltIn || SysfsInputDevice::hasBuiltInProductId(keyboard.vendorID, keyboard.productID);
+    });
 }
 
 bool KeyboardManager::isExcludedKeyboard(const QString& name, int vendorID)

@@ -46,8 +46,8 @@ public:
     void refreshKeyboards();
 
     // Whether key input from this keyboard may trigger hot keys. With "built_in" chosen: a
-    // built-in keyboard, or the built-in keyboard's vendor and product; else exactly the chosen
-    // "vendor_product".
+    // built-in keyboard, or the built-in keyboard's vendor and product, or, while the HID monitor
+    // has matched no built-in keyboard, any keyboard; else exactly the chosen "vendor_product".
     bool shouldAcceptKeyEvent(int vendorID, int productID, bool isBuiltIn = false) const;
     // Names of virtual, remote and remapping keyboards, and vendors 0 and 65535.
     static bool isExcludedKeyboard(const QString& name, int vendorID);
@@ -60,6 +60,8 @@ Q_SIGNALS:
 
 private:
     static KeyboardDevice entry(int vendorID, int productID, const QString& name);
+    // Whether the HID monitor has matched a built-in keyboard.
+    bool hasBuiltInKeyboard() const;
 
     HIDEventMonitor& m_hidEventMonitor;
     KeyboardDevices& m_devices;

@@ -208,7 +208,7 @@ TEST_F(KeyboardFilterTest, TheChoiceAcceptsItsOwnKeyboardOnly)
         {builtIn, 1, 1, true, true},       {chosen, 7, 12, false, true},        {chosen, 7, 13, false, false},
         {chosen, 1452, 548, false, false}, {chosen, 1452, 548, true, false},
     };
-    const auto s = stack({});
+    const auto s = stack({kDevices[0]}); // a built-in keyboard is attached
     for (const Row& row : rows) {
         s->keyboards.setSelectedKeyboardID(row.selected);
         EXPECT_EQ(s->keyboards.shouldAcceptKeyEvent(row.vendor, row.product, row.builtIn), row.accepted)
@@ -254,6 +254,35 @@ TEST_F(KeyboardFilterTest, TheManagerJudgesEachEventByTheLastKeyboardThatSentKey
     m_monitor.keyInput({.sourceId = -2,
                         .evdev = InputMonitor::EvdevIdentity{.busType = BUS_SPI, .vendor = 0x05ac, .product = 0x0340},
                         .pressed = true});
+    EXPECT_TRUE(press());
+}
+
+// A desktop has no built-in keyboard: with the default choice every keyboard triggers the hot
+// keys, until a built-in one is attached.
+TEST_F(KeyboardFilterTest, WithoutABuiltInKeyboardTheDefaultChoiceAcceptsEveryKeyboard)
+{
+    const auto s = stack({kDevices[2], kDevices[3]}); // USB and Bluetooth
+    EXPECT_EQ(s->keyboards.selectedKeyboardID(), QStringLiteral("built_in"));
+    s->registerNoted(5);
+    const auto press = [&] {
+        m_monitor.flagsChanged(59, InputMonitor::ControlFlag);
+        m_monitor.flagsChanged(59, 0);
+        return s->takeCalls() == QStringList{QStringLiteral("5 down"), QStringLiteral("5 up")};
+    };
+    input(2);
+    EXPECT_TRUE(press());
+    input(3);
+    EXPECT_TRUE(press());
+    m_monitor.keyInput({.sourceId = -1,
+                        .evdev = InputMonitor::EvdevIdentity{.busType = BUS_USB, .vendor = 0x046d, .product = 0xc31c},
+                        .pressed = true});
+    EXPECT_TRUE(press()) << "the evdev reader's keyboard too";
+
+    m_monitor.keyboardList = xKeyboards({kDevices[2], kDevices[3], kDevices[0]});
+    m_monitor.deviceChange(10, true); // the i8042 keyboard
+    input(2);
+    EXPECT_FALSE(press()) << "a built-in keyboard is there now";
+    input(0);
     EXPECT_TRUE(press());
 }
 
