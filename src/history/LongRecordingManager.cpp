@@ -3,6 +3,7 @@
 #include "audio/AudioRecorder.h"
 #include "history/LongRecordingOverlay.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/CorruptFile.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -19,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -263,10 +263,9 @@ void LongRecordingManager::saveRecordingHistory()
     for (const LongRecordingSession& session : m_recordingSessions)
         array.append(session.toJson());
     QDir().mkpath(m_options.documentsFolder);
-    QSaveFile file(journalPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(array).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit()) {
-        print(QStringLiteral("ERROR: 保存录制历史失败: ") + file.errorString());
+    QString error;
+    if (!AtomicFile::write(journalPath(), QJsonDocument(array).toJson(QJsonDocument::Compact), &error)) {
+        print(QStringLiteral("ERROR: 保存录制历史失败: ") + error);
         return;
     }
     print(QStringLiteral("成功保存 %1 个录制历史记录").arg(m_recordingSessions.size()));

@@ -42,6 +42,18 @@ LongRecordingSession LongRecordingSession::create(const QString& recordingsFolde
     return session;
 }
 
+LongRecordingSession LongRecordingSession::forFile(const QString& audioFilePath, double duration,
+                                                   std::chrono::system_clock::time_point now)
+{
+    LongRecordingSession session;
+    session.id = Uuid::newText();
+    session.timestamp = secondsSince1970(now) - kReferenceDateSince1970;
+    session.audioFilePath = audioFilePath;
+    session.duration = duration;
+    session.status = RecordingStatus::LocalSaved;
+    return session;
+}
+
 QString LongRecordingSession::fileName(double secondsSince1970)
 {
     return DecimalText::shortest(secondsSince1970) + QStringLiteral(".m4a");

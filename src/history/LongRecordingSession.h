@@ -37,6 +37,10 @@ struct LongRecordingSession {
 
     // A new recording in the recordings folder, named by the current time: "<seconds>.m4a".
     static LongRecordingSession create(const QString& recordingsFolder, std::chrono::system_clock::time_point now);
+    // A session for an audio file that was imported or posted by the history page: a new id,
+    // created now, saved locally and not yet uploaded.
+    static LongRecordingSession forFile(const QString& audioFilePath, double duration,
+                                        std::chrono::system_clock::time_point now);
     // The file name of a recording started at that many seconds since 1970: the shortest decimal
     // that reads back to the same double, always with a fraction, then ".m4a".
     static QString fileName(double secondsSince1970);

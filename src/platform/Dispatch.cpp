@@ -1,6 +1,7 @@
 #include "Dispatch.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -38,6 +39,14 @@ WorkItemPtr scheduleOnMain(std::chrono::milliseconds delay, std::function<void()
     WorkItemPtr item = WorkItem::create(std::move(block));
     mainAfter(delay, item);
     return item;
+}
+
+std::function<void()> whileAlive(const QObject* object, std::function<void()> block)
+{
+    return [guard = QPointer<const QObject>(object), block = std::move(block)] {
+        if (guard)
+            block();
+    };
 }
 
 bool isMainThread()

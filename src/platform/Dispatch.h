@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 
+class QObject;
+
 // The main queue: work handed to the thread that runs the application's event loop.
 // All functions may be called from any thread; without an application object (before it is
 // created, or while the process exits) the work is dropped.
@@ -18,6 +20,9 @@ void mainAfter(std::chrono::milliseconds delay, WorkItemPtr item);
 // A block on the main thread after the delay that can still be cancelled through the item.
 WorkItemPtr scheduleOnMain(std::chrono::milliseconds delay, std::function<void()> block);
 bool isMainThread();
+// The block, made to do nothing once the object is gone: for delayed steps that hold their
+// owner weakly. Call it and run the result on the object's thread.
+std::function<void()> whileAlive(const QObject* object, std::function<void()> block);
 
 } // namespace Dispatch
 

@@ -1,8 +1,9 @@
 #include "PrivateFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace PrivateFile {
 
@@ -12,16 +13,7 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 
 bool writeAtomically(const QString& path, const QByteArray& contents)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!file.setPermissions(ownerOnly) || file.write(contents) != contents.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && AtomicFile::write(path, contents, nullptr, ownerOnly);
 }
 
 bool tightenMode(const QString& path)

@@ -96,19 +96,25 @@ protected:
             m_manager = std::make_unique<LongRecordingManager>(LongRecordingManager::Options{
                 .documentsFolder = m_documents.path(),
                 .clock = [this] { return m_now; },
-                .scheduleOnMain = [this](std::chrono::milliseconds delay, std::function<void()> block) {
-                    m_scheduled.push_back({delay, WorkItem::create(std::move(block))});
-                    return m_scheduled.back().item;
-                },
+                .scheduleOnMain = scheduler(),
                 .recorder = m_recorder.get(),
                 .overlay = [this] { return m_overlayRegistered ? &m_overlay : nullptr; },
                 .workspace = &m_workspace,
-                .service = LongAudioService({.timeout = 500ms}),
+                .service = LongAudioService({.timeout = m_serviceTimeout}),
                 .settings = &settings(),
                 .print = [this](const QString& line) { m_printed.append(line); },
             });
         }
         return *m_manager;
+    }
+
+    // The fixture's scheduler: a block waits in m_scheduled until runScheduled().
+    MainScheduler scheduler()
+    {
+        return [this](std::chrono::milliseconds delay, std::function<void()> block) {
+            m_scheduled.push_back({delay, WorkItem::create(std::move(block))});
+            return m_scheduled.back().item;
+        };
     }
 
     // Runs the scheduled blocks that were not cancelled, in order; returns their delays.
@@ -193,6 +199,7 @@ protected:
     std::vector<ScheduledBlock> m_scheduled;
     FakeOverlay m_overlay;
     bool m_overlayRegistered = true;
+    std::chrono::milliseconds m_serviceTimeout = 500ms; // of the manager's uploads
     FakeWorkspace m_workspace;
     QStringList m_printed;
     QStringList m_successes;

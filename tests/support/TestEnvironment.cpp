@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <vector>
+
 namespace TestEnvironment {
 
 QString home()
@@ -59,6 +61,28 @@ void spin(std::chrono::milliseconds duration)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+}
+
+namespace {
+
+std::vector<void (*)()>& beforeApplicationSteps()
+{
+    static std::vector<void (*)()> steps; // filled by static initialisers, so made on first use
+    return steps;
+}
+
+} // namespace
+
+bool beforeApplication(void (*step)())
+{
+    beforeApplicationSteps().push_back(step);
+    return true;
+}
+
+void runBeforeApplicationSteps()
+{
+    for (void (*step)() : beforeApplicationSteps())
+        step();
 }
 
 int run(const QString& program, const QStringList& arguments, QString* output, std::chrono::milliseconds timeout)

@@ -29,6 +29,13 @@ bool waitUntil(const std::function<bool()>& condition,
 // Runs the event loop for the given time.
 void spin(std::chrono::milliseconds duration);
 
+// A step that must run before the application object exists (Qt WebEngine's initialisation).
+// Register it from a static initialiser of the test binary:
+//     static const bool registered = TestEnvironment::beforeApplication(&initializeWebEngine);
+// The test main runs the registered steps, in order, right before it creates the application.
+bool beforeApplication(void (*step)());
+void runBeforeApplicationSteps();
+
 // Runs a program to completion; returns its exit code, or -1 when it could not run or timed out.
 int run(const QString& program, const QStringList& arguments, QString* output = nullptr,
         std::chrono::milliseconds timeout = std::chrono::seconds(60));

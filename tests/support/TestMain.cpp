@@ -1,5 +1,6 @@
 // The main of every test binary: a private home folder, then the application object, then the tests.
 
+#include "support/TestEnvironment.h"
 #include "util/Logger.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    TestEnvironment::runBeforeApplicationSteps();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
