@@ -1,0 +1,14 @@
+#pragma once
+
+#include "util/Result.h"
+
+#include <QString>
+
+namespace AudioFileDuration {
+
+// The length of an audio file in seconds: the frames its container declares divided by its
+// sample rate, else the frames counted by decoding it whole. An error (the decoder's, fit for the
+// user) when the file does not read as audio. Blocks while it decodes.
+Result<double> seconds(const QString& path);
+
+} // namespace AudioFileDuration

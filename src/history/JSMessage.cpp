@@ -1,0 +1,40 @@
+#include "JSMessage.h"
+
+#include "api/JsonFields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+std::optional<JSMessage> JSMessage::fromJson(const QJsonObject& body, QString* problem)
+{
+    JSMessage message;
+    JsonFields fields(body, QStringLiteral("JSMessage"));
+    fields.optional(QStringLiteral("type"), message.type);
+    fields.optional(QStringLiteral("sessionId"), message.sessionId);
+    fields.optional(QStringLiteral("text"), message.text);
+    fields.optional(QStringLiteral("apiPath"), message.apiPath);
+    fields.optional(QStringLiteral("fileName"), message.fileName);
+    fields.optional(QStringLiteral("fileType"), message.fileType);
+    if (const std::optional<QJsonValue> size = fields.optionalValue(QStringLiteral("fileSize"))) {
+        message.fileSize = JsonFields::integer(*size);
+        if (!message.fileSize)
+            fields.fail(QStringLiteral("JSMessage.fileSize: 类型不符，需要整数"));
+    }
+    fields.optional(QStringLiteral("fileData"), message.fileData);
+    return fields.result(message, problem);
+}
+
+QString JSMessage::loggableBody(const QJsonValue& body)
+{
+    QJsonValue shown = body;
+    if (body.isObject() && body.toObject().value(QStringLiteral("fileData")).isString()) {
+        QJsonObject object = body.toObject();
+        object.insert(QStringLiteral("fileData"),
+                      QStringLiteral("(%1 个字符)").arg(object.value(QStringLiteral("fileData")).toString().size()));
+        shown = object;
+    }
+    // The array lets the writer take a bare value; its brackets are cut off again.
+    const QByteArray json = QJsonDocument(QJsonArray{shown}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
