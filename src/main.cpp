@@ -1,6 +1,7 @@
 #include "history/LongRecordingManager.h"
 #include "qml/QuickOverlayWindows.h"
 #include "qml/RealtimeTestWindow.h"
+#include "qml/RecordingHistoryWindow.h"
 #include "qml/UiModule.h"
 #include "services/NetworkMonitor.h"
 #include "services/ToastPresenter.h"
@@ -10,10 +11,13 @@
 
 #include <QApplication>
 #include <QQuickView>
+#include <QtWebEngineQuick>
 
 int main(int argc, char* argv[])
 {
     UiModule::useBasicStyle();
+    // The history page's web view needs this before the application object exists.
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -30,9 +34,10 @@ int main(int argc, char* argv[])
     // retries failed uploads) and resume unfinished uploads.
     NetworkMonitor::shared();
     LongRecordingManager::shared().checkAndUploadPendingRecordings();
-    // Until the main window exists the test page is the one page the application shows:
-    // closing it quits.
+    // Until the main window exists the test page and the recording-history page are the pages
+    // the application shows, each in a window of its own: closing the last of them quits.
     const std::unique_ptr<QQuickView> realtimeTestPage = RealtimeTestWindow::open();
+    const std::unique_ptr<QQuickView> recordingHistoryPage = RecordingHistoryWindow::open();
     QApplication::setQuitOnLastWindowClosed(true);
     return QApplication::exec();
 }

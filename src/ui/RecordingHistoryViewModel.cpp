@@ -1,0 +1,214 @@
+#include "RecordingHistoryViewModel.h"
+
+#include "history/LongRecordingOverlay.h"
+#include "services/UserManager.h"
+#include "util/Console.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMimeData>
+
+using namespace std::chrono_literals;
+
+RecordingHistoryViewModel::Options RecordingHistoryViewModel::standard()
+{
+    return Options{
+        .manager = &LongRecordingManager::shared(),
+        .scheduleOnMain = &Dispatch::scheduleOnMain,
+        .overlay = &LongRecordingOverlay::shared,
+        .isLoggedIn = &UserManager::isLoggedIn,
+        .clock = [] { return std::chrono::system_clock::now(); },
+        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .print = &Console::printLine,
+    };
+}
+
+RecordingHistoryViewModel::RecordingHistoryViewModel(QObject* parent) : RecordingHistoryViewModel(standard(), parent) {}
+
+RecordingHistoryViewModel::RecordingHistoryViewModel(Options options, QObject* parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_webHost({.openExternally = m_options.openUrl}),
+      m_bridge({
+          .manager = m_options.manager,
+          .service = m_options.service,
+          .scheduleOnMain = m_options.scheduleOnMain,
+          .panels = this,
+          .isLoggedIn = m_options.isLoggedIn,
+          .pages = m_options.pages,
+          .clock = m_options.clock,
+          .openUrl = m_options.openUrl,
+          .print = m_options.print,
+          .timeZoneId = m_options.timeZoneId,
+      }),
+      m_content({
+          .webView = &m_webHost,
+          .bridge = &m_bridge,
+          .pages = m_options.pages,
+          .scheduleOnMain = m_options.scheduleOnMain,
+          .print = m_options.print,
+      }),
+      m_import({
+          .manager = m_options.manager,
+          .clock = m_options.clock,
+          .alert = [this](const QString& title, const QString& message) {
+              // Shown after the import has returned, so its upload starts first.
+              m_options.scheduleOnMain(0ms, Dispatch::whileAlive(this, [this, title, message] {
+                  showAlert(title, message, title.contains(u"成功") ? AlertStyle::Informational : AlertStyle::Warning);
+              }));
+          },
+          .print = m_options.print,
+      }),
+      m_sessionsPush(m_options.scheduleOnMain, kPushDebounce,
+                     [this] {
+                         print(QStringLiteral("录制会话数据变化"));
+                         m_bridge.sendDataToWeb();
+                     }),
+      m_recordingPush(m_options.scheduleOnMain, kPushDebounce,
+                      [this] {
+                          print(QStringLiteral("录制状态变化"));
+                          m_bridge.sendDataToWeb();
+                      }),
+      m_pausePush(m_options.scheduleOnMain, kPushDebounce, [this] {
+          print(QStringLiteral("暂停状态变化"));
+          m_bridge.sendDataToWeb();
+      })
+{
+    LongRecordingManager* manager = m_options.manager;
+    connect(&m_webHost, &WebEngineHistoryWebHost::viewAttached, this, [this] { m_content.setUp(); });
+    connect(manager, &LongRecordingManager::recordingSessionsChanged, this, [this] {
+        Q_EMIT sessionCountChanged();
+        m_sessionsPush.trigger();
+    });
+    connect(manager, &LongRecordingManager::isRecordingChanged, this, [this] {
+        Q_EMIT isRecordingChanged();
+        Q_EMIT formattedDurationChanged();
+        m_recordingPush.trigger();
+    });
+    connect(manager, &LongRecordingManager::isPausedChanged, this, [this] { m_pausePush.trigger(); });
+    connect(manager, &LongRecordingManager::recordingDurationChanged, this, &RecordingHistoryViewModel::formattedDurationChanged);
+}
+
+RecordingHistoryViewModel::~RecordingHistoryViewModel() = default;
+
+void RecordingHistoryViewModel::print(const QString& text) const
+{
+    m_options.print(QStringLiteral("[RecordingHistoryView] ") + text);
+}
+
+LongRecordingOverlay* RecordingHistoryViewModel::overlay() const
+{
+    return m_options.overlay ? m_options.overlay() : nullptr;
+}
+
+int RecordingHistoryViewModel::sessionCount() const
+{
+    return int(m_options.manager->recordingSessions().size());
+}
+
+bool RecordingHistoryViewModel::isRecording() const
+{
+    return m_options.manager->isRecording();
+}
+
+QString RecordingHistoryViewModel::formattedDuration() const
+{
+    return m_options.manager->formattedDuration();
+}
+
+QString RecordingHistoryViewModel::alertTitle() const
+{
+    return m_alerts.isEmpty() ? QString() : m_alerts.head().title;
+}
+
+QString RecordingHistoryViewModel::alertMessage() const
+{
+    return m_alerts.isEmpty() ? QString() : m_alerts.head().message;
+}
+
+bool RecordingHistoryViewModel::alertIsInformational() const
+{
+    return !m_alerts.isEmpty() && m_alerts.head().style == AlertStyle::Informational;
+}
+
+void RecordingHistoryViewModel::pageShown()
+{
+    print(QStringLiteral("视图出现"));
+    // As a subscription hears the current values: each of the three pushes comes once.
+    m_sessionsPush.trigger();
+    m_recordingPush.trigger();
+    m_pausePush.trigger();
+}
+
+void RecordingHistoryViewModel::refresh()
+{
+    m_bridge.refreshData();
+}
+
+void RecordingHistoryViewModel::startRecording()
+{
+    m_options.manager->startLongRecording();
+    if (LongRecordingOverlay* target = overlay())
+        target->enterLongRecordingMode();
+}
+
+void RecordingHistoryViewModel::stopRecording()
+{
+    m_options.manager->stopLongRecording();
+    if (LongRecordingOverlay* target = overlay())
+        target->exitLongRecordingMode();
+}
+
+void RecordingHistoryViewModel::importFiles(const QList<QUrl>& files)
+{
+    m_import.handleFileImport(files);
+}
+
+void RecordingHistoryViewModel::showAlert(const QString& title, const QString& message, AlertStyle style)
+{
+    m_alerts.enqueue({title, message, style});
+    if (m_alerts.size() == 1)
+        Q_EMIT alertChanged();
+}
+
+void RecordingHistoryViewModel::dismissAlert()
+{
+    if (m_alerts.isEmpty())
+        return;
+    m_alerts.dequeue();
+    Q_EMIT alertChanged();
+}
+
+void RecordingHistoryViewModel::copyToClipboard(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void RecordingHistoryViewModel::chooseTextFile(const QString& proposedName, std::function<void(std::optional<QString>)> chosen)
+{
+    m_textFileChosen = std::move(chosen);
+    Q_EMIT textFileRequested(proposedName);
+}
+
+void RecordingHistoryViewModel::textFileChosen(const QUrl& file)
+{
+    if (const auto chosen = std::exchange(m_textFileChosen, {}))
+        chosen(file.isEmpty() ? std::nullopt : std::optional(file.toLocalFile()));
+}
+
+void RecordingHistoryViewModel::showShareMenu(std::function<void(ShareChoice)> chosen)
+{
+    m_shareChosen = std::move(chosen);
+    Q_EMIT shareMenuRequested();
+}
+
+void RecordingHistoryViewModel::shareChosen(int choice)
+{
+    if (choice < int(ShareChoice::Copy) || choice > int(ShareChoice::Mail))
+        return;
+    if (const auto chosen = std::exchange(m_shareChosen, {}))
+        chosen(ShareChoice(choice));
+}

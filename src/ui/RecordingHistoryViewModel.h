@@ -1,0 +1,129 @@
+#pragma once
+
+#include "history/HistoryPanels.h"
+#include "history/WebHistoryBridge.h"
+#include "platform/WebEngineHistoryWebHost.h"
+#include "ui/AudioFileImport.h"
+#include "ui/Debouncer.h"
+#include "ui/WebContentView.h"
+
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class LongRecordingOverlay;
+
+// The model of the recording-history page: its header (session count, recording chip), its
+// control area (start, end, import) and its web view, whose bridge it owns for its whole life.
+// Changes of the manager's session list and of its recording and pause flags each make the
+// bridge push, 100 ms after the last of a burst, and once when the page is shown. It is also the
+// bridge's native panels: alerts (one at a time, in order), the text-file dialog, the share
+// menu and the clipboard, which the page shows from its properties and signals.
+//
+// Main thread only. Every printed line goes to standard output only.
+class RecordingHistoryViewModel : public QObject, public HistoryPanels {
+    Q_OBJECT
+    Q_PROPERTY(int sessionCount READ sessionCount NOTIFY sessionCountChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(QString formattedDuration READ formattedDuration NOTIFY formattedDurationChanged)
+    Q_PROPERTY(QObject* webHost READ webHost CONSTANT)
+    Q_PROPERTY(bool alertShown READ alertShown NOTIFY alertChanged)
+    Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
+    Q_PROPERTY(bool alertIsInformational READ alertIsInformational NOTIFY alertChanged)
+
+public:
+    struct Options {
+        LongRecordingManager* manager = nullptr; // not owned; outlives the view model
+        LongAudioService service;
+        MainScheduler scheduleOnMain;
+        std::function<LongRecordingOverlay*()> overlay; // may answer null: the calls are skipped
+        std::function<bool()> isLoggedIn;
+        HistoryPages pages = HistoryPages();
+        WebHistoryBridge::Clock clock;
+        std::function<void(const QUrl&)> openUrl; // http(s) links and mail: the desktop's handler
+        std::function<void(const QString& line)> print;
+        std::optional<QString> timeZoneId; // of the shown times; local when none
+    };
+
+    static constexpr std::chrono::milliseconds kPushDebounce{100};
+
+    // The application's: the shared manager and overlay, the real clock, scheduler and desktop.
+    static Options standard();
+
+    explicit RecordingHistoryViewModel(QObject* parent = nullptr);
+    explicit RecordingHistoryViewModel(Options options, QObject* parent = nullptr);
+    ~RecordingHistoryViewModel() override;
+
+    int sessionCount() const;
+    bool isRecording() const;
+    QString formattedDuration() const;
+    QObject* webHost() { return &m_webHost; }
+    bool alertShown() const { return !m_alerts.isEmpty(); }
+    QString alertTitle() const;
+    QString alertMessage() const;
+    bool alertIsInformational() const;
+
+    WebHistoryBridge& bridge() { return m_bridge; }
+
+    // The page came on screen.
+    Q_INVOKABLE void pageShown();
+    // The header's refresh button: what the page's own refresh does.
+    Q_INVOKABLE void refresh();
+    // Starts a long recording, then switches the overlay into its long-recording mode.
+    Q_INVOKABLE void startRecording();
+    // Ends it, then switches the overlay back.
+    Q_INVOKABLE void stopRecording();
+    // The import picker's files.
+    Q_INVOKABLE void importFiles(const QList<QUrl>& files);
+    // The alert shown now was closed; the next one, if any, follows.
+    Q_INVOKABLE void dismissAlert();
+    // The text-file dialog's answer: the chosen file, or an empty address when cancelled.
+    Q_INVOKABLE void textFileChosen(const QUrl& file);
+    // The share menu's choice (HistoryPanels::ShareChoice as a number).
+    Q_INVOKABLE void shareChosen(int choice);
+
+    // HistoryPanels
+    void showAlert(const QString& title, const QString& message, AlertStyle style) override;
+    void copyToClipboard(const QString& text) override;
+    void chooseTextFile(const QString& proposedName, std::function<void(std::optional<QString>)> chosen) override;
+    void showShareMenu(std::function<void(ShareChoice)> chosen) override;
+
+Q_SIGNALS:
+    void sessionCountChanged();
+    void isRecordingChanged();
+    void formattedDurationChanged();
+    void alertChanged();
+    // For the page: open the save dialog proposing the name, answer textFileChosen().
+    void textFileRequested(const QString& proposedName);
+    // For the page: open the share menu, answer shareChosen() (nothing when it closes empty).
+    void shareMenuRequested();
+
+private:
+    struct Alert {
+        QString title;
+        QString message;
+        AlertStyle style;
+    };
+
+    void print(const QString& text) const;
+    LongRecordingOverlay* overlay() const;
+
+    Options m_options;
+    // The view outlives the bridge, whose destructor withdraws its handlers from it.
+    WebEngineHistoryWebHost m_webHost;
+    WebHistoryBridge m_bridge;
+    WebContentView m_content;
+    AudioFileImport m_import;
+    Debouncer m_sessionsPush;
+    Debouncer m_recordingPush;
+    Debouncer m_pausePush;
+    QQueue<Alert> m_alerts;
+    std::function<void(std::optional<QString>)> m_textFileChosen;
+    std::function<void(ShareChoice)> m_shareChosen;
+};
