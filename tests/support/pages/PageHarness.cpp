@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // Qt may print from the render thread: the list is guarded by its mutex.
@@ -236,11 +238,14 @@ bool PageHarness::settleUntil(const std::function<bool()>& condition, std::chron
 
 void PageHarness::renderFrame()
 {
-    bool swapped = false;
+    // With a threaded render loop (on a real display) frameSwapped comes from the render thread
+    // as a queued call, and calls queued before the disconnect still arrive: the flag must
+    // outlive this frame.
+    const auto swapped = std::make_shared<bool>(false);
     const auto connection = QObject::connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(),
-                                             [&swapped] { swapped = true; });
+                                             [swapped] { *swapped = true; });
     m_window->update();
-    if (!TestEnvironment::waitUntil([&swapped] { return swapped; }, std::chrono::seconds(5)))
+    if (!TestEnvironment::waitUntil([&swapped] { return *swapped; }, std::chrono::seconds(5)))
         ADD_FAILURE() << "The page window rendered no frame";
     QObject::disconnect(connection);
 }
