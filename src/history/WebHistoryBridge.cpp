@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace {
@@ -122,6 +123,25 @@ QString exportTime(const LongRecordingSession& session)
                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         + QStringLiteral(" +0000");
 }
+
+// The features that only announce themselves, for a recording that exists: the printed line,
+// the alert, and whether the web view must be there (keywords and to-do items were the page's
+// own alerts).
+struct AnnouncedFeature {
+    JSMessageType type;
+    const char* logged;
+    const char* title;
+    const char* message;
+    bool needsWebView;
+};
+constexpr AnnouncedFeature kAnnouncedFeatures[] = {
+    {JSMessageType::ViewMindMap, "Viewing mind map for session: ", "查看脑图", "脑图功能即将推出", false},
+    {JSMessageType::ViewTodoList, "Viewing todo list for session: ", "待办事项", "待办事项提取功能即将推出", false},
+    {JSMessageType::ViewAISummary, "Viewing AI summary for session: ", "AI总结", "AI总结功能即将推出", false},
+    {JSMessageType::ExtractKeywords, "Extracting keywords for session: ", "提取关键词", "关键词提取功能即将推出", true},
+    {JSMessageType::GenerateMindMap, "Generating mind map for session: ", "生成思维导图", "思维导图功能即将推出，敬请期待！", false},
+    {JSMessageType::ExtractTodos, "Extracting todos for session: ", "提取待办事项", "待办事项提取功能即将推出", true},
+};
 
 QString optionalText(const std::optional<QString>& text)
 {
@@ -492,42 +512,16 @@ void WebHistoryBridge::dispatch(JSMessageType type, const std::optional<JSMessag
             sendDataToWeb();
         });
     case JSMessageType::ViewMindMap:
-        return withId([this](const QString& id) {
-            print(QStringLiteral("Viewing mind map for session: ") + id);
-            showRowAlert(id, QStringLiteral("查看脑图"), QStringLiteral("脑图功能即将推出"));
-        });
-    case JSMessageType::ViewTranscript: return withId([this](const QString& id) { handleViewTranscript(id); });
     case JSMessageType::ViewTodoList:
-        return withId([this](const QString& id) {
-            print(QStringLiteral("Viewing todo list for session: ") + id);
-            showRowAlert(id, QStringLiteral("待办事项"), QStringLiteral("待办事项提取功能即将推出"));
-        });
     case JSMessageType::ViewAISummary:
-        return withId([this](const QString& id) {
-            print(QStringLiteral("Viewing AI summary for session: ") + id);
-            showRowAlert(id, QStringLiteral("AI总结"), QStringLiteral("AI总结功能即将推出"));
-        });
+    case JSMessageType::ExtractKeywords:
+    case JSMessageType::GenerateMindMap:
+    case JSMessageType::ExtractTodos: return withId([this, type](const QString& id) { announceFeature(type, id); });
+    case JSMessageType::ViewTranscript: return withId([this](const QString& id) { handleViewTranscript(id); });
     case JSMessageType::ProcessWithAI:
         return withId([this, &message](const QString& id) { handleProcessWithAI(id, message->apiPath); });
     case JSMessageType::ExportText: return withId([this](const QString& id) { handleExportText(id); });
     case JSMessageType::ShareSession: return withId([this](const QString& id) { handleShareSession(id); });
-    case JSMessageType::ExtractKeywords:
-        return withId([this](const QString& id) {
-            print(QStringLiteral("Extracting keywords for session: ") + id);
-            if (m_webView)
-                showRowAlert(id, QStringLiteral("提取关键词"), QStringLiteral("关键词提取功能即将推出"));
-        });
-    case JSMessageType::GenerateMindMap:
-        return withId([this](const QString& id) {
-            print(QStringLiteral("Generating mind map for session: ") + id);
-            showRowAlert(id, QStringLiteral("生成思维导图"), QStringLiteral("思维导图功能即将推出，敬请期待！"));
-        });
-    case JSMessageType::ExtractTodos:
-        return withId([this](const QString& id) {
-            print(QStringLiteral("Extracting todos for session: ") + id);
-            if (m_webView)
-                showRowAlert(id, QStringLiteral("提取待办事项"), QStringLiteral("待办事项提取功能即将推出"));
-        });
     case JSMessageType::UploadAudioFile: return handleUploadAudioFile(message);
     case JSMessageType::RefreshDetail: return handleRefreshDetail(message);
     }
@@ -540,10 +534,13 @@ void WebHistoryBridge::showAlert(const QString& title, const QString& message)
     later(0ms, [this, title, message] { m_options.panels->showAlert(title, message, HistoryPanels::AlertStyle::Informational); });
 }
 
-void WebHistoryBridge::showRowAlert(const QString& sessionId, const QString& title, const QString& message)
+void WebHistoryBridge::announceFeature(JSMessageType type, const QString& sessionId)
 {
-    if (findSessionData(sessionId))
-        showAlert(title, message);
+    const auto feature = std::find_if(std::begin(kAnnouncedFeatures), std::end(kAnnouncedFeatures),
+                                      [type](const AnnouncedFeature& f) { return f.type == type; });
+    print(QString::fromUtf8(feature->logged) + sessionId);
+    if ((m_webView || !feature->needsWebView) && findSessionData(sessionId))
+        showAlert(QString::fromUtf8(feature->title), QString::fromUtf8(feature->message));
 }
 
 void WebHistoryBridge::handleDeleteSession(const std::optional<JSMessage>& message)

@@ -123,7 +123,8 @@ private:
     void exportTextToFile(const QString& text, const QString& fileName);
     void sendUploadResult(bool success, const std::optional<QString>& error = std::nullopt);
     void showAlert(const QString& title, const QString& message);
-    void showRowAlert(const QString& sessionId, const QString& title, const QString& message);
+    // A feature that is not there yet: the alert that says so, for a recording that exists.
+    void announceFeature(JSMessageType type, const QString& sessionId);
     // The recording's text and the export's file name, local sessions first.
     std::optional<std::pair<QString, QString>> textAndFileName(const QString& sessionId) const;
 

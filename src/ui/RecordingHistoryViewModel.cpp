@@ -11,16 +11,28 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+WebHistoryBridge::Options withPanels(WebHistoryBridge::Options options, HistoryPanels* panels)
+{
+    options.panels = panels;
+    return options;
+}
+
+} // namespace
+
 RecordingHistoryViewModel::Options RecordingHistoryViewModel::standard()
 {
     return Options{
-        .manager = &LongRecordingManager::shared(),
-        .scheduleOnMain = &Dispatch::scheduleOnMain,
+        .bridge = {
+            .manager = &LongRecordingManager::shared(),
+            .scheduleOnMain = &Dispatch::scheduleOnMain,
+            .isLoggedIn = &UserManager::isLoggedIn,
+            .clock = [] { return std::chrono::system_clock::now(); },
+            .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            .print = &Console::printLine,
+        },
         .overlay = &LongRecordingOverlay::shared,
-        .isLoggedIn = &UserManager::isLoggedIn,
-        .clock = [] { return std::chrono::system_clock::now(); },
-        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
-        .print = &Console::printLine,
     };
 }
 
@@ -29,53 +41,42 @@ RecordingHistoryViewModel::RecordingHistoryViewModel(QObject* parent) : Recordin
 RecordingHistoryViewModel::RecordingHistoryViewModel(Options options, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_webHost({.openExternally = m_options.openUrl}),
-      m_bridge({
-          .manager = m_options.manager,
-          .service = m_options.service,
-          .scheduleOnMain = m_options.scheduleOnMain,
-          .panels = this,
-          .isLoggedIn = m_options.isLoggedIn,
-          .pages = m_options.pages,
-          .clock = m_options.clock,
-          .openUrl = m_options.openUrl,
-          .print = m_options.print,
-          .timeZoneId = m_options.timeZoneId,
-      }),
+      m_webHost({.openExternally = m_options.bridge.openUrl}),
+      m_bridge(withPanels(m_options.bridge, this)),
       m_content({
           .webView = &m_webHost,
           .bridge = &m_bridge,
-          .pages = m_options.pages,
-          .scheduleOnMain = m_options.scheduleOnMain,
-          .print = m_options.print,
+          .pages = m_options.bridge.pages,
+          .scheduleOnMain = m_options.bridge.scheduleOnMain,
+          .print = m_options.bridge.print,
       }),
       m_import({
-          .manager = m_options.manager,
-          .clock = m_options.clock,
+          .manager = m_options.bridge.manager,
+          .clock = m_options.bridge.clock,
           .alert = [this](const QString& title, const QString& message) {
               // Shown after the import has returned, so its upload starts first.
-              m_options.scheduleOnMain(0ms, Dispatch::whileAlive(this, [this, title, message] {
+              m_options.bridge.scheduleOnMain(0ms, Dispatch::whileAlive(this, [this, title, message] {
                   showAlert(title, message, title.contains(u"成功") ? AlertStyle::Informational : AlertStyle::Warning);
               }));
           },
-          .print = m_options.print,
+          .print = m_options.bridge.print,
       }),
-      m_sessionsPush(m_options.scheduleOnMain, kPushDebounce,
+      m_sessionsPush(m_options.bridge.scheduleOnMain, kPushDebounce,
                      [this] {
                          print(QStringLiteral("录制会话数据变化"));
                          m_bridge.sendDataToWeb();
                      }),
-      m_recordingPush(m_options.scheduleOnMain, kPushDebounce,
+      m_recordingPush(m_options.bridge.scheduleOnMain, kPushDebounce,
                       [this] {
                           print(QStringLiteral("录制状态变化"));
                           m_bridge.sendDataToWeb();
                       }),
-      m_pausePush(m_options.scheduleOnMain, kPushDebounce, [this] {
+      m_pausePush(m_options.bridge.scheduleOnMain, kPushDebounce, [this] {
           print(QStringLiteral("暂停状态变化"));
           m_bridge.sendDataToWeb();
       })
 {
-    LongRecordingManager* manager = m_options.manager;
+    LongRecordingManager* manager = m_options.bridge.manager;
     connect(&m_webHost, &WebEngineHistoryWebHost::viewAttached, this, [this] { m_content.setUp(); });
     connect(manager, &LongRecordingManager::recordingSessionsChanged, this, [this] {
         Q_EMIT sessionCountChanged();
@@ -94,7 +95,7 @@ RecordingHistoryViewModel::~RecordingHistoryViewModel() = default;
 
 void RecordingHistoryViewModel::print(const QString& text) const
 {
-    m_options.print(QStringLiteral("[RecordingHistoryView] ") + text);
+    m_options.bridge.print(QStringLiteral("[RecordingHistoryView] ") + text);
 }
 
 LongRecordingOverlay* RecordingHistoryViewModel::overlay() const
@@ -104,17 +105,17 @@ LongRecordingOverlay* RecordingHistoryViewModel::overlay() const
 
 int RecordingHistoryViewModel::sessionCount() const
 {
-    return int(m_options.manager->recordingSessions().size());
+    return int(m_options.bridge.manager->recordingSessions().size());
 }
 
 bool RecordingHistoryViewModel::isRecording() const
 {
-    return m_options.manager->isRecording();
+    return m_options.bridge.manager->isRecording();
 }
 
 QString RecordingHistoryViewModel::formattedDuration() const
 {
-    return m_options.manager->formattedDuration();
+    return m_options.bridge.manager->formattedDuration();
 }
 
 QString RecordingHistoryViewModel::alertTitle() const
@@ -148,14 +149,14 @@ void RecordingHistoryViewModel::refresh()
 
 void RecordingHistoryViewModel::startRecording()
 {
-    m_options.manager->startLongRecording();
+    m_options.bridge.manager->startLongRecording();
     if (LongRecordingOverlay* target = overlay())
         target->enterLongRecordingMode();
 }
 
 void RecordingHistoryViewModel::stopRecording()
 {
-    m_options.manager->stopLongRecording();
+    m_options.bridge.manager->stopLongRecording();
     if (LongRecordingOverlay* target = overlay())
         target->exitLongRecordingMode();
 }

@@ -39,16 +39,11 @@ class RecordingHistoryViewModel : public QObject, public HistoryPanels {
 
 public:
     struct Options {
-        LongRecordingManager* manager = nullptr; // not owned; outlives the view model
-        LongAudioService service;
-        MainScheduler scheduleOnMain;
+        // The page's bridge, whose manager (not owned) outlives the view model, whose scheduler,
+        // pages, clock and printing serve the whole page, and whose openUrl also takes the web
+        // view's http(s) links. Its panels are the view model itself.
+        WebHistoryBridge::Options bridge;
         std::function<LongRecordingOverlay*()> overlay; // may answer null: the calls are skipped
-        std::function<bool()> isLoggedIn;
-        HistoryPages pages = HistoryPages();
-        WebHistoryBridge::Clock clock;
-        std::function<void(const QUrl&)> openUrl; // http(s) links and mail: the desktop's handler
-        std::function<void(const QString& line)> print;
-        std::optional<QString> timeZoneId; // of the shown times; local when none
     };
 
     static constexpr std::chrono::milliseconds kPushDebounce{100};

@@ -43,15 +43,17 @@ protected:
     void show(QSize size = QSize(900, 700))
     {
         m_model = std::make_unique<RecordingHistoryViewModel>(RecordingHistoryViewModel::Options{
-            .manager = &manager(),
-            .service = LongAudioService({.timeout = 5s}),
-            .scheduleOnMain = scheduler(),
+            .bridge = {
+                .manager = &manager(),
+                .service = LongAudioService({.timeout = 5s}),
+                .scheduleOnMain = scheduler(),
+                .isLoggedIn = [this] { return m_loggedIn; },
+                .clock = [this] { return m_now; },
+                .openUrl = [](const QUrl&) {},
+                .print = [this](const QString& line) { m_printed.append(line); },
+                .timeZoneId = u"Asia/Shanghai"_s,
+            },
             .overlay = [this] { return &m_modes; },
-            .isLoggedIn = [this] { return m_loggedIn; },
-            .clock = [this] { return m_now; },
-            .openUrl = [](const QUrl&) {},
-            .print = [this](const QString& line) { m_printed.append(line); },
-            .timeZoneId = u"Asia/Shanghai"_s,
         });
         m_page = std::make_unique<PageHarness>(size);
         ASSERT_TRUE(m_page->load(u"RecordingHistoryView.qml"_s, {{u"viewModel"_s, QVariant::fromValue<QObject*>(m_model.get())}}));
@@ -72,12 +74,13 @@ protected:
     // The value of a script in the page the web view shows; empty when it gives none.
     QString evaluateListPage(const QString& script)
     {
-        std::optional<Result<QVariant>> outcome;
-        static_cast<WebEngineHistoryWebHost*>(m_model->webHost())->evaluateJavaScript(script, [&outcome](Result<QVariant> result) {
-            outcome = std::move(result);
+        // Shared: a completion may come after a wait that gave up.
+        const auto outcome = std::make_shared<std::optional<Result<QVariant>>>();
+        static_cast<WebEngineHistoryWebHost*>(m_model->webHost())->evaluateJavaScript(script, [outcome](Result<QVariant> result) {
+            *outcome = std::move(result);
         });
-        TestEnvironment::waitUntil([&outcome] { return outcome.has_value(); });
-        return outcome && outcome->ok() ? outcome->value().toString() : QString();
+        TestEnvironment::waitUntil([&outcome] { return outcome->has_value(); });
+        return *outcome && (*outcome)->ok() ? (*outcome)->value().toString() : QString();
     }
     bool alertOnScreen() const
     {
@@ -153,7 +156,9 @@ TEST_F(RecordingHistoryViewTest, ShowingThePageAndEachBurstOfChangesPushAfter100
     for (const char* line : {"录制会话数据变化", "录制状态变化", "暂停状态变化"})
         EXPECT_TRUE(printedLine(u"[RecordingHistoryView] "_s + QString::fromUtf8(line)));
 
-    // The page loads and its two pushes come through.
+    // The readiness tests wait while the page loads; then they, and the page's own two pushes,
+    // come through.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return printedLine(u"[WebView] 页面加载完成，准备发送数据"_s); }, 15s));
     ASSERT_TRUE(until([&] {
         return printedLine(u"[WebView] 第二次发送数据（确保服务器数据已加载）"_s) && pushes() >= 2 && m_scheduled.empty();
     })) << m_printed.filter(u"[Web"_s).join(u"\n"_s).left(6000).toStdString();

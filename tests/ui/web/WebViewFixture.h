@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QQuickItem>
 
+#include <memory>
+
 // The three lines Qt 6.4's WebEngine module prints when QML first loads it.
 inline bool isWebEngineLoadWarning(const QString& warning)
 {
@@ -76,10 +78,11 @@ protected:
     // Evaluates the script in the page and waits for its completion.
     Result<QVariant> evaluate(const QString& script)
     {
-        std::optional<Result<QVariant>> outcome;
-        m_host->evaluateJavaScript(script, [&outcome](Result<QVariant> result) { outcome = std::move(result); });
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return outcome.has_value(); }, 10s)) << script.toStdString();
-        return outcome.value_or(Result<QVariant>(Error{.description = u"no completion"_s}));
+        // Shared: a completion may come after a wait that gave up.
+        const auto outcome = std::make_shared<std::optional<Result<QVariant>>>();
+        m_host->evaluateJavaScript(script, [outcome](Result<QVariant> result) { *outcome = std::move(result); });
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return outcome->has_value(); }, 10s)) << script.toStdString();
+        return outcome->value_or(Result<QVariant>(Error{.description = u"no completion"_s}));
     }
     QString evaluateText(const QString& script)
     {
