@@ -3,6 +3,7 @@
 #include "achievement/AchievementDayText.h"
 #include "achievement/CommaGroupedCount.h"
 #include "util/AppConfig.h"
+#include "util/MailUrl.h"
 #include "util/ProductName.h"
 
 #include <QDesktopServices>
@@ -44,12 +45,5 @@ void AchievementShareService::presentSharePicker(const QString& text, const std:
 
 void AchievementShareService::composeMail(const QString& text)
 {
-    QDesktopServices::openUrl(mailUrl(text));
-}
-
-QUrl AchievementShareService::mailUrl(const QString& text)
-{
-    QString body = text;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return QUrl::fromEncoded("mailto:?body=" + QUrl::toPercentEncoding(body), QUrl::StrictMode);
+    QDesktopServices::openUrl(MailUrl::withBody(text));
 }

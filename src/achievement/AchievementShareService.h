@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 
@@ -22,10 +21,7 @@ public:
     // without one the mail opens at once.
     static void presentSharePicker(const QString& text, const std::function<void()>& showPicker);
 
-    // Asks the desktop's mail program for a new message with the text as its body; whether one
-    // opened is not reported.
+    // Asks the desktop's mail program for a new message with the text as its body
+    // (MailUrl::withBody); whether one opened is not reported.
     static void composeMail(const QString& text);
-    // "mailto:?body=" and the text with CRLF line breaks, every byte outside the unreserved
-    // characters percent-encoded, so no character of the text can add a header.
-    static QUrl mailUrl(const QString& text);
 };

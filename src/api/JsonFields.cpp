@@ -57,6 +57,16 @@ void JsonFields::optional(const QString& key, std::optional<bool>& field)
     }
 }
 
+void JsonFields::optional(const QString& key, std::optional<qint64>& field)
+{
+    if (auto member = present(key)) {
+        if (const auto number = JsonInteger::read<qint64>(*member))
+            field = *number;
+        else
+            typeMismatch(key, QStringLiteral("整数"));
+    }
+}
+
 void JsonFields::optional(const QString& key, std::optional<quint64>& field)
 {
     if (auto member = present(key)) {

@@ -24,6 +24,7 @@ public:
 
     void optional(const QString& key, std::optional<QString>& field);
     void optional(const QString& key, std::optional<bool>& field);
+    void optional(const QString& key, std::optional<qint64>& field);
     void optional(const QString& key, std::optional<quint64>& field);
     void optional(const QString& key, std::optional<QStringList>& field);
     // Any JSON number, integers included.

@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-std::optional<JSMessage> JSMessage::fromJson(const QJsonObject& body, QString* problem)
+std::optional<JSMessage> JSMessage::fromJson(const JsonNode& body, QString* problem)
 {
     JSMessage message;
     JsonFields fields(body, QStringLiteral("JSMessage"));
@@ -16,11 +16,7 @@ std::optional<JSMessage> JSMessage::fromJson(const QJsonObject& body, QString* p
     fields.optional(QStringLiteral("apiPath"), message.apiPath);
     fields.optional(QStringLiteral("fileName"), message.fileName);
     fields.optional(QStringLiteral("fileType"), message.fileType);
-    if (const std::optional<QJsonValue> size = fields.optionalValue(QStringLiteral("fileSize"))) {
-        message.fileSize = JsonFields::integer(*size);
-        if (!message.fileSize)
-            fields.fail(QStringLiteral("JSMessage.fileSize: 类型不符，需要整数"));
-    }
+    fields.optional(QStringLiteral("fileSize"), message.fileSize);
     fields.optional(QStringLiteral("fileData"), message.fileData);
     return fields.result(message, problem);
 }

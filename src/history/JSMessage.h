@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JsonNode.h"
+
 #include <QJsonValue>
 #include <QString>
 
@@ -19,7 +21,7 @@ struct JSMessage {
 
     // Strict: a key that is missing or null leaves its field absent, one of another JSON type
     // (a number for sessionId, anything but an integer for fileSize) fails the whole body.
-    static std::optional<JSMessage> fromJson(const QJsonObject& body, QString* problem);
+    static std::optional<JSMessage> fromJson(const JsonNode& body, QString* problem);
 
     // The body as text for a log line: compact JSON in which fileData is replaced by its length,
     // so the file's contents never reach the log.

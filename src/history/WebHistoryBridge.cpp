@@ -7,6 +7,8 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
+#include "util/LogText.h"
+#include "util/MailUrl.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -372,7 +374,7 @@ void WebHistoryBridge::loadServerHistory(qint64 page, std::function<void()> comp
             const LongAudioHistoryResponse& reply = result.value();
             self->print(QStringLiteral("服务器返回数据: %1 条").arg(reply.list.size()));
             self->print(QStringLiteral("hasMore: %1, pageCount: %2")
-                            .arg(reply.hasMore ? QStringLiteral("true") : QStringLiteral("false"))
+                            .arg(LogText::boolean(reply.hasMore))
                             .arg(reply.pageCount));
             if (page == 1)
                 self->m_serverHistoryCache = reply.list;
@@ -436,9 +438,9 @@ void WebHistoryBridge::removeCachedRecords(const QString& id)
 
 // ---- Dispatch ---------------------------------------------------------------------------------
 
-void WebHistoryBridge::handleMessage(const QString& name, const QJsonValue& body)
+void WebHistoryBridge::handleMessage(const QString& name, const JsonNode& body)
 {
-    const QString loggable = JSMessage::loggableBody(body);
+    const QString loggable = JSMessage::loggableBody(body.value);
     print(QStringLiteral("收到消息: %1, body: %2").arg(name, loggable));
     const std::optional<JSMessageType> type = JSMessageTypes::fromRawValue(name);
     if (!type) {
@@ -447,10 +449,10 @@ void WebHistoryBridge::handleMessage(const QString& name, const QJsonValue& body
     }
     print(QStringLiteral("消息类型识别: ") + name);
     std::optional<JSMessage> message;
-    if (body.isObject()) {
+    if (body.value.isObject()) {
         print(QStringLiteral("消息体字典: ") + loggable);
         QString problem;
-        message = JSMessage::fromJson(body.toObject(), &problem);
+        message = JSMessage::fromJson(body, &problem);
         if (!message) {
             print(QStringLiteral("Error decoding message: ") + problem);
             print(QStringLiteral("messageBody: ") + loggable);
@@ -458,7 +460,7 @@ void WebHistoryBridge::handleMessage(const QString& name, const QJsonValue& body
         }
         print(QStringLiteral("解析成功 - sessionId: %1, text: %2").arg(optionalText(message->sessionId), optionalText(message->text)));
     } else {
-        print(QStringLiteral("消息体不是字典类型: ") + jsonTypeName(body));
+        print(QStringLiteral("消息体不是字典类型: ") + jsonTypeName(body.value));
     }
     dispatch(*type, message);
 }
@@ -672,7 +674,7 @@ void WebHistoryBridge::handleShareSession(const QString& sessionId)
             case HistoryPanels::ShareChoice::Copy: self->m_options.panels->copyToClipboard(found->first); break;
             case HistoryPanels::ShareChoice::SaveAsText: self->exportTextToFile(found->first, found->second); break;
             case HistoryPanels::ShareChoice::Mail:
-                self->m_options.openUrl(QUrl::fromEncoded("mailto:?body=" + QUrl::toPercentEncoding(found->first)));
+                self->m_options.openUrl(MailUrl::withBody(found->first));
                 break;
             }
         });
@@ -685,7 +687,7 @@ void WebHistoryBridge::handleUploadAudioFile(const std::optional<JSMessage>& mes
         print(QStringLiteral("上传文件参数不完整"));
         return sendUploadResult(false, QStringLiteral("文件参数不完整"));
     }
-    print(QStringLiteral("接收到上传文件请求: %1, 大小: %2 字节").arg(*message->fileName).arg(*message->fileSize));
+    print(QStringLiteral("接收到上传文件请求: %1, 大小: %2 字节").arg(*message->fileName, QString::number(*message->fileSize)));
     const QString base64 = PageUploadFile::base64Payload(*message->fileData);
     if (PageUploadFile::decodedSize(base64) > m_options.maximumUploadBytes) {
         print(QStringLiteral("文件过大: %1 字节").arg(PageUploadFile::decodedSize(base64)));

@@ -86,7 +86,7 @@ public:
     void refreshData();
 
     // One message from the page: its handler's name and its body (null when none).
-    void handleMessage(const QString& name, const QJsonValue& body);
+    void handleMessage(const QString& name, const JsonNode& body);
 
     QList<LongAudioItem> serverHistoryCache() const { return m_serverHistoryCache; }
     qint64 currentPage() const { return m_currentPage; }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/JsonNode.h"
 #include "util/Result.h"
 
-#include <QJsonValue>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -20,8 +20,9 @@ public:
     // The script's completion value (a text, number, Boolean, map or list; invalid for undefined
     // and null), or an error whose description is the thrown exception's text.
     using ScriptCompletion = std::function<void(Result<QVariant>)>;
-    // The posted body as JSON: null when the page posted nothing.
-    using MessageHandler = std::function<void(const QJsonValue& body)>;
+    // The posted body as JSON, with its text for exact numbers (valid during the call only);
+    // null when the page posted nothing.
+    using MessageHandler = std::function<void(const JsonNode& body)>;
 
     virtual ~HistoryWebHost() = default;
 

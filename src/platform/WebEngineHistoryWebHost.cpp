@@ -58,14 +58,14 @@ Error scriptError(const QString& description)
     return Error{.domain = QStringLiteral("WebEngineHistoryWebHost"), .code = 1, .description = description};
 }
 
-// A body of any JSON type: the array around it lets the reader take a bare value.
-QJsonValue parseBody(const QString& json)
+// A body of any JSON type, over the text in `wrapped` (the body in brackets, which let the reader
+// take a bare value); null when it does not read as one value.
+JsonNode parseBody(const QByteArray& wrapped)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson((u'[' + json + u']').toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        return QJsonValue::Null;
-    return document.array().first();
+    const std::optional<JsonNode> array = JsonNode::parse(wrapped, &error);
+    const QList<JsonNode> elements = array ? array->elements() : QList<JsonNode>();
+    return elements.size() == 1 ? elements.first() : JsonNode(QJsonValue::Null);
 }
 
 } // namespace
@@ -214,6 +214,8 @@ void WebEngineHistoryWebHost::receivePost(const QString& name, const QString& bo
         return;
     // A copy: the handler may remove itself.
     const MessageHandler handler = m_handlers.value(name);
-    if (handler)
-        handler(parseBody(bodyJson));
+    if (!handler)
+        return;
+    const QByteArray wrapped = (u'[' + bodyJson + u']').toUtf8();
+    handler(parseBody(wrapped));
 }

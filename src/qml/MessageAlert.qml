@@ -2,13 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// A modal alert over the whole window: title, message (shown as plain text) and, at the bottom
-// right, its buttons (the children). It closes only through a button.
+// A modal alert over the whole window: title (after a symbol, when one is named), message (shown
+// as plain text) and, at the bottom right, its buttons (the children). It closes only through a
+// button.
 Popup {
     id: alert
 
     property string title
     property string message
+    property string symbolName
+    property color symbolColor: SystemSettingsPalette.accent
     default property alias buttons: buttonRow.data
 
     parent: Overlay.overlay
@@ -31,15 +34,24 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 12
 
-        Text {
-            objectName: "alertTitle"
-            Layout.fillWidth: true
-            text: alert.title
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 15
-            font.weight: Font.Bold
-            color: SystemSettingsPalette.primaryText
+        RowLayout {
+            spacing: 10
+            Symbol {
+                visible: alert.symbolName.length > 0
+                name: alert.symbolName
+                pixelSize: 18
+                color: alert.symbolColor
+            }
+            Text {
+                objectName: "alertTitle"
+                Layout.fillWidth: true
+                text: alert.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                color: SystemSettingsPalette.primaryText
+            }
         }
         Text {
             objectName: "alertMessage"

@@ -76,7 +76,7 @@ Item {
     }
 
     // A small button with a symbol before its title and a tool tip.
-    component ControlButton: Button {
+    component ControlButton: ProminentButton {
         id: control
         property string systemName
         property string helpText
@@ -86,9 +86,6 @@ Item {
         padding: 6
         horizontalPadding: 10
         highlighted: prominent
-        // Basic draws a highlighted button in palette.dark.
-        palette.dark: enabled ? SystemSettingsPalette.accent : SystemSettingsPalette.faded(SystemSettingsPalette.accent, 0.4)
-        palette.brightText: "#ffffff"
         ToolTip.visible: hovered
         ToolTip.text: helpText
         ToolTip.delay: 600
@@ -306,51 +303,18 @@ Item {
         onRejected: page.viewModel.textFileChosen("")
     }
 
-    Dialog {
-        id: alertDialog
-        objectName: "alertDialog"
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        width: Math.min(360, page.width - 40)
+    MessageAlert {
+        objectName: "historyAlert"
         visible: page.viewModel !== null && page.viewModel.alertShown
-        onClosed: if (page.viewModel) page.viewModel.dismissAlert()
+        title: page.viewModel ? page.viewModel.alertTitle : ""
+        message: page.viewModel ? page.viewModel.alertMessage : ""
+        symbolName: page.viewModel && page.viewModel.alertIsInformational ? "info.circle.fill" : "exclamationmark.triangle.fill"
+        symbolColor: page.viewModel && page.viewModel.alertIsInformational ? SystemSettingsPalette.accent : "#ff9500"
 
-        contentItem: ColumnLayout {
-            spacing: 10
-            RowLayout {
-                spacing: 10
-                Symbol {
-                    name: page.viewModel && page.viewModel.alertIsInformational ? "info.circle.fill" : "exclamationmark.triangle.fill"
-                    pixelSize: 22
-                    color: page.viewModel && page.viewModel.alertIsInformational ? SystemSettingsPalette.accent : "#ff9500"
-                }
-                Text {
-                    objectName: "alertTitleText"
-                    Layout.fillWidth: true
-                    text: page.viewModel ? page.viewModel.alertTitle : ""
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    color: SystemSettingsPalette.primaryText
-                }
-            }
-            Text {
-                objectName: "alertMessageText"
-                Layout.fillWidth: true
-                text: page.viewModel ? page.viewModel.alertMessage : ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: 13
-                color: SystemSettingsPalette.secondaryText
-            }
-            Button {
-                objectName: "alertOkButton"
-                Layout.alignment: Qt.AlignRight
-                text: "确定"
-                onClicked: alertDialog.close()
-            }
+        Button {
+            objectName: "alertOkButton"
+            text: "确定"
+            onClicked: page.viewModel.dismissAlert()
         }
     }
 }

@@ -1,13 +1,11 @@
 #include "RecordingHistoryViewModel.h"
 
 #include "history/LongRecordingOverlay.h"
+#include "platform/Pasteboard.h"
 #include "services/UserManager.h"
 #include "util/Console.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
-#include <QMimeData>
 
 using namespace std::chrono_literals;
 
@@ -183,9 +181,7 @@ void RecordingHistoryViewModel::dismissAlert()
 
 void RecordingHistoryViewModel::copyToClipboard(const QString& text)
 {
-    auto* data = new QMimeData;
-    data->setText(text);
-    QGuiApplication::clipboard()->setMimeData(data);
+    Pasteboard::general().setString(text);
 }
 
 void RecordingHistoryViewModel::chooseTextFile(const QString& proposedName, std::function<void(std::optional<QString>)> chosen)

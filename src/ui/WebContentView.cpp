@@ -75,10 +75,10 @@ void WebContentView::setUp()
     HistoryWebHost* webView = m_options.webView;
     WebHistoryBridge* bridge = m_options.bridge;
     for (const QString& name : JSMessageTypes::allRawValues())
-        webView->addMessageHandler(name, [bridge, name](const QJsonValue& body) { bridge->handleMessage(name, body); });
-    webView->addMessageHandler(QStringLiteral("consoleLog"), [self = QPointer(this)](const QJsonValue& body) {
+        webView->addMessageHandler(name, [bridge, name](const JsonNode& body) { bridge->handleMessage(name, body); });
+    webView->addMessageHandler(QStringLiteral("consoleLog"), [self = QPointer(this)](const JsonNode& body) {
         if (self)
-            self->handleConsoleLog(body);
+            self->handleConsoleLog(body.value);
     });
     bridge->setWebView(webView);
     webView->setPageFinishedHandler([self = QPointer(this)] {

@@ -1,6 +1,7 @@
 #include "achievement/AchievementShareService.h"
 #include "support/ConfiguredWebSite.h"
 #include "support/UrlCatcher.h"
+#include "util/MailUrl.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,6 @@ TEST_F(AchievementShareTest, TheMailCarriesTheWholeTextAsItsBody)
     const QByteArray url = mail.opened[0].toEncoded();
     EXPECT_TRUE(url.startsWith(expected)) << url.toStdString();
     EXPECT_TRUE(url.endsWith(ending)) << url.toStdString();
-    EXPECT_EQ(url, AchievementShareService::mailUrl(text).toEncoded());
+    EXPECT_EQ(url, MailUrl::withBody(text).toEncoded());
     EXPECT_EQ(QUrl::fromPercentEncoding(url.mid(13)), QString(text).replace("\r\n", "\n").replace("\n", "\r\n"));
 }

@@ -73,7 +73,7 @@ protected:
     }
 
     // A page message, as the web view delivers it.
-    void post(const QString& name, const QJsonValue& body = QJsonValue::Null) { bridge().handleMessage(name, body); }
+    void post(const QString& name, const QJsonValue& body = QJsonValue::Null) { bridge().handleMessage(name, JsonNode(body)); }
 
     // Runs the scheduled blocks and the web view's answers until neither has more; returns the
     // delays of the blocks that ran.

@@ -61,7 +61,7 @@ public:
     }
 
     // A page message, as the view would deliver it.
-    void post(const QString& name, const QJsonValue& body = QJsonValue::Null) { handlers.value(name)(body); }
+    void post(const QString& name, const QJsonValue& body = QJsonValue::Null) { handlers.value(name)(JsonNode(body)); }
 
     // The scripts that start with the prefix, in order.
     QStringList scriptsStartingWith(const QString& prefix) const

@@ -6,6 +6,7 @@
 #include "support/UrlCatcher.h"
 #include "support/pages/PageHarness.h"
 #include "ui/AchievementJourneyViewModel.h"
+#include "util/MailUrl.h"
 
 #include <QQuickItem>
 #include <QGuiApplication>
@@ -165,7 +166,7 @@ TEST_F(JourneyTest, EchoAndTheShareChoices)
     ASSERT_TRUE(page.isVisible("mailShareItem"));
     page.click("mailShareItem");
     ASSERT_EQ(mail.opened.size(), 1);
-    EXPECT_EQ(mail.opened[0], AchievementShareService::mailUrl(text));
+    EXPECT_EQ(mail.opened[0], MailUrl::withBody(text));
 
     page.click("closeJourneyButton");
     EXPECT_EQ(host->property("dismissals").toInt(), 1);

@@ -36,7 +36,7 @@ protected:
         });
         m_bridge->setWebView(m_host.get());
         for (const QString& name : JSMessageTypes::allRawValues())
-            m_host->addMessageHandler(name, [this, name](const QJsonValue& body) { m_bridge->handleMessage(name, body); });
+            m_host->addMessageHandler(name, [this, name](const JsonNode& body) { m_bridge->handleMessage(name, body); });
     }
     void TearDown() override
     {

@@ -195,8 +195,8 @@ TEST_F(RecordingHistoryViewTest, ImportingA90Point5SecondFileAddsAndUploadsIt)
     EXPECT_TRUE(until([&] { return server().requests(u"qasr/recognize_long"_s).size() == 1; }));
 
     ASSERT_TRUE(until([&] { return alertOnScreen(); }));
-    EXPECT_EQ(m_page->text(u"alertTitleText"_s), u"上传成功"_s);
-    EXPECT_EQ(m_page->text(u"alertMessageText"_s), u"音频文件已添加，正在处理..."_s);
+    EXPECT_EQ(m_page->text(u"alertTitle"_s), u"上传成功"_s);
+    EXPECT_EQ(m_page->text(u"alertMessage"_s), u"音频文件已添加，正在处理..."_s);
     EXPECT_TRUE(m_model->alertIsInformational());
     m_page->click(u"alertOkButton"_s);
     EXPECT_FALSE(m_model->alertShown());

@@ -58,7 +58,7 @@ protected:
     void recordMessages(const QStringList& names)
     {
         for (const QString& name : names)
-            m_host->addMessageHandler(name, [this, name](const QJsonValue& body) { m_messages.append({name, body}); });
+            m_host->addMessageHandler(name, [this, name](const JsonNode& body) { m_messages.append({name, body.value}); });
     }
 
     // Loads the page and waits until it has finished loading.
