@@ -619,23 +619,27 @@ void WebHistoryBridge::handleCopyText(const QString& text)
     print(QStringLiteral("Copied text to clipboard"));
 }
 
-std::optional<std::pair<QString, QString>> WebHistoryBridge::textAndFileName(const QString& sessionId) const
+std::optional<std::pair<QString, QString>> WebHistoryBridge::textAndFileName(const QString& sessionId,
+                                                                            const QString& noTextLine) const
 {
+    std::optional<std::pair<QString, QString>> found;
     if (const std::optional<LongRecordingSession> session = localSession(sessionId))
-        return std::pair(session->recognizedText, QStringLiteral("录音_") + exportTime(*session));
-    if (const std::optional<LongAudioItem> item = serverRecord(sessionId))
-        return std::pair(item->text, QStringLiteral("录音_") + item->createdAt);
-    return std::nullopt;
+        found = std::pair(session->recognizedText, QStringLiteral("录音_") + exportTime(*session));
+    else if (const std::optional<LongAudioItem> item = serverRecord(sessionId))
+        found = std::pair(item->text, QStringLiteral("录音_") + item->createdAt);
+    if (!found || found->first.isEmpty()) {
+        print(noTextLine + sessionId);
+        return std::nullopt;
+    }
+    return found;
 }
 
 void WebHistoryBridge::handleExportText(const QString& sessionId)
 {
     print(QStringLiteral("Exporting text for session: ") + sessionId);
-    const auto found = textAndFileName(sessionId);
-    if (!found || found->first.isEmpty()) {
-        print(QStringLiteral("No text to export for session: ") + sessionId);
+    const auto found = textAndFileName(sessionId, QStringLiteral("No text to export for session: "));
+    if (!found)
         return;
-    }
     later(0ms, [this, found] { exportTextToFile(found->first, found->second); });
 }
 
@@ -659,11 +663,9 @@ void WebHistoryBridge::exportTextToFile(const QString& text, const QString& file
 void WebHistoryBridge::handleShareSession(const QString& sessionId)
 {
     print(QStringLiteral("Sharing session: ") + sessionId);
-    const auto found = textAndFileName(sessionId);
-    if (!found || found->first.isEmpty()) {
-        print(QStringLiteral("No text to share for session: ") + sessionId);
+    const auto found = textAndFileName(sessionId, QStringLiteral("No text to share for session: "));
+    if (!found)
         return;
-    }
     later(0ms, [this, found] {
         if (!m_webView)
             return;

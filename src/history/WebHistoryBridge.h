@@ -125,8 +125,9 @@ private:
     void showAlert(const QString& title, const QString& message);
     // A feature that is not there yet: the alert that says so, for a recording that exists.
     void announceFeature(JSMessageType type, const QString& sessionId);
-    // The recording's text and the export's file name, local sessions first.
-    std::optional<std::pair<QString, QString>> textAndFileName(const QString& sessionId) const;
+    // The recording's text and the export's file name, local sessions first; none, with the
+    // line and the id printed, when there is no recording or it has no text.
+    std::optional<std::pair<QString, QString>> textAndFileName(const QString& sessionId, const QString& noTextLine) const;
 
     // Detail, navigation and AI features.
     void handleNavigateToDetail(const QString& sessionId);
