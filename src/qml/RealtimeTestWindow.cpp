@@ -1,8 +1,7 @@
 #include "RealtimeTestWindow.h"
 
-#include "qml/UiModule.h"
+#include "qml/PageWindow.h"
 #include "ui/TencentRealtimeTestViewModel.h"
-#include "ui/WindowSizing.h"
 
 #include <QQuickView>
 
@@ -10,16 +9,10 @@ namespace RealtimeTestWindow {
 
 std::unique_ptr<QQuickView> open()
 {
-    auto view = std::make_unique<QQuickView>();
-    UiModule::prepare(*view->engine());
-    auto* viewModel = new TencentRealtimeTestViewModel(view.get());
-    view->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel)}});
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setSource(UiModule::componentUrl(QStringLiteral("TestingView.qml")));
-    view->setTitle(QStringLiteral("实时识别测试"));
-    WindowSizing::resizeWithinScreen(*view, QSize(960, 900));
-    view->show();
-    return view;
+    return PageWindow::open(QStringLiteral("TestingView.qml"), QStringLiteral("实时识别测试"), QSize(960, 900),
+                            [](QObject* window) {
+        return QVariantMap{{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(new TencentRealtimeTestViewModel(window))}};
+    });
 }
 
 } // namespace RealtimeTestWindow

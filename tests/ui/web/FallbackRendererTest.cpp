@@ -85,7 +85,7 @@ TEST_F(FallbackRendererTest, RowsPostToTheApplicationAndAPageOfItsOwnIsLeftAlone
     evaluate(u"document.querySelectorAll('.injected-row')[1].click()"_s);
     evaluate(u"document.querySelectorAll('.injected-row')[1].querySelectorAll('.injected-menu-item')[0].click()"_s);
     evaluate(u"window.deleteSession('id1'); document.querySelector('.injected-delete').click()"_s);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_messages.size() == 3; }));
+    ASSERT_TRUE(waitForWebView([&] { return m_messages.size() == 3; }));
     EXPECT_EQ(m_messages[0].name, u"navigateToDetail"_s);
     EXPECT_EQ(m_messages[0].body, (QJsonObject{{u"sessionId"_s, u"id2"_s}}));
     EXPECT_EQ(m_messages[1].name, u"copyText"_s);

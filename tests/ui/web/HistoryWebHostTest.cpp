@@ -57,7 +57,7 @@ TEST_F(HistoryWebHostTest, EveryMessageReachesItsHandlerWithItsBody)
     load(kBlankPage);
     for (const QString& name : names)
         EXPECT_EQ(evaluateText(postScript(name, u"{sessionId: '%1', n: 2}"_s.arg(name))), u"posted"_s);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_messages.size() == names.size(); }));
+    ASSERT_TRUE(waitForWebView([&] { return m_messages.size() == names.size(); }));
     for (qsizetype i = 0; i < names.size(); ++i) {
         EXPECT_EQ(m_messages[i].name, names[i]);
         EXPECT_EQ(m_messages[i].body, (QJsonObject{{u"sessionId"_s, names[i]}, {u"n"_s, 2}}));
@@ -70,7 +70,7 @@ TEST_F(HistoryWebHostTest, PostsMadeBeforeTheChannelIsReadyKeepTheirOrder)
 {
     recordMessages({u"deleteSession"_s});
     load(QUrl(u"qrc:/test-pages/early.html"_s));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_messages.size() == 20; }));
+    ASSERT_TRUE(waitForWebView([&] { return m_messages.size() == 20; }));
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(m_messages[i].body[u"sessionId"_s].toString(), QString::number(i));
 }
@@ -81,7 +81,7 @@ TEST_F(HistoryWebHostTest, TheConsoleRelayPrefixesErrorsAndWarnings)
     load(kBlankPage);
     evaluate(WebContentView::consoleCaptureScript());
     evaluate(u"console.log('说', 1, {a: 1}, null); console.error('坏了'); console.warn('小心', true)"_s);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_messages.size() == 3; }));
+    ASSERT_TRUE(waitForWebView([&] { return m_messages.size() == 3; }));
     EXPECT_EQ(m_messages[0].body.toString(), u"说 1 [object Object] null"_s);
     EXPECT_EQ(m_messages[1].body.toString(), u"[ERROR] 坏了"_s);
     EXPECT_EQ(m_messages[2].body.toString(), u"[WARN] 小心 true"_s);
@@ -97,7 +97,7 @@ TEST_F(HistoryWebHostTest, APageThatIsNotOursReachesNoHandler)
     // Our page's post, made after the foreign ones, is the first to arrive.
     load(kBlankPage);
     evaluate(postScript(u"deleteSession"_s, u"{sessionId: 'ours'}"_s));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !m_messages.isEmpty(); }));
+    ASSERT_TRUE(waitForWebView([&] { return !m_messages.isEmpty(); }));
     TestEnvironment::spin(100ms);
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages[0].body[u"sessionId"_s].toString(), u"ours"_s);
@@ -107,17 +107,17 @@ TEST_F(HistoryWebHostTest, WebLinksGoToTheBrowserAndNothingElseLeavesOurPages)
 {
     load(kBlankPage);
     evaluate(u"var a = document.createElement('a'); a.href = 'https://example.com/help?q=1'; document.body.appendChild(a); a.click()"_s);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !m_external.isEmpty(); }));
+    ASSERT_TRUE(waitForWebView([&] { return !m_external.isEmpty(); }));
     EXPECT_EQ(m_external, QList<QUrl>{QUrl(u"https://example.com/help?q=1"_s)});
     evaluate(u"location.href = 'http://example.org/'"_s);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_external.size() == 2; }));
+    ASSERT_TRUE(waitForWebView([&] { return m_external.size() == 2; }));
     EXPECT_EQ(m_external[1], QUrl(u"http://example.org/"_s));
 
     // Other schemes and new windows are dropped.
     evaluate(u"location.href = 'file:///etc/hostname'"_s);
     evaluate(u"window.open('https://example.net/')"_s);
     evaluate(u"location.href = 'qrc:/test-pages/renderer.html'"_s); // the last request: ours, followed
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return shownUrl().path() == u"/test-pages/renderer.html"_s; }));
+    ASSERT_TRUE(waitForWebView([&] { return shownUrl().path() == u"/test-pages/renderer.html"_s; }));
     EXPECT_EQ(m_external.size(), 2);
 }
 
@@ -139,12 +139,12 @@ TEST_F(HistoryWebHostTest, ScriptsGiveTheirValueOrTheirExceptionAndDialogsShowNo
     std::optional<Result<QVariant>> pending;
     m_host->evaluateJavaScript(u"1"_s, [&pending](Result<QVariant> result) { pending = std::move(result); });
     m_page.reset();
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return pending.has_value(); }));
+    ASSERT_TRUE(waitForWebView([&] { return pending.has_value(); }));
     EXPECT_FALSE(pending->ok());
     EXPECT_EQ(pending->error().description, u"网页视图不存在"_s);
     std::optional<Result<QVariant>> late;
     m_host->evaluateJavaScript(u"1"_s, [&late](Result<QVariant> result) { late = std::move(result); });
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return late.has_value(); }));
+    ASSERT_TRUE(waitForWebView([&] { return late.has_value(); }));
     EXPECT_FALSE(late->ok());
 }
 
@@ -176,7 +176,7 @@ TEST_F(BridgeOnWebViewTest, BodiesAreReadStrictlyAndOnlyObjectsCarryFields)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         evaluate(c.script);
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return bridgePrinted(c.printed); })) << c.printed.toStdString();
+        ASSERT_TRUE(waitForWebView([&] { return bridgePrinted(c.printed); })) << c.printed.toStdString();
     }
     EXPECT_FALSE(listed(first.id));
     EXPECT_FALSE(listed(second.id));
@@ -195,6 +195,6 @@ TEST_F(BridgeOnWebViewTest, ATranscriptArrivesExactly)
     manager().addUploadedSession(session);
     load(QUrl(u"qrc:/web/recording_history.html"_s));
     evaluate(postScript(u"viewTranscript"_s, u"{sessionId: '%1'}"_s.arg(session.id)));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return evaluateText(u"document.getElementById('local-detail').hidden"_s) == u"false"_s; }));
+    ASSERT_TRUE(waitForWebView([&] { return evaluateText(u"document.getElementById('local-detail').hidden"_s) == u"false"_s; }));
     EXPECT_EQ(evaluateText(u"document.getElementById('detail-text').textContent"_s), session.recognizedText);
 }

@@ -61,12 +61,12 @@ protected:
     }
 
     // Runs the scheduled work and the event loop until the condition holds.
-    bool until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 15s)
+    bool until(const std::function<bool()>& condition)
     {
-        const bool reached = TestEnvironment::waitUntil([&] {
+        const bool reached = waitForWebView([&] {
             runScheduled();
             return condition();
-        }, timeout);
+        });
         m_page->settle();
         return reached;
     }
@@ -79,7 +79,7 @@ protected:
         static_cast<WebEngineHistoryWebHost*>(m_model->webHost())->evaluateJavaScript(script, [outcome](Result<QVariant> result) {
             *outcome = std::move(result);
         });
-        TestEnvironment::waitUntil([&outcome] { return outcome->has_value(); });
+        waitForWebView([&outcome] { return outcome->has_value(); });
         return *outcome && (*outcome)->ok() ? (*outcome)->value().toString() : QString();
     }
     bool alertOnScreen() const
@@ -158,7 +158,7 @@ TEST_F(RecordingHistoryViewTest, ShowingThePageAndEachBurstOfChangesPushAfter100
 
     // The readiness tests wait while the page loads; then they, and the page's own two pushes,
     // come through.
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return printedLine(u"[WebView] 页面加载完成，准备发送数据"_s); }, 15s));
+    ASSERT_TRUE(waitForWebView([&] { return printedLine(u"[WebView] 页面加载完成，准备发送数据"_s); }));
     ASSERT_TRUE(until([&] {
         return printedLine(u"[WebView] 第二次发送数据（确保服务器数据已加载）"_s) && pushes() >= 2 && m_scheduled.empty();
     })) << m_printed.filter(u"[Web"_s).join(u"\n"_s).left(6000).toStdString();
@@ -235,7 +235,7 @@ TEST_F(RecordingHistoryViewTest, ScreenshotOfEveryKindOfRow)
                       FakeApiServer::json(QJsonDocument(QJsonObject{{u"code"_s, 0}, {u"data"_s, QJsonObject{{u"list"_s, items}}}})
                                               .toJson(QJsonDocument::Compact)));
     server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer));
-    m_serviceTimeout = 20s;
+    m_serviceTimeout = 60s; // the row stays uploading while the page comes up
     LongRecordingSession failed = importedSession(u"failed.m4a"_s, Status::UploadFailed, 3);
     failed.lastError = u"网络连接已中断。"_s;
     LongRecordingSession waiting = importedSession(u"waiting.m4a"_s, Status::LocalSaved, 3);

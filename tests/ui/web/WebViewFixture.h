@@ -2,12 +2,24 @@
 
 #include "history/LongRecordingFixture.h"
 #include "platform/WebEngineHistoryWebHost.h"
+#include "support/TestEnvironment.h"
 #include "support/pages/PageHarness.h"
 
 #include <QJsonValue>
 #include <QQuickItem>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+
+// How long a web test waits for the web view: its render process is slow to start and to answer
+// on a loaded machine.
+inline constexpr std::chrono::seconds kWebViewPatience{30};
+
+inline bool waitForWebView(const std::function<bool()>& condition)
+{
+    return TestEnvironment::waitUntil(condition, kWebViewPatience);
+}
 
 // The three lines Qt 6.4's WebEngine module prints when QML first loads it.
 inline bool isWebEngineLoadWarning(const QString& warning)
@@ -66,13 +78,13 @@ protected:
     {
         const int finished = m_pagesFinished;
         m_host->loadPage(url);
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_pagesFinished > finished; }, 15s)) << url.toString().toStdString();
+        ASSERT_TRUE(waitForWebView([&] { return m_pagesFinished > finished; })) << url.toString().toStdString();
     }
     void loadHtml(const QString& html)
     {
         const int finished = m_pagesFinished;
         m_host->loadHtml(html);
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_pagesFinished > finished; }, 15s));
+        ASSERT_TRUE(waitForWebView([&] { return m_pagesFinished > finished; }));
     }
 
     // Evaluates the script in the page and waits for its completion.
@@ -81,7 +93,7 @@ protected:
         // Shared: a completion may come after a wait that gave up.
         const auto outcome = std::make_shared<std::optional<Result<QVariant>>>();
         m_host->evaluateJavaScript(script, [outcome](Result<QVariant> result) { *outcome = std::move(result); });
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return outcome->has_value(); }, 10s)) << script.toStdString();
+        EXPECT_TRUE(waitForWebView([&] { return outcome->has_value(); })) << script.toStdString();
         return outcome->value_or(Result<QVariant>(Error{.description = u"no completion"_s}));
     }
     QString evaluateText(const QString& script)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class QQuickView;
+
+// One of the module's pages in a window of its own, until the main window hosts the pages.
+namespace PageWindow {
+
+// Makes the page's initial properties; what it creates may take the window as its parent.
+using InitialProperties = std::function<QVariantMap(QObject* window)>;
+
+// Shows the page (a component file of the module) in a new window with that title, sized to fit
+// its screen. Main thread.
+std::unique_ptr<QQuickView> open(const QString& component, const QString& title, QSize size,
+                                 const InitialProperties& initialProperties = {});
+
+} // namespace PageWindow
