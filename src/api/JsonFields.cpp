@@ -132,6 +132,16 @@ void JsonFields::required(const QString& key, double& field)
     }
 }
 
+void JsonFields::required(const QString& key, bool& field)
+{
+    if (auto member = requiredValue(key)) {
+        if (member->value.isBool())
+            field = member->value.toBool();
+        else
+            typeMismatch(key, QStringLiteral("布尔值"));
+    }
+}
+
 std::optional<JsonNode> JsonFields::optionalValue(const QString& key)
 {
     return present(key);

@@ -32,6 +32,7 @@ public:
     void required(const QString& key, QString& field);
     void required(const QString& key, qint64& field);
     void required(const QString& key, double& field);
+    void required(const QString& key, bool& field);
     // For nested records and lists: the member when present and not null.
     std::optional<JsonNode> optionalValue(const QString& key);
     std::optional<JsonNode> requiredValue(const QString& key);

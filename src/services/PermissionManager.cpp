@@ -98,6 +98,11 @@ bool PermissionManager::checkAccessibilityPermission()
     return trusted;
 }
 
+int PermissionManager::microphoneAuthorizationStatus()
+{
+    return backends().microphone->authorizationStatus();
+}
+
 PermissionManager::Backends PermissionManager::replaceBackendsForTesting(Backends replacement)
 {
     QMutexLocker lock(&backendsMutex);

@@ -19,6 +19,9 @@ public:
     static bool checkMicrophonePermission();
     // Never prompts; the result is recorded under "PermissionManager.accessibilityPermission".
     static bool checkAccessibilityPermission();
+    // The system's microphone status (MicrophoneAccess::Status) as it is now: no cache, no
+    // prompt, nothing recorded. Takes up to the probe's time-out.
+    static int microphoneAuthorizationStatus();
 
     struct Backends {
         MicrophoneAccess* microphone = nullptr;

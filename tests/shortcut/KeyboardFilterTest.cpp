@@ -1,6 +1,7 @@
 // The keyboard list and filter on a sysfs tree built here and a fake X device list: what is
 // matched, listed, excluded and accepted, and how the shortcut manager judges each event.
 #include "support/FakeInputMonitor.h"
+#include "support/KeyboardFixture.h"
 #include "shortcut/ShortcutTestStack.h"
 
 #include <QDir>
@@ -12,19 +13,9 @@
 
 namespace {
 
-struct FixtureDevice {
-    int number; // eventN and inputN
-    QString parent; // the folder under devices/ the input device hangs on
-    quint16 bus;
-    quint16 vendor;
-    quint16 product;
-    std::optional<QString> name;
-    bool fullKeyboard;
-    QByteArray removable = {}; // of the parent, for USB
-};
-
-const char* const kFull = "1200000000000007 ff9f207ac14057ff febeffdfffefffff fffffffffffffffe";
-const char* const kPowerButton = "10000000000000 0";
+using FixtureDevice = KeyboardFixture::Device;
+using KeyboardFixture::buildSysfs;
+using KeyboardFixture::xKeyboards;
 
 const QList<FixtureDevice> kDevices = {
     {0, "platform/i8042/serio0", BUS_I8042, 0x0001, 0x0001, "AT Translated Set 2 keyboard", true},
@@ -42,56 +33,6 @@ const QList<FixtureDevice> kDevices = {
     {11, "pci0000:00/usb1/1-6", BUS_USB, 0x05ac, 0x0262, "Internal Keyboard / Trackpad", true, "fixed"},
     {12, "pci0000:00/usb1/1-7", BUS_USB, 0x1234, 0x5678, std::nullopt, true, "removable"},
 };
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes + '\n');
-}
-
-// devices/<parent>/input/inputN with its files; class/input/inputN links to it and
-// class/input/eventN/device too, as in sysfs.
-QString buildSysfs(const QList<FixtureDevice>& devices)
-{
-    static int trees = 0;
-    const QString root = TestEnvironment::home() + QStringLiteral("/sysfs-%1").arg(++trees);
-    for (const FixtureDevice& device : devices) {
-        const QString parent = root + QStringLiteral("/devices/") + device.parent;
-        const QString input = parent + QStringLiteral("/input/input%1").arg(device.number);
-        const auto hex = [](quint16 value) { return QByteArray::number(value, 16).rightJustified(4, '0'); };
-        write(input + QStringLiteral("/id/bustype"), hex(device.bus));
-        write(input + QStringLiteral("/id/vendor"), hex(device.vendor));
-        write(input + QStringLiteral("/id/product"), hex(device.product));
-        write(input + QStringLiteral("/capabilities/key"), device.fullKeyboard ? kFull : kPowerButton);
-        if (device.name)
-            write(input + QStringLiteral("/name"), device.name->toUtf8());
-        if (!device.removable.isEmpty())
-            write(parent + QStringLiteral("/removable"), device.removable);
-        QDir().mkpath(root + QStringLiteral("/class/input/event%1").arg(device.number));
-        QFile::link(input, root + QStringLiteral("/class/input/input%1").arg(device.number));
-        QFile::link(input, root + QStringLiteral("/class/input/event%1/device").arg(device.number));
-    }
-    return root;
-}
-
-// The X server's view: one slave keyboard per fixture device, the XTEST device and one without
-// an evdev node.
-QList<InputMonitor::KeyboardInfo> xKeyboards(const QList<FixtureDevice>& devices)
-{
-    QList<InputMonitor::KeyboardInfo> keyboards{
-        {.sourceId = 4, .name = QStringLiteral("Virtual core XTEST keyboard"), .isXTest = true},
-        {.sourceId = 5, .name = QStringLiteral("Xvfb keyboard")},
-    };
-    for (const FixtureDevice& device : devices) {
-        keyboards.append({.sourceId = 10 + device.number,
-                          .name = device.name.value_or(QString()),
-                          .productId = std::pair(int(device.vendor), int(device.product)),
-                          .deviceNode = QStringLiteral("/dev/input/event%1").arg(device.number)});
-    }
-    return keyboards;
-}
 
 QStringList ids(const QList<KeyboardDevice>& keyboards)
 {

@@ -1,0 +1,202 @@
+#include "LoginItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+const QString kEscapedInQuotes = QStringLiteral("\"`$\\");
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+QString quoted(const QString& argument)
+{
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || kReserved.contains(c);
+    if (!needsQuotes)
+        return argument;
+    QString out = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (kEscapedInQuotes.contains(c))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out + QLatin1Char('"');
+}
+
+// The file's string escaping: only the backslash can occur here (control characters are refused).
+QString escapedString(const QString& value)
+{
+    QString out = value;
+    return out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+}
+
+QString unescapedString(const QString& value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out.append(c);
+            continue;
+        }
+        switch (value.at(++i).unicode()) {
+        case 's': out.append(QLatin1Char(' ')); break;
+        case 'n': out.append(QLatin1Char('\n')); break;
+        case 't': out.append(QLatin1Char('\t')); break;
+        case 'r': out.append(QLatin1Char('\r')); break;
+        case '\\': out.append(QLatin1Char('\\')); break;
+        default: out.append(QLatin1Char('\\')).append(value.at(i)); break;
+        }
+    }
+    return out;
+}
+
+// The keys of the [Desktop Entry] group, values still string-escaped.
+QHash<QString, QString> desktopEntryGroup(const QByteArray& contents)
+{
+    QHash<QString, QString> keys;
+    bool inGroup = false;
+    for (const QByteArray& rawLine : contents.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (inGroup && equals > 0) {
+            const QString key = line.left(equals).trimmed();
+            if (!keys.contains(key))
+                keys.insert(key, line.mid(equals + 1).trimmed());
+        }
+    }
+    return keys;
+}
+
+Error failure(int code, const QString& description)
+{
+    return Error{.domain = LoginItem::Domain, .code = code, .description = description};
+}
+
+} // namespace
+
+LoginItem LoginItem::mainApp()
+{
+    return LoginItem(Options{
+        .autostartFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/autostart"),
+        .executablePath = QCoreApplication::applicationFilePath(),
+        .displayName = QGuiApplication::applicationDisplayName(),
+    });
+}
+
+LoginItem::LoginItem(Options options) : m_options(std::move(options)) {}
+
+QString LoginItem::entryPath() const
+{
+    return m_options.autostartFolder + QLatin1Char('/') + EntryFileName;
+}
+
+bool LoginItem::isEnabled() const
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QHash<QString, QString> keys = desktopEntryGroup(file.readAll());
+    if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true") ||
+        keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false"))
+        return false;
+    const QStringList arguments = execArguments(unescapedString(keys.value(QStringLiteral("Exec"))));
+    return !arguments.isEmpty() && arguments.first() == m_options.executablePath;
+}
+
+std::optional<Error> LoginItem::registerItem() const
+{
+    const std::optional<QString> exec = execLine({m_options.executablePath});
+    if (!exec)
+        return failure(1, QStringLiteral("程序路径含有控制字符，无法写入自启动项"));
+    if (!QDir().mkpath(m_options.autostartFolder))
+        return failure(2, QStringLiteral("无法创建自启动目录: ") + m_options.autostartFolder);
+    QSaveFile file(entryPath());
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(3, QStringLiteral("无法写入自启动项: ") + file.errorString());
+    const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
+                                 .arg(escapedString(m_options.displayName), escapedString(*exec));
+    file.write(contents.toUtf8());
+    if (!file.commit())
+        return failure(3, QStringLiteral("无法写入自启动项: ") + file.errorString());
+    return std::nullopt;
+}
+
+std::optional<Error> LoginItem::unregisterItem() const
+{
+    QFile file(entryPath());
+    if (!QFileInfo(entryPath()).exists() && !QFileInfo(entryPath()).isSymLink())
+        return std::nullopt;
+    if (!file.remove())
+        return failure(4, QStringLiteral("无法删除自启动项: ") + file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> LoginItem::execLine(const QStringList& arguments)
+{
+    QStringList parts;
+    for (const QString& argument : arguments) {
+        if (hasControlCharacter(argument))
+            return std::nullopt;
+        parts.append(quoted(argument).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList LoginItem::execArguments(const QString& exec)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        const bool doubledPercent = c == QLatin1Char('%') && i + 1 < exec.size() && exec.at(i + 1) == QLatin1Char('%');
+        if (doubledPercent) {
+            inArgument = true;
+            current.append(exec.at(++i));
+        } else if (inQuotes) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size() && kEscapedInQuotes.contains(exec.at(i + 1)))
+                current.append(exec.at(++i));
+            else if (c == QLatin1Char('"'))
+                inQuotes = false;
+            else
+                current.append(c);
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (inArgument)
+                arguments.append(std::exchange(current, QString()));
+            inArgument = false;
+        } else {
+            inArgument = true;
+            if (c == QLatin1Char('"'))
+                inQuotes = true;
+            else
+                current.append(c);
+        }
+    }
+    if (inArgument)
+        arguments.append(current);
+    return arguments;
+}

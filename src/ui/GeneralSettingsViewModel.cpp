@@ -1,0 +1,246 @@
+#include "GeneralSettingsViewModel.h"
+
+#include "ui/SettingsText.h"
+#include "util/HotkeyDisplayHelper.h"
+#include "util/SettingsManager.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include <charconv>
+
+namespace {
+
+const QString kPositionKey = QStringLiteral("/vorlin/floating_window/position");
+const QString kHotkeyKey = QStringLiteral("/vorlin/hotkey/start");
+const QString kMouseMiddleKey = QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger");
+const QString kRecordingModeKey = QStringLiteral("/vorlin/hotkey/recording_mode");
+const QString kAssistantKey = QStringLiteral("/vorlin/hotkey/assistant_mode");
+const QString kLongPressKey = QStringLiteral("/vorlin/hotkey/long_press_duration");
+const QString kSoundKey = QStringLiteral("/audio/enable_sound_effects");
+const QString kLaunchAtLoginKey = QStringLiteral("/vorlin/launch_at_login");
+const QString kClaudeCodeKey = QStringLiteral("/vorlin/textinput/claude_code_enhancement");
+
+constexpr std::chrono::milliseconds kStatusReread{500};
+
+struct Option {
+    const char* value;
+    const char* label;
+};
+
+const Option kPositions[] = {
+    {"top_left", "左上角"},       {"top_center", "上中"},     {"top_right", "右上角"},
+    {"bottom_left", "左下角"},    {"bottom_center", "下中"},  {"bottom_right", "右下角"},
+};
+
+// The first hot key of the list that is not the one taken.
+QString alternativeTo(const QString& taken)
+{
+    for (const QString& candidate : GeneralSettingsViewModel::alternativeHotkeys()) {
+        if (candidate != taken)
+            return candidate;
+    }
+    return taken;
+}
+
+} // namespace
+
+const QStringList& GeneralSettingsViewModel::alternativeHotkeys()
+{
+    static const QStringList list{QStringLiteral("fn"),           QStringLiteral("fn_shift"),
+                                  QStringLiteral("ctrl_shift"),   QStringLiteral("left_option"),
+                                  QStringLiteral("right_command"), QStringLiteral("left_control"),
+                                  QStringLiteral("right_control")};
+    return list;
+}
+
+GeneralSettingsViewModel::GeneralSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(dependencies)
+{
+    m_floatingWindowPosition = SettingsText::read(kPositionKey, QStringLiteral("bottom_center"));
+    // The older "mouse_middle" stands for Fn+Shift with the middle button on; the shell's
+    // registration migrates the stored text, the page only shows it.
+    m_selectedHotkey = SettingsText::read(kHotkeyKey, QStringLiteral("fn_shift"));
+    if (m_selectedHotkey == QLatin1String("mouse_middle"))
+        m_selectedHotkey = QStringLiteral("fn_shift");
+    m_enableMouseMiddleTrigger = HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled();
+    m_selectedRecordingModeHotkey = SettingsText::read(kRecordingModeKey, QStringLiteral("right_command"));
+    m_selectedAssistantHotkey = SettingsText::read(kAssistantKey, QStringLiteral("ctrl_shift"));
+    m_longPressDuration = parseLongPressDuration(SettingsManager::defaults().string(kLongPressKey));
+    m_enableSoundEffects = SettingsText::isNotFalse(kSoundKey);
+    m_launchAtLogin = SettingsText::isNotFalse(kLaunchAtLoginKey);
+    m_enableClaudeCodeEnhancement = SettingsText::isTrue(kClaudeCodeKey);
+}
+
+QVariantList GeneralSettingsViewModel::hotkeyOptions() const
+{
+    QVariantList options;
+    for (const QString& value : alternativeHotkeys())
+        options.append(QVariantMap{{QStringLiteral("value"), value},
+                                   {QStringLiteral("label"), HotkeyDisplayHelper::displayName(value)}});
+    return options;
+}
+
+QVariantList GeneralSettingsViewModel::positionOptions() const
+{
+    QVariantList options;
+    for (const Option& option : kPositions)
+        options.append(QVariantMap{{QStringLiteral("value"), QString::fromLatin1(option.value)},
+                                   {QStringLiteral("label"), QString::fromUtf8(option.label)}});
+    return options;
+}
+
+double GeneralSettingsViewModel::parseLongPressDuration(const std::optional<QString>& text)
+{
+    if (!text)
+        return 3.0;
+    const QByteArray bytes = text->toUtf8();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    double value = 0;
+    const std::from_chars_result parsed = std::from_chars(begin, end, value); // the C locale's form
+    if (parsed.ec != std::errc() || parsed.ptr != end)
+        return 3.0;
+    return value;
+}
+
+void GeneralSettingsViewModel::setLaunchAtLogin(bool on)
+{
+    if (on == m_launchAtLogin)
+        return;
+    showLaunchAtLogin(on);
+    SettingsText::writeSwitch(kLaunchAtLoginKey, on);
+    const QString verb = on ? QStringLiteral("enable") : QStringLiteral("disable");
+    if (const std::optional<Error> error = m_dependencies.setLoginItemEnabled(on)) {
+        m_dependencies.print(QStringLiteral("Failed to %1 launch at login: %2").arg(verb, error->localizedDescription()));
+        QPointer<GeneralSettingsViewModel> guard(this);
+        m_dependencies.scheduleOnMain(std::chrono::milliseconds(0), [guard, on] {
+            if (guard)
+                guard->showLaunchAtLogin(!on);
+        });
+        return;
+    }
+    m_dependencies.print(QStringLiteral("Successfully %1d launch at login").arg(verb));
+    QPointer<GeneralSettingsViewModel> guard(this);
+    m_dependencies.scheduleOnMain(kStatusReread, [guard] {
+        if (guard)
+            guard->refreshLaunchAtLoginStatus();
+    });
+}
+
+void GeneralSettingsViewModel::refreshLaunchAtLoginStatus()
+{
+    const bool enabled = m_dependencies.isLoginItemEnabled();
+    QPointer<GeneralSettingsViewModel> guard(this);
+    m_dependencies.scheduleOnMain(std::chrono::milliseconds(0), [guard, enabled] {
+        if (guard)
+            guard->showLaunchAtLogin(enabled);
+    });
+}
+
+void GeneralSettingsViewModel::setSoundEffects(bool on)
+{
+    if (on == m_enableSoundEffects)
+        return;
+    assign(m_enableSoundEffects, on, &GeneralSettingsViewModel::enableSoundEffectsChanged);
+    SettingsText::writeSwitch(kSoundKey, on);
+}
+
+void GeneralSettingsViewModel::chooseGeneralHotkey(const QString& value)
+{
+    if (value != m_selectedHotkey)
+        applyGeneralHotkey(value);
+}
+
+void GeneralSettingsViewModel::chooseAssistantHotkey(const QString& value)
+{
+    if (value != m_selectedAssistantHotkey)
+        applyAssistantHotkey(value);
+}
+
+void GeneralSettingsViewModel::applyGeneralHotkey(const QString& value)
+{
+    assign(m_selectedHotkey, value, &GeneralSettingsViewModel::selectedHotkeyChanged);
+    if (value == m_selectedRecordingModeHotkey) {
+        m_selectedRecordingModeHotkey = alternativeTo(value);
+        SettingsText::write(kRecordingModeKey, m_selectedRecordingModeHotkey);
+    }
+    const bool movesAssistant = value == m_selectedAssistantHotkey;
+    if (movesAssistant) {
+        assign(m_selectedAssistantHotkey, alternativeTo(value), &GeneralSettingsViewModel::selectedAssistantHotkeyChanged);
+        SettingsText::write(kAssistantKey, m_selectedAssistantHotkey);
+    }
+    SettingsText::write(kHotkeyKey, value);
+    applyHotkeys();
+    // The assistant menu's selection changed: its own choice runs once with the moved value.
+    if (movesAssistant)
+        applyAssistantHotkey(m_selectedAssistantHotkey);
+}
+
+void GeneralSettingsViewModel::applyAssistantHotkey(const QString& value)
+{
+    assign(m_selectedAssistantHotkey, value, &GeneralSettingsViewModel::selectedAssistantHotkeyChanged);
+    const bool movesGeneral = value == m_selectedHotkey;
+    if (movesGeneral) {
+        assign(m_selectedHotkey, alternativeTo(value), &GeneralSettingsViewModel::selectedHotkeyChanged);
+        SettingsText::write(kHotkeyKey, m_selectedHotkey);
+    }
+    SettingsText::write(kAssistantKey, value);
+    applyHotkeys();
+    if (movesGeneral)
+        applyGeneralHotkey(m_selectedHotkey);
+}
+
+void GeneralSettingsViewModel::setMouseMiddleTrigger(bool on)
+{
+    if (on == m_enableMouseMiddleTrigger)
+        return;
+    assign(m_enableMouseMiddleTrigger, on, &GeneralSettingsViewModel::enableMouseMiddleTriggerChanged);
+    SettingsText::writeSwitch(kMouseMiddleKey, on);
+    applyHotkeys();
+}
+
+void GeneralSettingsViewModel::applyHotkeys()
+{
+    m_dependencies.reregisterHotkeys();
+    m_dependencies.rebuildStatusMenu();
+}
+
+void GeneralSettingsViewModel::chooseOverlayPosition(const QString& value)
+{
+    if (value == m_floatingWindowPosition)
+        return;
+    assign(m_floatingWindowPosition, value, &GeneralSettingsViewModel::floatingWindowPositionChanged);
+    SettingsText::write(kPositionKey, value);
+    m_dependencies.setOverlayPosition(anchorPointForPosition(value));
+}
+
+void GeneralSettingsViewModel::setClaudeCodeEnhancement(bool on)
+{
+    if (on == m_enableClaudeCodeEnhancement)
+        return;
+    assign(m_enableClaudeCodeEnhancement, on, &GeneralSettingsViewModel::enableClaudeCodeEnhancementChanged);
+    SettingsText::writeSwitch(kClaudeCodeKey, on);
+}
+
+void GeneralSettingsViewModel::reloadClaudeCodeEnhancement()
+{
+    assign(m_enableClaudeCodeEnhancement, SettingsText::isTrue(kClaudeCodeKey),
+           &GeneralSettingsViewModel::enableClaudeCodeEnhancementChanged);
+}
+
+void GeneralSettingsViewModel::showLaunchAtLogin(bool on)
+{
+    assign(m_launchAtLogin, on, &GeneralSettingsViewModel::launchAtLoginChanged);
+}
+
+template <typename T>
+void GeneralSettingsViewModel::assign(T& member, const T& value, void (GeneralSettingsViewModel::*changed)())
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT(this->*changed)();
+}

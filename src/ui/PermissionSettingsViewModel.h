@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/SettingsDependencies.h"
+
+#include <QObject>
+#include <QString>
+
+// The permission card and the folder card: whether accessibility and the microphone are granted
+// (read off the main thread, each read taking up to about a second), the onboarding sheet they
+// open, and the documents folder with its copy and open buttons. Main thread only; results and
+// delayed resets reach a view model that has gone no more.
+class PermissionSettingsViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool accessibilityEnabled READ accessibilityEnabled NOTIFY accessibilityEnabledChanged)
+    Q_PROPERTY(bool microphoneEnabled READ microphoneEnabled NOTIFY microphoneEnabledChanged)
+    Q_PROPERTY(bool showPermissionGuide READ showPermissionGuide NOTIFY permissionGuideChanged)
+    Q_PROPERTY(QString permissionGuideStartStep READ permissionGuideStartStep NOTIFY permissionGuideChanged)
+    Q_PROPERTY(QString directoryPath READ directoryPath CONSTANT)
+    Q_PROPERTY(bool directoryPathCopied READ directoryPathCopied NOTIFY directoryPathCopiedChanged)
+
+public:
+    static constexpr std::chrono::milliseconds CopiedIndicatorDuration{2000};
+
+    explicit PermissionSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent = nullptr);
+
+    bool accessibilityEnabled() const { return m_accessibilityEnabled; }
+    bool microphoneEnabled() const { return m_microphoneEnabled; }
+    bool showPermissionGuide() const { return m_showPermissionGuide; }
+    QString permissionGuideStartStep() const { return m_permissionGuideStartStep; }
+    QString directoryPath() const { return m_directoryPath; }
+    bool directoryPathCopied() const { return m_directoryPathCopied; }
+
+    // Starts both reads and returns; each result replaces only its own value when it arrives.
+    Q_INVOKABLE void refreshPermissionStatus();
+    // "accessibility" or "microphone": the onboarding opens at that step.
+    Q_INVOKABLE void openPermissionGuide(const QString& step);
+    // The sheet closed, by the flow or by the user.
+    Q_INVOKABLE void permissionGuideClosed();
+    Q_INVOKABLE void copyDirectoryPath();
+    Q_INVOKABLE void openDirectory();
+
+Q_SIGNALS:
+    void accessibilityEnabledChanged();
+    void microphoneEnabledChanged();
+    void permissionGuideChanged();
+    void directoryPathCopiedChanged();
+
+private:
+    void setAccessibilityEnabled(bool enabled);
+    void setMicrophoneEnabled(bool enabled);
+    void setDirectoryPathCopied(bool copied);
+
+    const SettingsDependencies& m_dependencies;
+    bool m_accessibilityEnabled = false;
+    bool m_microphoneEnabled = false;
+    bool m_showPermissionGuide = false;
+    QString m_permissionGuideStartStep = QStringLiteral("welcome");
+    const QString m_directoryPath;
+    bool m_directoryPathCopied = false;
+};

@@ -1,0 +1,157 @@
+// The autostart entry: its Exec line for awkward executable paths, read back by GIO's own
+// desktop-entry parser, and the status of entries changed behind our back.
+#include "platform/LoginItem.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gio/gdesktopappinfo.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoginItemTest : public ::testing::Test {
+protected:
+    LoginItem item(const QString& executable) const
+    {
+        return LoginItem({.autostartFolder = folder(), .executablePath = executable, .displayName = QStringLiteral("Vorlin")});
+    }
+    QString folder() const { return m_home.filePath(QStringLiteral("config/autostart")); }
+    QString entryPath() const { return folder() + QStringLiteral("/vorlin.desktop"); }
+
+    void writeEntry(const QByteArray& contents) const
+    {
+        QDir().mkpath(folder());
+        QFile file(entryPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+    }
+
+    // What GIO makes of the entry: its Exec value and that value split into arguments (with
+    // "%%" as "%"), or nothing when GIO does not take it as an application.
+    static std::optional<std::pair<QString, QStringList>> readWithGio(const QString& path)
+    {
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+        if (!info)
+            return std::nullopt;
+        const QString exec = QString::fromUtf8(g_app_info_get_commandline(G_APP_INFO(info)));
+        const QString name = QString::fromUtf8(g_app_info_get_name(G_APP_INFO(info)));
+        g_object_unref(info);
+        EXPECT_EQ(name, QStringLiteral("Vorlin"));
+        gchar** argv = nullptr;
+        QStringList arguments;
+        if (g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &argv, nullptr)) {
+            for (gchar** argument = argv; *argument; ++argument)
+                arguments.append(QString::fromUtf8(*argument).replace(QStringLiteral("%%"), QStringLiteral("%")));
+            g_strfreev(argv);
+        }
+        return std::pair(exec, arguments);
+    }
+
+    QTemporaryDir m_home{TestEnvironment::home() + QStringLiteral("/login-XXXXXX")};
+};
+
+} // namespace
+
+TEST_F(LoginItemTest, ExecLinesQuoteReservedCharactersAndGioReadsThePathBack)
+{
+    struct Case {
+        QString path;
+        QString exec; // the Exec value after the file's string escaping is undone
+    };
+    const QList<Case> cases{
+        {"/usr/bin/vorlin", "/usr/bin/vorlin"},
+        {"/opt/My Apps/vorlin", "\"/opt/My Apps/vorlin\""},
+        {"/opt/say \"hi\"/vorlin", "\"/opt/say \\\"hi\\\"/vorlin\""},
+        {"/opt/$HOME/vorlin", "\"/opt/\\$HOME/vorlin\""},
+        {"/opt/`id`/vorlin", "\"/opt/\\`id\\`/vorlin\""},
+        {"/opt/back\\slash/vorlin", "\"/opt/back\\\\slash/vorlin\""},
+        {"/opt/100%/vorlin", "/opt/100%%/vorlin"},
+        {"/opt/50% off/vorlin", "\"/opt/50%% off/vorlin\""},
+        {"/home/用户/应用/vorlin", "/home/用户/应用/vorlin"},
+        {"/opt/it's/vorlin", "\"/opt/it's/vorlin\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const LoginItem login = item(c.path);
+        ASSERT_EQ(login.registerItem(), std::nullopt);
+        const auto gio = readWithGio(entryPath());
+        ASSERT_TRUE(gio.has_value());
+        EXPECT_EQ(gio->first, c.exec);
+        EXPECT_EQ(gio->second, QStringList{c.path});
+        EXPECT_TRUE(login.isEnabled());
+        EXPECT_FALSE(item(QStringLiteral("/usr/bin/other")).isEnabled()); // names another program
+    }
+    // The backslash reaches the file doubled once more, by its string escaping.
+    QFile file(entryPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Exec=\"/opt/it's/vorlin\"\n"));
+    ASSERT_EQ(item(QStringLiteral("/opt/back\\slash/vorlin")).registerItem(), std::nullopt);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Exec=\"/opt/back\\\\\\\\slash/vorlin\"\n"));
+}
+
+TEST_F(LoginItemTest, APathWithAControlCharacterIsRefused)
+{
+    for (const QString& path : {QStringLiteral("/opt/a\nb/vorlin"), QStringLiteral("/opt/tab\there")}) {
+        const std::optional<Error> error = item(path).registerItem();
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->domain, LoginItem::Domain);
+        EXPECT_FALSE(QFile::exists(entryPath()));
+    }
+}
+
+TEST_F(LoginItemTest, StatusFollowsTheEntryAsItIsNow)
+{
+    const LoginItem login = item(QStringLiteral("/usr/bin/vorlin"));
+    EXPECT_FALSE(login.isEnabled());
+    struct Case {
+        QByteArray contents;
+        bool enabled;
+    };
+    const QList<Case> cases{
+        {"[Desktop Entry]\nType=Application\nName=Vorlin\nExec=/usr/bin/vorlin --quiet\n", true},
+        {"[Desktop Entry]\nType=Application\nName=Vorlin\nExec=/usr/bin/vorlin\nHidden=true\n", false},
+        {"[Desktop Entry]\nExec=/usr/bin/vorlin\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nExec=/usr/bin/vorlin\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Other]\nExec=/usr/bin/vorlin\n", false},
+        {"[Desktop Entry]\nExec=/usr/local/bin/vorlin\n", false},
+        {"not an entry", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents.toStdString());
+        writeEntry(c.contents);
+        EXPECT_EQ(login.isEnabled(), c.enabled);
+    }
+    // Removed behind our back: off; unregistering an absent entry succeeds.
+    ASSERT_EQ(login.registerItem(), std::nullopt);
+    ASSERT_TRUE(QFile::remove(entryPath()));
+    EXPECT_FALSE(login.isEnabled());
+    EXPECT_EQ(login.unregisterItem(), std::nullopt);
+}
+
+TEST_F(LoginItemTest, UnregisterRemovesOnlyOurEntry)
+{
+    writeEntry("x");
+    QFile other(folder() + QStringLiteral("/other.desktop"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    EXPECT_EQ(item(QStringLiteral("/usr/bin/vorlin")).unregisterItem(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    EXPECT_TRUE(QFile::exists(other.fileName()));
+}
+
+TEST_F(LoginItemTest, AFileInPlaceOfTheFolderFailsTheRegistration)
+{
+    QDir().mkpath(QFileInfo(folder()).path());
+    QFile blocker(folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const std::optional<Error> error = item(QStringLiteral("/usr/bin/vorlin")).registerItem();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->description.isEmpty());
+    EXPECT_FALSE(item(QStringLiteral("/usr/bin/vorlin")).isEnabled());
+}
