@@ -21,7 +21,17 @@ ModelDownloadState::ModelDownloadState(ModelDownloadManager& manager, QObject* p
 
 int ModelDownloadState::downloadPercent() const
 {
-    return int(m_downloadProgress * 100);
+    return percent(m_downloadProgress);
+}
+
+double ModelDownloadState::shownFraction(double fraction)
+{
+    return std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+}
+
+int ModelDownloadState::percent(double shownFraction)
+{
+    return int(shownFraction * 100);
 }
 
 void ModelDownloadState::start(const AvailableModel& model)
@@ -63,7 +73,7 @@ void ModelDownloadState::start(const AvailableModel& model)
 
 void ModelDownloadState::setProgress(double fraction)
 {
-    const double shown = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    const double shown = shownFraction(fraction);
     if (shown == m_downloadProgress)
         return;
     m_downloadProgress = shown;

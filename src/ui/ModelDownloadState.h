@@ -34,6 +34,11 @@ public:
     // Starts the download unless one runs (then only a WARNING line).
     void start(const AvailableModel& model);
 
+    // A report as shown: clamped to 0 … 1, a non-finite one as 0.
+    static double shownFraction(double fraction);
+    // The whole percent of a shown fraction, cut toward zero.
+    static int percent(double shownFraction);
+
 Q_SIGNALS:
     void isDownloadingChanged();
     void downloadProgressChanged();

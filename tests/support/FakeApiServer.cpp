@@ -182,6 +182,7 @@ bool FakeApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         .method = methodName(request.method()),
         .path = request.url().path(),
         .rawPath = request.url().path(QUrl::FullyEncoded).toUtf8(),
+        .rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8(),
         .headers = request.headers(),
         .body = request.body(),
     };

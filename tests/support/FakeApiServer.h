@@ -53,6 +53,7 @@ public:
         QString path;         // the full path
         QString relativePath; // after the prefix; empty when outside it
         QByteArray rawPath;   // as sent, percent-encoding kept
+        QByteArray rawQuery;  // after "?", as sent; empty without one
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
 

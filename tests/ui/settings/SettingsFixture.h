@@ -103,7 +103,11 @@ protected:
             .openUrl = [&fx](const QUrl& url) { fx.openedUrls.append(url); },
             .copyToClipboard = [&fx](const QString& text) { fx.clipboard.append(text); },
             .print = [&fx](const QString& line) { fx.printed.append(line); },
-            .loadCatalogue = [this] { return catalogue; },
+            .loadCatalogue =
+                [this] {
+                    ++catalogueReads;
+                    return catalogue;
+                },
             .documentsFolder = [this] { return documentsFolder; },
             .applicationVersion = [this] { return applicationVersion; },
             .updateCheckAddress = [this] { return updateCheckAddress; },
@@ -128,6 +132,7 @@ protected:
     SettingsEffects effects;
     ManualScheduler clock;
     std::vector<AvailableModel> catalogue;
+    int catalogueReads = 0;
     QString documentsFolder = TestEnvironment::home();
     QString applicationVersion = QStringLiteral("2.3.4");
     QString updateCheckAddress = QStringLiteral("http://127.0.0.1:9/api/app/check");
