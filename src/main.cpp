@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
+    QApplication::setApplicationVersion(QStringLiteral(VORLIN_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
     // A keyring may wait for an unlock prompt: the login token is read before anyone needs it,

@@ -20,12 +20,35 @@ QtObject {
     readonly property color tertiaryText: dark ? "#40ffffff" : "#42000000"
     readonly property color separator: dark ? "#19ffffff" : "#19000000"
     readonly property color subtleFill: faded(dark ? "#19ffffff" : "#19000000", 0.08) // quaternary label
-    readonly property color accent: dark ? "#0a84ff" : "#007aff"
+    readonly property color accent: systemBlue
     readonly property color accentFill: faded(accent, 0.18)
-    // The system's fixed hues, as the overlay's status dots use them.
-    readonly property color systemRed: dark ? "#ff453a" : "#ff3b30"
-    readonly property color systemOrange: dark ? "#ff9f0a" : "#ff9500"
-    readonly property color systemBlue: dark ? "#0a84ff" : "#007aff"
+    // The system's named hues, as the overlay's status dots and the settings page use them; a
+    // page that is always dark takes darkHues.
+    readonly property color systemRed: dark ? darkHues.red : lightHues.red
+    readonly property color systemOrange: dark ? darkHues.orange : lightHues.orange
+    readonly property color systemYellow: dark ? darkHues.yellow : lightHues.yellow
+    readonly property color systemGreen: dark ? darkHues.green : lightHues.green
+    readonly property color systemCyan: dark ? darkHues.cyan : lightHues.cyan
+    readonly property color systemBlue: dark ? darkHues.blue : lightHues.blue
+    readonly property color systemPurple: dark ? darkHues.purple : lightHues.purple
+    readonly property QtObject darkHues: QtObject {
+        readonly property color red: "#ff453a"
+        readonly property color orange: "#ff9f0a"
+        readonly property color yellow: "#ffd60a"
+        readonly property color green: "#30d158"
+        readonly property color cyan: "#64d2ff"
+        readonly property color blue: "#0a84ff"
+        readonly property color purple: "#bf5af2"
+    }
+    readonly property QtObject lightHues: QtObject {
+        readonly property color red: "#ff3b30"
+        readonly property color orange: "#ff9500"
+        readonly property color yellow: "#ffcc00"
+        readonly property color green: "#34c759"
+        readonly property color cyan: "#32ade6"
+        readonly property color blue: "#007aff"
+        readonly property color purple: "#af52de"
+    }
 
     // The colour with its opacity multiplied, as the kit fades its outlines and fills.
     function faded(colour: color, opacity: real): color {
