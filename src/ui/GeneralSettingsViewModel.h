@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // The general card: launch at login, sound effects, the dictation and assistant hot keys, the

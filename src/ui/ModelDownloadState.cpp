@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 ModelDownloadState& ModelDownloadState::shared()

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "ui/LocalModelListModel.h"
+#include "ui/ModelDownloadState.h"
 #include "ui/SettingsDependencies.h"
 
 #include <QObject>
 #include <QString>
-
-class ModelDownloadState;
 
 // The local engine's model cards: the catalogue (read afresh on load()), the shared download
 // state, and the alert that ends a download. The alert is this page's when the download ends

@@ -1,12 +1,5 @@
 #include "SettingsContentViewModel.h"
 
-#include "ui/DeviceSettingsViewModel.h"
-#include "ui/EngineSettingsViewModel.h"
-#include "ui/GeneralSettingsViewModel.h"
-#include "ui/ModelSettingsViewModel.h"
-#include "ui/PermissionSettingsViewModel.h"
-#include "ui/VersionSettingsViewModel.h"
-
 #include <QGuiApplication>
 
 SettingsContentViewModel::SettingsContentViewModel(QObject* parent)

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "ui/DeviceSettingsViewModel.h"
+#include "ui/EngineSettingsViewModel.h"
+#include "ui/GeneralSettingsViewModel.h"
+#include "ui/ModelSettingsViewModel.h"
+#include "ui/PermissionSettingsViewModel.h"
 #include "ui/SettingsDependencies.h"
+#include "ui/VersionSettingsViewModel.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
-
-class DeviceSettingsViewModel;
-class EngineSettingsViewModel;
-class GeneralSettingsViewModel;
-class ModelSettingsViewModel;
-class PermissionSettingsViewModel;
-class VersionSettingsViewModel;
 
 // The settings page: one view model per card, filled from the settings store when the page is
 // made, and the page's lifecycle. When the page comes on screen (appear) it reads the engine tab
