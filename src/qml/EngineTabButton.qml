@@ -8,7 +8,7 @@ AbstractButton {
     id: tab
 
     property string title
-    property string icon
+    property string emoji
     property bool isSelected
     property string featureLabel
 
@@ -27,7 +27,7 @@ AbstractButton {
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
             Text {
-                text: tab.icon
+                text: tab.emoji
                 font.pixelSize: 16
             }
             Text {

@@ -34,7 +34,7 @@ Rectangle {
     border.color: Qt.rgba(1, 1, 1, 0.1)
     border.width: 0.5
 
-    component Label: RowLayout {
+    component InfoLabel: RowLayout {
         property alias symbol: labelSymbol.name
         property alias text: labelText.text
         spacing: 3
@@ -126,9 +126,9 @@ Rectangle {
                 }
                 RowLayout {
                     spacing: 8
-                    Label { objectName: "modelLanguage"; symbol: "globe"; text: card.languageText }
-                    Label { objectName: "modelSize"; symbol: "externaldrive"; text: card.sizeText }
-                    Label { objectName: "modelAccuracy"; symbol: "sparkles"; text: "准确率: " + card.accuracyText }
+                    InfoLabel { objectName: "modelLanguage"; symbol: "globe"; text: card.languageText }
+                    InfoLabel { objectName: "modelSize"; symbol: "externaldrive"; text: card.sizeText }
+                    InfoLabel { objectName: "modelAccuracy"; symbol: "sparkles"; text: "准确率: " + card.accuracyText }
                 }
             }
             ColumnLayout {

@@ -344,7 +344,7 @@ Control {
                         EngineTabButton {
                             objectName: "localTab"
                             title: "本地模型"
-                            icon: "💾"
+                            emoji: "💾"
                             featureLabel: "永久免费"
                             isSelected: page.engine.useLocalASR
                             onClicked: page.engine.selectLocalEngine()
@@ -352,7 +352,7 @@ Control {
                         EngineTabButton {
                             objectName: "cloudTab"
                             title: "云端模型"
-                            icon: "☁️"
+                            emoji: "☁️"
                             featureLabel: "高级功能"
                             isSelected: !page.engine.useLocalASR
                             onClicked: page.engine.selectCloudEngine()
@@ -624,11 +624,12 @@ Control {
         width: 700
         height: 550
         modal: true
+        focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
         palette: SystemSettingsPalette.darkControls
         onClosed: page.permissions.permissionGuideClosed()
-        background: Rectangle { color: Qt.rgba(0.13, 0.13, 0.14, 0.97); radius: 10 }
+        background: Rectangle { objectName: "permissionSheet"; color: Qt.rgba(0.13, 0.13, 0.14, 0.97); radius: 10 }
         contentItem: Loader {
             id: onboarding
             active: sheet.visible && page.onboardingSource.toString().length > 0
@@ -661,8 +662,18 @@ Control {
         modal: true
         closePolicy: Popup.NoAutoClose
         palette: SystemSettingsPalette.darkControls
-        title: page.models.alertTitle
         onClosed: page.models.closeAlert()
+        background: Rectangle { objectName: "downloadAlert"; color: "#2c2c2e"; radius: 10; border.color: Qt.rgba(1, 1, 1, 0.12) }
+        header: Text {
+            objectName: "alertTitle"
+            text: page.models.alertTitle
+            textFormat: Text.PlainText
+            padding: 16
+            bottomPadding: 0
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: "white"
+        }
         Component.onCompleted: if (page.models.alertVisible) open()
         Connections {
             target: page.models

@@ -38,6 +38,8 @@ void ModelSettingsViewModel::copyPath(int row)
 
 QString ModelSettingsViewModel::modelPath(int row) const
 {
+    if (row < 0 || row >= m_models.rowCount())
+        return {};
     return m_models.data(m_models.index(row), LocalModelListModel::ModelPathRole).toString();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gio/gdesktopappinfo.h>
@@ -58,40 +59,45 @@ protected:
 TEST_F(LoginItemTest, ExecLinesQuoteReservedCharactersAndGioReadsThePathBack)
 {
     struct Case {
-        QString path;
+        QString path; // below <root>, where the executable is made (GIO takes no entry without it)
         QString exec; // the Exec value after the file's string escaping is undone
     };
     const QList<Case> cases{
-        {"/usr/bin/vorlin", "/usr/bin/vorlin"},
-        {"/opt/My Apps/vorlin", "\"/opt/My Apps/vorlin\""},
-        {"/opt/say \"hi\"/vorlin", "\"/opt/say \\\"hi\\\"/vorlin\""},
-        {"/opt/$HOME/vorlin", "\"/opt/\\$HOME/vorlin\""},
-        {"/opt/`id`/vorlin", "\"/opt/\\`id\\`/vorlin\""},
-        {"/opt/back\\slash/vorlin", "\"/opt/back\\\\slash/vorlin\""},
-        {"/opt/100%/vorlin", "/opt/100%%/vorlin"},
-        {"/opt/50% off/vorlin", "\"/opt/50%% off/vorlin\""},
-        {"/home/用户/应用/vorlin", "/home/用户/应用/vorlin"},
-        {"/opt/it's/vorlin", "\"/opt/it's/vorlin\""},
+        {"/bin/vorlin", "<root>/bin/vorlin"},
+        {"/My Apps/vorlin", "\"<root>/My Apps/vorlin\""},
+        {"/say \"hi\"/vorlin", "\"<root>/say \\\"hi\\\"/vorlin\""},
+        {"/$HOME/vorlin", "\"<root>/\\$HOME/vorlin\""},
+        {"/`id`/vorlin", "\"<root>/\\`id\\`/vorlin\""},
+        {"/back\\slash/vorlin", "\"<root>/back\\\\slash/vorlin\""},
+        {"/100%/vorlin", "<root>/100%%/vorlin"},
+        {"/50% off/vorlin", "\"<root>/50%% off/vorlin\""},
+        {"/用户/应用/vorlin", "<root>/用户/应用/vorlin"},
+        {"/it's/vorlin", "\"<root>/it's/vorlin\""},
     };
+    const QString root = m_home.filePath(QStringLiteral("programs"));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        const LoginItem login = item(c.path);
+        const QString path = root + c.path;
+        SCOPED_TRACE(path.toStdString());
+        QDir().mkpath(QFileInfo(path).path());
+        QFile program(path);
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.close();
+        program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const LoginItem login = item(path);
         ASSERT_EQ(login.registerItem(), std::nullopt);
         const auto gio = readWithGio(entryPath());
         ASSERT_TRUE(gio.has_value());
-        EXPECT_EQ(gio->first, c.exec);
-        EXPECT_EQ(gio->second, QStringList{c.path});
+        EXPECT_EQ(gio->first, QString(c.exec).replace(QStringLiteral("<root>"), root));
+        EXPECT_EQ(gio->second, QStringList{path});
         EXPECT_TRUE(login.isEnabled());
         EXPECT_FALSE(item(QStringLiteral("/usr/bin/other")).isEnabled()); // names another program
     }
-    // The backslash reaches the file doubled once more, by its string escaping.
+    // In the file itself the backslash is doubled once more, by the string escaping.
     QFile file(entryPath());
+    ASSERT_TRUE(item(root + QStringLiteral("/back\\slash/vorlin")).registerItem() == std::nullopt);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("Exec=\"/opt/it's/vorlin\"\n"));
-    ASSERT_EQ(item(QStringLiteral("/opt/back\\slash/vorlin")).registerItem(), std::nullopt);
-    file.close();
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("Exec=\"/opt/back\\\\\\\\slash/vorlin\"\n"));
+    EXPECT_TRUE(file.readAll().contains(QStringLiteral("Exec=\"%1/back\\\\\\\\slash/vorlin\"\n").arg(root).toUtf8()));
 }
 
 TEST_F(LoginItemTest, APathWithAControlCharacterIsRefused)

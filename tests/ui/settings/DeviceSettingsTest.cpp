@@ -82,7 +82,7 @@ TEST_F(DeviceSettingsTest, AudioEntriesMarksAndOneSelectionThenOneMenuRebuild)
                            QStringLiteral("alsa_input.usb-mic USB Mic ●")}));
 
     int selections = 0;
-    connect(&audioInputs(), &AudioInputManager::selectedDeviceChanged, [&] { ++selections; });
+    QObject::connect(&audioInputs(), &AudioInputManager::selectedDeviceChanged, [&] { ++selections; });
     devices.chooseAudioDevice(usb.name);
     EXPECT_EQ(selections, 1);
     EXPECT_EQ(effects.menuRebuilds, 1);

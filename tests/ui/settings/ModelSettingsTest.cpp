@@ -106,7 +106,7 @@ TEST_F(ModelSettingsTest, ASuccessShowsItsAlertAndTheCatalogueIsReadAgainAfterIt
     EXPECT_TRUE(downloads().isDownloading());
     EXPECT_EQ(downloads().downloadProgress(), 0.0);
     std::vector<double> progress;
-    connect(&downloads(), &ModelDownloadState::downloadProgressChanged, [&] { progress.push_back(downloads().downloadProgress()); });
+    QObject::connect(&downloads(), &ModelDownloadState::downloadProgressChanged, [&] { progress.push_back(downloads().downloadProgress()); });
     waitForEnd();
     ASSERT_TRUE(models.alertVisible());
     EXPECT_FALSE(models.alertIsWarning());

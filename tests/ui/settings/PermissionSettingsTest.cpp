@@ -213,7 +213,8 @@ TEST_F(PermissionSettingsTest, TheFolderOpensOnlyWhenItIsAnExistingFolder)
         effects = {};
         makePage()->permissions()->openDirectory();
         EXPECT_EQ(effects.openedUrls.size(), c.opens ? 1 : 0);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(effects.openedUrls.first(), QUrl::fromLocalFile(c.path));
+        }
     }
 }

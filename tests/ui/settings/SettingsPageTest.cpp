@@ -2,6 +2,7 @@
 // visibility and enablement, and screenshots of its main states in both palettes.
 #include "platform/MicrophoneAccess.h"
 #include "services/PermissionManager.h"
+#include "support/FakeApiServer.h"
 #include "support/pages/PageHarness.h"
 #include "ui/EngineSettingsViewModel.h"
 #include "ui/ModelSettingsViewModel.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QThreadPool>
 
@@ -46,7 +48,7 @@ protected:
         m_harness.reset();
         m_viewModel = makePage();
         m_harness = std::make_unique<PageHarness>(QSize(820, 2600));
-        const QByteArray qml = QByteArrayLiteral("import Vorlin.Ui\nSettingsContentView {\n"
+        const QByteArray qml = QByteArrayLiteral("import QtQuick\nimport Vorlin.Ui\nSettingsContentView {\n"
                                                  "    Component.onCompleted: SystemSettingsPalette.forceDark = ") +
                                (darkPalette ? "true" : "false") + "\n}\n";
         EXPECT_TRUE(m_harness->loadText(qml, {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(m_viewModel.get())}}));
@@ -75,12 +77,20 @@ protected:
     }
 
     SettingsContentViewModel& viewModel() { return *m_viewModel; }
+    // Clicks the middle of an item, wherever other items share its name.
+    void click(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
 
     std::atomic<bool> m_trusted = false;
     FixedMicrophone m_microphone;
     PermissionManager::Backends m_previous;
     std::unique_ptr<SettingsContentViewModel> m_viewModel;
     std::unique_ptr<PageHarness> m_harness;
+    FakeApiServer m_server;
     std::function<void(SettingsContentViewModel&)> m_prepare = [](SettingsContentViewModel&) {};
 };
 
@@ -171,7 +181,8 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
     AvailableModel missing = installed;
     missing.id = missing.name = QStringLiteral("page-missing");
     missing.installPath = QStringLiteral("~/Library/Application Support/vorlin/models/page-missing");
-    missing.files.push_back({.name = QStringLiteral("model.onnx"), .url = QStringLiteral("http://127.0.0.1:9/m"), .required = true});
+    missing.files.push_back({.name = QStringLiteral("model.onnx"), .url = m_server.baseUrl().toString() + QStringLiteral("m"), .required = true});
+    m_server.setReply("GET", QStringLiteral("m"), {.status = 404, .fault = FakeApiServer::Fault::Delay, .delay = std::chrono::milliseconds(300)});
     QDir().mkpath(installed.expandedInstallPath());
     QFile(installed.expandedInstallPath() + QStringLiteral("/model.onnx")).open(QIODevice::WriteOnly);
     store(QStringLiteral("/vorlin/local_asr/model_path"), installed.expandedInstallPath() + QStringLiteral("/model.onnx"));
@@ -192,7 +203,7 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
     EXPECT_TRUE(page.item("downloadButton", cards[1])->isVisible());
     EXPECT_FALSE(page.item("progressArea", cards[1])->isVisible());
 
-    page.click(QStringLiteral("downloadButton")); // the first visible one: the missing model's
+    click(page.item("downloadButton", cards[1]));
     ASSERT_TRUE(downloads().isDownloading());
     page.settle();
     EXPECT_TRUE(page.item("progressArea", cards[1])->isVisible());
@@ -205,7 +216,7 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return viewModel().models()->alertVisible(); }, std::chrono::seconds(10)));
     page.settle();
     EXPECT_TRUE(page.isVisible("downloadAlert"));
-    EXPECT_EQ(page.item("downloadAlert")->property("title").toString(), QStringLiteral("下载失败"));
+    EXPECT_EQ(page.text("alertTitle"), QStringLiteral("下载失败"));
     page.click("alertOkButton");
     page.settle();
     EXPECT_FALSE(viewModel().models()->alertVisible());
@@ -213,15 +224,23 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
 
 TEST_F(SettingsPageTest, DeviceCardsShowTheChoiceWithItsDetails)
 {
-    setSources({FakeAudioDeviceBackend::source(QStringLiteral("alsa_input.usb-mic"), QStringLiteral("USB Mic"))});
+    setSources({FakeAudioDeviceBackend::source(QStringLiteral("alsa_input.usb-mic"), QStringLiteral("USB Mic")),
+                FakeAudioDeviceBackend::source(QStringLiteral("alsa_input.pci.analog-stereo"), QStringLiteral("内置麦克风"),
+                                               AudioTransport::BuiltIn)});
     PageHarness& page = open();
+    EXPECT_FALSE(page.isVisible("audioDetail")); // nothing chosen yet
+    page.click("audioRefreshButton");
+    page.settle();
+    EXPECT_EQ(effects.menuRebuilds, 1);
     EXPECT_EQ(page.text("keyboardSelectedText"), QStringLiteral("当前选中: 内置键盘"));
     EXPECT_FALSE(page.isVisible("keyboardDeviceId"));
     EXPECT_EQ(page.text("keyboardStatus"), QStringLiteral("状态: 已连接"));
     EXPECT_EQ(property("keyboardMenu", "displayText"), QStringLiteral("内置键盘"));
-    EXPECT_EQ(property("audioMenu", "displayText"), QStringLiteral("USB Mic"));
-    EXPECT_EQ(page.text("audioSelectedText"), QStringLiteral("当前选中: USB Mic"));
-    EXPECT_EQ(page.text("audioDeviceId"), QStringLiteral("设备ID: alsa_input.usb-mic"));
+    // The refresh chose the built-in microphone.
+    EXPECT_EQ(property("audioMenu", "displayText"), QStringLiteral("内置麦克风"));
+    EXPECT_EQ(page.text("audioSelectedText"), QStringLiteral("当前选中: 内置麦克风"));
+    EXPECT_EQ(page.text("audioDeviceId"), QStringLiteral("设备ID: alsa_input.pci.analog-stereo"));
+    EXPECT_EQ(page.text("audioStatus"), QStringLiteral("状态: 已连接"));
 
     keyboards().setSelectedKeyboardID(QStringLiteral("9_9")); // unplugged
     page.settle();
@@ -239,7 +258,7 @@ TEST_F(SettingsPageTest, PermissionButtonsFollowTheCheckAndOpenTheSheetAtTheirSt
     m_microphone.status = MicrophoneAccess::Authorized;
     page.click("microphoneButton");
     settle();
-    EXPECT_TRUE(page.item("permissionSheet")->isVisible());
+    EXPECT_TRUE(page.isVisible("permissionSheet"));
     EXPECT_EQ(viewModel().permissions()->permissionGuideStartStep(), QStringLiteral("microphone"));
     QTest::keyClick(page.window(), Qt::Key_Escape);
     settle();
