@@ -1,5 +1,5 @@
-// The autostart entry: its Exec line for awkward executable paths, read back by GIO's own
-// desktop-entry parser, and the status of entries changed behind our back.
+// The autostart entry: its Exec line for awkward executable paths, read back by GLib's key-file
+// reader and GIO's desktop-entry loader, and the status of entries changed behind our back.
 #include "platform/LoginItem.h"
 #include "support/TestEnvironment.h"
 
@@ -30,25 +30,38 @@ protected:
         file.write(contents);
     }
 
-    // What GIO makes of the entry: its Exec value and that value split into arguments (with
-    // "%%" as "%"), or nothing when GIO does not take it as an application.
+    // What GLib's key-file reader makes of the entry: its Exec value, and that value split into
+    // arguments as a shell would with "%%" as "%".
     static std::optional<std::pair<QString, QStringList>> readWithGio(const QString& path)
     {
-        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
-        if (!info)
-            return std::nullopt;
-        const QString exec = QString::fromUtf8(g_app_info_get_commandline(G_APP_INFO(info)));
-        const QString name = QString::fromUtf8(g_app_info_get_name(G_APP_INFO(info)));
-        g_object_unref(info);
-        EXPECT_EQ(name, QStringLiteral("Vorlin"));
-        gchar** argv = nullptr;
-        QStringList arguments;
-        if (g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &argv, nullptr)) {
-            for (gchar** argument = argv; *argument; ++argument)
-                arguments.append(QString::fromUtf8(*argument).replace(QStringLiteral("%%"), QStringLiteral("%")));
-            g_strfreev(argv);
+        GKeyFile* file = g_key_file_new();
+        std::optional<std::pair<QString, QStringList>> result;
+        if (g_key_file_load_from_file(file, QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr)) {
+            gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+            gchar* name = g_key_file_get_string(file, "Desktop Entry", "Name", nullptr);
+            EXPECT_STREQ(name, "Vorlin");
+            gchar** argv = nullptr;
+            QStringList arguments;
+            if (exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr)) {
+                for (gchar** argument = argv; *argument; ++argument)
+                    arguments.append(QString::fromUtf8(*argument).replace(QStringLiteral("%%"), QStringLiteral("%")));
+                g_strfreev(argv);
+            }
+            result = std::pair(QString::fromUtf8(exec), arguments);
+            g_free(exec);
+            g_free(name);
         }
-        return std::pair(exec, arguments);
+        g_key_file_free(file);
+        return result;
+    }
+    // Whether GIO takes the entry as an application (it looks for the program first, and does so
+    // before it undoes "%%", so a path with "%" never passes that test).
+    static bool gioTakesIt(const QString& path)
+    {
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+        if (info)
+            g_object_unref(info);
+        return info != nullptr;
     }
 
     QTemporaryDir m_home{TestEnvironment::home() + QStringLiteral("/login-XXXXXX")};
@@ -90,6 +103,7 @@ TEST_F(LoginItemTest, ExecLinesQuoteReservedCharactersAndGioReadsThePathBack)
         ASSERT_TRUE(gio.has_value());
         EXPECT_EQ(gio->first, QString(c.exec).replace(QStringLiteral("<root>"), root));
         EXPECT_EQ(gio->second, QStringList{path});
+        EXPECT_EQ(gioTakesIt(entryPath()), !path.contains(QLatin1Char('%')));
         EXPECT_TRUE(login.isEnabled());
         EXPECT_FALSE(item(QStringLiteral("/usr/bin/other")).isEnabled()); // names another program
     }

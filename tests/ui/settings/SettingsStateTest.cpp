@@ -2,10 +2,13 @@
 // what the user's changes write and re-register, and that opening the page writes nothing.
 #include "ui/EngineSettingsViewModel.h"
 #include "ui/GeneralSettingsViewModel.h"
+#include "platform/LoginItem.h"
 #include "platform/MicrophoneAccess.h"
 #include "services/PermissionManager.h"
 #include "ui/settings/SettingsFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -313,4 +316,38 @@ TEST_F(SettingsStateTest, LaunchAtLoginRegistersThenReadsTheStatusBackAfterHalfA
     EXPECT_TRUE(general.launchAtLogin()); // the status read shows what the system says
     EXPECT_EQ(effects.loginItemRequests.size(), 1);
     EXPECT_EQ(stored(kLaunch), QStringLiteral("false"));
+}
+
+TEST_F(SettingsStateTest, AFailedRegistrationShowsTheSwitchAsBeforeAndKeepsTheKeyAsWritten)
+{
+    // A regular file where the autostart folder belongs: the entry cannot be written.
+    const QString folder = TestEnvironment::home() + QStringLiteral("/blocked-config/autostart");
+    QDir().mkpath(QFileInfo(folder).path());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const LoginItem item({.autostartFolder = folder, .executablePath = QStringLiteral("/usr/bin/vorlin"),
+                          .displayName = QStringLiteral("Vorlin")});
+    store(kLaunch, QStringLiteral("false"));
+    SettingsDependencies withItem = dependencies();
+    int requests = 0;
+    withItem.isLoginItemEnabled = [&item] { return item.isEnabled(); };
+    withItem.setLoginItemEnabled = [&](bool on) {
+        ++requests;
+        return on ? item.registerItem() : item.unregisterItem();
+    };
+    SettingsContentViewModel page(withItem);
+    GeneralSettingsViewModel& general = *page.general();
+
+    general.setLaunchAtLogin(true);
+    EXPECT_TRUE(general.launchAtLogin()); // until the main queue's next turn
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_FALSE(general.launchAtLogin());
+    EXPECT_EQ(stored(kLaunch), QStringLiteral("true"));
+    ASSERT_EQ(effects.printed.size(), 1);
+    EXPECT_TRUE(effects.printed.first().startsWith(QStringLiteral("Failed to enable launch at login: ")));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(clock.pendingCount(), 0);
+    EXPECT_FALSE(general.launchAtLogin());
 }
