@@ -57,7 +57,7 @@ QStringList nameKeys(const QString& localeName)
 
 } // namespace
 
-std::optional<DesktopEntry> DesktopEntry::read(const QString& filePath, const QString& id, const QString& localeName)
+std::optional<QHash<QString, QString>> DesktopEntry::readMainGroup(const QString& filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -76,6 +76,15 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& filePath, const QS
         if (inMainGroup && equals > 0)
             values.insert(line.left(equals).trimmed(), unescape(line.mid(equals + 1).trimmed()));
     }
+    return values;
+}
+
+std::optional<DesktopEntry> DesktopEntry::read(const QString& filePath, const QString& id, const QString& localeName)
+{
+    const std::optional<QHash<QString, QString>> group = readMainGroup(filePath);
+    if (!group)
+        return std::nullopt;
+    const QHash<QString, QString>& values = *group;
     if (values.value(QStringLiteral("Type")) != QLatin1String("Application")
         || values.value(QStringLiteral("Hidden")) == QLatin1String("true"))
         return std::nullopt;

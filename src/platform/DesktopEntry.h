@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -12,6 +13,10 @@ struct DesktopEntry {
     QString name;            // localised for the locale given when reading
     QString icon;            // a theme icon name or an absolute path; may be empty
     QString startupWMClass;  // may be empty
+
+    // The keys of a file's [Desktop Entry] group with their string escapes undone (a key given
+    // twice keeps its last value); nothing when the file cannot be read.
+    static std::optional<QHash<QString, QString>> readMainGroup(const QString& filePath);
 
     // Reads the file; nothing when it is not an application entry or has no name.
     static std::optional<DesktopEntry> read(const QString& filePath, const QString& id, const QString& localeName);

@@ -1,11 +1,12 @@
 #include "LoginItem.h"
 
+#include "platform/DesktopEntry.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -48,50 +49,6 @@ QString escapedString(const QString& value)
     return out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-QString unescapedString(const QString& value)
-{
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        switch (value.at(++i).unicode()) {
-        case 's': out.append(QLatin1Char(' ')); break;
-        case 'n': out.append(QLatin1Char('\n')); break;
-        case 't': out.append(QLatin1Char('\t')); break;
-        case 'r': out.append(QLatin1Char('\r')); break;
-        case '\\': out.append(QLatin1Char('\\')); break;
-        default: out.append(QLatin1Char('\\')).append(value.at(i)); break;
-        }
-    }
-    return out;
-}
-
-// The keys of the [Desktop Entry] group, values still string-escaped.
-QHash<QString, QString> desktopEntryGroup(const QByteArray& contents)
-{
-    QHash<QString, QString> keys;
-    bool inGroup = false;
-    for (const QByteArray& rawLine : contents.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (inGroup && equals > 0) {
-            const QString key = line.left(equals).trimmed();
-            if (!keys.contains(key))
-                keys.insert(key, line.mid(equals + 1).trimmed());
-        }
-    }
-    return keys;
-}
-
 Error failure(int code, const QString& description)
 {
     return Error{.domain = LoginItem::Domain, .code = code, .description = description};
@@ -118,14 +75,14 @@ QString LoginItem::entryPath() const
 
 bool LoginItem::isEnabled() const
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QHash<QString, QString>> group = DesktopEntry::readMainGroup(entryPath());
+    if (!group)
         return false;
-    const QHash<QString, QString> keys = desktopEntryGroup(file.readAll());
+    const QHash<QString, QString>& keys = *group;
     if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true") ||
         keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false"))
         return false;
-    const QStringList arguments = execArguments(unescapedString(keys.value(QStringLiteral("Exec"))));
+    const QStringList arguments = execArguments(keys.value(QStringLiteral("Exec")));
     return !arguments.isEmpty() && arguments.first() == m_options.executablePath;
 }
 

@@ -571,6 +571,7 @@ Control {
                             objectName: "copyDirectoryButton"
                             readonly property string helpText: page.permissions.directoryPathCopied ? "已复制到剪贴板" : "点击复制路径"
                             Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
                             ToolTip.text: helpText
                             ToolTip.visible: hovered
                             onClicked: page.permissions.copyDirectoryPath()
@@ -593,15 +594,15 @@ Control {
                                     pixelSize: 12
                                     color: page.permissions.directoryPathCopied ? page.hues.green : Qt.rgba(1, 1, 1, 0.55)
                                 }
-                                Item { Layout.fillWidth: true }
                             }
                         }
-                        Button {
+                        Item { Layout.fillWidth: true }
+                        AbstractButton {
                             objectName: "openDirectoryButton"
-                            text: "打开"
-                            highlighted: true
-                            font.pixelSize: 11
+                            leftPadding: 10; rightPadding: 10; topPadding: 3; bottomPadding: 3
                             onClicked: page.permissions.openDirectory()
+                            contentItem: Text { text: "打开"; font.pixelSize: 11; color: "white" }
+                            background: Rectangle { radius: 5; color: page.hues.blue }
                         }
                     }
                     Text {

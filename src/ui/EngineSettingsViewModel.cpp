@@ -1,6 +1,7 @@
 #include "EngineSettingsViewModel.h"
 
 #include "config/LanguageConfigManager.h"
+#include "ui/PropertyAssignment.h"
 #include "ui/SettingsText.h"
 #include "util/LanguageManager.h"
 #include "util/Logger.h"
@@ -60,19 +61,25 @@ QVariantList EngineSettingsViewModel::overOverKeyTypeOptions() const
 
 void EngineSettingsViewModel::selectLocalEngine()
 {
-    setUseLocalASR(true);
-    SettingsText::writeSwitch(kLocalKey, true);
-    VLOG_INFO(QStringLiteral("[Settings] 切换到本地识别，开始预加载模型"));
-    m_dependencies.preloadLocalModel();
-    m_dependencies.rebuildStatusMenu();
+    switchEngine(true);
 }
 
 void EngineSettingsViewModel::selectCloudEngine()
 {
-    setUseLocalASR(false);
-    SettingsText::writeSwitch(kLocalKey, false);
-    VLOG_INFO(QStringLiteral("[Settings] 切换到在线识别，卸载本地模型"));
-    m_dependencies.unloadLocalModel();
+    switchEngine(false);
+}
+
+void EngineSettingsViewModel::switchEngine(bool local)
+{
+    setUseLocalASR(local);
+    SettingsText::writeSwitch(kLocalKey, local);
+    if (local) {
+        VLOG_INFO(QStringLiteral("[Settings] 切换到本地识别，开始预加载模型"));
+        m_dependencies.preloadLocalModel();
+    } else {
+        VLOG_INFO(QStringLiteral("[Settings] 切换到在线识别，卸载本地模型"));
+        m_dependencies.unloadLocalModel();
+    }
     m_dependencies.rebuildStatusMenu();
 }
 
@@ -95,8 +102,7 @@ void EngineSettingsViewModel::setOverOver(bool on)
 {
     if (on == m_enableOverOver)
         return;
-    m_enableOverOver = on;
-    Q_EMIT enableOverOverChanged();
+    assignProperty(this, m_enableOverOver, on, &EngineSettingsViewModel::enableOverOverChanged);
     SettingsText::writeSwitch(kOverOverKey, on);
 }
 
@@ -107,10 +113,7 @@ void EngineSettingsViewModel::reloadUseLocalASR()
 
 void EngineSettingsViewModel::setUseLocalASR(bool on)
 {
-    if (on == m_useLocalASR)
-        return;
-    m_useLocalASR = on;
-    Q_EMIT useLocalASRChanged();
+    assignProperty(this, m_useLocalASR, on, &EngineSettingsViewModel::useLocalASRChanged);
 }
 
 void EngineSettingsViewModel::choose(QString& member, const QString& value, const QString& key,
@@ -118,7 +121,6 @@ void EngineSettingsViewModel::choose(QString& member, const QString& value, cons
 {
     if (value == member)
         return;
-    member = value;
-    Q_EMIT(this->*changed)();
+    assignProperty(this, member, value, changed);
     SettingsText::write(key, value);
 }

@@ -53,6 +53,7 @@ Q_SIGNALS:
     void overOverKeyTypeChanged();
 
 private:
+    void switchEngine(bool local);
     void setUseLocalASR(bool on);
     // Writes value under key when it differs from member, which then takes it.
     void choose(QString& member, const QString& value, const QString& key, void (EngineSettingsViewModel::*changed)());

@@ -1,5 +1,6 @@
 #include "GeneralSettingsViewModel.h"
 
+#include "ui/PropertyAssignment.h"
 #include "ui/SettingsText.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/SettingsManager.h"
@@ -144,7 +145,7 @@ void GeneralSettingsViewModel::setSoundEffects(bool on)
 {
     if (on == m_enableSoundEffects)
         return;
-    assign(m_enableSoundEffects, on, &GeneralSettingsViewModel::enableSoundEffectsChanged);
+    assignProperty(this, m_enableSoundEffects, on, &GeneralSettingsViewModel::enableSoundEffectsChanged);
     SettingsText::writeSwitch(kSoundKey, on);
 }
 
@@ -162,14 +163,14 @@ void GeneralSettingsViewModel::chooseAssistantHotkey(const QString& value)
 
 void GeneralSettingsViewModel::applyGeneralHotkey(const QString& value)
 {
-    assign(m_selectedHotkey, value, &GeneralSettingsViewModel::selectedHotkeyChanged);
+    assignProperty(this, m_selectedHotkey, value, &GeneralSettingsViewModel::selectedHotkeyChanged);
     if (value == m_selectedRecordingModeHotkey) {
         m_selectedRecordingModeHotkey = alternativeTo(value);
         SettingsText::write(kRecordingModeKey, m_selectedRecordingModeHotkey);
     }
     const bool movesAssistant = value == m_selectedAssistantHotkey;
     if (movesAssistant) {
-        assign(m_selectedAssistantHotkey, alternativeTo(value), &GeneralSettingsViewModel::selectedAssistantHotkeyChanged);
+        assignProperty(this, m_selectedAssistantHotkey, alternativeTo(value), &GeneralSettingsViewModel::selectedAssistantHotkeyChanged);
         SettingsText::write(kAssistantKey, m_selectedAssistantHotkey);
     }
     SettingsText::write(kHotkeyKey, value);
@@ -181,10 +182,10 @@ void GeneralSettingsViewModel::applyGeneralHotkey(const QString& value)
 
 void GeneralSettingsViewModel::applyAssistantHotkey(const QString& value)
 {
-    assign(m_selectedAssistantHotkey, value, &GeneralSettingsViewModel::selectedAssistantHotkeyChanged);
+    assignProperty(this, m_selectedAssistantHotkey, value, &GeneralSettingsViewModel::selectedAssistantHotkeyChanged);
     const bool movesGeneral = value == m_selectedHotkey;
     if (movesGeneral) {
-        assign(m_selectedHotkey, alternativeTo(value), &GeneralSettingsViewModel::selectedHotkeyChanged);
+        assignProperty(this, m_selectedHotkey, alternativeTo(value), &GeneralSettingsViewModel::selectedHotkeyChanged);
         SettingsText::write(kHotkeyKey, m_selectedHotkey);
     }
     SettingsText::write(kAssistantKey, value);
@@ -197,7 +198,7 @@ void GeneralSettingsViewModel::setMouseMiddleTrigger(bool on)
 {
     if (on == m_enableMouseMiddleTrigger)
         return;
-    assign(m_enableMouseMiddleTrigger, on, &GeneralSettingsViewModel::enableMouseMiddleTriggerChanged);
+    assignProperty(this, m_enableMouseMiddleTrigger, on, &GeneralSettingsViewModel::enableMouseMiddleTriggerChanged);
     SettingsText::writeSwitch(kMouseMiddleKey, on);
     applyHotkeys();
 }
@@ -212,7 +213,7 @@ void GeneralSettingsViewModel::chooseOverlayPosition(const QString& value)
 {
     if (value == m_floatingWindowPosition)
         return;
-    assign(m_floatingWindowPosition, value, &GeneralSettingsViewModel::floatingWindowPositionChanged);
+    assignProperty(this, m_floatingWindowPosition, value, &GeneralSettingsViewModel::floatingWindowPositionChanged);
     SettingsText::write(kPositionKey, value);
     m_dependencies.setOverlayPosition(anchorPointForPosition(value));
 }
@@ -221,26 +222,17 @@ void GeneralSettingsViewModel::setClaudeCodeEnhancement(bool on)
 {
     if (on == m_enableClaudeCodeEnhancement)
         return;
-    assign(m_enableClaudeCodeEnhancement, on, &GeneralSettingsViewModel::enableClaudeCodeEnhancementChanged);
+    assignProperty(this, m_enableClaudeCodeEnhancement, on, &GeneralSettingsViewModel::enableClaudeCodeEnhancementChanged);
     SettingsText::writeSwitch(kClaudeCodeKey, on);
 }
 
 void GeneralSettingsViewModel::reloadClaudeCodeEnhancement()
 {
-    assign(m_enableClaudeCodeEnhancement, SettingsText::isTrue(kClaudeCodeKey),
+    assignProperty(this, m_enableClaudeCodeEnhancement, SettingsText::isTrue(kClaudeCodeKey),
            &GeneralSettingsViewModel::enableClaudeCodeEnhancementChanged);
 }
 
 void GeneralSettingsViewModel::showLaunchAtLogin(bool on)
 {
-    assign(m_launchAtLogin, on, &GeneralSettingsViewModel::launchAtLoginChanged);
-}
-
-template <typename T>
-void GeneralSettingsViewModel::assign(T& member, const T& value, void (GeneralSettingsViewModel::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
+    assignProperty(this, m_launchAtLogin, on, &GeneralSettingsViewModel::launchAtLoginChanged);
 }

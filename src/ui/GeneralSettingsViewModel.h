@@ -79,8 +79,6 @@ private:
     void applyAssistantHotkey(const QString& value);
     void applyHotkeys();
     void showLaunchAtLogin(bool on);
-    template <typename T>
-    void assign(T& member, const T& value, void (GeneralSettingsViewModel::*changed)());
 
     const SettingsDependencies& m_dependencies;
     QString m_floatingWindowPosition;

@@ -3,6 +3,7 @@
 #include "platform/MicrophoneAccess.h"
 #include "services/PermissionManager.h"
 #include "ui/FolderOpening.h"
+#include "ui/PropertyAssignment.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -73,24 +74,15 @@ void PermissionSettingsViewModel::openDirectory()
 
 void PermissionSettingsViewModel::setAccessibilityEnabled(bool enabled)
 {
-    if (enabled == m_accessibilityEnabled)
-        return;
-    m_accessibilityEnabled = enabled;
-    Q_EMIT accessibilityEnabledChanged();
+    assignProperty(this, m_accessibilityEnabled, enabled, &PermissionSettingsViewModel::accessibilityEnabledChanged);
 }
 
 void PermissionSettingsViewModel::setMicrophoneEnabled(bool enabled)
 {
-    if (enabled == m_microphoneEnabled)
-        return;
-    m_microphoneEnabled = enabled;
-    Q_EMIT microphoneEnabledChanged();
+    assignProperty(this, m_microphoneEnabled, enabled, &PermissionSettingsViewModel::microphoneEnabledChanged);
 }
 
 void PermissionSettingsViewModel::setDirectoryPathCopied(bool copied)
 {
-    if (copied == m_directoryPathCopied)
-        return;
-    m_directoryPathCopied = copied;
-    Q_EMIT directoryPathCopiedChanged();
+    assignProperty(this, m_directoryPathCopied, copied, &PermissionSettingsViewModel::directoryPathCopiedChanged);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
-// Stores a view model's property value and emits its change signal, only when the value changed:
+// Stores a view model's property value and emits its change signal, only when the value changed;
+// returns whether it did:
 //     assignProperty(this, m_isRunning, running, &Model::isRunningChanged);
 template <typename Object, typename T>
-void assignProperty(Object* object, T& member, const T& value, void (Object::*changed)())
+bool assignProperty(Object* object, T& member, const T& value, void (Object::*changed)())
 {
     if (member == value)
-        return;
+        return false;
     member = value;
     Q_EMIT(object->*changed)();
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "SettingsContentViewModel.h"
 
+#include "ui/PropertyAssignment.h"
+
 #include <QGuiApplication>
 
 SettingsContentViewModel::SettingsContentViewModel(QObject* parent)
@@ -45,8 +47,5 @@ void SettingsContentViewModel::pageDisappeared()
 
 void SettingsContentViewModel::setAppear(bool appear)
 {
-    if (appear == m_appear)
-        return;
-    m_appear = appear;
-    Q_EMIT appearChanged();
+    assignProperty(this, m_appear, appear, &SettingsContentViewModel::appearChanged);
 }

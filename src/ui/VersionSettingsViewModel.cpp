@@ -1,6 +1,7 @@
 #include "VersionSettingsViewModel.h"
 
 #include "api/NetworkSession.h"
+#include "ui/PropertyAssignment.h"
 #include "ui/UpdateCheckResponse.h"
 
 #include <QNetworkRequest>
@@ -106,8 +107,5 @@ bool VersionSettingsViewModel::isWebAddress(const QUrl& url)
 
 void VersionSettingsViewModel::setCheckingUpdate(bool checking)
 {
-    if (m_isCheckingUpdate == checking)
-        return;
-    m_isCheckingUpdate = checking;
-    Q_EMIT isCheckingUpdateChanged();
+    assignProperty(this, m_isCheckingUpdate, checking, &VersionSettingsViewModel::isCheckingUpdateChanged);
 }
