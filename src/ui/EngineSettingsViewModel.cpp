@@ -100,9 +100,8 @@ void EngineSettingsViewModel::chooseOverOverKeyType(const QString& value)
 
 void EngineSettingsViewModel::setOverOver(bool on)
 {
-    if (on == m_enableOverOver)
+    if (!assignProperty(this, m_enableOverOver, on, &EngineSettingsViewModel::enableOverOverChanged))
         return;
-    assignProperty(this, m_enableOverOver, on, &EngineSettingsViewModel::enableOverOverChanged);
     SettingsText::writeSwitch(kOverOverKey, on);
 }
 
@@ -119,8 +118,7 @@ void EngineSettingsViewModel::setUseLocalASR(bool on)
 void EngineSettingsViewModel::choose(QString& member, const QString& value, const QString& key,
                                      void (EngineSettingsViewModel::*changed)())
 {
-    if (value == member)
+    if (!assignProperty(this, member, value, changed))
         return;
-    assignProperty(this, member, value, changed);
     SettingsText::write(key, value);
 }

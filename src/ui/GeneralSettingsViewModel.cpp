@@ -143,9 +143,8 @@ void GeneralSettingsViewModel::refreshLaunchAtLoginStatus()
 
 void GeneralSettingsViewModel::setSoundEffects(bool on)
 {
-    if (on == m_enableSoundEffects)
+    if (!assignProperty(this, m_enableSoundEffects, on, &GeneralSettingsViewModel::enableSoundEffectsChanged))
         return;
-    assignProperty(this, m_enableSoundEffects, on, &GeneralSettingsViewModel::enableSoundEffectsChanged);
     SettingsText::writeSwitch(kSoundKey, on);
 }
 
@@ -196,9 +195,8 @@ void GeneralSettingsViewModel::applyAssistantHotkey(const QString& value)
 
 void GeneralSettingsViewModel::setMouseMiddleTrigger(bool on)
 {
-    if (on == m_enableMouseMiddleTrigger)
+    if (!assignProperty(this, m_enableMouseMiddleTrigger, on, &GeneralSettingsViewModel::enableMouseMiddleTriggerChanged))
         return;
-    assignProperty(this, m_enableMouseMiddleTrigger, on, &GeneralSettingsViewModel::enableMouseMiddleTriggerChanged);
     SettingsText::writeSwitch(kMouseMiddleKey, on);
     applyHotkeys();
 }
@@ -211,18 +209,16 @@ void GeneralSettingsViewModel::applyHotkeys()
 
 void GeneralSettingsViewModel::chooseOverlayPosition(const QString& value)
 {
-    if (value == m_floatingWindowPosition)
+    if (!assignProperty(this, m_floatingWindowPosition, value, &GeneralSettingsViewModel::floatingWindowPositionChanged))
         return;
-    assignProperty(this, m_floatingWindowPosition, value, &GeneralSettingsViewModel::floatingWindowPositionChanged);
     SettingsText::write(kPositionKey, value);
     m_dependencies.setOverlayPosition(anchorPointForPosition(value));
 }
 
 void GeneralSettingsViewModel::setClaudeCodeEnhancement(bool on)
 {
-    if (on == m_enableClaudeCodeEnhancement)
+    if (!assignProperty(this, m_enableClaudeCodeEnhancement, on, &GeneralSettingsViewModel::enableClaudeCodeEnhancementChanged))
         return;
-    assignProperty(this, m_enableClaudeCodeEnhancement, on, &GeneralSettingsViewModel::enableClaudeCodeEnhancementChanged);
     SettingsText::writeSwitch(kClaudeCodeKey, on);
 }
 
