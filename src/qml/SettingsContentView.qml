@@ -570,6 +570,8 @@ Control {
                         AbstractButton {
                             objectName: "copyDirectoryButton"
                             readonly property string helpText: page.permissions.directoryPathCopied ? "已复制到剪贴板" : "点击复制路径"
+                            implicitWidth: implicitContentWidth
+                            implicitHeight: implicitContentHeight
                             Layout.fillWidth: true
                             Layout.maximumWidth: implicitWidth
                             ToolTip.text: helpText

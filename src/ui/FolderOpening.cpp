@@ -4,12 +4,10 @@
 
 namespace FolderOpening {
 
-bool open(const QString& path, const std::function<void(const QUrl&)>& openUrl)
+void open(const QString& path, const std::function<void(const QUrl&)>& openUrl)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
-        return false;
-    openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-    return true;
+    if (!path.isEmpty() && QFileInfo(path).isDir())
+        openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 } // namespace FolderOpening

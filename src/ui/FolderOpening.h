@@ -9,7 +9,6 @@
 // entry): only an existing folder opens, never a file or a missing path.
 namespace FolderOpening {
 
-// Returns whether it asked to open.
-bool open(const QString& path, const std::function<void(const QUrl&)>& openUrl);
+void open(const QString& path, const std::function<void(const QUrl&)>& openUrl);
 
 } // namespace FolderOpening
