@@ -87,9 +87,10 @@ protected:
         m_answers.accessibility = accessibility;
         m_answers.microphone = microphone ? MicrophoneAccess::Authorized : MicrophoneAccess::Denied;
     }
-    // Waits until both reads of one re-check have answered.
+    // Waits until both reads of one re-check have answered and their answers have arrived.
     bool settled(PermissionSettingsViewModel& permissions, bool accessibility, bool microphone)
     {
+        TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
         return TestEnvironment::waitUntil([&] {
             return permissions.accessibilityEnabled() == accessibility && permissions.microphoneEnabled() == microphone;
         });
@@ -128,6 +129,7 @@ TEST_F(PermissionSettingsTest, EachTriggerChecksBothPermissionsAgain)
     const int reads = m_answers.reads();
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     TestEnvironment::spin(std::chrono::milliseconds(50));
+    TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
     EXPECT_EQ(m_answers.reads(), reads);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(settled(permissions, false, true));
