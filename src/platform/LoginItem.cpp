@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -56,13 +55,13 @@ Error failure(int code, const QString& description)
 
 } // namespace
 
-LoginItem LoginItem::mainApp()
+LoginItem LoginItem::mainApp(const QString& displayName)
 {
     return LoginItem(Options{
         .autostartFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            QStringLiteral("/autostart"),
         .executablePath = QCoreApplication::applicationFilePath(),
-        .displayName = QGuiApplication::applicationDisplayName(),
+        .displayName = displayName,
     });
 }
 

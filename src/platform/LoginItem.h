@@ -22,8 +22,8 @@ public:
         QString displayName; // the entry's Name
     };
 
-    // The user's autostart folder, this executable and the product's name.
-    static LoginItem mainApp();
+    // The user's autostart folder and this executable, under the product's name.
+    static LoginItem mainApp(const QString& displayName);
 
     explicit LoginItem(Options options);
 

@@ -1,14 +1,9 @@
 #include "LocalModelListModel.h"
 
+#include "localASR/ModelPathManager.h"
 #include "util/SettingsManager.h"
 
 #include <QFileInfo>
-
-namespace {
-
-const QString kModelPathKey = QStringLiteral("/vorlin/local_asr/model_path");
-
-} // namespace
 
 int LocalModelListModel::rowCount(const QModelIndex& parent) const
 {
@@ -65,7 +60,7 @@ LocalModelListModel::Status LocalModelListModel::statusOf(const AvailableModel& 
 {
     Status status;
     status.isDownloaded = model.isDownloaded();
-    const QString inUse = SettingsManager::defaults().string(kModelPathKey).value_or(QString());
+    const QString inUse = SettingsManager::defaults().string(ModelPathManager::ModelPathKey).value_or(QString());
     status.isCurrentModel = !inUse.isEmpty() && QFileInfo(inUse).path() == model.expandedInstallPath();
     if (status.isDownloaded)
         status.modelPath = model.expandedInstallPath();

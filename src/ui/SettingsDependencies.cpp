@@ -12,6 +12,7 @@
 #include "ui/ModelDownloadState.h"
 #include "util/AppConfig.h"
 #include "util/Console.h"
+#include "util/ProductName.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -55,10 +56,10 @@ SettingsDependencies SettingsDependencies::standard()
         .setOverlayPosition = [](AnchorPoint anchor) { FloatingWindowController::shared().setPosition(anchor); },
         .preloadLocalModel = [] { LocalASRService::shared().preloadModel(); },
         .unloadLocalModel = [] { LocalASRService::shared().unloadModel(); },
-        .isLoginItemEnabled = [] { return LoginItem::mainApp().isEnabled(); },
+        .isLoginItemEnabled = [] { return LoginItem::mainApp(ProductDisplayName).isEnabled(); },
         .setLoginItemEnabled =
             [](bool enabled) {
-                const LoginItem item = LoginItem::mainApp();
+                const LoginItem item = LoginItem::mainApp(ProductDisplayName);
                 return enabled ? item.registerItem() : item.unregisterItem();
             },
         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },

@@ -2,19 +2,17 @@
 
 #include "api/JsonFields.h"
 
-#include <QJsonDocument>
 
 std::optional<UpdateCheckResponse> UpdateCheckResponse::decode(const QByteArray& body, QString* problem)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
+    const std::optional<JsonNode> document = JsonNode::parse(body, &parseError);
+    if (!document) {
         *problem = parseError.errorString();
         return std::nullopt;
     }
     UpdateCheckResponse response;
-    JsonFields fields(document.isObject() ? QJsonValue(document.object()) : QJsonValue(),
-                      QStringLiteral("UpdateCheckResponse"));
+    JsonFields fields(*document, QStringLiteral("UpdateCheckResponse"));
     fields.required(QStringLiteral("code"), response.code);
     fields.required(QStringLiteral("msg"), response.msg);
     if (const auto data = fields.requiredValue(QStringLiteral("data"))) {

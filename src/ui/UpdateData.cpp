@@ -2,10 +2,10 @@
 
 #include "api/JsonFields.h"
 
-std::optional<UpdateData> UpdateData::fromJson(const QJsonValue& value, QString* problem)
+std::optional<UpdateData> UpdateData::fromJson(const JsonNode& node, QString* problem)
 {
     UpdateData data;
-    JsonFields fields(value, QStringLiteral("UpdateData"));
+    JsonFields fields(node, QStringLiteral("UpdateData"));
     fields.required(QStringLiteral("is_need_update"), data.isNeedUpdate);
     fields.required(QStringLiteral("focus_update"), data.focusUpdate);
     fields.required(QStringLiteral("update_url"), data.updateUrl);

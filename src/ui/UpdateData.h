@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonValue>
+#include "platform/JsonNode.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,7 +15,7 @@ struct UpdateData {
     QString updateVersion;
 
     // Every key required with its exact type ("is_need_update": 1 is not a Boolean).
-    static std::optional<UpdateData> fromJson(const QJsonValue& value, QString* problem);
+    static std::optional<UpdateData> fromJson(const JsonNode& node, QString* problem);
 
     bool operator==(const UpdateData&) const = default;
 };
