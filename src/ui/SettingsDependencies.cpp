@@ -5,6 +5,7 @@
 #include "localASR/LocalASRService.h"
 #include "platform/AppPaths.h"
 #include "platform/LoginItem.h"
+#include "platform/Pasteboard.h"
 #include "services/AudioInputManager.h"
 #include "shortcut/KeyboardManager.h"
 #include "shortcut/Shortcut.h"
@@ -14,10 +15,8 @@
 #include "util/Console.h"
 #include "util/ProductName.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QMutex>
 
 namespace {
@@ -63,7 +62,7 @@ SettingsDependencies SettingsDependencies::standard()
                 return enabled ? item.registerItem() : item.unregisterItem();
             },
         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
-        .copyToClipboard = [](const QString& text) { QGuiApplication::clipboard()->setText(text); },
+        .copyToClipboard = [](const QString& text) { Pasteboard::general().setString(text); },
         .print = &Console::printLine,
         .loadCatalogue =
             [] {
