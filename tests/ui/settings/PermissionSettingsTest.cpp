@@ -1,12 +1,10 @@
 // The permission and folder cards: the re-check on each of its triggers with answers that
 // arrive in either order, the onboarding sheet's step, and the folder's copy and open.
 #include "platform/MicrophoneAccess.h"
-#include "services/PermissionManager.h"
 #include "ui/PermissionSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
 #include <QGuiApplication>
-#include <QThreadPool>
 
 #include <condition_variable>
 #include <mutex>
@@ -65,7 +63,7 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
-        m_previous = PermissionManager::replaceBackendsForTesting({
+        setPermissionBackends({
             .microphone = &m_microphone,
             .accessibilityTrusted = [this] {
                 return m_answers.answer(m_answers.holdAccessibility, m_answers.accessibilityReads, m_answers.accessibility);
@@ -76,8 +74,6 @@ protected:
     {
         m_answers.release(m_answers.holdAccessibility);
         m_answers.release(m_answers.holdMicrophone);
-        TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
-        PermissionManager::replaceBackendsForTesting(m_previous);
         SettingsFixture::TearDown();
     }
 
@@ -90,7 +86,7 @@ protected:
     // Waits until both reads of one re-check have answered and their answers have arrived.
     bool settled(PermissionSettingsViewModel& permissions, bool accessibility, bool microphone)
     {
-        TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        waitForPermissionReads();
         return TestEnvironment::waitUntil([&] {
             return permissions.accessibilityEnabled() == accessibility && permissions.microphoneEnabled() == microphone;
         });
@@ -98,7 +94,6 @@ protected:
 
     HeldAnswers m_answers;
     HeldMicrophone m_microphone{m_answers};
-    PermissionManager::Backends m_previous;
 };
 
 } // namespace
@@ -129,7 +124,7 @@ TEST_F(PermissionSettingsTest, EachTriggerChecksBothPermissionsAgain)
     const int reads = m_answers.reads();
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     TestEnvironment::spin(std::chrono::milliseconds(50));
-    TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+    waitForPermissionReads();
     EXPECT_EQ(m_answers.reads(), reads);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(settled(permissions, false, true));
@@ -173,7 +168,7 @@ TEST_F(PermissionSettingsTest, AnAnswerForAPageThatHasGoneReachesNoOne)
     page.reset();
     m_answers.release(m_answers.holdAccessibility);
     m_answers.release(m_answers.holdMicrophone);
-    TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+    waitForPermissionReads();
     TestEnvironment::spin(std::chrono::milliseconds(20));
 }
 

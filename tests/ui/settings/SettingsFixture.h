@@ -2,7 +2,9 @@
 
 #include "localASR/ModelDownloadManager.h"
 #include "platform/KeyboardDevices.h"
+#include "platform/MicrophoneAccess.h"
 #include "services/AudioInputManager.h"
+#include "services/PermissionManager.h"
 #include "shortcut/HIDEventMonitor.h"
 #include "shortcut/KeyboardManager.h"
 #include "support/FakeAudioDeviceBackend.h"
@@ -17,10 +19,12 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 
@@ -44,21 +48,50 @@ struct SettingsEffects {
     QStringList printed;
 };
 
+// A microphone status that the test sets.
+class FixedMicrophone final : public MicrophoneAccess {
+public:
+    std::atomic<int> status = Denied;
+    int authorizationStatus() override { return status; }
+    void requestAccess(std::function<void(bool)> answer) override { answer(status == Authorized); }
+};
+
 // The settings page on a fresh settings store of its own, with fake effects, a manual clock,
-// keyboards from a sysfs fixture and microphones from a fake sound server.
+// keyboards from a sysfs fixture, microphones from a fake sound server and permission answers
+// of the test's (none granted until it says so).
 class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
         m_previousStore = SettingsManager::replaceDefaultsForTesting(nullptr);
+        m_previousPermissions = PermissionManager::replaceBackendsForTesting(
+            {.microphone = &microphone, .accessibilityTrusted = [this] { return accessibilityTrusted.load(); }});
         resetStore();
     }
-    void TearDown() override { SettingsManager::replaceDefaultsForTesting(m_previousStore); }
+    void TearDown() override
+    {
+        waitForPermissionReads();
+        PermissionManager::replaceBackendsForTesting(m_previousPermissions);
+        SettingsManager::replaceDefaultsForTesting(m_previousStore);
+    }
+
+    // Other permission answers in place of the fixture's, until the test ends.
+    static void setPermissionBackends(PermissionManager::Backends backends)
+    {
+        PermissionManager::replaceBackendsForTesting(std::move(backends));
+    }
+    // A page's permission reads run on the thread pool and record their answers in the store
+    // that is current then: they end before a store goes.
+    static bool waitForPermissionReads()
+    {
+        return TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+    }
 
     // A fresh, empty settings store in place of the current one.
     void resetStore()
     {
+        waitForPermissionReads();
         m_settingsPath = m_folder.filePath(QStringLiteral("settings-%1.json").arg(++m_stores));
         SettingsManager::replaceDefaultsForTesting(
             std::make_shared<SettingsStore>(SettingsStore::Options{.filePath = m_settingsPath}));
@@ -131,6 +164,8 @@ protected:
 
     SettingsEffects effects;
     ManualScheduler clock;
+    FixedMicrophone microphone;
+    std::atomic<bool> accessibilityTrusted = false;
     std::vector<AvailableModel> catalogue;
     int catalogueReads = 0;
     QString documentsFolder = TestEnvironment::home();
@@ -155,6 +190,7 @@ private:
 
     QTemporaryDir m_folder{TestEnvironment::home() + QStringLiteral("/settings-XXXXXX")};
     std::shared_ptr<SettingsStore> m_previousStore;
+    PermissionManager::Backends m_previousPermissions;
     QString m_settingsPath;
     int m_stores = 0;
     QList<KeyboardFixture::Device> m_keyboardDevices;

@@ -1,7 +1,6 @@
 // The settings page offscreen over its view models on fake effects: each card's texts,
 // visibility and enablement, and screenshots of its main states in both palettes.
 #include "platform/MicrophoneAccess.h"
-#include "services/PermissionManager.h"
 #include "support/FakeApiServer.h"
 #include "support/pages/PageHarness.h"
 #include "ui/EngineSettingsViewModel.h"
@@ -14,31 +13,15 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QThreadPool>
 
 namespace {
 
-class FixedMicrophone final : public MicrophoneAccess {
-public:
-    std::atomic<int> status = Denied;
-    int authorizationStatus() override { return status; }
-    void requestAccess(std::function<void(bool)> answer) override { answer(status == Authorized); }
-};
-
 class SettingsPageTest : public SettingsFixture {
 protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        m_previous = PermissionManager::replaceBackendsForTesting(
-            {.microphone = &m_microphone, .accessibilityTrusted = [this] { return m_trusted.load(); }});
-    }
     void TearDown() override
     {
         m_harness.reset();
         m_viewModel.reset();
-        TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
-        PermissionManager::replaceBackendsForTesting(m_previous);
         SettingsFixture::TearDown();
     }
 
@@ -57,7 +40,7 @@ protected:
     }
     void settle()
     {
-        TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        waitForPermissionReads();
         TestEnvironment::spin(std::chrono::milliseconds(20));
         clock.advance(std::chrono::milliseconds(0));
         m_harness->settle();
@@ -85,9 +68,6 @@ protected:
         QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, centre.toPoint());
     }
 
-    std::atomic<bool> m_trusted = false;
-    FixedMicrophone m_microphone;
-    PermissionManager::Backends m_previous;
     std::unique_ptr<SettingsContentViewModel> m_viewModel;
     std::unique_ptr<PageHarness> m_harness;
     FakeApiServer m_server;
@@ -254,8 +234,8 @@ TEST_F(SettingsPageTest, PermissionButtonsFollowTheCheckAndOpenTheSheetAtTheirSt
     EXPECT_EQ(page.text("accessibilityButtonText"), QStringLiteral("去授权"));
     EXPECT_EQ(page.text("microphoneButtonText"), QStringLiteral("去授权"));
 
-    m_trusted = true;
-    m_microphone.status = MicrophoneAccess::Authorized;
+    accessibilityTrusted = true;
+    microphone.status = MicrophoneAccess::Authorized;
     page.click("microphoneButton");
     settle();
     EXPECT_TRUE(page.isVisible("permissionSheet"));
@@ -293,8 +273,8 @@ TEST_F(SettingsPageTest, Screenshots)
     shoot(QStringLiteral("local"));
     m_prepare = [](SettingsContentViewModel& model) { model.version()->handleUpdateResponse(kUpdate, std::nullopt); };
     shoot(QStringLiteral("banner"));
-    m_trusted = true;
-    m_microphone.status = MicrophoneAccess::Authorized;
+    accessibilityTrusted = true;
+    microphone.status = MicrophoneAccess::Authorized;
     m_prepare = [](SettingsContentViewModel&) {};
     shoot(QStringLiteral("permissions-granted"));
     EXPECT_EQ(m_harness->text("accessibilityButtonText"), QStringLiteral("已授权"));

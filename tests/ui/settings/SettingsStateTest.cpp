@@ -3,14 +3,11 @@
 #include "ui/EngineSettingsViewModel.h"
 #include "ui/GeneralSettingsViewModel.h"
 #include "platform/LoginItem.h"
-#include "platform/MicrophoneAccess.h"
-#include "services/PermissionManager.h"
 #include "ui/settings/SettingsFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QThreadPool>
 
 namespace {
 
@@ -20,15 +17,7 @@ const QString kRecording = QStringLiteral("/vorlin/hotkey/recording_mode");
 const QString kMiddle = QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger");
 const QString kLaunch = QStringLiteral("/vorlin/launch_at_login");
 
-class SettingsStateTest : public SettingsFixture {
-protected:
-    class DeniedMicrophone final : public MicrophoneAccess {
-    public:
-        int authorizationStatus() override { return Denied; }
-        void requestAccess(std::function<void(bool)> answer) override { answer(false); }
-    };
-    DeniedMicrophone m_microphone;
-};
+class SettingsStateTest : public SettingsFixture {};
 
 // What both cards show, as one text per value.
 QStringList shown(const SettingsContentViewModel& page)
@@ -118,10 +107,8 @@ TEST_F(SettingsStateTest, OpeningThePageAndItsAppearStepsLeaveTheSettingsFileByt
     store(kStart, QStringLiteral("mouse_middle"));
     store(QStringLiteral("/vorlin/local_asr/enabled"), QStringLiteral("true"));
     store(kLaunch, QStringLiteral("true"));
-    // The permission check records its answers itself; here they are the ones already stored.
+    // The permission check records its answer itself; here it is the one already stored.
     settings().setBool(QStringLiteral("PermissionManager.accessibilityPermission"), false);
-    const PermissionManager::Backends previous = PermissionManager::replaceBackendsForTesting(
-        {.microphone = &m_microphone, .accessibilityTrusted = [] { return false; }});
     const QByteArray before = settingsFile();
     ASSERT_FALSE(before.isEmpty());
 
@@ -131,8 +118,7 @@ TEST_F(SettingsStateTest, OpeningThePageAndItsAppearStepsLeaveTheSettingsFileByt
     clock.advance(std::chrono::seconds(3));
     TestEnvironment::waitUntil([&] { return !page->version()->isCheckingUpdate(); });
     page->pageDisappeared();
-    TestEnvironment::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
-    PermissionManager::replaceBackendsForTesting(previous);
+    ASSERT_TRUE(waitForPermissionReads());
 
     EXPECT_EQ(QString::fromUtf8(settingsFile()), QString::fromUtf8(before));
     EXPECT_EQ(stored(kStart), QStringLiteral("mouse_middle"));
