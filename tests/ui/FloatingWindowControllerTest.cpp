@@ -119,13 +119,15 @@ TEST_F(FloatingWindowControllerTest, EachStateHasItsSizeContentAndFlags)
         EXPECT_EQ(overlay.currentSize(), row.size);
         EXPECT_EQ(movesSoFar() > before, row.resizes);
         EXPECT_EQ(view().contentKind(), row.content);
-        if (row.content == "flip")
+        if (row.content == "flip") {
             EXPECT_EQ(view().customContentView()->showingFront(), row.showingFront);
+        }
         EXPECT_EQ(overlay.isRecording(), row.isRecording);
         EXPECT_EQ(overlay.isRecognizing(), row.isRecognizing);
         EXPECT_GT(panel().raises, raisesBefore) << "every transition raises the panel";
-        if (row.resizes && !row.before.empty() && row.before.back().windowSize().kind == row.size.kind)
+        if (row.resizes && !row.before.empty() && row.before.back().windowSize().kind == row.size.kind) {
             EXPECT_EQ(view().content(), contentBefore) << "a resize within a kind keeps its content view";
+        }
         if (row.resizes) {
             const FakePanel::Move& move = panel().moves.back();
             EXPECT_EQ(move.frame, overlay.frame(row.size));
