@@ -1,5 +1,7 @@
 #include "GeneralSettingsViewModel.h"
 
+#include "textinput/ClipboardTool.h"
+#include "ui/FloatingWindowController.h"
 #include "ui/PropertyAssignment.h"
 #include "ui/SettingsText.h"
 #include "util/HotkeyDisplayHelper.h"
@@ -12,7 +14,6 @@
 
 namespace {
 
-const QString kPositionKey = QStringLiteral("/vorlin/floating_window/position");
 const QString kHotkeyKey = QStringLiteral("/vorlin/hotkey/start");
 const QString kMouseMiddleKey = QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger");
 const QString kRecordingModeKey = QStringLiteral("/vorlin/hotkey/recording_mode");
@@ -20,7 +21,7 @@ const QString kAssistantKey = QStringLiteral("/vorlin/hotkey/assistant_mode");
 const QString kLongPressKey = QStringLiteral("/vorlin/hotkey/long_press_duration");
 const QString kSoundKey = QStringLiteral("/audio/enable_sound_effects");
 const QString kLaunchAtLoginKey = QStringLiteral("/vorlin/launch_at_login");
-const QString kClaudeCodeKey = QStringLiteral("/vorlin/textinput/claude_code_enhancement");
+const QString kClaudeCodeKey = QString::fromLatin1(ClipboardTool::EnhancementKey);
 
 constexpr std::chrono::milliseconds kStatusReread{500};
 
@@ -58,7 +59,7 @@ const QStringList& GeneralSettingsViewModel::alternativeHotkeys()
 GeneralSettingsViewModel::GeneralSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies)
 {
-    m_floatingWindowPosition = SettingsText::read(kPositionKey, QStringLiteral("bottom_center"));
+    m_floatingWindowPosition = SettingsText::read(FloatingWindowController::PositionKey, QStringLiteral("bottom_center"));
     // The older "mouse_middle" stands for Fn+Shift with the middle button on; the shell's
     // registration migrates the stored text, the page only shows it.
     m_selectedHotkey = SettingsText::read(kHotkeyKey, QStringLiteral("fn_shift"));
@@ -211,7 +212,7 @@ void GeneralSettingsViewModel::chooseOverlayPosition(const QString& value)
 {
     if (!assignProperty(this, m_floatingWindowPosition, value, &GeneralSettingsViewModel::floatingWindowPositionChanged))
         return;
-    SettingsText::write(kPositionKey, value);
+    SettingsText::write(FloatingWindowController::PositionKey, value);
     m_dependencies.setOverlayPosition(anchorPointForPosition(value));
 }
 
