@@ -1,5 +1,6 @@
 #include "GeneralSettingsViewModel.h"
 
+#include "platform/Dispatch.h"
 #include "textinput/ClipboardTool.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/PropertyAssignment.h"
@@ -7,7 +8,6 @@
 #include "util/HotkeyDisplayHelper.h"
 #include "util/SettingsManager.h"
 
-#include <QPointer>
 #include <QVariantMap>
 
 #include <charconv>
@@ -117,29 +117,19 @@ void GeneralSettingsViewModel::setLaunchAtLogin(bool on)
     const QString verb = on ? QStringLiteral("enable") : QStringLiteral("disable");
     if (const std::optional<Error> error = m_dependencies.setLoginItemEnabled(on)) {
         m_dependencies.print(QStringLiteral("Failed to %1 launch at login: %2").arg(verb, error->localizedDescription()));
-        QPointer<GeneralSettingsViewModel> guard(this);
-        m_dependencies.scheduleOnMain(std::chrono::milliseconds(0), [guard, on] {
-            if (guard)
-                guard->showLaunchAtLogin(!on);
-        });
+        m_dependencies.scheduleOnMain(std::chrono::milliseconds(0),
+                                      Dispatch::whileAlive(this, [this, on] { showLaunchAtLogin(!on); }));
         return;
     }
     m_dependencies.print(QStringLiteral("Successfully %1d launch at login").arg(verb));
-    QPointer<GeneralSettingsViewModel> guard(this);
-    m_dependencies.scheduleOnMain(kStatusReread, [guard] {
-        if (guard)
-            guard->refreshLaunchAtLoginStatus();
-    });
+    m_dependencies.scheduleOnMain(kStatusReread, Dispatch::whileAlive(this, [this] { refreshLaunchAtLoginStatus(); }));
 }
 
 void GeneralSettingsViewModel::refreshLaunchAtLoginStatus()
 {
     const bool enabled = m_dependencies.isLoginItemEnabled();
-    QPointer<GeneralSettingsViewModel> guard(this);
-    m_dependencies.scheduleOnMain(std::chrono::milliseconds(0), [guard, enabled] {
-        if (guard)
-            guard->showLaunchAtLogin(enabled);
-    });
+    m_dependencies.scheduleOnMain(std::chrono::milliseconds(0),
+                                  Dispatch::whileAlive(this, [this, enabled] { showLaunchAtLogin(enabled); }));
 }
 
 void GeneralSettingsViewModel::setSoundEffects(bool on)

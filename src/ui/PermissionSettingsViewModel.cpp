@@ -1,5 +1,6 @@
 #include "PermissionSettingsViewModel.h"
 
+#include "platform/Dispatch.h"
 #include "platform/MicrophoneAccess.h"
 #include "services/PermissionManager.h"
 #include "ui/FolderOpening.h"
@@ -60,11 +61,8 @@ void PermissionSettingsViewModel::copyDirectoryPath()
     m_dependencies.copyToClipboard(m_directoryPath);
     setDirectoryPathCopied(true);
     // Every copy schedules its own reset: the first one ends the indicator.
-    const QPointer<PermissionSettingsViewModel> guard(this);
-    m_dependencies.scheduleOnMain(CopiedIndicatorDuration, [guard] {
-        if (guard)
-            guard->setDirectoryPathCopied(false);
-    });
+    m_dependencies.scheduleOnMain(CopiedIndicatorDuration,
+                                  Dispatch::whileAlive(this, [this] { setDirectoryPathCopied(false); }));
 }
 
 void PermissionSettingsViewModel::openDirectory()
