@@ -1,12 +1,12 @@
 #include "LoginItem.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/DesktopEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <utility>
@@ -92,14 +92,11 @@ std::optional<Error> LoginItem::registerItem() const
         return failure(1, QStringLiteral("程序路径含有控制字符，无法写入自启动项"));
     if (!QDir().mkpath(m_options.autostartFolder))
         return failure(2, QStringLiteral("无法创建自启动目录: ") + m_options.autostartFolder);
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(3, QStringLiteral("无法写入自启动项: ") + file.errorString());
     const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
                                  .arg(escapedString(m_options.displayName), escapedString(*exec));
-    file.write(contents.toUtf8());
-    if (!file.commit())
-        return failure(3, QStringLiteral("无法写入自启动项: ") + file.errorString());
+    QString writeError;
+    if (!AtomicFile::write(entryPath(), contents.toUtf8(), &writeError))
+        return failure(3, QStringLiteral("无法写入自启动项: ") + writeError);
     return std::nullopt;
 }
 
