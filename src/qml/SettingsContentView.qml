@@ -656,49 +656,18 @@ Control {
         }
     }
 
-    Dialog {
-        id: alert
+    MessageAlert {
         objectName: "downloadAlert"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 380
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        palette: SystemSettingsPalette.darkControls
-        onClosed: page.models.closeAlert()
-        background: Rectangle { objectName: "downloadAlert"; color: "#2c2c2e"; radius: 10; border.color: Qt.rgba(1, 1, 1, 0.12) }
-        header: Text {
-            objectName: "alertTitle"
-            text: page.models.alertTitle
-            textFormat: Text.PlainText
-            padding: 16
-            bottomPadding: 0
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
-            color: "white"
-        }
-        Component.onCompleted: if (page.models.alertVisible) open()
-        Connections {
-            target: page.models
-            function onAlertChanged() {
-                if (page.models.alertVisible)
-                    alert.open()
-            }
-        }
-        contentItem: Text {
-            objectName: "alertText"
-            text: page.models.alertText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: "white"
-            font.pixelSize: 12
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "alertOkButton"
-                text: "确定"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
+        visible: page.models.alertVisible
+        title: page.models.alertTitle
+        message: page.models.alertText
+        symbolName: page.models.alertIsWarning ? "exclamationmark.triangle.fill" : "info.circle.fill"
+        symbolColor: page.models.alertIsWarning ? SystemSettingsPalette.systemOrange : SystemSettingsPalette.accent
+
+        Button {
+            objectName: "alertOkButton"
+            text: "确定"
+            onClicked: page.models.closeAlert()
         }
     }
 }

@@ -195,7 +195,7 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
     // The failure's alert; closing it reads nothing again.
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return viewModel().models()->alertVisible(); }, std::chrono::seconds(10)));
     page.settle();
-    EXPECT_TRUE(page.isVisible("downloadAlert"));
+    EXPECT_TRUE(page.isVisible("alertTitle"));
     EXPECT_EQ(page.text("alertTitle"), QStringLiteral("下载失败"));
     page.click("alertOkButton");
     page.settle();
