@@ -1,9 +1,12 @@
+#include "app/DictationOverlay.h"
+#include "app/MainWindowHost.h"
+#include "app/VorlinApp.h"
 #include "history/LongRecordingManager.h"
+#include "platform/SingleInstance.h"
 #include "qml/QuickOverlayWindows.h"
 #include "qml/RealtimeTestWindow.h"
 #include "qml/RecordingHistoryWindow.h"
 #include "qml/UiModule.h"
-#include "services/NetworkMonitor.h"
 #include "services/ToastPresenter.h"
 #include "ui/FloatingWindowController.h"
 #include "util/Logger.h"
@@ -22,23 +25,30 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setApplicationVersion(QStringLiteral(VORLIN_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One copy per desktop login: a second one would type every dictation twice.
+    SingleInstance instance(QStringLiteral("vorlin"));
+    if (!instance.claim())
+        return 0;
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
     // A keyring may wait for an unlock prompt: the login token is read before anyone needs it,
     // off the main thread.
     SettingsManager::defaults().loadSecretsInBackground();
+
     FloatingWindowController::installWindows(std::make_unique<QuickOverlayWindows>());
+    DictationOverlay::setProvider([] { return &FloatingWindowController::shared(); });
     // The recorder's and the input devices' notices show on the overlay.
     ToastPresenter::setApplication(&FloatingWindowController::shared());
     LongRecordingOverlay::setProvider([] { return &FloatingWindowController::shared(); });
     FailedUploadRetrying::setProvider([] { return &LongRecordingManager::shared(); });
-    // Launch steps of the application shell, until it exists: follow the connection (a return
-    // retries failed uploads) and resume unfinished uploads.
-    NetworkMonitor::shared();
-    LongRecordingManager::shared().checkAndUploadPendingRecordings();
-    // Until the main window exists the test page and the recording-history page are the pages
-    // the application shows, each in a window of its own: closing the last of them quits.
-    const std::unique_ptr<QQuickView> realtimeTestPage = RealtimeTestWindow::open();
+    // Until the main window's pages exist, the main window shows the real-time test page.
+    MainWindowHost::setContentFactory([] { return std::unique_ptr<QWindow>(RealtimeTestWindow::create()); });
+
+    VorlinApp vorlin(VorlinApp::Dependencies::standard());
+    QObject::connect(&instance, &SingleInstance::activationRequested, &vorlin,
+                     [&vorlin] { vorlin.appDelegate().openMainWindow(); });
+    vorlin.launch();
+    // Until the main window hosts it, the recording-history page has a window of its own.
     const std::unique_ptr<QQuickView> recordingHistoryPage = RecordingHistoryWindow::open();
-    QApplication::setQuitOnLastWindowClosed(true);
     return QApplication::exec();
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The overlay as the dictation coordinator, the status menu and the application's start-up
 // drive it. The overlay (FloatingWindowController) implements it; main.cpp installs it. Main
 // thread only, except showToast(), which may be called from any thread.
@@ -33,4 +35,9 @@ public:
     virtual void showWindow() = 0;
     // Stores the anchor's position name and moves the overlay there at once.
     virtual void setPosition(AnchorPoint anchor) = 0;
+
+    // The provider is asked at each call, so the overlay may be created on first use.
+    static void setProvider(std::function<DictationOverlay*()> provider);
+    // The registered overlay; null before registration.
+    static DictationOverlay* shared();
 };

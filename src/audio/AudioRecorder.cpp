@@ -63,13 +63,18 @@ QString startErrorAnalysis(const Error& error, const AudioFormat& format)
 
 AudioRecorder& AudioRecorder::shared()
 {
-    static AudioRecorder* instance = new AudioRecorder({
+    static AudioRecorder* instance = new AudioRecorder(standardDependencies());
+    return *instance;
+}
+
+AudioRecorder::Dependencies AudioRecorder::standardDependencies()
+{
+    return {
         .inputManager = &AudioInputManager::shared(),
         .makeCapture = [] { return AudioCapture::createDefault(TapBufferFrames); },
         .openFile = AudioFileWriter::open,
         .checkMicrophonePermission = &PermissionManager::checkMicrophonePermission,
-    });
-    return *instance;
+    };
 }
 
 AudioRecorder::AudioRecorder(Dependencies dependencies, QObject* parent)

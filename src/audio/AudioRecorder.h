@@ -53,6 +53,9 @@ public:
 
     // The process's recorder on the shared input manager and the sound server.
     static AudioRecorder& shared();
+    // What the shared recorder records with; another recorder on them records the same source
+    // side by side (the sound server serves each its own stream).
+    static Dependencies standardDependencies();
     explicit AudioRecorder(Dependencies dependencies, QObject* parent = nullptr);
     ~AudioRecorder() override;
 

@@ -88,7 +88,7 @@ public:
     // The page's retry: uploads the session if it is localSaved or uploadFailed.
     void retryUpload(const QString& sessionId);
     // Uploads every localSaved or uploadFailed session attempted at most twice, at once.
-    void checkAndUploadPendingRecordings();
+    void checkAndUploadPendingRecordings() override;
     // Uploads every uploadFailed session attempted at most 4 times, one second apart; each still
     // has to be listed and uploadFailed when its turn comes.
     void retryFailedUploads() override;

@@ -89,6 +89,15 @@ QList<DesktopEntry> desktopEntries()
     return DesktopEntry::all(QLocale::system().name());
 }
 
+// The root window's _NET_ACTIVE_WINDOW; nothing when it names none.
+std::optional<xcb_window_t> activeWindow(const X11Connection& x)
+{
+    const auto window = X11Connection::first<xcb_window_t>(x.property(x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
+    if (!window || *window == XCB_NONE)
+        return std::nullopt;
+    return window;
+}
+
 } // namespace
 
 Workspace& Workspace::shared()
@@ -109,11 +118,19 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
     const X11Connection x;
     if (!x.ok())
         return std::nullopt;
-    const auto window = X11Connection::first<xcb_window_t>(x.property(x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
-    if (!window || *window == XCB_NONE)
+    const std::optional<xcb_window_t> window = activeWindow(x);
+    if (!window)
         return std::nullopt;
     // A window that has gone since it was made active answers nothing.
     return applicationOfWindow(x, *window, desktopEntries());
+}
+
+std::optional<quint32> X11Workspace::activeWindowId()
+{
+    const X11Connection x;
+    if (!x.ok())
+        return std::nullopt;
+    return activeWindow(x);
 }
 
 std::optional<RunningApplication> X11Workspace::currentApplication()

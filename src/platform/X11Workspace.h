@@ -15,6 +15,7 @@ public:
     ~X11Workspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<quint32> activeWindowId() override;
     std::optional<RunningApplication> currentApplication() override;
     QList<RunningApplication> runningApplications() override;
     NotificationCenter& notificationCenter() override;

@@ -1,14 +1,14 @@
 #include "PageWindow.h"
 
+#include "platform/WindowSizing.h"
 #include "qml/UiModule.h"
-#include "ui/WindowSizing.h"
 
 #include <QQuickView>
 
 namespace PageWindow {
 
-std::unique_ptr<QQuickView> open(const QString& component, const QString& title, QSize size,
-                                 const InitialProperties& initialProperties)
+std::unique_ptr<QQuickView> create(const QString& component, const QString& title,
+                                   const InitialProperties& initialProperties)
 {
     auto view = std::make_unique<QQuickView>();
     UiModule::prepare(*view->engine());
@@ -17,7 +17,14 @@ std::unique_ptr<QQuickView> open(const QString& component, const QString& title,
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(UiModule::componentUrl(component));
     view->setTitle(title);
-    WindowSizing::resizeWithinScreen(*view, size);
+    return view;
+}
+
+std::unique_ptr<QQuickView> open(const QString& component, const QString& title, QSize size,
+                                 const InitialProperties& initialProperties)
+{
+    std::unique_ptr<QQuickView> view = create(component, title, initialProperties);
+    WindowSizing::centreWithinScreen(*view, size);
     view->show();
     return view;
 }

@@ -16,8 +16,12 @@ namespace PageWindow {
 // Makes the page's initial properties; what it creates may take the window as its parent.
 using InitialProperties = std::function<QVariantMap(QObject* window)>;
 
-// Shows the page (a component file of the module) in a new window with that title, sized to fit
-// its screen. Main thread.
+// The page (a component file of the module) loaded in a new window with that title, not shown
+// yet; the page follows the window's size. Main thread.
+std::unique_ptr<QQuickView> create(const QString& component, const QString& title,
+                                   const InitialProperties& initialProperties = {});
+
+// The same window, sized to fit its screen, centred there and shown. Main thread.
 std::unique_ptr<QQuickView> open(const QString& component, const QString& title, QSize size,
                                  const InitialProperties& initialProperties = {});
 

@@ -7,10 +7,9 @@
 
 namespace RealtimeTestWindow {
 
-std::unique_ptr<QQuickView> open()
+std::unique_ptr<QQuickView> create()
 {
-    return PageWindow::open(QStringLiteral("TestingView.qml"), QStringLiteral("实时识别测试"), QSize(960, 900),
-                            [](QObject* window) {
+    return PageWindow::create(QStringLiteral("TestingView.qml"), QStringLiteral("实时识别测试"), [](QObject* window) {
         return QVariantMap{{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(new TencentRealtimeTestViewModel(window))}};
     });
 }

@@ -7,7 +7,7 @@ class QQuickView;
 // The real-time recognition test page in a window of its own, with its own view model.
 namespace RealtimeTestWindow {
 
-// Shows the window, sized to fit its screen. Main thread.
-std::unique_ptr<QQuickView> open();
+// The window with the page loaded, not shown yet; the page follows the window's size. Main thread.
+std::unique_ptr<QQuickView> create();
 
 } // namespace RealtimeTestWindow

@@ -14,7 +14,7 @@ std::shared_ptr<SettingsStore> createUserStore()
 {
     const QString folder = AppPaths::configuration();
     return std::make_shared<SettingsStore>(SettingsStore::Options{
-        .filePath = folder + QStringLiteral("/settings.json"),
+        .filePath = SettingsManager::userFilePath(),
         .secrets = SecretStore::createDefault(folder),
         .secretKeys = SettingsManager::secretKeys(),
         .warning = [](const QString& message) { VLOG_WARNING(QStringLiteral("[Settings] ") + message); },
@@ -29,6 +29,11 @@ SettingsStore& SettingsManager::defaults()
     if (!currentStore)
         currentStore = createUserStore();
     return *currentStore;
+}
+
+QString SettingsManager::userFilePath()
+{
+    return AppPaths::configuration() + QStringLiteral("/settings.json");
 }
 
 void SettingsManager::set(const std::optional<SettingsStore::Value>& value, const QString& key)

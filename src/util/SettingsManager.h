@@ -15,6 +15,8 @@ public:
     // The user's store: settings.json in the configuration folder, the login token in the
     // secret store. Created on first use.
     static SettingsStore& defaults();
+    // Where the user's store keeps its values.
+    static QString userFilePath();
 
     // Writes one value; an absent value removes the key.
     static void set(const std::optional<SettingsStore::Value>& value, const QString& key);

@@ -25,6 +25,7 @@ private:
 class FakeRetry : public FailedUploadRetrying {
 public:
     void retryFailedUploads() override { ++calls; }
+    void checkAndUploadPendingRecordings() override {}
     int calls = 0;
 };
 

@@ -7,18 +7,11 @@
 #include "shortcut/Shortcut.h"
 #include "shortcut/ShortcutManager.h"
 #include "util/SettingsManager.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QStringList>
 #include <QUuid>
-
-#include <ostream>
-
-// Readable texts (and lists of them) in test failures.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 struct ShortcutTestOptions {
     ScreenLock* screenLock = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "platform/FileSecretStore.h"
 #include "support/FakeApiServer.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "util/AppConfig.h"
 #include "util/Logger.h"
@@ -18,14 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <optional>
 
-// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // Collects the one outcome of a callback that may run on any thread; counts the calls and
 // whether the (last) call ran on the main thread.

@@ -7,6 +7,7 @@
 class FakeWorkspace : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
+    std::optional<quint32> activeWindowId() override { return activeWindow; }
     std::optional<RunningApplication> currentApplication() override { return current; }
     QList<RunningApplication> runningApplications() override { return running; }
     NotificationCenter& notificationCenter() override { return center; }
@@ -20,6 +21,7 @@ public:
     void switchSpace() { center.post(activeSpaceDidChangeNotification); }
 
     std::optional<RunningApplication> frontmost;
+    std::optional<quint32> activeWindow;
     std::optional<RunningApplication> current;
     QList<RunningApplication> running;
     NotificationCenter center;

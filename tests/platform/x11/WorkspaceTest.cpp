@@ -88,6 +88,18 @@ TEST_F(WorkspaceTest, WithoutAnEntryTheWindowClassAndIconServe)
     EXPECT_EQ(application->icon.pixmap(QSize(2, 2)).toImage().pixelColor(1, 1), QColor(Qt::green));
 }
 
+TEST_F(WorkspaceTest, TheActiveWindowIsNamedByItsId)
+{
+    const xcb_window_t first = window("twin", "VorlinTwin", false);
+    const xcb_window_t second = window("twin", "VorlinTwin", false);
+    setActive(first);
+    EXPECT_EQ(Workspace::shared().activeWindowId(), first);
+    setActive(second);
+    EXPECT_EQ(Workspace::shared().activeWindowId(), second);
+    setActive(XCB_NONE);
+    EXPECT_EQ(Workspace::shared().activeWindowId(), std::nullopt);
+}
+
 TEST_F(WorkspaceTest, NoActiveWindowOrAVanishedOneIsNoApplication)
 {
     m_x.setActiveWindow(XCB_NONE);

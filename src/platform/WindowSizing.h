@@ -12,7 +12,7 @@ namespace WindowSizing {
 // The preferred size, cut to the available area; unchanged when that area is unknown (empty).
 QSize fitted(QSize preferred, const QRect& available);
 
-// Resizes the window to its preferred size, cut to its screen's available area.
-void resizeWithinScreen(QWindow& window, QSize preferred);
+// Gives the window its preferred size, cut to its screen's available area, centred in that area.
+void centreWithinScreen(QWindow& window, QSize preferred);
 
 } // namespace WindowSizing

@@ -12,10 +12,14 @@ QSize fitted(QSize preferred, const QRect& available)
     return preferred.boundedTo(available.size());
 }
 
-void resizeWithinScreen(QWindow& window, QSize preferred)
+void centreWithinScreen(QWindow& window, QSize preferred)
 {
     const QScreen* screen = window.screen();
-    window.resize(fitted(preferred, screen ? screen->availableGeometry() : QRect()));
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QRect frame(QPoint(0, 0), fitted(preferred, available));
+    if (!available.isEmpty())
+        frame.moveCenter(available.center());
+    window.setGeometry(frame);
 }
 
 } // namespace WindowSizing

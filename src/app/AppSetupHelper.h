@@ -1,0 +1,203 @@
+#pragma once
+
+#include "api/NetworkSession.h"
+#include "api/RecognizeAudioFileResponse.h"
+#include "app/AutomaticEnter.h"
+#include "app/PostInputReporter.h"
+#include "app/TextInsertion.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2Credentials.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2Environment.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2SessionResult.h"
+#include "platform/Dispatch.h"
+#include "platform/Error.h"
+#include "platform/Workspace.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDelegate;
+class AudioInputManager;
+class AudioRecorder;
+class DictationOverlay;
+class MouseMiddleTriggerManager;
+class QMenu;
+class Shortcut;
+class StatusItem;
+class TencentRealtimeV2LiveRecognizer;
+
+// The dictation coordinator: turns a held hot key into typed text. It streams the speech to the
+// real-time recogniser with the overlay listening, runs the final text through correction and
+// translation, types it and reports it; it also carries the file-recognition path, the assistant
+// mode, the hot-key registration and the status-bar item with its menu.
+//
+// Main thread only: every operation, every recogniser callback, every service completion (each
+// hops through the main queue first, so the chain never re-enters itself) and every timer.
+//
+// Each dictation has a generation, advanced by every start, cancel and teardown. Callbacks and
+// completions carry the generation they began with and leave a newer dictation alone: a stale
+// stream delivers nothing, a stale file recognition nothing, and a result chain overtaken by a
+// newer dictation still types its text but does not collapse the newer one's overlay.
+class AppSetupHelper : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    struct Dependencies {
+        Clock clock;
+        MainScheduler scheduleOnMain; // the recording limit and the automatic Enter's delay
+        std::function<TencentRealtimeV2Credentials()> credentials; // read for every stream
+        std::function<TencentRealtimeV2Environment()> environment;
+        std::function<DictationOverlay*()> overlay; // asked at each use; none: nothing is shown
+        TextInsertion* textInput = nullptr;         // not owned
+        Workspace* workspace = nullptr;             // not owned
+        std::function<void()> playSound;            // the sound effect "ber.mov" at full volume
+        AudioRecorder* recorder = nullptr;          // not owned; the shared recorder (file path)
+        // A recorder of its own for each assistant press.
+        std::function<std::unique_ptr<AudioRecorder>()> makeAssistantRecorder;
+        AudioInputManager* inputManager = nullptr;  // not owned
+        Shortcut* shortcuts = nullptr;              // not owned
+        MouseMiddleTriggerManager* mouseMiddle = nullptr; // not owned
+        std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
+        AutomaticEnter::Keys keys;
+
+        // The application's: system clock, main queue, config.json, the registered overlay, the
+        // text-insertion manager, the X11 workspace, the sound player, the shared recorder and
+        // device manager, the shared hot keys and the tray.
+        static Dependencies standard();
+    };
+
+    static constexpr std::chrono::seconds RecordingLimit{180};
+    static constexpr std::chrono::milliseconds ShortestPress{500};
+    static constexpr double ToastSeconds = 2.5;
+
+    // Made on first use with the standard dependencies and kept for the life of the process.
+    static AppSetupHelper& shared();
+
+    explicit AppSetupHelper(Dependencies dependencies, QObject* parent = nullptr);
+    ~AppSetupHelper() override;
+
+    // Start-up: the missing defaults of the settings store, and the permission check (logged).
+    static void initializeDefaultSettings();
+    static void requestPermissions();
+
+    // Hot keys: the general-mode key, the middle-mouse trigger when it is on, the assistant key.
+    // Adds to what is registered: callers other than start-up unregister everything first.
+    void registerShortcuts();
+    void registerAssistantModeShortcut();
+
+    // The status item (made on the first call) and a fresh menu for the delegate; none: the
+    // application's delegate.
+    void setupMenuBar(AppDelegate* appDelegate);
+    // A left click on the status item: refresh the devices, build a fresh menu, open it.
+    void handleStatusItemButtonClick();
+    QMenu* currentStatusMenu() const { return m_currentStatusMenu.get(); }
+    StatusItem* statusItem() const { return m_statusItem.get(); }
+
+    // The general-mode key handlers, which the hot key and the middle button run (with the
+    // registered key's name for the traces).
+    void generalModeKeyDown(const QString& keyName);
+    void generalModeKeyUp(const QString& keyName);
+    void handleGeneralModeKeyPress();
+    void handleGeneralModeKeyUp();
+    void startRealtimeRecognition();
+    void stopRealtimeRecognition();
+    void cancelCurrentRecognition();
+    // What the 180-second limit does when it fires, for the mode it was armed in.
+    void handleRecordingLimit(const QString& mode);
+    // What a current stream's final text does (the recogniser's onFinalText).
+    void handleRealtimeFinalText(const TencentRealtimeV2SessionResult& result);
+
+    // The result chain: empty check, correction, translation, then typing and reporting.
+    void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
+                                     const std::optional<RunningApplication>& frontApp);
+
+    // The traditional mode's file path.
+    void processRecordingAndRecognize();
+    void processAudioData(const QByteArray& audioData, const QString& filePath);
+    void completeRecognition();
+    void handleFailedRecognition(const Error& error);
+
+    // The assistant mode's key handlers.
+    void assistantModeKeyDown();
+    void assistantModeKeyUp();
+    void handleAssistantModeKeyPress();
+    void handleAssistantModeKeyUp();
+    void handleTraditionalAssistantMode();
+    void cleanupAssistantMode();
+
+    bool isRealtimeRecognizing() const { return m_isRealtimeRecognizing; }
+    bool isCurrentlyRecognizing() const { return m_isCurrentlyRecognizing; }
+    bool isRecordingHandledByTimeout() const { return m_isRecordingHandledByTimeout; }
+    bool isRecordingLimitPending() const;
+    bool isAssistantMode() const { return m_isAssistantMode; }
+    std::optional<QString> assistantModeContext() const { return m_assistantModeContext; }
+    std::shared_ptr<TencentRealtimeV2LiveRecognizer> realtimeRecognizer() const { return m_realtimeRecognizer; }
+
+private:
+    void setupAudioInputObserver();
+    AppDelegate* resolveDelegate(AppDelegate* appDelegate) const;
+    void replaceStatusMenu(std::unique_ptr<QMenu> menu);
+    void refillStatusMenu();
+
+    // The real-time path.
+    quint64 advanceGeneration() { return ++m_generation; }
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    void armRecordingLimit();
+    void cancelRecordingLimit();
+    void streamStarted(quint64 generation, const std::optional<Error>& error);
+    void streamFailed(quint64 generation, const Error& error);
+    void endStreamWithoutResult();
+
+    // The result chain's stages.
+    void translationStage(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response,
+                          std::optional<QString> targetLanguage);
+    void finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response);
+    void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
+
+    // The file path's engines.
+    void startLocalRecognition(const QByteArray& audioData, const std::optional<RunningApplication>& frontApp);
+    void startCloudRecognition(const QByteArray& audioData, const std::optional<RunningApplication>& frontApp,
+                               const std::optional<QString>& outLanguage, bool overOver);
+    void finishFileRecognition(quint64 generation, const Result<RecognizeAudioFileResponse>& result,
+                               const std::optional<RunningApplication>& frontApp);
+
+    // The assistant's press.
+    std::optional<QString> getSelectedTextWithFallback();
+    void startAssistantRecording();
+    void assistantAnswered(quint64 generation, quint64 press, const Result<QString>& answer);
+    void failAssistantPress(const QString& error);
+
+    void playSoundEffect();
+    void showToast(const QString& message);
+    DictationOverlay* overlay() const;
+    QString now() const;
+
+    Dependencies m_dependencies;
+    PostInputReporter m_reporter;
+    AutomaticEnter m_automaticEnter;
+
+    std::unique_ptr<StatusItem> m_statusItem;
+    QMetaObject::Connection m_audioInputMenuObserver;
+    QPointer<AppDelegate> m_currentAppDelegate;
+    std::unique_ptr<QMenu> m_currentStatusMenu;
+
+    std::shared_ptr<NetworkTask> m_currentRecognitionTask;
+    bool m_isCurrentlyRecognizing = false;
+    bool m_isRealtimeRecognizing = false;
+    std::shared_ptr<TencentRealtimeV2LiveRecognizer> m_realtimeRecognizer;
+    WorkItemPtr m_recordingTimer;
+    bool m_isRecordingHandledByTimeout = false;
+    std::optional<std::chrono::system_clock::time_point> m_recordingStartTime;
+    bool m_isAssistantMode = false;
+    std::optional<QString> m_assistantModeContext;
+    quint64 m_generation = 0;
+    quint64 m_assistantPress = 0;
+    std::unique_ptr<AudioRecorder> m_assistantRecorder;
+    QString m_assistantRecordingPath;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "audio/AudioRecorder.h"
+#include "platform/Error.h"
+
+#include <QString>
+
+#include <optional>
+
+// The short texts a dictation shows when it ends without text. Pure functions.
+namespace DictationMessages {
+
+// A recording that kept no file, by the recorder's reason.
+QString recorderFailureMessage(std::optional<AudioRecorder::RecordingFailureReason> reason);
+
+// A failed file recognition (device or server): the first matching rule of
+// "4004" → the engine's code text; a sign-in refusal (401/403) of the file-recognition service,
+// or a description naming a sign-in ("授权失败", "unauthorized", "forbidden", "token", "登录", in
+// any case) → the sign-in text; anything else → "这次没听清，我们再来一次".
+QString failureMessage(const Error& error);
+
+// A real-time failure: a real-time engine error shows its own text; any other error the prefix,
+// ": " and its trimmed description, or the prefix alone when that is blank.
+QString realtimeErrorMessage(const Error& error, const QString& prefix);
+
+// Also the toast of a dictation without a signed-in user.
+inline const QString NotSignedIn = QStringLiteral("你还没登录，先登录再试试");
+inline const QString TooShort = QStringLiteral("你刚才说得有点短，再多说一点试试");
+
+} // namespace DictationMessages

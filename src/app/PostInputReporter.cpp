@@ -1,0 +1,90 @@
+#include "PostInputReporter.h"
+
+#include "achievement/AchievementService.h"
+#include "achievement/CommaGroupedCount.h"
+#include "api/APIResponseError.h"
+#include "api/AuthService.h"
+#include "api/QASRService.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "services/ToastPresenter.h"
+#include "services/UserManager.h"
+#include "util/Logger.h"
+#include "util/NotificationNames.h"
+
+namespace {
+
+constexpr double kToastSeconds = 2.5;
+
+std::optional<QString> value(const QMap<QString, QString>& appInfo, const QString& key)
+{
+    const auto found = appInfo.constFind(key);
+    return found == appInfo.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+} // namespace
+
+PostInputReporter::PostInputReporter(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
+{
+}
+
+void PostInputReporter::reportInput(const RecognizeAudioFileResponse& response, const QMap<QString, QString>& appInfo,
+                                    const QString& textInputMethod, int wordCount)
+{
+    updateRecognizeRecord(response, appInfo, textInputMethod, wordCount);
+    refreshUser();
+}
+
+void PostInputReporter::updateRecognizeRecord(const RecognizeAudioFileResponse& response,
+                                              const QMap<QString, QString>& appInfo, const QString& textInputMethod,
+                                              int wordCount)
+{
+    const std::optional<QString> id = response.id;
+    QASRService::shared().updateRecognizeRecord(
+        id, value(appInfo, QStringLiteral("bundleId")), value(appInfo, QStringLiteral("appName")), textInputMethod,
+        QStringLiteral("macos"), QString::fromLatin1(ModelName), wordCount, [id](const Result<bool>& result) {
+            if (!result.ok()) {
+                VLOG_WARNING(QStringLiteral("更新语音识别记录出错: ") + APIResponseError::textualForm(result.error()));
+            } else if (!result.value()) {
+                VLOG_WARNING(QStringLiteral("更新语音识别记录失败"));
+            } else if (id) {
+                VLOG_INFO(QStringLiteral("更新语音识别记录成功: ") + *id);
+            } else {
+                VLOG_INFO(QStringLiteral("更新语音识别记录成功（本地识别，无id）"));
+            }
+        });
+}
+
+void PostInputReporter::refreshUser()
+{
+    AuthService::shared().meV2([this, alive = std::weak_ptr(m_alive)](const Result<User>& result) {
+        if (!result.ok()) {
+            VLOG_WARNING(QStringLiteral("获取用户状态失败: ") + APIResponseError::textualForm(result.error()));
+            return;
+        }
+        Dispatch::mainAsync([this, alive, user = result.value()] {
+            if (!alive.lock())
+                return;
+            UserManager::shared().setUserInfoV2(user);
+            handleAchievementUpdate(user);
+        });
+    });
+}
+
+void PostInputReporter::handleAchievementUpdate(const User& user)
+{
+    const quint64 total = user.generatewords_total.value_or(0);
+    const AchievementSyncResult result = AchievementService::shared().syncProgress(total, true, m_dependencies.now());
+    if (const std::optional<AchievementLevel> level = result.celebratableLevel) {
+        if (ToastPresenter* toasts = m_dependencies.toasts())
+            toasts->showToast(achievementToastText(AchievementLevels::achievedTitle(*level), total), kToastSeconds);
+        VLOG_INFO(QStringLiteral("声音里程碑达成: %1, totalWords: %2").arg(AchievementLevels::title(*level)).arg(total));
+    }
+    NotificationCenter::defaultCenter().post(NotificationNames::AchievementProgressUpdated);
+}
+
+QString PostInputReporter::achievementToastText(const QString& achievedTitle, quint64 totalWords)
+{
+    return achievedTitle + QStringLiteral(" · 累计 ") + commaGroupedCount(totalWords) + QStringLiteral(" 字");
+}

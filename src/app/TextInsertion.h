@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+struct RunningApplication;
+
+// Typing into the focused application and reading its selection, as the dictation coordinator
+// uses them. The text-insertion manager serves it; standard() is the application's. Main thread;
+// every call may block for a moment (the paste path sleeps).
+class TextInsertion {
+public:
+    // What typing a text did: the frontmost application's description ("appName", "bundleId",
+    // "processId"; empty without one) and the method that worked: "accessibility", "clipboard",
+    // or "unknown" when both failed.
+    struct Outcome {
+        QMap<QString, QString> appInfo;
+        QString method;
+    };
+
+    virtual ~TextInsertion() = default;
+
+    virtual Outcome inputTextToFocusedField(const QString& text) = 0;
+    // The focused element's selection through the accessibility interface; none when empty.
+    virtual std::optional<QString> getSelectedText() = 0;
+    // The selection as a synthetic copy puts it on the clipboard; none when empty.
+    virtual std::optional<QString> getSelectedTextBySimulatingCopy() = 0;
+    // The frontmost application (logged); none without one.
+    virtual std::optional<RunningApplication> getFrontmostApp() = 0;
+
+    static TextInsertion& standard();
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+// One running copy per desktop login. The first process listens on a local socket in the user's
+// runtime folder (mode 0700, named after the display); a later one connects, asks it to come
+// forward and is told to leave. A socket left behind by a copy that died is taken over. Main
+// thread.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // name: the socket's file name stem ("vorlin").
+    explicit SingleInstance(QString name, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this is the first copy: it listens from now on. False when another copy runs (it
+    // has been asked to come forward), or when neither listening nor reaching one worked.
+    bool claim();
+    QString socketPath() const { return m_socketPath; }
+
+    // What a later copy sends.
+    static constexpr const char* ActivateMessage = "activate\n";
+
+Q_SIGNALS:
+    // A later copy asked this one to come forward.
+    void activationRequested();
+
+private:
+    bool askRunningCopy() const;
+    void acceptConnections();
+
+    QString m_socketPath;
+    std::unique_ptr<QLocalServer> m_server;
+};

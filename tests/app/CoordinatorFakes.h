@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/DictationOverlay.h"
+#include "app/TextInsertion.h"
+#include "platform/Workspace.h"
+#include "util/SettingsManager.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <functional>
+
+// An overlay that notes every call in order ("startLiveRecording", "updateLiveText 你好",
+// "toast 你还没登录，先登录再试试", "setPosition bottom_center", …).
+class RecordingOverlay : public DictationOverlay {
+public:
+    void startLiveRecording() override { note(QStringLiteral("startLiveRecording")); }
+    void startRecording() override { note(QStringLiteral("startRecording")); }
+    void startRecognizing() override { note(QStringLiteral("startRecognizing")); }
+    void finishRecognizing() override { note(QStringLiteral("finishRecognizing")); }
+    void resetToInitialState() override { note(QStringLiteral("resetToInitialState")); }
+    void updateLiveText(const QString& text) override { note(QStringLiteral("updateLiveText ") + text); }
+    void showToast(const QString& message, double durationSeconds) override
+    {
+        note(QStringLiteral("toast ") + message);
+        toastSeconds = durationSeconds;
+    }
+    QString currentSizeDescription() const override { return QStringLiteral("small"); }
+    bool isRecording() const override { return false; }
+    bool isRecognizing() const override { return false; }
+    bool hasWindow() const override { return true; }
+    void showWindow() override { note(QStringLiteral("showWindow")); }
+    // As the overlay does: the anchor's name is stored.
+    void setPosition(AnchorPoint anchor) override
+    {
+        note(QStringLiteral("setPosition ") + rawValue(anchor));
+        SettingsManager::set(rawValue(anchor), QStringLiteral("/vorlin/floating_window/position"));
+    }
+
+    // The calls that start with the prefix.
+    QStringList calls(const QString& prefix) const { return log.filter(QRegularExpression(QLatin1Char('^') + prefix)); }
+    QStringList toasts() const { return calls(QStringLiteral("toast ")).replaceInStrings(QStringLiteral("toast "), QString()); }
+    QStringList take() { return std::exchange(log, {}); }
+
+    QStringList log;
+    double toastSeconds = 0;
+
+private:
+    void note(const QString& call) { log.append(call); }
+};
+
+// Typing that notes each text and answers with a set method; the selection reads are set too.
+class RecordingTextInsertion : public TextInsertion {
+public:
+    Outcome inputTextToFocusedField(const QString& text) override
+    {
+        typed.append(text);
+        if (onType)
+            onType(text);
+        return {.appInfo = appInfo, .method = method};
+    }
+    std::optional<QString> getSelectedText() override { return selection; }
+    std::optional<QString> getSelectedTextBySimulatingCopy() override { return copiedSelection; }
+    std::optional<RunningApplication> getFrontmostApp() override { return frontmost; }
+
+    QStringList typed;
+    std::function<void(const QString&)> onType;
+    QMap<QString, QString> appInfo{{QStringLiteral("appName"), QStringLiteral("记事本")},
+                                   {QStringLiteral("bundleId"), QStringLiteral("org.example.notes")},
+                                   {QStringLiteral("processId"), QStringLiteral("4242")}};
+    QString method = QStringLiteral("accessibility");
+    std::optional<QString> selection;
+    std::optional<QString> copiedSelection;
+    std::optional<RunningApplication> frontmost;
+};

@@ -1,0 +1,181 @@
+// The real-time hot-key path on an injected clock: the fake cloud engine, a PCM feed, and the
+// coordinator's overlay, toasts and typing as fakes note them.
+#include "app/CoordinatorFixture.h"
+
+#include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"
+
+using namespace std::chrono_literals;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+const QString kTooShort = QStringLiteral("你刚才说得有点短，再多说一点试试");
+
+class CoordinatorTest : public CoordinatorFixture {
+protected:
+    // The engine answers the end message with one finished sentence.
+    void answerWith(const QString& text) { realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, text, true)}; }
+    bool streamEnded(int session = 0)
+    {
+        return waitUntil([&] { return realtime.engine.sessions().value(session).disconnected; });
+    }
+};
+
+} // namespace
+
+TEST_F(CoordinatorTest, APressTooShortIsDiscardedAndExactlyHalfASecondCounts)
+{
+    answerWith(QStringLiteral("不该出现"));
+    dictate(300ms);
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    EXPECT_EQ(coordinator().realtimeRecognizer(), nullptr);
+    EXPECT_FALSE(coordinator().isRecordingLimitPending());
+    EXPECT_EQ(overlay.log.filter(QRegularExpression("^(resetToInitialState|toast)")),
+              (QStringList{"resetToInitialState", "toast " + kTooShort}));
+    EXPECT_EQ(overlay.toastSeconds, 2.5);
+    ASSERT_TRUE(streamEnded());
+    EXPECT_FALSE(realtime.engine.sessions()[0].receivedEnd()) << "a discarded press asks for no result";
+    TestEnvironment::spin(400ms);
+    EXPECT_TRUE(textInput.typed.isEmpty());
+
+    overlay.take();
+    answerWith(QStringLiteral("正好半秒。"));
+    dictate(500ms);
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"正好半秒。"});
+    EXPECT_TRUE(realtime.engine.sessions()[1].receivedEnd());
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    EXPECT_EQ(overlay.toasts(), QStringList());
+    EXPECT_EQ(overlay.log.filter(QRegularExpression("^(startLiveRecording|finishRecognizing)")),
+              (QStringList{"startLiveRecording", "finishRecognizing"}));
+}
+
+TEST_F(CoordinatorTest, PartialTextsShowInTheStrip)
+{
+    press();
+    ASSERT_TRUE(waitForStream());
+    realtime.engine.sendText(realtime.engine.sentenceReply(0, 0, QStringLiteral("你好")));
+    ASSERT_TRUE(waitUntil([&] { return overlay.log.contains("updateLiveText 你好"); }));
+    EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] onPartialText 触发: 你好")));
+}
+
+TEST_F(CoordinatorTest, TheLimitStopsAndTypesWhileTheKeyIsHeld)
+{
+    answerWith(QStringLiteral("三分钟。"));
+    press();
+    ASSERT_TRUE(waitForStream());
+    ASSERT_TRUE(speak());
+    EXPECT_TRUE(coordinator().isRecordingLimitPending());
+    scheduler.advance(179s);
+    EXPECT_FALSE(realtime.engine.sessions()[0].receivedEnd());
+    scheduler.advance(1s);
+    EXPECT_TRUE(coordinator().isRecordingHandledByTimeout());
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"三分钟。"});
+
+    scheduler.advance(20s);
+    const qsizetype sessions = realtime.engine.sessions().size();
+    release(); // at 200 s: only logged
+    EXPECT_TRUE(log().contains(QStringLiteral("录音已被超时机制处理，跳过热键弹起处理")));
+    EXPECT_FALSE(coordinator().isRecordingHandledByTimeout());
+    EXPECT_EQ(realtime.engine.sessions().size(), sessions);
+    EXPECT_EQ(textInput.typed.size(), 1);
+
+    answerWith(QStringLiteral("下一次。"));
+    dictate(1s);
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
+    EXPECT_EQ(textInput.typed.last(), QStringLiteral("下一次。"));
+}
+
+TEST_F(CoordinatorTest, WithoutASignedInUserOnlyTheToastShows)
+{
+    settings().remove(UserManager::PhoneKey);
+    press();
+    scheduler.advance(1s);
+    release();
+    TestEnvironment::spin(200ms);
+    EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
+    EXPECT_TRUE(overlay.calls("startLiveRecording").isEmpty());
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty());
+    EXPECT_EQ(realtime.audio->starts, 0);
+    EXPECT_EQ(sounds, 0);
+    EXPECT_FALSE(coordinator().isRecordingLimitPending());
+    EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] isRealtimeRecognizing 为 false，跳过 stop")));
+}
+
+TEST_F(CoordinatorTest, ASecondPressWhileFinishingDropsTheFirstText)
+{
+    dictate(1s); // no reply to the end message: the first stream waits for its result
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[0].receivedEnd(); }));
+    EXPECT_TRUE(coordinator().isRealtimeRecognizing());
+
+    press();
+    ASSERT_TRUE(streamEnded(0)) << "the first stream is ended without its result";
+    ASSERT_TRUE(waitForStream(2));
+    EXPECT_EQ(overlay.calls("startLiveRecording").size(), 2);
+    // The first session's final answer, had it come, goes nowhere: its socket is closed.
+    answerWith(QStringLiteral("第二次。"));
+    ASSERT_TRUE(speak());
+    scheduler.advance(1s);
+    release();
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"第二次。"});
+}
+
+TEST_F(CoordinatorTest, ALateStartFailureOfACancelledStreamChangesNothing)
+{
+    realtime.audio->holdStarts = true; // the first stream's microphone does not answer yet
+    press();
+    ASSERT_TRUE(waitUntil([&] { return realtime.audio->isStarting(); }));
+    scheduler.advance(100ms);
+    release(); // too short: torn down while its start waits
+    EXPECT_EQ(overlay.toasts(), QStringList{kTooShort});
+    realtime.audio->holdStarts = false;
+    press();
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 2 && realtime.audio->isRunning(); }));
+    TestEnvironment::spin(200ms); // the first start's sessionClosed has arrived
+    EXPECT_TRUE(coordinator().isRealtimeRecognizing());
+    EXPECT_EQ(overlay.toasts(), QStringList{kTooShort});
+    EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty());
+    EXPECT_EQ(sounds, 1);
+}
+
+TEST_F(CoordinatorTest, StartAndStreamFailuresEndTheDictationWithTheirTexts)
+{
+    realtime.audio->startError = Error{.domain = "AudioCapture", .code = 3, .description = " \n "};
+    press();
+    ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }));
+    EXPECT_EQ(overlay.toasts(), QStringList{"启动失败"});
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    EXPECT_EQ(overlay.calls("finishRecognizing").size(), 1);
+    EXPECT_EQ(sounds, 0);
+    release();
+
+    realtime.audio->startError.reset();
+    overlay.take();
+    press();
+    ASSERT_TRUE(waitUntil([&] { return sounds == 1 && realtime.audio->isRunning(); }));
+    realtime.audio->reportError(Error{.domain = "AudioCapture", .code = 6, .description = "设备已拔出"});
+    ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }));
+    EXPECT_EQ(overlay.toasts(), QStringList{"识别失败: 设备已拔出"});
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    scheduler.advance(1s);
+    release();
+    TestEnvironment::spin(400ms);
+    EXPECT_TRUE(textInput.typed.isEmpty());
+}
+
+TEST_F(CoordinatorTest, TheEngineTypeAndTheSoundFollowTheSettings)
+{
+    dictate(1s);
+    EXPECT_TRUE(realtime.engine.sessions()[0].requestUrl.query().contains("engine_model_type=16k_zh_en_2.0"));
+    EXPECT_EQ(sounds, 1);
+
+    settings().setString("/vorlin/current_qasr_type", "16k_zh_en_speaker_2.0");
+    settings().setString("/audio/enable_sound_effects", "false");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 2 && realtime.audio->isRunning(); }));
+    TestEnvironment::spin(100ms);
+    EXPECT_TRUE(realtime.engine.sessions()[1].requestUrl.query().contains("engine_model_type=16k_zh_en_speaker_2.0"));
+    EXPECT_EQ(sounds, 1);
+}

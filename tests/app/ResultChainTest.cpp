@@ -1,0 +1,133 @@
+// The result chain against the fake API server: correction and translation around the typing.
+#include "app/CoordinatorFixture.h"
+
+using namespace std::chrono_literals;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+enum class Reply { Ok, Failed, Textless };
+
+class ResultChainTest : public CoordinatorFixture {
+protected:
+    static FakeApiServer::Reply reply(Reply kind, const char* text)
+    {
+        switch (kind) {
+        case Reply::Ok:
+            return FakeApiServer::json(QByteArray(R"({"code":0,"data":{"text":")") + text + R"("}})");
+        case Reply::Failed:
+            return FakeApiServer::json(R"({"code":500,"msg":"服务繁忙"})");
+        case Reply::Textless:
+            break;
+        }
+        return FakeApiServer::json(R"({"code":0,"data":{}})");
+    }
+
+    // Runs the chain for the text; answers the requests the server had when the text was typed.
+    QStringList run(const QString& text)
+    {
+        QStringList requestsAtTyping;
+        textInput.onType = [&](const QString&) {
+            for (const auto& request : server().requests())
+                requestsAtTyping.append(request.relativePath);
+        };
+        coordinator().handleSuccessfulRecognition({.text = text, .over_over = false}, workspace.frontmost);
+        EXPECT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); })) << text.toStdString();
+        textInput.onType = nullptr;
+        // The reports of the typed text reach the server before anything else happens.
+        EXPECT_TRUE(waitUntil([&] {
+            return !server().requests("qasr/recognize/update").isEmpty() && !server().requests("auth/mev2").isEmpty();
+        }));
+        return requestsAtTyping;
+    }
+};
+
+} // namespace
+
+TEST_F(ResultChainTest, CorrectionAndTranslationAroundTheTyping)
+{
+    struct Case {
+        bool correction;
+        std::optional<QString> language;
+        Reply rewrite;
+        Reply translation;
+        QString typed;
+        QStringList requests; // before the typing
+        QString logLine;
+    };
+    const QString rewriteFailed = QStringLiteral("智能优化失败: 智能优化API错误: 服务繁忙，使用原始文本");
+    const Case cases[] = {
+        {false, "default", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 原文"},
+        {false, std::nullopt, Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 原文"},
+        {false, "", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 原文"},
+        {false, "null", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 原文"},
+        {true, "default", Reply::Ok, Reply::Ok, "改写", {"qasr/rewrite"}, "智能优化成功: '原文' -> '改写'"},
+        {true, "default", Reply::Failed, Reply::Ok, "原文", {"qasr/rewrite"}, rewriteFailed},
+        {true, "default", Reply::Textless, Reply::Ok, "原文", {"qasr/rewrite"}, "智能优化成功: '原文' -> '原文'"},
+        {false, "en", Reply::Ok, Reply::Ok, "译文", {"translation/translate"}, "翻译成功: '原文' -> '译文'"},
+        {false, "en", Reply::Ok, Reply::Textless, "原文", {"translation/translate"}, "翻译成功: '原文' -> '原文'"},
+        {true, "en", Reply::Ok, Reply::Ok, "译文", {"qasr/rewrite", "translation/translate"}, "翻译成功: '改写' -> '译文'"},
+        {true, "en", Reply::Failed, Reply::Ok, "译文", {"qasr/rewrite", "translation/translate"}, "翻译成功: '原文' -> '译文'"},
+        {true, "en", Reply::Ok, Reply::Failed, "改写", {"qasr/rewrite", "translation/translate"},
+         "翻译失败: 翻译API错误: 服务繁忙，使用识别/改写后的文本"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("correction %1, language %2, rewrite %3, translation %4")
+                         .arg(c.correction).arg(c.language.value_or("(none)")).arg(int(c.rewrite)).arg(int(c.translation))
+                         .toStdString());
+        settings().setBool("/vorlin/text_correction/enabled", c.correction);
+        settings().set("/vorlin/output/language", c.language ? std::optional<SettingsStore::Value>(*c.language) : std::nullopt);
+        server().setReply("POST", "qasr/rewrite", reply(c.rewrite, "改写"));
+        server().setReply("POST", "translation/translate", reply(c.translation, "译文"));
+        server().clearRequests();
+        textInput.typed.clear();
+        overlay.take();
+        const int logStart = log().size();
+
+        EXPECT_EQ(run("原文"), c.requests);
+        EXPECT_EQ(textInput.typed, QStringList{c.typed});
+        EXPECT_EQ(overlay.log, QStringList{"finishRecognizing"});
+        EXPECT_TRUE(log().mid(logStart).contains(c.logLine)) << c.logLine.toStdString();
+        if (c.language == "en") {
+            const auto translations = server().requests("translation/translate");
+            ASSERT_EQ(translations.size(), 1);
+            EXPECT_EQ(translations[0].json().value("target_language").toString(), "en");
+        }
+        if (c.correction) {
+            const auto rewrites = server().requests("qasr/rewrite");
+            ASSERT_EQ(rewrites.size(), 1);
+            EXPECT_EQ(rewrites[0].json().value("app_id").toString(), "org.example.notes");
+        }
+    }
+}
+
+TEST_F(ResultChainTest, AnEmptyTextOnlyCollapses)
+{
+    settings().setBool("/vorlin/text_correction/enabled", true);
+    settings().setString("/vorlin/output/language", "en");
+    for (const std::optional<QString>& text : {std::optional<QString>(), std::optional<QString>("")}) {
+        coordinator().handleSuccessfulRecognition({.text = text, .over_over = false}, workspace.frontmost);
+        EXPECT_EQ(overlay.take(), QStringList{"finishRecognizing"});
+    }
+    TestEnvironment::spin(200ms);
+    EXPECT_TRUE(textInput.typed.isEmpty());
+    EXPECT_TRUE(server().requests().isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("识别文本为空")));
+}
+
+TEST_F(ResultChainTest, AChainOvertakenByANewDictationTypesButLeavesItsOverlay)
+{
+    settings().setBool("/vorlin/text_correction/enabled", true);
+    FakeApiServer::Reply slow = reply(Reply::Ok, "改写");
+    slow.fault = FakeApiServer::Fault::Delay;
+    slow.delay = 300ms;
+    server().setReply("POST", "qasr/rewrite", slow);
+    coordinator().handleSuccessfulRecognition({.text = "原文", .over_over = false}, workspace.frontmost);
+    press(); // a new dictation while the rewrite is under way
+    ASSERT_TRUE(waitForStream());
+    overlay.take();
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"改写"});
+    EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty());
+    EXPECT_TRUE(coordinator().isRealtimeRecognizing());
+}

@@ -1,0 +1,101 @@
+// A whole dictation and an assistant press on the desktop: XTest keys, the sound server's
+// microphone, the overlay's windows, the fake engine and the fake API server.
+#include "app/x11/DesktopFixture.h"
+
+#include "ui/LiveRecordingView.h"
+#include "util/FileUtils.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonObject>
+
+using namespace std::chrono_literals;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+using Kind = FloatingWindowController::OverlayState::Kind;
+
+class DictationOnXTest : public DesktopFixture {
+protected:
+    bool overlayShows(Kind kind) { return waitUntil([&] { return overlay->overlayState().kind == kind; }); }
+    QString liveText() const
+    {
+        const LiveRecordingView* view = overlay->contentView() ? overlay->contentView()->liveRecordingView() : nullptr;
+        return view ? view->text() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(DictationOnXTest, AHeldHotKeyStreamsTheMicrophoneAndTypesTheFinalText)
+{
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    coordinator().registerShortcuts();
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "你好世界。", true)};
+
+    QElapsedTimer held;
+    m_x.key(key(XK_Control_R), true);
+    held.start();
+    ASSERT_TRUE(overlayShows(Kind::LiveRecording));
+    EXPECT_EQ(overlay->overlayState().width, 180);
+    ASSERT_TRUE(waitUntil([&] { return sounds == 1; }, 10s)) << "the stream started";
+    microphone.write(speech(400ms)); // after the start: the FIFO source is not paced
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(0).pcm().size() >= 12800; }, 10s));
+    realtime.engine.sendText(realtime.engine.sentenceReply(0, 0, "你好"));
+    ASSERT_TRUE(waitUntil([&] { return liveText() == "你好"; }));
+    ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 600; }));
+    m_x.key(key(XK_Control_R), false);
+
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }, 10s));
+    EXPECT_EQ(textInput.typed, QStringList{"你好世界。"});
+    ASSERT_TRUE(waitUntil([&] {
+        return !server().requests("qasr/recognize/update").isEmpty() && !server().requests("auth/mev2").isEmpty();
+    }));
+    EXPECT_EQ(server().requests("qasr/recognize/update")[0].json(),
+              QJsonObject({{"app_id", "org.example.notes"}, {"app_name", "记事本"}, {"text_input_method", "accessibility"},
+                           {"os_type", "macos"}, {"model_name", "SenseVoice"}, {"words_count", 5}}));
+    EXPECT_TRUE(overlayShows(Kind::SmallIdle));
+}
+
+TEST_F(DictationOnXTest, TheAssistantSendsThisPressesOwnRecordingBesideALongOne)
+{
+    settings().setString("/vorlin/hotkey/assistant_mode", "left_option");
+    coordinator().registerShortcuts();
+    textInput.selection = "选中的句子";
+    server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(R"({"code":0,"data":{"text":"改好的句子"}})"));
+    settings().setBool("/vorlin/text_correction/enabled", true);
+    settings().setString("/vorlin/output/language", "default");
+
+    QElapsedTimer held;
+    m_x.key(key(XK_Alt_L), true);
+    held.start();
+    ASSERT_TRUE(overlayShows(Kind::LargeRecording));
+    // A long recording begins on another recorder while the instruction is spoken.
+    AudioRecorder longRecorder(recorderDependencies());
+    const QString longPath = FileUtils::longAudioDirectory() + QStringLiteral("/long.m4a");
+    ASSERT_TRUE(longRecorder.startRecording(longPath));
+    microphone.write(speech(1000ms));
+    ASSERT_TRUE(microphone.waitUntilRead());
+    ASSERT_TRUE(waitUntil([&] { return longRecorder.recordedDuration() >= 0.9 && held.elapsed() >= 1200; }, 10s));
+    m_x.key(key(XK_Alt_L), false);
+
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }, 10s));
+    EXPECT_EQ(textInput.typed, QStringList{"改好的句子"});
+    EXPECT_TRUE(longRecorder.isRecording()) << "the long recording goes on";
+    const auto requests = server().requests("qasr/recognize_assistant");
+    ASSERT_EQ(requests.size(), 1);
+    QHash<QByteArray, QByteArray> fields;
+    for (const auto& part : requests[0].parts())
+        fields.insert(part.name, part.value);
+    EXPECT_EQ(fields.value("source_text"), QByteArray("选中的句子"));
+    EXPECT_GT(fields.value("file").size(), 1000);
+    EXPECT_EQ(fields.value("file").mid(4, 4), "ftyp");
+    EXPECT_TRUE(QDir::temp().entryList({"vorlin-assistant-*"}).isEmpty()) << "the press's file is gone";
+    TestEnvironment::spin(300ms);
+    for (const QString& path : {QStringLiteral("qasr/rewrite"), QStringLiteral("translation/translate"),
+                                QStringLiteral("qasr/recognize/update")})
+        EXPECT_TRUE(server().requests(path).isEmpty()) << path.toStdString();
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    longRecorder.stopRecording();
+}
