@@ -25,11 +25,13 @@ const QString kLocalASREnabledKey = QStringLiteral("/vorlin/local_asr/enabled");
 
 AppDelegate* applicationDelegate = nullptr; // main thread only
 
-// The row's value; none when the sender carries no text.
-std::optional<QString> representedText(QAction* sender)
+// The row's value; none, with the action's error line, when the sender carries no text.
+std::optional<QString> representedText(QAction* sender, const char* missing)
 {
-    if (!sender || sender->data().typeId() != QMetaType::QString)
+    if (!sender || sender->data().typeId() != QMetaType::QString) {
+        VLOG_ERROR(QString::fromUtf8(missing));
         return std::nullopt;
+    }
     return sender->data().toString();
 }
 
@@ -155,11 +157,9 @@ void AppDelegate::reregisterShortcuts()
 
 void AppDelegate::selectLanguage(QAction* sender)
 {
-    const std::optional<QString> code = representedText(sender);
-    if (!code) {
-        VLOG_ERROR(QStringLiteral("无法获取语言代码"));
+    const std::optional<QString> code = representedText(sender, "无法获取语言代码");
+    if (!code)
         return;
-    }
     SettingsManager::set(*code, QStringLiteral("/vorlin/output/language"));
     VLOG_INFO(QStringLiteral("已选择语言: ") + *code);
     rebuildMenu();
@@ -167,11 +167,9 @@ void AppDelegate::selectLanguage(QAction* sender)
 
 void AppDelegate::selectAudioInputDevice(QAction* sender)
 {
-    const std::optional<QString> identifier = representedText(sender);
-    if (!identifier) {
-        VLOG_ERROR(QStringLiteral("无法获取音频输入设备 ID"));
+    const std::optional<QString> identifier = representedText(sender, "无法获取音频输入设备 ID");
+    if (!identifier)
         return;
-    }
     AudioInputManager& manager = *m_dependencies.inputManager;
     manager.setAvailableDevices(manager.enumerateInputDevices());
     const QList<AudioInputDevice> devices = manager.availableDevices();
@@ -200,11 +198,9 @@ void AppDelegate::refreshAudioInputDevices(QAction*)
 
 void AppDelegate::selectGeneralModeHotkey(QAction* sender)
 {
-    const std::optional<QString> name = representedText(sender);
-    if (!name) {
-        VLOG_ERROR(QStringLiteral("无法获取一般模式热键代码"));
+    const std::optional<QString> name = representedText(sender, "无法获取一般模式热键代码");
+    if (!name)
         return;
-    }
     SettingsManager::set(*name, QStringLiteral("/vorlin/hotkey/start"));
     VLOG_INFO(QStringLiteral("已选择一般模式热键: ") + *name);
     reregisterShortcuts();
@@ -226,11 +222,9 @@ void AppDelegate::toggleGeneralModeMouseMiddleTrigger(QAction* sender)
 
 void AppDelegate::selectFloatingWindowPosition(QAction* sender)
 {
-    const std::optional<QString> name = representedText(sender);
-    if (!name) {
-        VLOG_ERROR(QStringLiteral("无法获取悬浮窗位置代码"));
+    const std::optional<QString> name = representedText(sender, "无法获取悬浮窗位置代码");
+    if (!name)
         return;
-    }
     SettingsManager::set(*name, QStringLiteral("/vorlin/floating_window/position"));
     VLOG_INFO(QStringLiteral("已选择悬浮窗位置: ") + *name);
     if (DictationOverlay* overlay = m_dependencies.overlay())
@@ -240,11 +234,9 @@ void AppDelegate::selectFloatingWindowPosition(QAction* sender)
 
 void AppDelegate::selectRecognitionEngine(QAction* sender)
 {
-    const std::optional<QString> engine = representedText(sender);
-    if (!engine) {
-        VLOG_ERROR(QStringLiteral("无法获取识别引擎类型"));
+    const std::optional<QString> engine = representedText(sender, "无法获取识别引擎类型");
+    if (!engine)
         return;
-    }
     const bool wantsLocal = *engine == QStringLiteral("local");
     const std::optional<QString> stored = SettingsManager::defaults().string(kLocalASREnabledKey);
     if (stored ? (*stored == QStringLiteral("true")) == wantsLocal : !wantsLocal)

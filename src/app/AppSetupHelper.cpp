@@ -282,7 +282,7 @@ void AppSetupHelper::setupMenuBar(AppDelegate* appDelegate)
         return;
     }
     m_currentAppDelegate = delegate;
-    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(delegate, *m_dependencies.inputManager));
+    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager));
 }
 
 void AppSetupHelper::handleStatusItemButtonClick()
@@ -293,7 +293,7 @@ void AppSetupHelper::handleStatusItemButtonClick()
         return;
     }
     m_dependencies.inputManager->refreshDeviceListAndSyncSelection();
-    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(delegate, *m_dependencies.inputManager));
+    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager));
     m_statusItem->popUpMenu(m_currentStatusMenu.get());
 }
 
@@ -320,7 +320,7 @@ void AppSetupHelper::refillStatusMenu()
     menu->clear();
     for (QMenu* submenu : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
         submenu->deleteLater();
-    StatusMenuBuilder::fillStatusMenu(*menu, delegate, *m_dependencies.inputManager);
+    StatusMenuBuilder::fillStatusMenu(*menu, *delegate, *m_dependencies.inputManager);
 }
 
 // The general-mode hot key and the real-time stream.

@@ -2,10 +2,9 @@
 
 #include "app/AnchorPoint.h"
 #include "services/ToastPresenter.h"
+#include "util/Provider.h"
 
 #include <QString>
-
-#include <functional>
 
 // The overlay as the dictation coordinator, the status menu and the application's start-up
 // drive it. The overlay (FloatingWindowController) implements it; main.cpp installs it. Main
@@ -37,7 +36,10 @@ public:
     virtual void setPosition(AnchorPoint anchor) = 0;
 
     // The provider is asked at each call, so the overlay may be created on first use.
-    static void setProvider(std::function<DictationOverlay*()> provider);
+    static void setProvider(std::function<DictationOverlay*()> provider)
+    {
+        Provider<DictationOverlay>::set(std::move(provider));
+    }
     // The registered overlay; null before registration.
-    static DictationOverlay* shared();
+    static DictationOverlay* shared() { return Provider<DictationOverlay>::get(); }
 };

@@ -51,21 +51,19 @@ QIcon symbol(const char* name)
 
 QAction* addRow(QMenu& menu, const QString& title, const char* symbolName)
 {
-    QAction* action = menu.addAction(symbol(symbolName), title);
-    action->setShortcut(QKeySequence());
-    return action;
+    return menu.addAction(symbol(symbolName), title);
 }
 
 // A row that calls the delegate with itself.
-void connectRow(QAction* action, AppDelegate* appDelegate, DelegateAction method)
+void connectRow(QAction* action, AppDelegate& appDelegate, DelegateAction method)
 {
-    QObject::connect(action, &QAction::triggered, action, [action, delegate = QPointer(appDelegate), method] {
+    QObject::connect(action, &QAction::triggered, action, [action, delegate = QPointer(&appDelegate), method] {
         if (delegate)
             (delegate.data()->*method)(action);
     });
 }
 
-QAction* addChoiceRow(QMenu& menu, const Row& row, const QString& current, AppDelegate* appDelegate,
+QAction* addChoiceRow(QMenu& menu, const Row& row, const QString& current, AppDelegate& appDelegate,
                       DelegateAction method)
 {
     QAction* action = addRow(menu, QString::fromUtf8(row.title), row.symbol);
@@ -78,8 +76,7 @@ QAction* addChoiceRow(QMenu& menu, const Row& row, const QString& current, AppDe
 
 QMenu* addSubmenu(QMenu& menu, const QString& title, const char* symbolName)
 {
-    QMenu* submenu = menu.addMenu(symbol(symbolName), title);
-    return submenu;
+    return menu.addMenu(symbol(symbolName), title);
 }
 
 QString setting(const QString& key, const QString& fallback)
@@ -87,7 +84,7 @@ QString setting(const QString& key, const QString& fallback)
     return SettingsManager::defaults().string(key).value_or(fallback);
 }
 
-void fillHotkeyMenu(QMenu& menu, AppDelegate* appDelegate)
+void fillHotkeyMenu(QMenu& menu, AppDelegate& appDelegate)
 {
     QMenu* general = addSubmenu(menu, QStringLiteral("一般模式"), "mic");
     QString current = setting(QStringLiteral("/vorlin/hotkey/start"), QStringLiteral("fn_shift"));
@@ -104,17 +101,17 @@ void fillHotkeyMenu(QMenu& menu, AppDelegate* appDelegate)
 
 } // namespace
 
-std::unique_ptr<QMenu> buildStatusMenu(AppDelegate* appDelegate, AudioInputManager& inputManager)
+std::unique_ptr<QMenu> buildStatusMenu(AppDelegate& appDelegate, AudioInputManager& inputManager)
 {
     auto menu = std::make_unique<QMenu>();
     fillStatusMenu(*menu, appDelegate, inputManager);
     return menu;
 }
 
-void fillStatusMenu(QMenu& menu, AppDelegate* appDelegate, AudioInputManager& inputManager)
+void fillStatusMenu(QMenu& menu, AppDelegate& appDelegate, AudioInputManager& inputManager)
 {
     QAction* open = addRow(menu, QStringLiteral("打开主界面"), "macwindow");
-    QObject::connect(open, &QAction::triggered, open, [delegate = QPointer(appDelegate)] {
+    QObject::connect(open, &QAction::triggered, open, [delegate = QPointer(&appDelegate)] {
         if (delegate)
             delegate->openMainWindow();
     });
@@ -124,11 +121,9 @@ void fillStatusMenu(QMenu& menu, AppDelegate* appDelegate, AudioInputManager& in
 
     QMenu* languages = addSubmenu(menu, QStringLiteral("输出语言"), "globe");
     const QString language = setting(QStringLiteral("/vorlin/output/language"), QStringLiteral("default"));
-    if (appDelegate) {
-        for (QAction* item : LanguageConfigManager::shared().createLanguageMenuItems(language, appDelegate)) {
-            item->setParent(languages); // goes with the menu
-            languages->addAction(item);
-        }
+    for (QAction* item : LanguageConfigManager::shared().createLanguageMenuItems(language, &appDelegate)) {
+        item->setParent(languages); // goes with the menu
+        languages->addAction(item);
     }
 
     fillHotkeyMenu(*addSubmenu(menu, QStringLiteral("快捷键设置"), "keyboard"), appDelegate);
@@ -139,15 +134,15 @@ void fillStatusMenu(QMenu& menu, AppDelegate* appDelegate, AudioInputManager& in
         addChoiceRow(*positions, row, position, appDelegate, &AppDelegate::selectFloatingWindowPosition);
     menu.addSeparator();
 
-    QAction* quit = menu.addAction(symbol("power"), QStringLiteral("退出"));
+    QAction* quit = addRow(menu, QStringLiteral("退出"), "power");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QObject::connect(quit, &QAction::triggered, quit, [delegate = QPointer(appDelegate)] {
+    QObject::connect(quit, &QAction::triggered, quit, [delegate = QPointer(&appDelegate)] {
         if (delegate)
             delegate->quitApp();
     });
 }
 
-void fillAudioInputMenu(QMenu& menu, AppDelegate* appDelegate, const AudioInputManager& inputManager)
+void fillAudioInputMenu(QMenu& menu, AppDelegate& appDelegate, const AudioInputManager& inputManager)
 {
     const QList<AudioInputDevice> devices = inputManager.availableDevices();
     if (devices.isEmpty()) {

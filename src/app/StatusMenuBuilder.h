@@ -9,14 +9,15 @@ class QMenu;
 // The status-bar menu, built afresh from the settings store and the device list each time (its
 // check marks mirror them at that moment): open the main window, the input source, the output
 // language, the general-mode hot key with the middle-mouse trigger, the overlay position, quit.
-// Every row with an action calls the delegate, with the row's value as the action's data().
+// Every row with an action calls the delegate (while it lives), with the row's value as the
+// action's data().
 // Main thread.
 namespace StatusMenuBuilder {
 
-std::unique_ptr<QMenu> buildStatusMenu(AppDelegate* appDelegate, AudioInputManager& inputManager);
+std::unique_ptr<QMenu> buildStatusMenu(AppDelegate& appDelegate, AudioInputManager& inputManager);
 // Fills an empty menu with the same rows.
-void fillStatusMenu(QMenu& menu, AppDelegate* appDelegate, AudioInputManager& inputManager);
+void fillStatusMenu(QMenu& menu, AppDelegate& appDelegate, AudioInputManager& inputManager);
 // The input-source rows for the manager's list and selection as they are (nothing is refreshed).
-void fillAudioInputMenu(QMenu& menu, AppDelegate* appDelegate, const AudioInputManager& inputManager);
+void fillAudioInputMenu(QMenu& menu, AppDelegate& appDelegate, const AudioInputManager& inputManager);
 
 } // namespace StatusMenuBuilder

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QVector>
+#include "util/Provider.h"
 
-#include <functional>
+#include <QVector>
 
 // The overlay as the long recordings see it: the overlay area implements it and registers its
 // controller at start-up. Main thread only.
@@ -24,7 +24,10 @@ public:
     virtual void exitLongRecordingMode() = 0;
 
     // The provider is asked at each call, so the overlay may be created on first use.
-    static void setProvider(std::function<LongRecordingOverlay*()> provider);
+    static void setProvider(std::function<LongRecordingOverlay*()> provider)
+    {
+        Provider<LongRecordingOverlay>::set(std::move(provider));
+    }
     // The registered overlay; null before registration.
-    static LongRecordingOverlay* shared();
+    static LongRecordingOverlay* shared() { return Provider<LongRecordingOverlay>::get(); }
 };

@@ -52,7 +52,7 @@ QAction* row(const QMenu& menu, const QString& title)
 
 class StatusMenuTest : public ShellFixture {
 protected:
-    std::unique_ptr<QMenu> build() { return StatusMenuBuilder::buildStatusMenu(&delegate(), *inputManager); }
+    std::unique_ptr<QMenu> build() { return StatusMenuBuilder::buildStatusMenu(delegate(), *inputManager); }
     QMenu& current() { return *coordinator().currentStatusMenu(); }
     QMenu& hotkeys() { return *submenu(*submenu(current(), "快捷键设置"), "一般模式"); }
 };

@@ -5,6 +5,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QProcess>
 
@@ -90,11 +91,14 @@ protected:
         const qsizetype at = output().indexOf("registered ");
         return at < 0 ? QString() : output().mid(at + 11).section('\n', 0, 0).trimmed();
     }
+    // The item lives in this process: the answer needs the event loop, so the call waits in it.
     QDBusMessage call(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments)
     {
         QDBusMessage message = QDBusMessage::createMethodCall(itemService(), path, interface, method);
         message.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+        QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
+        EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }, 6s)) << method.toStdString();
+        return pending.reply();
     }
     QString menuPath()
     {

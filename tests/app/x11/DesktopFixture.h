@@ -5,6 +5,7 @@
 #include "asr/MicrophoneLiveAudioSource.h"
 #include "audio/AudioRecorder.h"
 #include "audio/pulse/PipeSource.h"
+#include "platform/FunctionKeyReader.h"
 #include "platform/X11InputMonitor.h"
 #include "qml/QuickOverlayWindows.h"
 #include "services/AudioInputManager.h"
@@ -95,7 +96,14 @@ protected:
             .workspace = &Workspace::shared(),
             .playSound = [this] { ++sounds; },
             .recorder = nullptr,
-            .makeAssistantRecorder = [this] { return std::make_unique<AudioRecorder>(recorderDependencies()); },
+            .makeAssistantRecorder = [this] {
+                AudioRecorder::Dependencies dependencies = recorderDependencies();
+                dependencies.openFile = [this](const QString& path, const QVariantMap& settings, Error* error) {
+                    assistantFiles.append(path);
+                    return AudioFileWriter::open(path, settings, error);
+                };
+                return std::make_unique<AudioRecorder>(dependencies);
+            },
             .inputManager = m_inputManager.get(),
             .shortcuts = &m_stack->registry,
             .mouseMiddle = &m_stack->mouse,
@@ -131,6 +139,7 @@ protected:
     RecordingTextInsertion textInput;
     std::unique_ptr<FloatingWindowController> overlay;
     int sounds = 0;
+    QStringList assistantFiles; // every file an assistant press's recorder opened
     XTestInput m_x;
 
 private:

@@ -5,7 +5,7 @@
 #include "ui/LiveRecordingView.h"
 #include "util/FileUtils.h"
 
-#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonObject>
 
@@ -40,8 +40,9 @@ TEST_F(DictationOnXTest, AHeldHotKeyStreamsTheMicrophoneAndTypesTheFinalText)
     ASSERT_TRUE(overlayShows(Kind::LiveRecording));
     EXPECT_EQ(overlay->overlayState().width, 180);
     ASSERT_TRUE(waitUntil([&] { return sounds == 1; }, 10s)) << "the stream started";
-    microphone.write(speech(400ms)); // after the start: the FIFO source is not paced
-    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(0).pcm().size() >= 12800; }, 10s));
+    microphone.write(speech(1000ms)); // after the start: the FIFO source is not paced
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(0).pcm().size() >= 16000; }, 10s))
+        << realtime.engine.sessions().value(0).pcm().size() << " bytes reached the engine";
     realtime.engine.sendText(realtime.engine.sentenceReply(0, 0, "你好"));
     ASSERT_TRUE(waitUntil([&] { return liveText() == "你好"; }));
     ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 600; }));
@@ -91,7 +92,9 @@ TEST_F(DictationOnXTest, TheAssistantSendsThisPressesOwnRecordingBesideALongOne)
     EXPECT_EQ(fields.value("source_text"), QByteArray("选中的句子"));
     EXPECT_GT(fields.value("file").size(), 1000);
     EXPECT_EQ(fields.value("file").mid(4, 4), "ftyp");
-    EXPECT_TRUE(QDir::temp().entryList({"vorlin-assistant-*"}).isEmpty()) << "the press's file is gone";
+    ASSERT_FALSE(assistantFiles.isEmpty());
+    for (const QString& path : assistantFiles)
+        EXPECT_FALSE(QFile::exists(path)) << "the press's file is gone: " << path.toStdString();
     TestEnvironment::spin(300ms);
     for (const QString& path : {QStringLiteral("qasr/rewrite"), QStringLiteral("translation/translate"),
                                 QStringLiteral("qasr/recognize/update")})

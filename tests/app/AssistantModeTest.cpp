@@ -1,0 +1,204 @@
+// The assistant press on recorders that write files of a chosen size: what goes to the server,
+// what is typed, and how an earlier press's answer meets a newer press.
+#include "app/CoordinatorFixture.h"
+
+#include "audio/AudioRecorder.h"
+#include "platform/AudioFileWriter.h"
+#include "support/FakeAudioCapture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace std::chrono_literals;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+// Writes a file of the chosen size when it is closed, filled with its press's number.
+class PressFileWriter final : public AudioFileWriter {
+public:
+    PressFileWriter(QString path, QByteArray content) : m_path(std::move(path)), m_content(std::move(content))
+    {
+        QFile(m_path).open(QIODevice::WriteOnly);
+    }
+    std::optional<Error> write(const AudioBuffer&) override { return std::nullopt; }
+    std::optional<Error> close() override
+    {
+        QFile file(m_path);
+        file.open(QIODevice::WriteOnly);
+        file.write(m_content);
+        return std::nullopt;
+    }
+    QString fileFormatDescription() const override { return QStringLiteral("press file"); }
+
+private:
+    QString m_path;
+    QByteArray m_content;
+};
+
+class AssistantModeTest : public CoordinatorFixture {
+protected:
+    void SetUp() override
+    {
+        devices->sources = {FakeAudioDeviceBackend::source("mic", "Mic", AudioTransport::BuiltIn, 16000)};
+        devices->defaultSource = "mic";
+        makeAssistantRecorder = [this] {
+            const int press = ++m_presses;
+            return std::make_unique<AudioRecorder>(AudioRecorder::Dependencies{
+                .inputManager = inputManager.get(),
+                .makeCapture = [this] { return std::make_unique<FakeAudioCapture>(m_capture); },
+                .openFile = [this, press](const QString& path, const QVariantMap&, Error*) -> std::unique_ptr<AudioFileWriter> {
+                    m_files.append(path);
+                    return std::make_unique<PressFileWriter>(path, QByteArray(fileSize, char('0' + press)));
+                },
+                .checkMicrophonePermission = [] { return true; },
+            });
+        };
+        CoordinatorFixture::SetUp();
+        server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(R"({"code":0,"data":{"text":"答案"}})"));
+    }
+
+    // The press's file (by its number) and source text of each request so far.
+    QStringList requests()
+    {
+        QStringList sent;
+        for (const auto& request : server().requests("qasr/recognize_assistant")) {
+            QString line;
+            for (const auto& part : request.parts()) {
+                if (part.name == "file")
+                    line.prepend(QString("press %1").arg(QChar(part.value.at(0))));
+                if (part.name == "source_text")
+                    line += " / " + QString::fromUtf8(part.value);
+            }
+            sent.append(line);
+        }
+        return sent;
+    }
+    // The presses' files that are still there.
+    QStringList pressFiles() const
+    {
+        QStringList left;
+        for (const QString& path : m_files) {
+            if (QFile::exists(path))
+                left.append(path);
+        }
+        return left;
+    }
+    QStringList files() const { return m_files; }
+
+    qint64 fileSize = 4096;
+
+private:
+    std::shared_ptr<FakeAudioCapture::State> m_capture = std::make_shared<FakeAudioCapture::State>();
+    int m_presses = 0;
+    QStringList m_files;
+};
+
+} // namespace
+
+TEST_F(AssistantModeTest, TheSelectionAndThisPressesRecordingGoOutAndTheAnswerIsTyped)
+{
+    settings().setBool("/vorlin/text_correction/enabled", true);
+    settings().setString("/vorlin/output/language", "en");
+    settings().setString("/vorlin/over_over/enable", "true");
+    textInput.selection = "选中的五字";
+    coordinator().assistantModeKeyDown();
+    EXPECT_TRUE(coordinator().isAssistantMode());
+    EXPECT_EQ(coordinator().assistantModeContext(), "选中的五字");
+    ASSERT_EQ(files().size(), 1);
+    EXPECT_TRUE(files()[0].startsWith(QDir::tempPath() + "/vorlin-assistant-")) << "a file of this press's own";
+    EXPECT_EQ(pressFiles(), files());
+    coordinator().assistantModeKeyUp();
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"答案"});
+    EXPECT_EQ(requests(), QStringList{"press 1 / 选中的五字"});
+    const auto parts = server().requests("qasr/recognize_assistant")[0].parts();
+    EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const auto& part) {
+        return part.name == "out_language" && part.value == "en";
+    }));
+    EXPECT_EQ(overlay.log.filter(QRegularExpression("^(start|finish)")),
+              (QStringList{"startRecording", "startRecognizing", "finishRecognizing"}));
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    EXPECT_EQ(coordinator().assistantModeContext(), std::nullopt);
+    EXPECT_TRUE(pressFiles().isEmpty());
+    EXPECT_TRUE(log().contains("[AssistantMode] - context: 5 个字符"));
+    EXPECT_FALSE(log().contains("[AssistantMode] - context: '")) << "the selection itself is not logged";
+    TestEnvironment::spin(200ms);
+    EXPECT_EQ(server().requests().size(), 1) << "no rewrite, translation or report";
+    EXPECT_TRUE(posted.isEmpty()) << "no automatic Enter";
+}
+
+TEST_F(AssistantModeTest, WithoutASelectionTheCopyOrNothingIsTheSource)
+{
+    textInput.copiedSelection = "复制来的";
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp();
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 1; }));
+    textInput.copiedSelection.reset();
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp();
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
+    EXPECT_EQ(requests(), (QStringList{"press 1 / 复制来的", "press 2"}));
+    EXPECT_TRUE(log().contains("[AssistantMode] 未检测到选中文本，进入生成模式"));
+}
+
+TEST_F(AssistantModeTest, AnEarlierPressesAnswerIsTypedButLeavesTheNewerPressAlone)
+{
+    FakeApiServer::Reply slow = FakeApiServer::json(R"({"code":0,"data":{"text":"第一个答案"}})");
+    slow.fault = FakeApiServer::Fault::Delay;
+    slow.delay = 300ms;
+    server().setReply("POST", "qasr/recognize_assistant", slow);
+    textInput.selection = "第一段";
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp();
+    textInput.selection = "第二段";
+    coordinator().assistantModeKeyDown();
+    overlay.take();
+
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 1; }));
+    EXPECT_TRUE(coordinator().isAssistantMode());
+    EXPECT_EQ(coordinator().assistantModeContext(), "第二段");
+    EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty());
+
+    server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(R"({"code":0,"data":{"text":"第二个答案"}})"));
+    coordinator().assistantModeKeyUp();
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
+    EXPECT_EQ(textInput.typed, (QStringList{"第一个答案", "第二个答案"}));
+    EXPECT_EQ(requests(), (QStringList{"press 1 / 第一段", "press 2 / 第二段"}));
+    EXPECT_FALSE(coordinator().isAssistantMode());
+}
+
+TEST_F(AssistantModeTest, FailuresCleanUpWithoutTyping)
+{
+    coordinator().assistantModeKeyUp(); // no press since the last clean-up
+    EXPECT_TRUE(log().contains("[AssistantMode] 非 AI 助手模式，忽略"));
+
+    fileSize = 10; // the recorder keeps no file
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp();
+    EXPECT_EQ(overlay.toasts(), QStringList{"你刚才说得有点短，再多说一点试试"});
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    EXPECT_TRUE(pressFiles().isEmpty());
+
+    fileSize = 4096;
+    for (const QByteArray& reply : {QByteArray(R"({"code":0,"data":{}})"), QByteArray(R"({"code":7,"msg":"不行"})")}) {
+        server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(reply));
+        overlay.take();
+        coordinator().assistantModeKeyDown();
+        coordinator().assistantModeKeyUp();
+        ASSERT_TRUE(waitUntil([&] { return !coordinator().isAssistantMode(); }));
+        EXPECT_EQ(overlay.calls("finishRecognizing").size(), 1);
+        EXPECT_TRUE(overlay.toasts().isEmpty());
+    }
+    EXPECT_TRUE(textInput.typed.isEmpty());
+    EXPECT_TRUE(log().contains("[AssistantMode] AI 返回结果为空"));
+    EXPECT_TRUE(log().contains("[AssistantMode] AI 处理失败: "));
+
+    settings().remove(UserManager::TokenKey);
+    overlay.take();
+    coordinator().assistantModeKeyDown();
+    EXPECT_EQ(overlay.take(), QStringList{"toast 你还没登录，先登录再试试"});
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    coordinator().assistantModeKeyUp();
+    EXPECT_TRUE(overlay.log.isEmpty());
+}
