@@ -28,9 +28,12 @@ int main(int argc, char* argv[])
 
     // One copy per desktop login: a second one would type every dictation twice.
     SingleInstance instance(QStringLiteral("vorlin"));
-    if (!instance.claim())
+    const SingleInstance::Claim claim = instance.claim();
+    if (claim == SingleInstance::Claim::Another)
         return 0;
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
+    if (claim == SingleInstance::Claim::Unguarded)
+        VLOG_WARNING(QStringLiteral("[App] 无法确认是否已有实例在运行: ") + instance.socketPath());
     // A keyring may wait for an unlock prompt: the login token is read before anyone needs it,
     // off the main thread.
     SettingsManager::defaults().loadSecretsInBackground();

@@ -294,7 +294,8 @@ void AppSetupHelper::handleStatusItemButtonClick()
     }
     m_dependencies.inputManager->refreshDeviceListAndSyncSelection();
     replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager));
-    m_statusItem->popUpMenu(m_currentStatusMenu.get());
+    if (m_statusItem)
+        m_statusItem->popUpMenu(m_currentStatusMenu.get());
 }
 
 void AppSetupHelper::replaceStatusMenu(std::unique_ptr<QMenu> menu)

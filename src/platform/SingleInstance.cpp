@@ -33,23 +33,23 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim()
 {
     if (askRunningCopy())
-        return false;
+        return Claim::Another;
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_socketPath)) {
         // Another copy may have begun to listen since; otherwise the socket is a dead copy's.
         if (askRunningCopy())
-            return false;
+            return Claim::Another;
         QLocalServer::removeServer(m_socketPath);
         if (!server->listen(m_socketPath))
-            return false;
+            return Claim::Unguarded;
     }
     m_server = std::move(server);
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return true;
+    return Claim::First;
 }
 
 bool SingleInstance::askRunningCopy() const

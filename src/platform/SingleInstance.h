@@ -8,9 +8,8 @@
 class QLocalServer;
 
 // One running copy per desktop login. The first process listens on a local socket in the user's
-// runtime folder (mode 0700, named after the display); a later one connects, asks it to come
-// forward and is told to leave. A socket left behind by a copy that died is taken over. Main
-// thread.
+// runtime folder (mode 0700, named after the display); a later one connects and asks it to come
+// forward. A socket left behind by a copy that died is taken over. Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -18,9 +17,12 @@ public:
     explicit SingleInstance(QString name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this is the first copy: it listens from now on. False when another copy runs (it
-    // has been asked to come forward), or when neither listening nor reaching one worked.
-    bool claim();
+    enum class Claim {
+        First = 1, // this copy listens from now on
+        Another,   // another copy runs and has been asked to come forward
+        Unguarded, // neither listening nor reaching another copy worked
+    };
+    Claim claim();
     QString socketPath() const { return m_socketPath; }
 
     // What a later copy sends.

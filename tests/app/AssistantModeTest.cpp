@@ -2,10 +2,6 @@
 // what is typed, and how an earlier press's answer meets a newer press.
 #include "app/CoordinatorFixture.h"
 
-#include "audio/AudioRecorder.h"
-#include "platform/AudioFileWriter.h"
-#include "support/FakeAudioCapture.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -14,45 +10,13 @@ using TestEnvironment::waitUntil;
 
 namespace {
 
-// Writes a file of the chosen size when it is closed, filled with its press's number.
-class PressFileWriter final : public AudioFileWriter {
-public:
-    PressFileWriter(QString path, QByteArray content) : m_path(std::move(path)), m_content(std::move(content))
-    {
-        QFile(m_path).open(QIODevice::WriteOnly);
-    }
-    std::optional<Error> write(const AudioBuffer&) override { return std::nullopt; }
-    std::optional<Error> close() override
-    {
-        QFile file(m_path);
-        file.open(QIODevice::WriteOnly);
-        file.write(m_content);
-        return std::nullopt;
-    }
-    QString fileFormatDescription() const override { return QStringLiteral("press file"); }
-
-private:
-    QString m_path;
-    QByteArray m_content;
-};
-
 class AssistantModeTest : public CoordinatorFixture {
 protected:
     void SetUp() override
     {
-        devices->sources = {FakeAudioDeviceBackend::source("mic", "Mic", AudioTransport::BuiltIn, 16000)};
-        devices->defaultSource = "mic";
         makeAssistantRecorder = [this] {
             const int press = ++m_presses;
-            return std::make_unique<AudioRecorder>(AudioRecorder::Dependencies{
-                .inputManager = inputManager.get(),
-                .makeCapture = [this] { return std::make_unique<FakeAudioCapture>(m_capture); },
-                .openFile = [this, press](const QString& path, const QVariantMap&, Error*) -> std::unique_ptr<AudioFileWriter> {
-                    m_files.append(path);
-                    return std::make_unique<PressFileWriter>(path, QByteArray(fileSize, char('0' + press)));
-                },
-                .checkMicrophonePermission = [] { return true; },
-            });
+            return makeRecorder([this, press] { return QByteArray(fileSize, char('0' + press)); });
         };
         CoordinatorFixture::SetUp();
         server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(R"({"code":0,"data":{"text":"答案"}})"));
@@ -78,20 +42,17 @@ protected:
     QStringList pressFiles() const
     {
         QStringList left;
-        for (const QString& path : m_files) {
+        for (const QString& path : recordedFiles) {
             if (QFile::exists(path))
                 left.append(path);
         }
         return left;
     }
-    QStringList files() const { return m_files; }
 
     qint64 fileSize = 4096;
 
 private:
-    std::shared_ptr<FakeAudioCapture::State> m_capture = std::make_shared<FakeAudioCapture::State>();
     int m_presses = 0;
-    QStringList m_files;
 };
 
 } // namespace
@@ -105,9 +66,9 @@ TEST_F(AssistantModeTest, TheSelectionAndThisPressesRecordingGoOutAndTheAnswerIs
     coordinator().assistantModeKeyDown();
     EXPECT_TRUE(coordinator().isAssistantMode());
     EXPECT_EQ(coordinator().assistantModeContext(), "选中的五字");
-    ASSERT_EQ(files().size(), 1);
-    EXPECT_TRUE(files()[0].startsWith(QDir::tempPath() + "/vorlin-assistant-")) << "a file of this press's own";
-    EXPECT_EQ(pressFiles(), files());
+    ASSERT_EQ(recordedFiles.size(), 1);
+    EXPECT_TRUE(recordedFiles[0].startsWith(QDir::tempPath() + "/vorlin-assistant-")) << "a file of this press's own";
+    EXPECT_EQ(pressFiles(), recordedFiles);
     coordinator().assistantModeKeyUp();
     ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
     EXPECT_EQ(textInput.typed, QStringList{"答案"});

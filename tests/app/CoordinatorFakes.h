@@ -2,9 +2,11 @@
 
 #include "app/DictationOverlay.h"
 #include "app/TextInsertion.h"
+#include "platform/AudioFileWriter.h"
 #include "platform/Workspace.h"
 #include "util/SettingsManager.h"
 
+#include <QFile>
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
@@ -73,4 +75,26 @@ public:
     std::optional<QString> selection;
     std::optional<QString> copiedSelection;
     std::optional<RunningApplication> frontmost;
+};
+
+// A recording file that gets its content when it is closed.
+class ContentFileWriter final : public AudioFileWriter {
+public:
+    ContentFileWriter(QString path, std::function<QByteArray()> content) : m_path(std::move(path)), m_content(std::move(content))
+    {
+        QFile(m_path).open(QIODevice::WriteOnly);
+    }
+    std::optional<Error> write(const AudioBuffer&) override { return std::nullopt; }
+    std::optional<Error> close() override
+    {
+        QFile file(m_path);
+        file.open(QIODevice::WriteOnly);
+        file.write(m_content());
+        return std::nullopt;
+    }
+    QString fileFormatDescription() const override { return QStringLiteral("content"); }
+
+private:
+    QString m_path;
+    std::function<QByteArray()> m_content;
 };

@@ -2,9 +2,11 @@
 
 #include "app/AppSetupHelper.h"
 #include "app/CoordinatorFakes.h"
+#include "audio/AudioRecorder.h"
 #include "services/AudioInputManager.h"
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
+#include "support/FakeAudioCapture.h"
 #include "support/FakeAudioDeviceBackend.h"
 #include "support/FakeWorkspace.h"
 #include "support/ManualScheduler.h"
@@ -31,7 +33,12 @@ protected:
         server().setReply("POST", QStringLiteral("qasr/recognize/update"), FakeApiServer::json(R"({"code":0,"data":true})"));
         server().setReply("GET", QStringLiteral("auth/mev2"),
                           FakeApiServer::json(R"({"code":0,"data":{"id":"u1","generate_words_total":10}})"));
+        if (devices->sources.isEmpty()) {
+            devices->sources = {FakeAudioDeviceBackend::source("mic", "Mic", AudioTransport::BuiltIn, 16000)};
+            devices->defaultSource = "mic";
+        }
         inputManager = std::make_unique<AudioInputManager>(std::make_unique<FakeAudioDeviceBackend>(devices));
+        recorder = makeRecorder([this] { return sharedRecording; });
         workspace.frontmost = RunningApplication{.bundleIdentifier = QStringLiteral("org.example.notes"),
                                                  .localizedName = QStringLiteral("记事本"), .processIdentifier = 4242};
         workspace.activeWindow = 0x600001;
@@ -42,6 +49,7 @@ protected:
     void TearDown() override
     {
         m_coordinator.reset();
+        recorder.reset();
         inputManager.reset();
         ApiTestFixture::TearDown();
     }
@@ -58,7 +66,7 @@ protected:
             .textInput = &textInput,
             .workspace = &workspace,
             .playSound = [this] { ++sounds; },
-            .recorder = nullptr,
+            .recorder = recorder.get(),
             .makeAssistantRecorder = makeAssistantRecorder,
             .inputManager = inputManager.get(),
             .makeStatusItem = nullptr,
@@ -78,6 +86,20 @@ protected:
     {
         settings().setString(UserManager::TokenKey, QStringLiteral("token-1"));
         settings().setString(UserManager::PhoneKey, QStringLiteral("13800000000"));
+    }
+
+    // A recorder on a fake capture; its file gets what `content` gives when the recording stops.
+    std::unique_ptr<AudioRecorder> makeRecorder(std::function<QByteArray()> content)
+    {
+        return std::make_unique<AudioRecorder>(AudioRecorder::Dependencies{
+            .inputManager = inputManager.get(),
+            .makeCapture = [this] { return std::make_unique<FakeAudioCapture>(m_capture); },
+            .openFile = [this, content](const QString& path, const QVariantMap&, Error*) -> std::unique_ptr<AudioFileWriter> {
+                recordedFiles.append(path);
+                return std::make_unique<ContentFileWriter>(path, content);
+            },
+            .checkMicrophonePermission = [] { return true; },
+        });
     }
 
     AppSetupHelper& coordinator() { return *m_coordinator; }
@@ -115,11 +137,15 @@ protected:
     FakeWorkspace workspace;
     std::shared_ptr<FakeAudioDeviceBackend::State> devices = std::make_shared<FakeAudioDeviceBackend::State>();
     std::unique_ptr<AudioInputManager> inputManager;
+    std::unique_ptr<AudioRecorder> recorder; // the shared recorder
+    QByteArray sharedRecording = QByteArray(20000, '\x03');
+    QStringList recordedFiles; // every file a recorder opened
     std::function<std::unique_ptr<AudioRecorder>()> makeAssistantRecorder;
     bool trusted = true;
     int sounds = 0;
     QList<QList<KeyStroke>> posted;
 
 private:
+    std::shared_ptr<FakeAudioCapture::State> m_capture = std::make_shared<FakeAudioCapture::State>();
     std::unique_ptr<AppSetupHelper> m_coordinator;
 };

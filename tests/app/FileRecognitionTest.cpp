@@ -129,3 +129,20 @@ TEST_F(FileRecognitionTest, NoRecordingOrTheRealtimeModeEndSilently)
     TestEnvironment::spin(100ms);
     EXPECT_TRUE(server().requests("qasr/recognize").isEmpty());
 }
+
+TEST_F(FileRecognitionTest, TheLimitOfAFileRecordingStopsItAndRecognisesTheNewestFile)
+{
+    ASSERT_TRUE(recorder->startRecording(FileUtils::longAudioDirectory() + QStringLiteral("/limit.m4a")));
+    coordinator().handleRecordingLimit("traditional");
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_TRUE(coordinator().isRecordingHandledByTimeout());
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(server().requests("qasr/recognize").value(0).parts().last().value.size(), 20000);
+
+    sharedRecording = "tiny"; // kept no usable file
+    ASSERT_TRUE(recorder->startRecording(FileUtils::longAudioDirectory() + QStringLiteral("/short.m4a")));
+    coordinator().handleRecordingLimit("traditional");
+    EXPECT_EQ(overlay.toasts(), QStringList{"你刚才说得有点短，再多说一点试试"});
+    EXPECT_EQ(recorder->lastFailureReason(), std::nullopt) << "read and reset";
+    EXPECT_EQ(server().requests("qasr/recognize").size(), 1);
+}
