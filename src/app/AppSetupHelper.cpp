@@ -25,6 +25,7 @@
 #include "util/Console.h"
 #include "util/FileUtils.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 #include "util/Uuid.h"
@@ -54,11 +55,6 @@ constexpr qsizetype kSmallestRecognizedFile = 10240;
 SettingsStore& settings()
 {
     return SettingsManager::defaults();
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 QString errorText(const Error& error)
@@ -361,8 +357,8 @@ void AppSetupHelper::handleGeneralModeKeyPress()
     }
     if (DictationOverlay* shown = overlay()) {
         const QString state = QStringLiteral("%1, 录音中=%2, 识别中=%3")
-                                  .arg(shown->currentSizeDescription(), boolText(shown->isRecording()),
-                                       boolText(shown->isRecognizing()));
+                                  .arg(shown->currentSizeDescription(), LogText::boolean(shown->isRecording()),
+                                       LogText::boolean(shown->isRecognizing()));
         Console::printLine(QStringLiteral("📊 [KeyPress] 当前状态: 窗口大小=") + state);
         VLOG_INFO(QStringLiteral("热键按下时状态: 窗口大小=") + state);
     }
@@ -714,9 +710,9 @@ void AppSetupHelper::processAudioData(const QByteArray& audioData, const QString
     const std::optional<RunningApplication> frontApp = m_dependencies.textInput->getFrontmostApp();
     if (frontApp) {
         VLOG_INFO(QStringLiteral("当前前台应用: %1, 进程ID: %2, Bundle ID: %3")
-                      .arg(localizedName(frontApp).value_or(QStringLiteral("未知")))
-                      .arg(frontApp->processIdentifier)
-                      .arg(bundleIdentifier(frontApp).value_or(QStringLiteral("未知"))));
+                      .arg(localizedName(frontApp).value_or(QStringLiteral("未知")),
+                           QString::number(frontApp->processIdentifier),
+                           bundleIdentifier(frontApp).value_or(QStringLiteral("未知"))));
     }
     const std::optional<QString> language = outputLanguage();
     VLOG_INFO(QStringLiteral("outLanguage: ") + language.value_or(QStringLiteral("nil")));

@@ -3,6 +3,7 @@
 #include "platform/AccessibilityTrust.h"
 #include "platform/VirtualKeyTable.h"
 #include "platform/Workspace.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -18,11 +19,6 @@ constexpr milliseconds kAfterAttempt{200};
 constexpr milliseconds kBeforeRetry{200};
 
 const QString kKeyTypeKey = QStringLiteral("/vorlin/over_over/key_type");
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString keyType()
 {
@@ -68,8 +64,8 @@ void AutomaticEnter::handleOverOverIfNeeded(const RecognizeAudioFileResponse& re
 {
     const bool enabled = SettingsManager::defaults().string(QStringLiteral("/vorlin/over_over/enable")) == QStringLiteral("true");
     if (!enabled || response.over_over != true) {
-        const QString flag = response.over_over ? boolText(*response.over_over) : QStringLiteral("nil");
-        VLOG_INFO(QStringLiteral("🚫 over_over未触发 - 功能启用: %1, over_over值: %2").arg(boolText(enabled), flag));
+        const QString flag = response.over_over ? LogText::boolean(*response.over_over) : QStringLiteral("nil");
+        VLOG_INFO(QStringLiteral("🚫 over_over未触发 - 功能启用: %1, over_over值: %2").arg(LogText::boolean(enabled), flag));
         return;
     }
     const QString type = keyType();
@@ -89,7 +85,7 @@ void AutomaticEnter::delayedPress(const Focus& remembered)
     // Another application, or another window of the same one, would receive the key.
     const bool changed = now.bundleIdentifier != remembered.bundleIdentifier || now.window != remembered.window;
     VLOG_INFO(QStringLiteral("🔑 开始执行模拟按键 - 当前焦点: %1 (%2)").arg(orUnknown(now.name), orUnknown(now.bundleIdentifier)));
-    VLOG_INFO(QStringLiteral("🔑 焦点是否发生变化: ") + boolText(changed));
+    VLOG_INFO(QStringLiteral("🔑 焦点是否发生变化: ") + LogText::boolean(changed));
     if (changed) {
         VLOG_WARNING(QStringLiteral("🔑 焦点已变化，跳过模拟按键"));
         return;
@@ -103,23 +99,23 @@ bool AutomaticEnter::simulateEnterKey()
     const QString type = keyType();
     VLOG_INFO(QStringLiteral("🔑 simulateEnterKey被调用 - 按键类型: ") + type);
     const bool trusted = m_dependencies.keys.isTrusted();
-    VLOG_INFO(QStringLiteral("🔑 辅助功能权限状态: ") + boolText(trusted));
+    VLOG_INFO(QStringLiteral("🔑 辅助功能权限状态: ") + LogText::boolean(trusted));
     if (!trusted) {
         VLOG_ERROR(QStringLiteral("🔑 模拟按键失败：缺少辅助功能权限"));
         return false;
     }
     const bool result = simulateKeyPressWithRetry(type, MaxAttempts);
-    VLOG_INFO(QStringLiteral("🔑 simulateEnterKey最终结果: ") + boolText(result));
+    VLOG_INFO(QStringLiteral("🔑 simulateEnterKey最终结果: ") + LogText::boolean(result));
     return result;
 }
 
 bool AutomaticEnter::simulateKeyPressWithRetry(const QString& keyType, int maxRetries)
 {
-    VLOG_INFO(QStringLiteral("🔁 开始重试机制模拟按键 - 类型: %1, 最大重试次数: %2").arg(keyType).arg(maxRetries));
+    VLOG_INFO(QStringLiteral("🔁 开始重试机制模拟按键 - 类型: %1, 最大重试次数: %2").arg(keyType, QString::number(maxRetries)));
     for (int attempt = 1; attempt <= maxRetries; ++attempt) {
         const Focus focus = currentFocus();
         VLOG_INFO(QStringLiteral("🔁 第%1次尝试 - 当前焦点应用: %2 (%3)")
-                      .arg(attempt).arg(orUnknown(focus.name), orUnknown(focus.bundleIdentifier)));
+                      .arg(QString::number(attempt), orUnknown(focus.name), orUnknown(focus.bundleIdentifier)));
         if (simulateKeyPress(keyType)) {
             VLOG_INFO(QStringLiteral("✅ 模拟按键成功，尝试次数: %1").arg(attempt));
             return true;
@@ -156,7 +152,7 @@ bool AutomaticEnter::simulateKeyPress(const QString& keyType)
         VLOG_INFO(QStringLiteral("⌨️ 执行普通Enter键"));
         result = simulateEnter();
     }
-    VLOG_INFO(QStringLiteral("⌨️ 按键模拟执行完成，结果: %1，等待0.2秒确保事件被处理").arg(boolText(result)));
+    VLOG_INFO(QStringLiteral("⌨️ 按键模拟执行完成，结果: %1，等待0.2秒确保事件被处理").arg(LogText::boolean(result)));
     m_dependencies.keys.sleep(kAfterAttempt);
     return result;
 }

@@ -79,7 +79,7 @@ void PostInputReporter::handleAchievementUpdate(const User& user)
     if (const std::optional<AchievementLevel> level = result.celebratableLevel) {
         if (ToastPresenter* toasts = m_dependencies.toasts())
             toasts->showToast(achievementToastText(AchievementLevels::achievedTitle(*level), total), kToastSeconds);
-        VLOG_INFO(QStringLiteral("声音里程碑达成: %1, totalWords: %2").arg(AchievementLevels::title(*level)).arg(total));
+        VLOG_INFO(QStringLiteral("声音里程碑达成: %1, totalWords: %2").arg(AchievementLevels::title(*level), QString::number(total)));
     }
     NotificationCenter::defaultCenter().post(NotificationNames::AchievementProgressUpdated);
 }

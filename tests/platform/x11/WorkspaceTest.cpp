@@ -92,11 +92,11 @@ TEST_F(WorkspaceTest, TheActiveWindowIsNamedByItsId)
 {
     const xcb_window_t first = window("twin", "VorlinTwin", false);
     const xcb_window_t second = window("twin", "VorlinTwin", false);
-    setActive(first);
+    m_x.setActiveWindow(first);
     EXPECT_EQ(Workspace::shared().activeWindowId(), first);
-    setActive(second);
+    m_x.setActiveWindow(second);
     EXPECT_EQ(Workspace::shared().activeWindowId(), second);
-    setActive(XCB_NONE);
+    m_x.setActiveWindow(XCB_NONE);
     EXPECT_EQ(Workspace::shared().activeWindowId(), std::nullopt);
 }
 
