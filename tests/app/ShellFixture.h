@@ -15,10 +15,8 @@ protected:
     {
         m_stack = std::make_unique<ShortcutTestStack>(monitor); // before the store of the fixture
         devices->sources = {
-            {.name = "alsa_input.pci.analog", .description = "内置麦克风", .channelCount = 1,
-             .transport = AudioTransport::BuiltIn, .isAlive = true},
-            {.name = "alsa_input.usb.headset", .description = "耳机", .channelCount = 1,
-             .transport = AudioTransport::Usb, .isAlive = true},
+            FakeAudioDeviceBackend::source("alsa_input.pci.analog", "内置麦克风", AudioTransport::BuiltIn),
+            FakeAudioDeviceBackend::source("alsa_input.usb.headset", "耳机", AudioTransport::Usb),
         };
         devices->defaultSource = "alsa_input.pci.analog";
         CoordinatorFixture::SetUp();
