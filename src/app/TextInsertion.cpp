@@ -1,27 +1,31 @@
 #include "TextInsertion.h"
 
-#include "platform/Workspace.h"
-#include "util/Logger.h"
+#include "textinput/TextInputMgr.h"
 
 namespace {
 
-// Until typing into other applications exists: the text goes nowhere and says so.
-class UnavailableTextInsertion : public TextInsertion {
+// The text-input manager as the coordinator uses it.
+class ManagedTextInsertion : public TextInsertion {
 public:
-    Outcome inputTextToFocusedField(const QString&) override
+    explicit ManagedTextInsertion(TextInputMgr& manager) : m_manager(manager) {}
+
+    Outcome inputTextToFocusedField(const QString& text) override
     {
-        VLOG_WARNING(QStringLiteral("[TextInput] 文字输入尚不可用，文本未输入"));
-        return {.appInfo = {}, .method = QStringLiteral("unknown")};
+        TextInputMgr::InputResult result = m_manager.inputTextToFocusedField(text);
+        return {.appInfo = std::move(result.application), .method = std::move(result.method)};
     }
-    std::optional<QString> getSelectedText() override { return std::nullopt; }
-    std::optional<QString> getSelectedTextBySimulatingCopy() override { return std::nullopt; }
-    std::optional<RunningApplication> getFrontmostApp() override { return Workspace::shared().frontmostApplication(); }
+    std::optional<QString> getSelectedText() override { return m_manager.getSelectedText(); }
+    std::optional<QString> getSelectedTextBySimulatingCopy() override { return m_manager.getSelectedTextBySimulatingCopy(); }
+    std::optional<RunningApplication> getFrontmostApp() override { return m_manager.getFrontmostApp(); }
+
+private:
+    TextInputMgr& m_manager;
 };
 
 } // namespace
 
 TextInsertion& TextInsertion::standard()
 {
-    static UnavailableTextInsertion instance;
+    static ManagedTextInsertion instance(TextInputMgr::shared());
     return instance;
 }

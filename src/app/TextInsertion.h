@@ -8,8 +8,8 @@
 struct RunningApplication;
 
 // Typing into the focused application and reading its selection, as the dictation coordinator
-// uses them. The text-insertion manager serves it; standard() is the application's. Main thread;
-// every call may block for a moment (the paste path sleeps).
+// uses them: a seam that tests fill with a fake. Main thread; every call may block for a moment
+// (the paste path sleeps).
 class TextInsertion {
 public:
     // What typing a text did: the frontmost application's description ("appName", "bundleId",
@@ -30,5 +30,6 @@ public:
     // The frontmost application (logged); none without one.
     virtual std::optional<RunningApplication> getFrontmostApp() = 0;
 
+    // The shared text-input manager.
     static TextInsertion& standard();
 };

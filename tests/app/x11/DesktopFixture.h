@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppSetupHelper.h"
-#include "app/CoordinatorFakes.h"
+#include "app/TextInsertion.h"
 #include "asr/MicrophoneLiveAudioSource.h"
 #include "audio/AudioRecorder.h"
 #include "audio/pulse/PipeSource.h"
@@ -15,6 +15,7 @@
 #include "support/AudioFixtures.h"
 #include "support/WindowManager.h"
 #include "support/XTestInput.h"
+#include "textinput/x11/TextTarget.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/QtOverlayScreens.h"
 #include "ui/RealtimeTestSetup.h"
@@ -24,8 +25,9 @@
 #include <X11/keysym.h>
 
 // The coordinator on the desktop of the test environment: openbox, the real X11 hot keys pressed
-// through XTest, a FIFO-fed microphone of the test's own, the overlay's real windows, the fake
-// cloud engine and the fake API server with a signed-in store.
+// through XTest, a FIFO-fed microphone of the test's own, the overlay's real windows, typing into
+// a text-target program through the accessibility bus, the fake cloud engine and the fake API
+// server with a signed-in store.
 class DesktopFixture : public ApiTestFixture {
 protected:
     void SetUp() override
@@ -92,7 +94,7 @@ protected:
                 return environment;
             },
             .overlay = [this] { return overlay.get(); },
-            .textInput = &textInput,
+            .textInput = &TextInsertion::standard(),
             .workspace = &Workspace::shared(),
             .playSound = [this] { ++sounds; },
             .recorder = nullptr,
@@ -136,7 +138,6 @@ protected:
 
     PipeSource microphone;
     RealtimeTestSetup realtime;
-    RecordingTextInsertion textInput;
     std::unique_ptr<FloatingWindowController> overlay;
     int sounds = 0;
     QStringList assistantFiles; // every file an assistant press's recorder opened

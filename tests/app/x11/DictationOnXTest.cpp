@@ -30,6 +30,8 @@ protected:
 
 TEST_F(DictationOnXTest, AHeldHotKeyStreamsTheMicrophoneAndTypesTheFinalText)
 {
+    TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = "开头："});
+    ASSERT_TRUE(target.isReady());
     settings().setString("/vorlin/hotkey/start", "right_control");
     coordinator().registerShortcuts();
     realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "你好世界。", true)};
@@ -48,22 +50,23 @@ TEST_F(DictationOnXTest, AHeldHotKeyStreamsTheMicrophoneAndTypesTheFinalText)
     ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 600; }));
     m_x.key(key(XK_Control_R), false);
 
-    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }, 10s));
-    EXPECT_EQ(textInput.typed, QStringList{"你好世界。"});
+    EXPECT_TRUE(target.waitForText("开头：你好世界。"));
     ASSERT_TRUE(waitUntil([&] {
         return !server().requests("qasr/recognize/update").isEmpty() && !server().requests("auth/mev2").isEmpty();
     }));
-    EXPECT_EQ(server().requests("qasr/recognize/update")[0].json(),
-              QJsonObject({{"app_id", "org.example.notes"}, {"app_name", "记事本"}, {"text_input_method", "accessibility"},
-                           {"os_type", "macos"}, {"model_name", "SenseVoice"}, {"words_count", 5}}));
+    const QJsonObject update = server().requests("qasr/recognize/update")[0].json();
+    EXPECT_EQ(update.value("text_input_method"), "accessibility");
+    EXPECT_EQ(update.value("words_count"), 5);
+    EXPECT_FALSE(update.value("app_id").toString().isEmpty()) << "the target's application";
     EXPECT_TRUE(overlayShows(Kind::SmallIdle));
 }
 
 TEST_F(DictationOnXTest, TheAssistantSendsThisPressesOwnRecordingBesideALongOne)
 {
+    TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = "请改写选中的句子", .selection = std::pair(3, 8)});
+    ASSERT_TRUE(target.isReady());
     settings().setString("/vorlin/hotkey/assistant_mode", "left_option");
     coordinator().registerShortcuts();
-    textInput.selection = "选中的句子";
     server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(R"({"code":0,"data":{"text":"改好的句子"}})"));
     settings().setBool("/vorlin/text_correction/enabled", true);
     settings().setString("/vorlin/output/language", "default");
@@ -81,8 +84,7 @@ TEST_F(DictationOnXTest, TheAssistantSendsThisPressesOwnRecordingBesideALongOne)
     ASSERT_TRUE(waitUntil([&] { return longRecorder.recordedDuration() >= 0.9 && held.elapsed() >= 1200; }, 10s));
     m_x.key(key(XK_Alt_L), false);
 
-    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }, 10s));
-    EXPECT_EQ(textInput.typed, QStringList{"改好的句子"});
+    EXPECT_TRUE(target.waitForText("请改写改好的句子")) << "the answer replaces the selection";
     EXPECT_TRUE(longRecorder.isRecording()) << "the long recording goes on";
     const auto requests = server().requests("qasr/recognize_assistant");
     ASSERT_EQ(requests.size(), 1);
