@@ -4,6 +4,11 @@
 
 #include <QProcess>
 
+std::optional<quint32> Workspace::activeWindowId()
+{
+    return std::nullopt;
+}
+
 bool Workspace::openAccessibilitySettings()
 {
     const std::optional<QStringList> command =

@@ -39,8 +39,8 @@ public:
     // The application of the active window; nothing without one (or without a display).
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     // The active window itself (its X window id), which tells two windows of one application
-    // apart; nothing without one.
-    virtual std::optional<quint32> activeWindowId() = 0;
+    // apart; nothing without one, and nothing from a workspace that cannot tell (the default).
+    virtual std::optional<quint32> activeWindowId();
     // This process's application, as its own windows name it; nothing before it has a window.
     virtual std::optional<RunningApplication> currentApplication() = 0;
     // Where the workspace's notifications are posted, on the main thread. The first call starts
