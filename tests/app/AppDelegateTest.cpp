@@ -2,6 +2,7 @@
 #include "app/ShellFixture.h"
 
 #include "app/MainWindowHost.h"
+#include "services/FailedUploadRetrying.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -108,12 +109,24 @@ TEST_F(AppDelegateTest, ARowWithoutATextValueChangesNothing)
     EXPECT_FALSE(settings().contains("/vorlin/output/language"));
 }
 
-TEST_F(AppDelegateTest, TheLaunchPreloadsTheModelOnlyForTheDeviceEngine)
+TEST_F(AppDelegateTest, TheLaunchResumesUploadsAndPreloadsTheModelOnlyForTheDeviceEngine)
 {
+    struct Uploads : FailedUploadRetrying {
+        void retryFailedUploads() override { ++retries; }
+        void checkAndUploadPendingRecordings() override { ++pending; }
+        int retries = 0;
+        int pending = 0;
+    } uploads;
+
     settings().setString("/vorlin/local_asr/enabled", "false");
-    delegate().applicationDidFinishLaunching();
+    delegate().applicationDidFinishLaunching(); // no long-recording manager registered: nothing to resume
     EXPECT_FALSE(log().contains("[AppDelegate] 检测到使用本地识别，开始预加载模型"));
+
+    FailedUploadRetrying::setProvider([&uploads] { return &uploads; });
     settings().setString("/vorlin/local_asr/enabled", "true");
     delegate().applicationDidFinishLaunching();
+    FailedUploadRetrying::setProvider(nullptr);
+    EXPECT_EQ(uploads.pending, 1);
+    EXPECT_EQ(uploads.retries, 0);
     EXPECT_TRUE(log().contains("[AppDelegate] 检测到使用本地识别，开始预加载模型"));
 }
