@@ -160,6 +160,7 @@ AppSetupHelper::~AppSetupHelper()
     cancelRecordingLimit();
     if (m_realtimeRecognizer)
         m_realtimeRecognizer->teardown(true);
+    discardAssistantRecording();
 }
 
 // Start-up.
@@ -851,11 +852,21 @@ void AppSetupHelper::startAssistantRecording()
 {
     advanceGeneration();
     ++m_assistantPress;
+    discardAssistantRecording(); // a press whose key up never came
     // A recorder and a file of this press's own: a long recording may be using the shared one.
     m_assistantRecorder = m_dependencies.makeAssistantRecorder();
     const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vorlin-assistant-%1.m4a").arg(Uuid::newText()));
     m_assistantRecorder->startRecording(path);
     m_assistantRecordingPath = m_assistantRecorder->currentRecordingPath();
+}
+
+void AppSetupHelper::discardAssistantRecording()
+{
+    if (!m_assistantRecorder)
+        return;
+    m_assistantRecorder->stopRecording();
+    m_assistantRecorder.reset();
+    QFile::remove(std::exchange(m_assistantRecordingPath, QString()));
 }
 
 void AppSetupHelper::handleAssistantModeKeyUp()

@@ -170,6 +170,8 @@ private:
     // The assistant's press.
     std::optional<QString> getSelectedTextWithFallback();
     void startAssistantRecording();
+    // Stops a press's recording that is still running and removes its file.
+    void discardAssistantRecording();
     void assistantAnswered(quint64 generation, quint64 press, const Result<QString>& answer);
     void failAssistantPress(const QString& error);
 

@@ -101,6 +101,14 @@ TEST_F(AssistantModeTest, WithoutASelectionTheCopyOrNothingIsTheSource)
     ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
     EXPECT_EQ(requests(), (QStringList{"press 1 / 复制来的", "press 2"}));
     EXPECT_TRUE(log().contains("[AssistantMode] 未检测到选中文本，进入生成模式"));
+
+    // A press whose key up never came: its recording is dropped, the next press's is sent.
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp();
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 3; }));
+    EXPECT_EQ(requests().last(), "press 4");
+    EXPECT_TRUE(pressFiles().isEmpty());
 }
 
 TEST_F(AssistantModeTest, AnEarlierPressesAnswerIsTypedButLeavesTheNewerPressAlone)
