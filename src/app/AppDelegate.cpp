@@ -35,6 +35,18 @@ std::optional<QString> representedText(QAction* sender, const char* missing)
     return sender->data().toString();
 }
 
+// The row's value written under the key and logged after the prefix; none, and nothing written,
+// when the sender carries no text.
+std::optional<QString> storeChoice(QAction* sender, const char* missing, const QString& key, const QString& logPrefix)
+{
+    const std::optional<QString> value = representedText(sender, missing);
+    if (!value)
+        return std::nullopt;
+    SettingsManager::set(*value, key);
+    VLOG_INFO(logPrefix + *value);
+    return value;
+}
+
 } // namespace
 
 AppDelegate::Dependencies AppDelegate::Dependencies::standard()
@@ -157,12 +169,8 @@ void AppDelegate::reregisterShortcuts()
 
 void AppDelegate::selectLanguage(QAction* sender)
 {
-    const std::optional<QString> code = representedText(sender, "无法获取语言代码");
-    if (!code)
-        return;
-    SettingsManager::set(*code, QStringLiteral("/vorlin/output/language"));
-    VLOG_INFO(QStringLiteral("已选择语言: ") + *code);
-    rebuildMenu();
+    if (storeChoice(sender, "无法获取语言代码", QStringLiteral("/vorlin/output/language"), QStringLiteral("已选择语言: ")))
+        rebuildMenu();
 }
 
 void AppDelegate::selectAudioInputDevice(QAction* sender)
@@ -198,12 +206,9 @@ void AppDelegate::refreshAudioInputDevices(QAction*)
 
 void AppDelegate::selectGeneralModeHotkey(QAction* sender)
 {
-    const std::optional<QString> name = representedText(sender, "无法获取一般模式热键代码");
-    if (!name)
-        return;
-    SettingsManager::set(*name, QStringLiteral("/vorlin/hotkey/start"));
-    VLOG_INFO(QStringLiteral("已选择一般模式热键: ") + *name);
-    reregisterShortcuts();
+    if (storeChoice(sender, "无法获取一般模式热键代码", QStringLiteral("/vorlin/hotkey/start"),
+                    QStringLiteral("已选择一般模式热键: ")))
+        reregisterShortcuts();
 }
 
 void AppDelegate::selectHotkey(QAction* sender)
@@ -222,11 +227,11 @@ void AppDelegate::toggleGeneralModeMouseMiddleTrigger(QAction* sender)
 
 void AppDelegate::selectFloatingWindowPosition(QAction* sender)
 {
-    const std::optional<QString> name = representedText(sender, "无法获取悬浮窗位置代码");
+    const std::optional<QString> name = storeChoice(sender, "无法获取悬浮窗位置代码",
+                                                    QStringLiteral("/vorlin/floating_window/position"),
+                                                    QStringLiteral("已选择悬浮窗位置: "));
     if (!name)
         return;
-    SettingsManager::set(*name, QStringLiteral("/vorlin/floating_window/position"));
-    VLOG_INFO(QStringLiteral("已选择悬浮窗位置: ") + *name);
     if (DictationOverlay* overlay = m_dependencies.overlay())
         overlay->setPosition(anchorPointForPosition(*name));
     rebuildMenu();
