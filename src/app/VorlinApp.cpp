@@ -50,11 +50,29 @@ void VorlinApp::setup()
     AppSetupHelper& coordinator = m_dependencies.coordinator();
     AppSetupHelper::initializeDefaultSettings();
     const QPointer<AppDelegate> delegate(m_appDelegate.get());
+    if (m_dependencies.installSettingsHooks)
+        m_dependencies.installSettingsHooks(settingsHooks(coordinator, delegate));
     m_dependencies.scheduleOnMain(SetupDelay, [&coordinator, delegate] {
         AppSetupHelper::requestPermissions();
         coordinator.registerShortcuts();
         coordinator.setupMenuBar(delegate);
     });
+}
+
+VorlinApp::SettingsHooks VorlinApp::settingsHooks(AppSetupHelper& coordinator, QPointer<AppDelegate> delegate)
+{
+    // The page may outlive a test's shell: each hook checks that its coordinator is still there.
+    const QPointer<AppSetupHelper> guard(&coordinator);
+    return {
+        .registerShortcuts = [guard] {
+            if (guard)
+                guard->registerShortcuts();
+        },
+        .rebuildStatusMenu = [guard, delegate] {
+            if (guard && guard->statusItem())
+                guard->setupMenuBar(delegate);
+        },
+    };
 }
 
 void VorlinApp::launch()

@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -21,6 +22,13 @@ class ModelStore;
 class VorlinApp : public QObject {
     Q_OBJECT
 public:
+    // What the settings page asks of the shell after it changes a hot key, the trigger, the
+    // engine or the input device.
+    struct SettingsHooks {
+        std::function<void()> registerShortcuts; // adds to what is registered, as at start-up
+        std::function<void()> rebuildStatusMenu; // nothing until the status item exists
+    };
+
     struct Dependencies {
         std::function<AppSetupHelper&()> coordinator;
         std::function<DictationOverlay*()> overlay;
@@ -28,8 +36,11 @@ public:
         AudioRecorder* audioRecorder = nullptr; // exists from start-up on; not owned
         std::function<std::shared_ptr<ModelStore>()> openStore;
         AppDelegate::Dependencies delegate;
+        // Hands the hooks to the settings page at start-up; none: no settings page to serve.
+        std::function<void(SettingsHooks)> installSettingsHooks;
 
-        // The shared coordinator, overlay and recorder, the main queue, ModelContainer.
+        // The shared coordinator, overlay and recorder, the main queue, ModelContainer; no
+        // settings page (the entry installs the hooks where the page lives).
         static Dependencies standard();
     };
 
@@ -49,6 +60,7 @@ public:
 
 private:
     void setup();
+    static SettingsHooks settingsHooks(AppSetupHelper& coordinator, QPointer<AppDelegate> delegate);
 
     Dependencies m_dependencies;
     std::unique_ptr<AppDelegate> m_appDelegate;

@@ -5,6 +5,8 @@
 #include "app/VorlinApp.h"
 #include "platform/ModelStore.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QWindow>
 
 using namespace std::chrono_literals;
@@ -13,7 +15,7 @@ namespace {
 
 class StartupTest : public ShellFixture {
 protected:
-    std::unique_ptr<VorlinApp> start()
+    std::unique_ptr<VorlinApp> start(std::function<void(VorlinApp::SettingsHooks)> installSettingsHooks = nullptr)
     {
         return std::make_unique<VorlinApp>(VorlinApp::Dependencies{
             .coordinator = [this]() -> AppSetupHelper& { return coordinator(); },
@@ -24,6 +26,7 @@ protected:
                 return ModelStore::open(TestEnvironment::home() + QStringLiteral("/startup/default.store"), &error);
             },
             .delegate = delegateDependencies(),
+            .installSettingsHooks = std::move(installSettingsHooks),
         });
     }
 };
@@ -89,4 +92,35 @@ TEST_F(StartupTest, TheFirstAppearanceShowsTheOverlayAtItsPosition)
     EXPECT_TRUE(app->appDelegate().mainWindow()->isVisible());
     app->contentDidAppear(); // later appearances leave the overlay where it is
     EXPECT_TRUE(overlay.take().isEmpty());
+}
+
+TEST_F(StartupTest, TheSettingsPagesHooksRegisterAgainAndRebuildOnlyAnExistingStatusItem)
+{
+    std::optional<VorlinApp::SettingsHooks> hooks;
+    const auto app = start([&](VorlinApp::SettingsHooks installed) { hooks = std::move(installed); });
+    ASSERT_TRUE(hooks) << "handed over at start-up";
+    hooks->rebuildStatusMenu(); // before the delayed set-up: no status item is made for the page
+    EXPECT_EQ(coordinator().statusItem(), nullptr);
+    EXPECT_EQ(coordinator().currentStatusMenu(), nullptr);
+
+    scheduler.advance(1s);
+    ASSERT_NE(coordinator().currentStatusMenu(), nullptr);
+    settings().setString("/vorlin/hotkey/start", "left_option");
+    stack().registry.unregisterAll(); // as the page does first
+    hooks->registerShortcuts();
+    EXPECT_EQ(stack().registry.shortcuts().size(), 2);
+    EXPECT_TRUE(log().contains("开始注册一般模式热键...:3"));
+
+    const QMenu* before = coordinator().currentStatusMenu();
+    hooks->rebuildStatusMenu();
+    const QMenu* after = coordinator().currentStatusMenu();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    const QAction* leftOption = nullptr;
+    for (const QAction* row : after->findChildren<QAction*>()) {
+        if (row->data() == QStringLiteral("left_option"))
+            leftOption = row;
+    }
+    ASSERT_NE(leftOption, nullptr);
+    EXPECT_TRUE(leftOption->isChecked()) << "the rebuilt menu shows the page's choice";
 }
