@@ -26,11 +26,6 @@ void StatusItem::setImage(const QIcon& image)
     m_icon->show();
 }
 
-void StatusItem::setToolTip(const QString& text)
-{
-    m_icon->setToolTip(text);
-}
-
 void StatusItem::setAction(std::function<void()> action)
 {
     m_action = std::move(action);

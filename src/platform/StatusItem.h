@@ -25,7 +25,6 @@ public:
     static bool isHostAvailable();
 
     void setImage(const QIcon& image);
-    void setToolTip(const QString& text);
     // Runs on a left click.
     void setAction(std::function<void()> action);
     // The context menu; not owned (it must outlive the attachment), none detaches.
