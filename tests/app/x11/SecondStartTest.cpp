@@ -71,6 +71,8 @@ QProcessEnvironment privateEnvironment(const QString& home)
     environment.insert("XDG_CACHE_HOME", home + "/.cache");
     environment.insert("XDG_RUNTIME_DIR", home + "/runtime");
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    // The recording-history page's web view refuses to start as root inside its sandbox.
+    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return environment;
 }
 
