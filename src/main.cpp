@@ -9,6 +9,7 @@
 #include "qml/UiModule.h"
 #include "services/ToastPresenter.h"
 #include "ui/FloatingWindowController.h"
+#include "ui/SettingsDependencies.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -47,7 +48,13 @@ int main(int argc, char* argv[])
     // Until the main window's pages exist, the main window shows the real-time test page.
     MainWindowHost::setContentFactory([] { return std::unique_ptr<QWindow>(RealtimeTestWindow::create()); });
 
-    VorlinApp vorlin(VorlinApp::Dependencies::standard());
+    VorlinApp::Dependencies shell = VorlinApp::Dependencies::standard();
+    // The settings page registers the hot keys again and rebuilds the status menu through the shell.
+    shell.installSettingsHooks = [](VorlinApp::SettingsHooks hooks) {
+        SettingsDependencies::installShell({.registerShortcuts = std::move(hooks.registerShortcuts),
+                                            .rebuildStatusMenu = std::move(hooks.rebuildStatusMenu)});
+    };
+    VorlinApp vorlin(std::move(shell));
     QObject::connect(&instance, &SingleInstance::activationRequested, &vorlin,
                      [&vorlin] { vorlin.appDelegate().openMainWindow(); });
     vorlin.launch();
