@@ -39,10 +39,11 @@ public:
     // Every data target of the clipboard's owner with its answer, in the owner's order; empty
     // when nobody owns it. Side-effect and meta targets (TARGETS, MULTIPLE, TIMESTAMP,
     // SAVE_TARGETS, DELETE, INSERT_SELECTION, INSERT_PROPERTY) are left out, and so is a target
-    // that gives no answer within 1 s. At most 3 s and 64 MiB in all.
+    // that gives no answer within 1 s. At most 3 s and 64 MiB in all. A copy in this process's own
+    // windows is read from Qt directly when called on the main thread (QtClipboardContent).
     virtual Snapshot snapshot() = 0;
     // The owner's text, as UTF8_STRING, else as STRING (Latin-1); nothing when it offers neither
-    // within the time-out.
+    // within the time-out. Our own Qt clipboard's text as snapshot() reads it.
     virtual std::optional<QString> string(std::chrono::milliseconds timeout) = 0;
     // Takes the clipboard with the text as UTF8_STRING, "text/plain;charset=utf-8", TEXT and, for
     // Latin-1 text, STRING. True once we own it (within 2 s).

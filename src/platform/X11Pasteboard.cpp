@@ -1,5 +1,6 @@
 #include "X11Pasteboard.h"
 
+#include "platform/QtClipboardContent.h"
 #include "platform/X11ClipboardOwner.h"
 #include "platform/X11SelectionReader.h"
 
@@ -28,8 +29,9 @@ bool isLatin1(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; });
 }
 
-// What a text is offered as.
-Pasteboard::Snapshot itemsForString(const QString& text)
+} // namespace
+
+Pasteboard::Snapshot X11Pasteboard::itemsForString(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     Pasteboard::Snapshot items{
@@ -41,8 +43,6 @@ Pasteboard::Snapshot itemsForString(const QString& text)
         items.append({.target = "STRING", .type = "STRING", .data = text.toLatin1()});
     return items;
 }
-
-} // namespace
 
 Pasteboard& Pasteboard::general()
 {
@@ -60,8 +60,11 @@ X11Pasteboard::~X11Pasteboard() = default;
 Pasteboard::Snapshot X11Pasteboard::snapshot()
 {
     X11SelectionReader reader;
-    if (!reader.hasOwner())
+    const unsigned long owner = reader.owner();
+    if (owner == 0)
         return {};
+    if (QtClipboardContent::ownsWindow(owner)) // it would answer only after we return
+        return QtClipboardContent::snapshot();
     const Clock::time_point end = Clock::now() + kSnapshotTimeout;
     const std::optional<QList<QByteArray>> targets = reader.targets(std::min(end, Clock::now() + kTargetTimeout));
     Snapshot items;
@@ -84,6 +87,8 @@ Pasteboard::Snapshot X11Pasteboard::snapshot()
 std::optional<QString> X11Pasteboard::string(std::chrono::milliseconds timeout)
 {
     X11SelectionReader reader;
+    if (QtClipboardContent::ownsWindow(reader.owner()))
+        return QtClipboardContent::text();
     const Clock::time_point deadline = Clock::now() + timeout;
     if (const std::optional<Item> utf8 = reader.convert("UTF8_STRING", deadline, kSnapshotBytes))
         return QString::fromUtf8(utf8->data);

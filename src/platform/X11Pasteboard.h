@@ -22,6 +22,9 @@ public:
     Activity activity() override;
     Activity waitForActivity(const Activity& seen, Clock::time_point deadline) override;
 
+    // What a text is offered as.
+    static Snapshot itemsForString(const QString& text);
+
 private:
     std::unique_ptr<X11ClipboardOwner> m_owner;
 };

@@ -57,9 +57,9 @@ X11SelectionReader::~X11SelectionReader()
     XCloseDisplay(m_display);
 }
 
-bool X11SelectionReader::hasOwner()
+unsigned long X11SelectionReader::owner()
 {
-    return m_display && XGetSelectionOwner(m_display, m_selection) != None;
+    return m_display ? XGetSelectionOwner(m_display, m_selection) : None;
 }
 
 std::optional<QList<QByteArray>> X11SelectionReader::targets(Clock::time_point deadline)

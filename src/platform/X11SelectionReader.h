@@ -20,7 +20,9 @@ public:
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
     bool isConnected() const { return m_display != nullptr; }
-    bool hasOwner();
+    bool hasOwner() { return owner() != 0; }
+    // The selection owner's window; 0 for none.
+    unsigned long owner();
     // The target names the owner lists; nothing when it does not answer.
     std::optional<QList<QByteArray>> targets(Pasteboard::Clock::time_point deadline);
     // The owner's answer for the target; nothing when it refuses, does not answer in time or

@@ -4,13 +4,17 @@
 #include "textinput/x11/TextInputX11Fixture.h"
 #include "util/SettingsManager.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace {
@@ -84,6 +88,29 @@ TEST_F(TextInputX11Test, BothToolkitsTakeThePasteAndTheClipboardComesBackByteFor
         m_pasteboard = std::make_unique<X11Pasteboard>(); // the next target starts from its own clipboard
         m_manager = std::make_unique<TextInputMgr>(managerOptions());
     }
+}
+
+TEST_F(TextInputX11Test, WhatThisProcessCopiedComesBackToo)
+{
+    // A copy in one of our own windows: Qt answers for it only from the main thread, which the paste blocks.
+    auto* copied = new QMimeData;
+    copied->setText(QStringLiteral("本程序里复制的"));
+    copied->setHtml(QStringLiteral("<b>本程序</b>"));
+    QGuiApplication::clipboard()->setMimeData(copied);
+    ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+    EXPECT_EQ(m_pasteboard->string(1s), QStringLiteral("本程序里复制的"));
+    TextTarget target(inaccessible(gtk(QString())));
+    ASSERT_TRUE(target.isReady());
+
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    EXPECT_TRUE(target.waitForText(kDictated)) << target.field().text.toStdString();
+    const Pasteboard::Snapshot after = std::async(std::launch::async, [] { return clipboardNow(); }).get(); // as another client
+    const auto data = [&after](const QByteArray& target) {
+        const auto found = std::find_if(after.cbegin(), after.cend(), [&](const Pasteboard::Item& i) { return i.target == target; });
+        return found == after.cend() ? std::nullopt : std::optional(found->data);
+    };
+    EXPECT_EQ(data("UTF8_STRING"), QStringLiteral("本程序里复制的").toUtf8());
+    EXPECT_EQ(data("text/html"), QStringLiteral("<b>本程序</b>").toUtf8());
 }
 
 TEST_F(TextInputX11Test, ATargetReadingLateGetsTheTextThenTheOldClipboardReturns)
