@@ -72,6 +72,7 @@ private:
                 X11SelectionReader reader;
                 if (const auto item = reader.convert("UTF8_STRING", Pasteboard::Clock::now() + 1s, 1 << 20))
                     saved = item->data;
+                asked = true; // before the answer, which lets the test go on
                 XSelectionEvent reply{.type = SelectionNotify, .display = m_display,
                                       .requestor = event.xselectionrequest.requestor,
                                       .selection = event.xselectionrequest.selection,
@@ -79,7 +80,6 @@ private:
                                       .time = event.xselectionrequest.time};
                 XSendEvent(m_display, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
                 XFlush(m_display);
-                asked = true;
             }
         }
     }
