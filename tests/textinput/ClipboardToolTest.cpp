@@ -116,10 +116,17 @@ protected:
         m_poster.onPost = [this, delay] {
             m_reader = std::thread([this, delay] {
                 std::this_thread::sleep_for(delay);
-                readAt = Clock::now();
+                m_readAt = Clock::now();
                 m_pasteboard.read();
             });
         };
+    }
+    // When the target read, once it has (a restore before that must not compare with no time).
+    Clock::time_point readAt()
+    {
+        if (m_reader.joinable())
+            m_reader.join();
+        return m_readAt;
     }
 
     FakeInputMonitor m_monitor;
@@ -127,7 +134,7 @@ protected:
     ScriptedPoster m_poster{m_monitor};
     ClipboardTool m_tool{m_pasteboard, m_poster};
     std::thread m_reader;
-    Clock::time_point readAt;
+    Clock::time_point m_readAt;
 };
 
 } // namespace
@@ -137,7 +144,7 @@ TEST_F(ClipboardToolTest, TheClipboardReturnsAfterTheTargetsLateRead)
     readAfter(400ms);
     EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
     ASSERT_TRUE(m_pasteboard.restoredAt);
-    EXPECT_GE(*m_pasteboard.restoredAt, readAt + 150ms);
+    EXPECT_GE(*m_pasteboard.restoredAt, readAt() + 150ms);
     EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
 }
 
