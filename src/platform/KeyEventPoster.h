@@ -58,8 +58,8 @@ public:
 
     // Whether modifiers other than those of allowedFlags (InputMonitor's ShiftFlag and
     // ControlFlag) are in effect on the server now, held or latched; the locks (Caps Lock, Num
-    // Lock) do not count. Nothing without a display.
-    std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
+    // Lock) do not count. Nothing without a display. Virtual for tests of the callers' waits.
+    virtual std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
     // Releases, as one post, every modifier key the server holds down whose flag is not in
     // keptFlags. The server ignores the release of a key that XTest did not press.
     std::optional<Error> releaseModifiers(quint32 keptFlags);

@@ -79,31 +79,31 @@ bool ClipboardTool::inputText(const QString& text, Chords chords)
         restorePasteboard(snapshot);
         return false;
     }
-    const Clock::time_point pasteStarted = Clock::now();
-    if (!simulatePaste(chords)) {
+    const std::optional<Clock::time_point> pasteSent = sendPaste(chords);
+    if (!pasteSent) {
         const Pasteboard::Activity after = m_pasteboard.activity();
         if (after.generation == ours.generation && after.owned)
             restorePasteboard(snapshot);
         return false;
     }
-    if (waitUntilRead(ours, pasteStarted))
+    if (waitUntilRead(ours, *pasteSent))
         restorePasteboard(snapshot);
     VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文本"));
     return true;
 }
 
-bool ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_point pasteStarted)
+bool ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_point pasteSent)
 {
     const bool enhanced = SettingsManager::defaults().string(QLatin1String(EnhancementKey)) == QLatin1String("true");
     const Clock::time_point earliest = Clock::now() + (enhanced ? kEnhancedRestoreWait : kRestoreWait);
-    const Clock::time_point latest = pasteStarted + kLongestPasteWait;
+    const Clock::time_point latest = pasteSent + kLongestPasteWait;
     Pasteboard::Activity now = m_pasteboard.activity();
     for (;;) {
         if (now.generation != ours.generation || !now.owned)
             return false;
-        const bool read = now.lastServed && *now.lastServed >= pasteStarted;
+        const bool read = now.lastServed && *now.lastServed >= pasteSent;
         const Clock::time_point due =
-            std::min(latest, std::max(earliest, read ? *now.lastServed + kAfterLastRequest : pasteStarted + kUnreadPaste));
+            std::min(latest, std::max(earliest, read ? *now.lastServed + kAfterLastRequest : pasteSent + kUnreadPaste));
         if (Clock::now() >= due)
             return true;
         now = m_pasteboard.waitForActivity(now, due);
@@ -112,14 +112,20 @@ bool ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_
 
 bool ClipboardTool::simulatePaste(Chords chords)
 {
+    return sendPaste(chords).has_value();
+}
+
+std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords)
+{
     const Clock::time_point giveUp = Clock::now() + kModifierWait;
     while (m_poster.hasModifiersBeyond(chordFlags(chords)).value_or(false) && Clock::now() < giveUp)
         std::this_thread::sleep_for(kModifierPoll);
+    const Clock::time_point sent = Clock::now();
     if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, XK_v, kKeyPause))) {
         VLOG_INFO(QStringLiteral("无法发送粘贴按键: ") + error->description);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return sent;
 }
 
 bool ClipboardTool::sendCopy(Chords chords)

@@ -48,10 +48,13 @@ public:
     static constexpr const char* EnhancementKey = "/vorlin/textinput/claude_code_enhancement";
 
 private:
+    // simulatePaste(): when the keys went out, after the wait for other modifiers.
+    std::optional<Pasteboard::Clock::time_point> sendPaste(Chords chords);
     // Waits until the target has read our text: not before the wait the setting asks for, then
-    // until 150 ms after the last request our content answered since pasteStarted, or 1.5 s after
-    // the paste without any. False when our text left the clipboard meanwhile.
-    bool waitUntilRead(const Pasteboard::Activity& ours, Pasteboard::Clock::time_point pasteStarted);
+    // until 150 ms after the last request our content answered since the keys went out (a
+    // clipboard manager's read before them is not the target's), or 1.5 s after them without any.
+    // False when our text left the clipboard meanwhile.
+    bool waitUntilRead(const Pasteboard::Activity& ours, Pasteboard::Clock::time_point pasteSent);
     bool sendCopy(Chords chords);
 
     Pasteboard& m_pasteboard;

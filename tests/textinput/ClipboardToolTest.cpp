@@ -96,10 +96,12 @@ public:
             onPost();
         return failure;
     }
+    std::optional<bool> hasModifiersBeyond(quint32) override { return modifiersHeld ? modifiersHeld() : false; }
     QList<QList<KeyStroke>> posted;
     Clock::time_point postedAt;
     std::function<void()> onPost;
     std::optional<Error> failure;
+    std::function<bool()> modifiersHeld; // asked while the paste waits for the user's modifiers
 };
 
 class ClipboardToolTest : public ::testing::Test {
@@ -146,6 +148,26 @@ TEST_F(ClipboardToolTest, TheClipboardReturnsAfterTheTargetsLateRead)
     ASSERT_TRUE(m_pasteboard.restoredAt);
     EXPECT_GE(*m_pasteboard.restoredAt, readAt() + 150ms);
     EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+}
+
+TEST_F(ClipboardToolTest, AReadBeforeTheKeysWentOutIsNotTheTargets)
+{
+    // A clipboard manager reads our text while the user still holds a modifier; the target reads
+    // only some time after the keys.
+    const Clock::time_point start = Clock::now();
+    bool managerRead = false;
+    m_poster.modifiersHeld = [&] {
+        if (!managerRead && Clock::now() >= start + 100ms) {
+            managerRead = true;
+            m_pasteboard.read();
+        }
+        return Clock::now() < start + 300ms;
+    };
+    readAfter(300ms);
+    EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
+    ASSERT_TRUE(managerRead);
+    ASSERT_TRUE(m_pasteboard.restoredAt);
+    EXPECT_GE(*m_pasteboard.restoredAt, readAt() + 150ms);
 }
 
 TEST_F(ClipboardToolTest, WithTheEnhancementTheTextStaysASecondEvenWhenReadAtOnce)
