@@ -135,9 +135,10 @@ TEST_F(TextInputX11Test, AClientTakingTheClipboardMeanwhileKeepsIt)
     const Pasteboard::Snapshot third{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "third"}};
     X11ClipboardOwner thirdClient;
     std::atomic<bool> took = false;
+    // The owner is read before the paste starts: a thread started late would see our own window.
+    Display* display = XOpenDisplay(nullptr);
+    const Window user = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
     std::thread taker([&] {
-        Display* display = XOpenDisplay(nullptr);
-        const Window user = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
         if (waitForOwnerChange(display, user, 5s)) {
             std::this_thread::sleep_for(200ms); // the paste has gone out, the target not read yet
             took = thirdClient.own(third);
