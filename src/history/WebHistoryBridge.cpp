@@ -866,6 +866,8 @@ void WebHistoryBridge::handleNavigateToList()
         return;
     if (m_webView)
         m_webView->loadPage(AppPaths::resourceUrl(*page));
+    // The detail page is left: what is still on its way to it is dropped.
+    m_detailDelivery.reset();
     later(kListDelay, [this] { sendCombinedDataToWeb(); });
 }
 

@@ -150,6 +150,6 @@ private:
     bool m_hasMorePages = true;
     bool m_isLoadingHistory = false;
     int m_retryCount = 0;
-    // Which detail page is shown: a server detail meant for an earlier one is dropped.
+    // Which detail page is shown, none once back on the list: what is meant for another is dropped.
     std::shared_ptr<DetailDelivery> m_detailDelivery;
 };

@@ -325,12 +325,23 @@ TEST_F(WebHistoryActionsTest, NavigateToDetailLoadsThePageAndSendsTheBestDataAft
     ASSERT_EQ(detailsSent().size(), 1);
     EXPECT_EQ(detailsSent()[0].toObject()[u"id"_s], local.id);
 
+    // Back on the list page before the delay: neither the row nor the late detail follows it there.
+    m_view.scripts.clear();
+    m_printed.clear();
+    post(u"navigateToDetail"_s, withId(u"left"_s));
+    post(u"navigateToList"_s);
+    settle();
+    awaitPrinted(u"Got server detail for session: left"_s);
+    settle();
+    EXPECT_TRUE(detailsSent().isEmpty());
+    EXPECT_EQ(m_view.pushes().size(), 1) << "the list page still gets its data";
+
     // No such recording: the page still loads and hears null.
     m_view.scripts.clear();
     post(u"navigateToDetail"_s, withId(u"nobody"_s));
     settle();
     EXPECT_EQ(detailsSent(), QList<QJsonValue>{QJsonValue::Null});
-    EXPECT_EQ(m_view.loadedPages.size(), 6);
+    EXPECT_EQ(m_view.loadedPages.size(), 8);
 
     // Without the page nothing is loaded or sent.
     m_resources = {u"web/recording_history.html"_s};
@@ -338,7 +349,7 @@ TEST_F(WebHistoryActionsTest, NavigateToDetailLoadsThePageAndSendsTheBestDataAft
     post(u"navigateToDetail"_s, withId(local.id));
     settle();
     EXPECT_TRUE(bridgePrinted(u"ERROR: Cannot find recording_detail.html"_s));
-    EXPECT_EQ(m_view.loadedPages.size(), 6);
+    EXPECT_EQ(m_view.loadedPages.size(), 8);
     EXPECT_TRUE(m_view.scripts.isEmpty());
 }
 
