@@ -48,20 +48,34 @@ QString optionalNumber(const std::optional<T>& number)
     return number ? QString::number(*number) : QStringLiteral("nil");
 }
 
-// The record's fields by name, for the log.
+// The record's fields by name, for the log. Joined, not filled in: a field may hold "%1".
 QString describeUser(const User& user)
 {
     const QString urls = user.urls ? QLatin1Char('[') + user.urls->join(QStringLiteral(", ")) + QLatin1Char(']')
                                    : QStringLiteral("nil");
-    const QString invite = user.invite ? QStringLiteral("Invite(code: %1, totalInvites: %2)")
-                                             .arg(optionalText(user.invite->code), optionalNumber(user.invite->totalInvites))
+    const QString invite = user.invite ? QStringLiteral("Invite(code: ") + optionalText(user.invite->code)
+                                             + QStringLiteral(", totalInvites: ")
+                                             + optionalNumber(user.invite->totalInvites) + QLatin1Char(')')
                                        : QStringLiteral("nil");
-    return QStringLiteral("User(id: %1, firstName: %2, lastName: %3, nickname: %4, bio: %5, avatar: %6, phone: %7, "
-                          "email: %8, createdAt: %9, lastLogin: %10, urls: %11, generatewords_total: %12, invite: %13)")
-        .arg(optionalText(user.id), optionalText(user.firstName), optionalText(user.lastName), optionalText(user.nickname),
-             optionalText(user.bio), optionalText(user.avatar), optionalText(user.phone), optionalText(user.email),
-             optionalText(user.createdAt))
-        .arg(optionalText(user.lastLogin), urls, optionalNumber(user.generatewords_total), invite);
+    const std::pair<const char*, QString> fields[] = {
+        {"id", optionalText(user.id)},
+        {"firstName", optionalText(user.firstName)},
+        {"lastName", optionalText(user.lastName)},
+        {"nickname", optionalText(user.nickname)},
+        {"bio", optionalText(user.bio)},
+        {"avatar", optionalText(user.avatar)},
+        {"phone", optionalText(user.phone)},
+        {"email", optionalText(user.email)},
+        {"createdAt", optionalText(user.createdAt)},
+        {"lastLogin", optionalText(user.lastLogin)},
+        {"urls", urls},
+        {"generatewords_total", optionalNumber(user.generatewords_total)},
+        {"invite", invite},
+    };
+    QStringList parts;
+    for (const auto& [name, value] : fields)
+        parts.append(QLatin1String(name) + QStringLiteral(": ") + value);
+    return QStringLiteral("User(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 // After a login: the record, cached and announced on the main thread.
