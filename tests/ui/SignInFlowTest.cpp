@@ -73,7 +73,9 @@ TEST_F(SignInFlowTest, SigningInFillsTheDashboard)
     page.click("loginButton");
     ASSERT_TRUE(waitUntil([&] { return dashboard.wordsTotal() == 12000; }));
     page.settle();
-    EXPECT_TRUE(page.items("phoneField").isEmpty() || !page.isVisible("phoneField")) << "the sheet closed";
+    const QObject* sheet = page.root()->findChild<QObject*>(QStringLiteral("loginSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->property("opened").toBool()) << "the sheet closed";
     EXPECT_EQ(page.text("summaryTitle"), QStringLiteral("成章"));
     EXPECT_EQ(page.text("summarySubtitle"), QStringLiteral("距「成册」还差 18,000 字"));
     EXPECT_EQ(settings().string(UserManager::PhoneKey), QStringLiteral("13800138000"));
