@@ -135,6 +135,9 @@ void DashboardViewModel::finishRefresh(quint64 generation, const QString& token,
 {
     if (generation != m_refreshGeneration)
         return;
+    // The user signed out or in since: neither the record nor a refusal is the present login's.
+    if (UserManager::shared().token() != token)
+        return setRefreshing(false);
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (result.ok()) {
         UserManager::shared().setUserInfoV2(result.value());

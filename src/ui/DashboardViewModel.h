@@ -24,7 +24,8 @@
 // achievements without celebration. A refusal of the login (isAuthenticationRefusal) posts
 // "LogoutNotification" and that token is never sent again from this page; any other failure logs
 // and posts "NetworkErrorNotification". Without a stored token nothing is fetched. Only the
-// newest refresh counts: an older reply that arrives later is dropped.
+// newest refresh counts: an older reply that arrives later is dropped, and so is a reply for a
+// token that is no longer the stored one.
 //
 // Main thread only. A reply that arrives after the model is gone changes nothing.
 class DashboardViewModel : public QObject {

@@ -258,6 +258,38 @@ TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
     EXPECT_EQ(notifications.count(NotificationNames::NetworkError), 0);
 }
 
+TEST_F(DashboardViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
+{
+    // The page is off screen while the user signs out and another signs in; the old fetch answers
+    // afterwards, with the old user's record or with a refusal of the old token.
+    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 5s}));
+    NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
+    for (const QByteArray& body : {userReply(12000), QByteArray(R"({"code":401,"msg":"expired"})")}) {
+        SCOPED_TRACE(body.toStdString());
+        server().clearRequests();
+        settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+        UserManager::shared().setUserInfoV2(std::nullopt);
+        replyLater(server(), body, 300ms);
+        DashboardViewModel model(dependencies());
+        model.startRefresh();
+        waitForRequests(1);
+        settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
+        UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2"), .generatewords_total = 300});
+        waitForRefresh(model);
+        EXPECT_EQ(UserManager::shared().userInfoV2().value().id, QStringLiteral("u2"));
+        EXPECT_EQ(model.wordsTotal(), 0u);
+        EXPECT_EQ(notifications.count(NotificationNames::Logout), 0) << "the new login stays";
+        EXPECT_EQ(notifications.count(NotificationNames::NetworkError), 0);
+
+        // The new login is fetched as usual.
+        replyWith(userReply(300));
+        model.startRefresh();
+        waitForRefresh(model);
+        EXPECT_EQ(server().requests(kUserPath).value(1).header("Authorization"), QByteArray("Bearer tok-2"));
+        EXPECT_EQ(model.wordsTotal(), 300u);
+    }
+}
+
 TEST_F(DashboardViewModelTest, ObserversExistOnlyWhileThePageIsShown)
 {
     replyWith(userReply(1200));
