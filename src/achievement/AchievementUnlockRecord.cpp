@@ -1,9 +1,7 @@
 #include "AchievementUnlockRecord.h"
 
-#include "achievement/JsonNumberLiterals.h"
+#include "platform/JsonNode.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -42,13 +40,19 @@ std::optional<quint64> wordCount(const QByteArray& literal)
     return ok ? std::optional<quint64>(count) : std::nullopt;
 }
 
-Result<AchievementUnlockRecord> decodeRecord(const QJsonValue& element, const QHash<QString, QByteArray>& numbers,
-                                            qsizetype index)
+// A number member's text as written: the document keeps neither 2^64 − 1 nor a moment's digits.
+QByteArray numberText(const JsonNode& element, const QString& key)
+{
+    const std::optional<JsonNode> member = element.member(key);
+    return member && member->value.isDouble() ? member->text.toByteArray() : QByteArray();
+}
+
+Result<AchievementUnlockRecord> decodeRecord(const JsonNode& element, qsizetype index)
 {
     const QString where = QStringLiteral("第 %1 条记录").arg(index + 1);
-    if (!element.isObject())
+    if (!element.value.isObject())
         return decodingError(where + QStringLiteral("不是对象"));
-    const QJsonObject object = element.toObject();
+    const QJsonObject object = element.value.toObject();
     for (const QString& key : {kLevel, kUnlockedAt, kTotalWords}) {
         if (!object.contains(key) || object.value(key).isNull())
             return decodingError(QStringLiteral("%1缺少 \"%2\"").arg(where, key));
@@ -60,13 +64,12 @@ Result<AchievementUnlockRecord> decodeRecord(const QJsonValue& element, const QH
         return decodingError(QStringLiteral("%1的 \"level\" 不是已知的等级").arg(where));
     record.level = *decodedLevel;
 
-    const auto moment = object.value(kUnlockedAt).isDouble() ? UnlockMoment::fromJsonNumber(numbers.value(kUnlockedAt))
-                                                             : std::nullopt;
+    const auto moment = UnlockMoment::fromJsonNumber(numberText(element, kUnlockedAt));
     if (!moment)
         return decodingError(QStringLiteral("%1的 \"unlockedAt\" 不是数字").arg(where));
     record.unlockedAt = *moment;
 
-    const auto total = object.value(kTotalWords).isDouble() ? wordCount(numbers.value(kTotalWords)) : std::nullopt;
+    const auto total = wordCount(numberText(element, kTotalWords));
     if (!total)
         return decodingError(QStringLiteral("%1的 \"totalWords\" 不是 0 到 2^64 − 1 之间的整数").arg(where));
     record.totalWords = *total;
@@ -91,18 +94,15 @@ Result<QByteArray> AchievementUnlockRecord::encodeList(const QList<AchievementUn
 Result<QList<AchievementUnlockRecord>> AchievementUnlockRecord::decodeList(const QByteArray& data)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    const std::optional<JsonNode> document = JsonNode::parse(data, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return decodingError(parseError.errorString());
-    if (!document.isArray())
+    if (!document || !document->value.isArray())
         return decodingError(QStringLiteral("需要一个数组"));
-    const QJsonArray array = document.array();
-    const auto numbers = jsonNumberLiteralsOfArrayElements(data);
-    if (!numbers || numbers->size() != array.size())
-        return decodingError(QStringLiteral("数组无法逐项读取"));
+    const QList<JsonNode> elements = document->elements();
     QList<AchievementUnlockRecord> records;
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        auto record = decodeRecord(array.at(i), numbers->at(i), i);
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        auto record = decodeRecord(elements.at(i), i);
         if (!record.ok())
             return record.error();
         records.append(record.value());
