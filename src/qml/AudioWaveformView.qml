@@ -9,11 +9,6 @@ Item {
 
     required property QtObject viewModel
 
-    // The bars' spring: response 0.4 s and damping fraction 0.3, i.e. ω = 2π / 0.4 s and ζ = 0.3.
-    // SpringAnimation steps its velocity every 16 ms by spring × distance − damping × velocity,
-    // so its constants are ω² and 2ζω times that step.
-    readonly property real omega: 2 * Math.PI / 0.4
-    readonly property real springStep: 0.016
     property real hue: 0
 
     function shown() {
@@ -78,9 +73,9 @@ Item {
                         }
 
                         Behavior on height {
-                            SpringAnimation {
-                                spring: waveform.omega * waveform.omega * waveform.springStep
-                                damping: 2 * 0.3 * waveform.omega * waveform.springStep
+                            Spring {
+                                response: 0.4
+                                dampingFraction: 0.3
                             }
                         }
                     }
