@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The onboarding's accessibility page: while the permission is missing, how to turn on the
+// desktop's accessibility support and the button that does it; once granted, the success mark
+// and the button that goes on. `hasPermission` is the flow's; the page only reads it.
+ColumnLayout {
+    id: page
+
+    property bool hasPermission: false
+    signal continueRequested()
+    signal openSettingsRequested()
+
+    spacing: 30
+
+    PermissionPageTitle {
+        objectName: "pageTitle"
+        text: "辅助功能权限"
+    }
+    PermissionGrantedMark {
+        objectName: "grantedState"
+        Layout.alignment: Qt.AlignHCenter
+        visible: page.hasPermission
+        onContinueRequested: page.continueRequested()
+    }
+    ColumnLayout {
+        objectName: "instructionState"
+        Layout.alignment: Qt.AlignHCenter
+        visible: !page.hasPermission
+        spacing: 30
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 20
+
+            Text {
+                objectName: "instructionHeading"
+                Layout.alignment: Qt.AlignHCenter
+                text: "请按照以下步骤授予权限"
+                textFormat: Text.PlainText
+                font.pixelSize: TextStyle.headline
+                font.weight: TextStyle.headlineWeight
+                color: Qt.rgba(1, 1, 1, 0.9)
+            }
+            OnboardingCard {
+                objectName: "stepsCard"
+                horizontalPadding: 60
+                verticalPadding: 20
+                spacing: 15
+
+                StepItem {
+                    objectName: "step1"
+                    number: 1
+                    text: "点击下方按钮开启系统的辅助技术支持"
+                }
+                StepItem {
+                    objectName: "step2"
+                    number: 2
+                    text: "如仍未生效，请在系统设置的辅助功能中开启辅助技术"
+                }
+                StepItem {
+                    objectName: "step3"
+                    number: 3
+                    text: "需要在 X11 桌面会话中使用"
+                }
+            }
+        }
+        OnboardingButton {
+            objectName: "openSettingsButton"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 220
+            text: "开启辅助功能"
+            symbol: "gearshape.fill"
+            symbolFirst: true
+            foreground: "white"
+            fill: Qt.rgba(1, 1, 1, 0.12)
+            outlined: true
+            onClicked: page.openSettingsRequested()
+        }
+        Text {
+            objectName: "autoDetectCaption"
+            Layout.alignment: Qt.AlignHCenter
+            text: "设置后会自动检测并继续"
+            textFormat: Text.PlainText
+            font.pixelSize: TextStyle.caption
+            color: Qt.rgba(1, 1, 1, 0.5)
+        }
+    }
+}

@@ -1,0 +1,11 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The title of the permission and restart pages.
+Text {
+    Layout.alignment: Qt.AlignHCenter
+    textFormat: Text.PlainText
+    font.pixelSize: 32
+    font.weight: Font.Bold
+    color: "white"
+}

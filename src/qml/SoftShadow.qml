@@ -1,0 +1,12 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// A black shadow of its source, drawn behind it: fill this on the source's frame and keep it
+// before the source. Without a graphics context (the software renderer) it draws nothing.
+DropShadow {
+    property real shadowOpacity: 0.2
+
+    transparentBorder: true
+    samples: 2 * Math.ceil(radius) + 1
+    color: Qt.rgba(0, 0, 0, shadowOpacity)
+}

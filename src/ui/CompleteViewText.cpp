@@ -1,0 +1,40 @@
+#include "CompleteViewText.h"
+
+#include "app/AnchorPoint.h"
+#include "platform/SettingsStore.h"
+#include "util/HotkeyDisplayHelper.h"
+
+namespace CompleteViewText {
+
+QString hotkeyLabel(const SettingsStore& settings)
+{
+    return HotkeyDisplayHelper::displayName(
+        settings.string(QStringLiteral("/vorlin/hotkey/start")).value_or(QStringLiteral("fn_shift")));
+}
+
+QString floatingWindowPositionText(const SettingsStore& settings)
+{
+    return positionLabel(
+        settings.string(QStringLiteral("/vorlin/floating_window/position")).value_or(QStringLiteral("bottom_center")));
+}
+
+QString positionLabel(const QString& position)
+{
+    switch (anchorPointForPosition(position)) {
+    case AnchorPoint::TopLeft:
+        return QStringLiteral("左上角");
+    case AnchorPoint::TopCenter:
+        return QStringLiteral("顶部中间");
+    case AnchorPoint::TopRight:
+        return QStringLiteral("右上角");
+    case AnchorPoint::BottomLeft:
+        return QStringLiteral("左下角");
+    case AnchorPoint::BottomRight:
+        return QStringLiteral("右下角");
+    case AnchorPoint::BottomCenter:
+        break;
+    }
+    return QStringLiteral("底部中间");
+}
+
+} // namespace CompleteViewText
