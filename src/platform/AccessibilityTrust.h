@@ -10,4 +10,9 @@ bool isProcessTrusted();
 bool isAccessibilityBusEnabled();
 bool hasSyntheticInput();
 
+// Turns the desktop's accessibility support on: sets IsEnabled on the session bus's
+// org.a11y.Bus, the switch its bus launcher keeps for the whole session. Returns whether the bus
+// took the call; the property may still read false where the launcher cannot keep it.
+bool enableAccessibilityBus();
+
 } // namespace AccessibilityTrust

@@ -224,6 +224,8 @@ void PageHarness::settle()
     QCoreApplication::processEvents();
     renderFrame();
     QCoreApplication::processEvents();
+    // Items that destroyed themselves go, as they would once the event loop runs again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool PageHarness::settleUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

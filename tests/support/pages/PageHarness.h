@@ -75,7 +75,8 @@ public:
     void type(const QByteArray& text);
 
     void resize(QSize windowSize);
-    // Lets bindings run and renders a frame, so layouts have placed their items.
+    // Lets bindings run and renders a frame, so layouts have placed their items; items destroyed
+    // meanwhile are gone.
     void settle();
     // Settles until the condition holds or the time-out passes; returns the condition.
     bool settleUntil(const std::function<bool()>& condition,

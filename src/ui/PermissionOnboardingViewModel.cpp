@@ -1,0 +1,271 @@
+#include "PermissionOnboardingViewModel.h"
+
+#include "platform/AccessibilityTrust.h"
+#include "platform/MicrophoneAccess.h"
+#include "services/PermissionManager.h"
+#include "ui/CompleteViewText.h"
+#include "ui/RepeatingTimer.h"
+#include "util/Logger.h"
+#include "util/SettingsManager.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QThreadPool>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollPeriod = 500ms;
+constexpr std::chrono::milliseconds kStepDelay = 500ms;
+constexpr std::chrono::milliseconds kTutorialDelay = 500ms;
+
+} // namespace
+
+PermissionOnboardingViewModel::Dependencies PermissionOnboardingViewModel::Dependencies::standard()
+{
+    return {
+        .checkAccessibility = &PermissionManager::checkAccessibilityPermission,
+        .isMicrophoneAuthorized =
+            [] { return MicrophoneAccess::system().authorizationStatus() == MicrophoneAccess::Authorized; },
+        .requestMicrophone = &PermissionManager::requestMicrophonePermission,
+        .openAccessibilitySettings = [] { AccessibilityTrust::enableAccessibilityBus(); },
+        .startProcess = [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments);
+        },
+        .exitProcess = [](int status) { QCoreApplication::exit(status); },
+        .showTutorial = [](bool) {},
+        .scheduleOnMain = &Dispatch::scheduleOnMain,
+        .runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
+    };
+}
+
+PermissionOnboardingViewModel::PermissionOnboardingViewModel(const QString& initialStep, QObject* parent)
+    : PermissionOnboardingViewModel(initialStep, Dependencies::standard(), parent)
+{
+}
+
+PermissionOnboardingViewModel::PermissionOnboardingViewModel(const QString& initialStep, Dependencies dependencies,
+                                                             QObject* parent)
+    : QObject(parent), m_initialStep(initialStep), m_dependencies(std::move(dependencies))
+{
+}
+
+PermissionOnboardingViewModel::~PermissionOnboardingViewModel()
+{
+    stopWatching();
+}
+
+void PermissionOnboardingViewModel::appear()
+{
+    checkPermissions();
+    if (m_initialStep == QLatin1String("accessibility"))
+        setStep(OnboardingStep::Accessibility, false);
+    else if (m_initialStep == QLatin1String("microphone"))
+        setStep(OnboardingStep::Microphone, false);
+}
+
+void PermissionOnboardingViewModel::checkPermissions(std::function<void()> then)
+{
+    if (then)
+        m_afterCheck.push_back(std::move(then));
+    if (m_readInFlight)
+        return;
+    m_readInFlight = true;
+    m_dependencies.runInBackground([self = QPointer(this), accessibility = m_dependencies.checkAccessibility,
+                                    microphone = m_dependencies.isMicrophoneAuthorized] {
+        const Reading reading{.accessibility = accessibility(), .microphone = microphone()};
+        Dispatch::mainAsync([self, reading] {
+            if (self)
+                self->applyReading(reading);
+        });
+    });
+}
+
+void PermissionOnboardingViewModel::applyReading(const Reading& reading)
+{
+    m_readInFlight = false;
+    setAccessibility(reading.accessibility);
+    setMicrophone(reading.microphone);
+    SettingsStore& settings = SettingsManager::defaults();
+    if (settings.boolean(WasAccessibilityJustSetKey)) {
+        m_wasAccessibilityJustSet = true;
+        settings.remove(WasAccessibilityJustSetKey);
+    }
+    for (const std::function<void()>& then : std::exchange(m_afterCheck, {}))
+        then();
+}
+
+void PermissionOnboardingViewModel::continueFromWelcome()
+{
+    checkPermissions([this] {
+        if (!m_hasAccessibilityPermission)
+            setStep(OnboardingStep::Accessibility, true);
+        else if (m_hasMicrophonePermission)
+            setStep(OnboardingStep::Complete, true);
+        else
+            setStep(OnboardingStep::Microphone, true);
+    });
+}
+
+void PermissionOnboardingViewModel::continueFromAccessibility()
+{
+    setStep(OnboardingStep::Microphone, true);
+}
+
+void PermissionOnboardingViewModel::continueFromMicrophone()
+{
+    setStep(m_wasAccessibilityJustSet ? OnboardingStep::Restart : OnboardingStep::Complete, true);
+}
+
+void PermissionOnboardingViewModel::openAccessibilitySettings()
+{
+    m_dependencies.openAccessibilitySettings();
+    m_accessibilityPoll = std::make_unique<RepeatingTimer>(m_dependencies.scheduleOnMain, kPollPeriod,
+                                                           [this] { pollAccessibilityPermission(); });
+}
+
+void PermissionOnboardingViewModel::pollAccessibilityPermission()
+{
+    if (m_readInFlight)
+        return;
+    m_readInFlight = true;
+    m_dependencies.runInBackground([self = QPointer(this), accessibility = m_dependencies.checkAccessibility] {
+        const bool trusted = accessibility();
+        Dispatch::mainAsync([self, trusted] {
+            if (self)
+                self->applyPolledTrust(trusted);
+        });
+    });
+}
+
+void PermissionOnboardingViewModel::applyPolledTrust(bool trusted)
+{
+    m_readInFlight = false;
+    // A read queued behind this one (an appear or a continue) still needs its own answer.
+    if (!m_afterCheck.empty()) {
+        std::vector<std::function<void()>> waiting = std::exchange(m_afterCheck, {});
+        for (std::function<void()>& then : waiting)
+            checkPermissions(std::move(then));
+    }
+    if (!m_accessibilityPoll || trusted == m_hasAccessibilityPermission)
+        return;
+    setAccessibility(trusted);
+    if (!trusted)
+        return;
+    m_accessibilityPoll.reset();
+    m_wasAccessibilityJustSet = true;
+    SettingsManager::set(SettingsStore::Value(true), WasAccessibilityJustSetKey);
+    afterHalfASecond([](PermissionOnboardingViewModel& model) { model.continueFromAccessibility(); });
+}
+
+void PermissionOnboardingViewModel::requestMicrophonePermission()
+{
+    // The request reads the sound server first, which may take a second.
+    m_dependencies.runInBackground([self = QPointer(this), request = m_dependencies.requestMicrophone] {
+        request([self](bool granted) {
+            Dispatch::mainAsync([self, granted] {
+                if (self)
+                    self->handleMicrophonePermissionResult(granted);
+            });
+        });
+    });
+}
+
+void PermissionOnboardingViewModel::handleMicrophonePermissionResult(bool granted)
+{
+    setMicrophone(granted);
+    if (granted)
+        afterHalfASecond([](PermissionOnboardingViewModel& model) { model.continueFromMicrophone(); });
+}
+
+void PermissionOnboardingViewModel::restartApp()
+{
+    // The flag first: the new process reads it as soon as it starts.
+    SettingsManager::set(SettingsStore::Value(true), NeedsRestartKey);
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!m_dependencies.startProcess(program, QCoreApplication::arguments().mid(1))) {
+        VLOG_ERROR(QStringLiteral("[Onboarding] 无法重新启动应用: ") + program);
+        return;
+    }
+    m_dependencies.exitProcess(0);
+}
+
+void PermissionOnboardingViewModel::completeOnboarding()
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    SettingsManager::set(SettingsStore::Value(true), OnboardingCompletedKey);
+    SettingsManager::set(std::nullopt, WasAccessibilityJustSetKey);
+    stopWatching();
+    // Due after the sheet and this model are gone.
+    m_dependencies.scheduleOnMain(kTutorialDelay, [showTutorial = m_dependencies.showTutorial] {
+        startTutorialIfFirstRun(showTutorial);
+    });
+    Q_EMIT dismissRequested();
+}
+
+void PermissionOnboardingViewModel::sheetClosed()
+{
+    stopWatching();
+}
+
+QString PermissionOnboardingViewModel::hotkeyLabel() const
+{
+    return CompleteViewText::hotkeyLabel(SettingsManager::defaults());
+}
+
+QString PermissionOnboardingViewModel::floatingWindowPositionText() const
+{
+    return CompleteViewText::floatingWindowPositionText(SettingsManager::defaults());
+}
+
+void PermissionOnboardingViewModel::startTutorialIfFirstRun(const std::function<void(bool)>& showTutorial)
+{
+    const SettingsStore& settings = SettingsManager::defaults();
+    if (!settings.boolean(QStringLiteral("/vorlin/tutorial/disabled"))
+        && settings.integer(QStringLiteral("/vorlin/tutorial/shown_count")) == 0)
+        showTutorial(true);
+}
+
+void PermissionOnboardingViewModel::setStep(OnboardingStep step, bool animated)
+{
+    if (m_currentStep == step)
+        return;
+    m_stepChangeAnimated = animated;
+    m_currentStep = step;
+    Q_EMIT currentStepChanged();
+}
+
+void PermissionOnboardingViewModel::setAccessibility(bool granted)
+{
+    if (m_hasAccessibilityPermission == granted)
+        return;
+    m_hasAccessibilityPermission = granted;
+    Q_EMIT hasAccessibilityPermissionChanged();
+}
+
+void PermissionOnboardingViewModel::setMicrophone(bool granted)
+{
+    if (m_hasMicrophonePermission == granted)
+        return;
+    m_hasMicrophonePermission = granted;
+    Q_EMIT hasMicrophonePermissionChanged();
+}
+
+void PermissionOnboardingViewModel::stopWatching()
+{
+    m_accessibilityPoll.reset();
+    for (const WorkItemPtr& step : std::exchange(m_pendingSteps, {}))
+        step->cancel();
+}
+
+void PermissionOnboardingViewModel::afterHalfASecond(std::function<void(PermissionOnboardingViewModel&)> block)
+{
+    m_pendingSteps.push_back(m_dependencies.scheduleOnMain(kStepDelay, [self = QPointer(this), block = std::move(block)] {
+        if (self)
+            block(*self);
+    }));
+}

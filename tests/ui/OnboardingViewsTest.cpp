@@ -1,0 +1,253 @@
+// The onboarding sheet and its pages offscreen over a fake view model, and the completion page's
+// labels from the settings.
+#include "FakeOnboardingViewModel.h"
+#include "support/SteppedAnimationDriver.h"
+#include "support/TemporarySettings.h"
+#include "support/pages/PageHarness.h"
+#include "ui/CompleteViewText.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The sheet over a window-sized backdrop, opened at once, closed when it asks.
+const QByteArray kSheet = R"(
+import QtQuick
+import Vorlin.Ui
+Rectangle {
+    id: window
+    required property QtObject model
+    color: "#404040"
+    property bool dismissed: false
+    Component.onCompleted: SystemSettingsPalette.forceDark = true
+    PermissionOnboardingView {
+        id: sheet
+        objectName: "onboardingSheet"
+        viewModel: window.model
+        visible: true
+        onDismissRequested: {
+            window.dismissed = true
+            close()
+        }
+    }
+}
+)";
+
+class OnboardingViewsTest : public ::testing::Test {
+protected:
+    // The sheet, once it has grown in.
+    QQuickItem* load()
+    {
+        QQuickItem* root = page.loadText(kSheet, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
+        settle();
+        return root;
+    }
+    void show(OnboardingStep step)
+    {
+        model.show(step);
+        settle();
+    }
+    void settle()
+    {
+        animations.advance(std::chrono::milliseconds(600));
+        page.settle();
+    }
+    bool shows(const char* objectName)
+    {
+        const QList<QQuickItem*> found = page.items(QString::fromLatin1(objectName));
+        return std::any_of(found.begin(), found.end(), [](QQuickItem* item) { return item->isVisible(); });
+    }
+
+    FakeOnboardingViewModel model;
+    SteppedAnimationDriver animations;
+    PageHarness page{QSize(800, 640)};
+};
+
+} // namespace
+
+TEST_F(OnboardingViewsTest, EveryStepShowsItsPageInBothStates)
+{
+    ASSERT_TRUE(load());
+    EXPECT_EQ(model.calls, QStringList({QStringLiteral("appear")}));
+    EXPECT_EQ(page.geometry("sheetBackground").size(), QSizeF(700, 550));
+
+    struct Row {
+        OnboardingStep step;
+        bool granted;
+        const char* screenshot;
+        QStringList texts;        // objectName=text
+        QStringList shown;        // visible
+        QStringList hidden;       // absent or hidden
+    };
+    const Row rows[] = {
+        {OnboardingStep::Welcome, false, "onboarding-welcome",
+         {"welcomeTitle=欢迎使用 澜笺输入法", "welcomeSubtitle=让语音成为您的输入方式",
+          "welcomeExplanation=为了让应用正常工作，我们需要设置一些必要的权限", "welcomeButton=开始设置"},
+         {"accessibilityItem", "microphoneItem"}, {}},
+        {OnboardingStep::Accessibility, false, "onboarding-accessibility",
+         {"pageTitle=辅助功能权限", "instructionHeading=请按照以下步骤授予权限",
+          "openSettingsButton=开启辅助功能", "autoDetectCaption=设置后会自动检测并继续"},
+         {"instructionState", "step1", "step2", "step3"}, {"grantedState"}},
+        {OnboardingStep::Accessibility, true, "onboarding-accessibility-granted",
+         {"pageTitle=辅助功能权限", "successText=权限已成功授予！", "continueButton=继续"},
+         {"grantedState"}, {"instructionState"}},
+        {OnboardingStep::Microphone, false, "onboarding-microphone",
+         {"pageTitle=所需权限", "requestHeading=我们需要麦克风权限来进行语音识别",
+          "requestHint=请连接麦克风后点击下方按钮重新检测", "requestButton=检测麦克风"},
+         {"requestState"}, {"grantedState"}},
+        {OnboardingStep::Microphone, true, "onboarding-microphone-granted",
+         {"pageTitle=所需权限", "successText=权限已成功授予！", "continueButton=继续"},
+         {"grantedState"}, {"requestState"}},
+        {OnboardingStep::Restart, false, "onboarding-restart",
+         {"pageTitle=需要重启应用", "noticeHeading=辅助功能权限已设置", "noticeText=重启应用后权限才能生效",
+          "restartButton=立即重启"},
+         {"noticeCard"}, {}},
+        {OnboardingStep::Complete, false, "onboarding-complete",
+         {"completeTitle=🎉 设置完成！", "completeSubtitle=所有权限已正确设置", "hotkeyBadgeText=Fn+Shift",
+          "positionText=底部中间", "usageStep1=点击任意输入框", "usageStep2=按住 Fn+Shift 开始说话",
+          "usageStep3=松开按键完成识别", "tip=💡 热键可在设置中随时修改"},
+         {"finishButton"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.screenshot);
+        model.setPermissions(row.granted, row.granted);
+        show(row.step);
+        for (const QString& pair : row.texts) {
+            const QString name = pair.section(QLatin1Char('='), 0, 0);
+            const QString expected = pair.section(QLatin1Char('='), 1);
+            EXPECT_EQ(page.text(name), expected) << name.toStdString();
+        }
+        for (const QString& name : row.shown)
+            EXPECT_TRUE(shows(name.toLatin1().constData())) << name.toStdString();
+        for (const QString& name : row.hidden)
+            EXPECT_FALSE(shows(name.toLatin1().constData())) << name.toStdString();
+        int titles = 0;
+        for (const char* title : {"pageTitle", "welcomeTitle", "completeTitle"}) {
+            for (QQuickItem* item : page.items(QString::fromLatin1(title)))
+                titles += item->isVisible() ? 1 : 0;
+        }
+        EXPECT_EQ(titles, 1) << "one page at a time";
+        page.screenshot(QString::fromLatin1(row.screenshot));
+    }
+}
+
+TEST_F(OnboardingViewsTest, ButtonsCallTheirActions)
+{
+    ASSERT_TRUE(load());
+    struct Press {
+        OnboardingStep step;
+        bool granted;
+        const char* button;
+        const char* call;
+    };
+    for (const Press press : {Press{OnboardingStep::Welcome, false, "welcomeButton", "continueFromWelcome"},
+                              Press{OnboardingStep::Accessibility, false, "openSettingsButton", "openAccessibilitySettings"},
+                              Press{OnboardingStep::Accessibility, true, "continueButton", "continueFromAccessibility"},
+                              Press{OnboardingStep::Microphone, false, "requestButton", "requestMicrophonePermission"},
+                              Press{OnboardingStep::Microphone, true, "continueButton", "continueFromMicrophone"},
+                              Press{OnboardingStep::Restart, false, "restartButton", "restartApp"},
+                              Press{OnboardingStep::Complete, false, "finishButton", "completeOnboarding"}}) {
+        SCOPED_TRACE(press.button);
+        model.setPermissions(press.granted, press.granted);
+        show(press.step);
+        model.calls.clear();
+        page.click(QString::fromLatin1(press.button));
+        EXPECT_EQ(model.calls, QStringList({QString::fromLatin1(press.call)}));
+    }
+}
+
+TEST_F(OnboardingViewsTest, TheSheetStaysUntilTheFlowIsDone)
+{
+    QQuickItem* root = load();
+    ASSERT_TRUE(root);
+    QTest::keyClick(page.window(), Qt::Key_Escape);
+    page.click("sheetBackground");
+    QTest::mouseClick(page.window(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    page.settle();
+    EXPECT_TRUE(page.isVisible("sheetBackground"));
+    EXPECT_FALSE(model.calls.contains(QStringLiteral("sheetClosed")));
+
+    Q_EMIT model.dismissRequested();
+    page.settle();
+    EXPECT_TRUE(root->property("dismissed").toBool());
+    EXPECT_TRUE(model.calls.contains(QStringLiteral("sheetClosed")));
+}
+
+TEST_F(OnboardingViewsTest, TheCompletionPageShowsTheLabelsItIsGiven)
+{
+    model.hotkey = QStringLiteral("Right Command");
+    model.position = QStringLiteral("右下角");
+    ASSERT_TRUE(load());
+    show(OnboardingStep::Complete);
+    EXPECT_EQ(page.text("hotkeyBadgeText"), QStringLiteral("Right Command"));
+    EXPECT_EQ(page.text("usageStep2"), QStringLiteral("按住 Right Command 开始说话"));
+    EXPECT_EQ(page.text("positionText"), QStringLiteral("右下角"));
+    const QRectF sheet = page.geometry("sheetBackground");
+    EXPECT_NEAR(page.geometry("finishButton").bottom(), sheet.bottom() - 30, 1) << "at the bottom edge";
+    EXPECT_EQ(page.geometry("finishButton").size(), QSizeF(180, 44));
+}
+
+TEST_F(OnboardingViewsTest, TheSheetLooksTheSameUnderALightAndADarkSystemPalette)
+{
+    ASSERT_TRUE(load());
+    show(OnboardingStep::Accessibility);
+    const QImage underLight = page.screenshot("onboarding-accessibility-light-system");
+    const QPalette original = QGuiApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QGuiApplication::setPalette(dark);
+    page.settle();
+    const QImage underDark = page.screenshot("onboarding-accessibility-dark-system");
+    QGuiApplication::setPalette(original);
+    EXPECT_EQ(underLight, underDark);
+}
+
+TEST(CompleteViewText, LabelsOfTheStoredHotKeyAndPosition)
+{
+    TemporarySettings settings;
+    SettingsStore& store = settings.store();
+    struct Hotkey {
+        std::optional<QString> stored;
+        std::optional<QString> middleTrigger;
+        QString label;
+    };
+    for (const Hotkey& c : {Hotkey{std::nullopt, std::nullopt, QStringLiteral("Fn+Shift")},
+                            Hotkey{QStringLiteral("right_command"), std::nullopt, QStringLiteral("Right Command")},
+                            Hotkey{QStringLiteral("hyper_key"), std::nullopt, QStringLiteral("hyper_key")},
+                            Hotkey{QStringLiteral("mouse_middle"), QStringLiteral("true"), QStringLiteral("Mouse Middle")},
+                            Hotkey{QStringLiteral("mouse_middle"), QStringLiteral("false"), QStringLiteral("Mouse Middle")}}) {
+        SCOPED_TRACE(c.stored.value_or(QStringLiteral("(none)")).toStdString());
+        store.set(QStringLiteral("/vorlin/hotkey/start"),
+                  c.stored ? std::optional<SettingsStore::Value>(*c.stored) : std::nullopt);
+        store.set(QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger"),
+                  c.middleTrigger ? std::optional<SettingsStore::Value>(*c.middleTrigger) : std::nullopt);
+        EXPECT_EQ(CompleteViewText::hotkeyLabel(store), c.label);
+    }
+
+    struct Position {
+        std::optional<QString> stored;
+        QString label;
+    };
+    for (const Position& c : {Position{std::nullopt, QStringLiteral("底部中间")},
+                              Position{QStringLiteral("top_left"), QStringLiteral("左上角")},
+                              Position{QStringLiteral("top_center"), QStringLiteral("顶部中间")},
+                              Position{QStringLiteral("top_right"), QStringLiteral("右上角")},
+                              Position{QStringLiteral("bottom_left"), QStringLiteral("左下角")},
+                              Position{QStringLiteral("bottom_center"), QStringLiteral("底部中间")},
+                              Position{QStringLiteral("bottom_right"), QStringLiteral("右下角")},
+                              Position{QString(), QStringLiteral("底部中间")},
+                              Position{QStringLiteral("Top_Center"), QStringLiteral("底部中间")},
+                              Position{QStringLiteral("top_right "), QStringLiteral("底部中间")}}) {
+        SCOPED_TRACE(c.stored.value_or(QStringLiteral("(none)")).toStdString());
+        store.set(QStringLiteral("/vorlin/floating_window/position"),
+                  c.stored ? std::optional<SettingsStore::Value>(*c.stored) : std::nullopt);
+        EXPECT_EQ(CompleteViewText::floatingWindowPositionText(store), c.label);
+    }
+}
