@@ -4,12 +4,14 @@
 #include "history/LongRecordingManager.h"
 #include "platform/SingleInstance.h"
 #include "qml/QuickOverlayWindows.h"
+#include "qml/QuickTutorialWindows.h"
 #include "qml/RealtimeTestWindow.h"
 #include "qml/RecordingHistoryWindow.h"
 #include "qml/UiModule.h"
 #include "services/ToastPresenter.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/SettingsDependencies.h"
+#include "ui/TutorialMVPManager.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -41,6 +43,7 @@ int main(int argc, char* argv[])
 
     FloatingWindowController::installWindows(std::make_unique<QuickOverlayWindows>());
     DictationOverlay::setProvider([] { return &FloatingWindowController::shared(); });
+    TutorialMVPManager::installWindows(std::make_unique<QuickTutorialWindows>());
     // The recorder's and the input devices' notices show on the overlay.
     ToastPresenter::setApplication(&FloatingWindowController::shared());
     LongRecordingOverlay::setProvider([] { return &FloatingWindowController::shared(); });

@@ -5,6 +5,7 @@
 #include "services/PermissionManager.h"
 #include "ui/CompleteViewText.h"
 #include "ui/RepeatingTimer.h"
+#include "ui/TutorialMVPManager.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -35,7 +36,7 @@ PermissionOnboardingViewModel::Dependencies PermissionOnboardingViewModel::Depen
             return QProcess::startDetached(program, arguments);
         },
         .exitProcess = [](int status) { QCoreApplication::exit(status); },
-        .showTutorial = [](bool) {},
+        .showTutorial = [](bool showNeverAgainButton) { TutorialMVPManager::shared().showTutorial(showNeverAgainButton); },
         .scheduleOnMain = &Dispatch::scheduleOnMain,
         .runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
     };

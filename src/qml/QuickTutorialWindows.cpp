@@ -1,0 +1,16 @@
+#include "qml/QuickTutorialWindows.h"
+
+#include "platform/Compositor.h"
+#include "qml/QuickTutorialWindow.h"
+#include "ui/OverlayCoordinates.h"
+
+QuickTutorialWindows::QuickTutorialWindows(std::function<bool()> isCompositing)
+    : m_isCompositing(isCompositing ? std::move(isCompositing) : &Compositor::isRunning)
+{
+}
+
+std::unique_ptr<TutorialWindow> QuickTutorialWindows::makeWindow(const QRectF& screenFrame, TutorialViewModel& view)
+{
+    const QRect screen = OverlayCoordinates::toQt(screenFrame, OverlayCoordinates::primaryBottom());
+    return std::make_unique<QuickTutorialWindow>(screen, view, m_isCompositing());
+}
