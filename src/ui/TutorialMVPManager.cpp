@@ -4,6 +4,7 @@
 #include "ui/QtOverlayScreens.h"
 #include "ui/TutorialWindows.h"
 #include "util/Console.h"
+#include "util/LogText.h"
 #include "util/SettingsManager.h"
 
 #include <QPointer>
@@ -14,11 +15,6 @@ std::unique_ptr<TutorialWindows>& installedWindows()
 {
     static std::unique_ptr<TutorialWindows> windows;
     return windows;
-}
-
-QString text(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 } // namespace
@@ -97,7 +93,7 @@ void TutorialMVPManager::showTutorial(bool showNeverAgainButton)
 void TutorialMVPManager::dismissTutorial(bool neverShowAgain)
 {
     const auto print = m_dependencies.print;
-    print(QStringLiteral("🔵 [Manager] dismissTutorial called, neverShowAgain: ") + text(neverShowAgain));
+    print(QStringLiteral("🔵 [Manager] dismissTutorial called, neverShowAgain: ") + LogText::boolean(neverShowAgain));
     if (neverShowAgain) {
         print(QStringLiteral("🔵 [Manager] Saving tutorial disabled setting..."));
         SettingsManager::set(SettingsStore::Value(true), DisabledKey);

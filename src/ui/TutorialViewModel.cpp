@@ -4,6 +4,7 @@
 #include "ui/TutorialGeometry.h"
 #include "util/Console.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/LogText.h"
 #include "util/SettingsManager.h"
 
 #include <QPointer>
@@ -15,11 +16,6 @@ namespace {
 
 // Without a screen the celebration rises over this much.
 const QSizeF kFallbackScreen(1000, 800);
-
-QString text(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString storedHotkeyLabel()
 {
@@ -120,7 +116,8 @@ void TutorialViewModel::schedulePhase(std::chrono::milliseconds at, int number, 
 {
     after(at, [number, name, effect = std::move(effect)](TutorialViewModel& model) {
         model.m_dependencies.print(
-            QStringLiteral("🟡 [Animation] Phase %1: %2, isDismissed: %3").arg(number).arg(name, text(model.m_isDismissed)));
+            QStringLiteral("🟡 [Animation] Phase %1: %2, isDismissed: %3")
+                .arg(QString::number(number), name, LogText::boolean(model.m_isDismissed)));
         if (model.m_isDismissed) {
             model.m_dependencies.print(QStringLiteral("🟡 [Animation] Phase %1 skipped - dismissed").arg(number));
             return;
