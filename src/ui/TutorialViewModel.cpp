@@ -50,11 +50,6 @@ TutorialViewModel::~TutorialViewModel()
         item->cancel();
 }
 
-QSizeF TutorialViewModel::viewSize() const
-{
-    return m_screenFrame ? m_screenFrame->size() : QSizeF();
-}
-
 QRectF TutorialViewModel::spotlightHole() const
 {
     return TutorialGeometry::spotlightHole(m_floatingWindowFrame);

@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QRectF>
-#include <QSizeF>
 #include <QVariantList>
 
 #include <functional>
@@ -36,7 +35,6 @@ class TutorialViewModel : public QObject {
     Q_PROPERTY(QString nextButtonTitle READ nextButtonTitle NOTIFY currentStepChanged)
     Q_PROPERTY(bool showNeverAgainButton READ showNeverAgainButton CONSTANT)
     Q_PROPERTY(QString hotkeyLabel READ hotkeyLabel CONSTANT)
-    Q_PROPERTY(QSizeF viewSize READ viewSize CONSTANT)
     Q_PROPERTY(QRectF floatingWindowFrame READ floatingWindowFrame NOTIFY floatingWindowFrameChanged)
     Q_PROPERTY(QRectF spotlightHole READ spotlightHole NOTIFY floatingWindowFrameChanged)
     Q_PROPERTY(bool hasSpotlightFrame READ hasSpotlightFrame NOTIFY floatingWindowFrameChanged)
@@ -48,7 +46,6 @@ class TutorialViewModel : public QObject {
     Q_PROPERTY(bool showCelebration READ showCelebration NOTIFY phaseChanged)
     Q_PROPERTY(bool celebrationButtonShown READ celebrationButtonShown NOTIFY phaseChanged)
     Q_PROPERTY(QVariantList particles READ particles NOTIFY particlesChanged)
-    Q_PROPERTY(bool isDismissed READ isDismissed NOTIFY phaseChanged)
 
 public:
     struct Dependencies {
@@ -79,7 +76,6 @@ public:
     // The learn step's hot key: the stored "/vorlin/hotkey/start" ("fn_shift" when absent) as
     // HotkeyDisplayHelper names it.
     QString hotkeyLabel() const { return m_hotkeyLabel; }
-    QSizeF viewSize() const;
     QRectF floatingWindowFrame() const { return m_floatingWindowFrame; }
     QRectF spotlightHole() const;
     // The overlay was found on start(); a frame of no size counts.
