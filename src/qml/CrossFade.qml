@@ -11,7 +11,6 @@ Item {
 
     component Slot: Item {
         id: slot
-        property int fade: 0
         property bool leaving: false
 
         anchors.fill: parent
@@ -19,14 +18,29 @@ Item {
         enabled: !leaving
         visible: !leaving || opacity > 0
 
-        Behavior on opacity {
-            enabled: slot.fade > 0
-            NumberAnimation {
-                duration: slot.fade
-                easing.type: Easing.InOutQuad
+        function fadeTo(value: real, ms: int): void {
+            fader.stop()
+            if (ms <= 0) {
+                opacity = value
+                settled()
+                return
             }
+            fader.to = value
+            fader.duration = ms
+            fader.start()
         }
-        onOpacityChanged: if (leaving && opacity === 0) destroy()
+        function settled(): void {
+            if (leaving)
+                destroy()
+        }
+
+        NumberAnimation {
+            id: fader
+            target: slot
+            property: "opacity"
+            easing.type: Easing.InOutQuad
+            onFinished: slot.settled()
+        }
     }
 
     Component {
@@ -36,19 +50,19 @@ Item {
 
     // The new item, or null (with a warning) when the component makes none.
     function show(component: Component, properties: var, fade: int): Item {
-        const slot = slotComponent.createObject(host, {fade: fade})
+        const slot = slotComponent.createObject(host)
         const item = component.createObject(slot, properties)
         if (!item) {
             console.warn("CrossFade: the component made no item: " + component.errorString())
             slot.destroy()
             return null
         }
+        item.anchors.fill = slot
         if (currentSlot) {
-            currentSlot.fade = fade
             currentSlot.leaving = true
-            currentSlot.opacity = 0
+            currentSlot.fadeTo(0, fade)
         }
-        slot.opacity = 1
+        slot.fadeTo(1, fade)
         currentSlot = slot
         currentItem = item
         return item

@@ -93,7 +93,6 @@ Popup {
         default property alias page: slot.data
         property bool fillsHeight: false
 
-        anchors.fill: parent
         spacing: 0
 
         Item {

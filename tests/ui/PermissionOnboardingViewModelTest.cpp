@@ -181,8 +181,9 @@ TEST_F(OnboardingTest, StepMachine)
         EXPECT_EQ(model->hasMicrophonePermission(), row.microphone);
         row.act(*this);
         EXPECT_STREQ(name(model->currentStep()), name(row.expected));
-        if (model->currentStep() != OnboardingStep::Welcome)
+        if (model->currentStep() != OnboardingStep::Welcome) {
             EXPECT_EQ(model->stepChangeAnimated(), row.animated);
+        }
         EXPECT_TRUE(fake.events.isEmpty()) << fake.events.join(", ").toStdString();
     }
 }

@@ -154,8 +154,9 @@ TEST_F(TutorialViewsTest, TheCardWalksThroughTheStepsWithItsDots)
         for (int dot = 0; dot < 3; ++dot)
             EXPECT_EQ(colour(QStringLiteral("dot%1").arg(dot).toLatin1().constData()) == blue, dot < rows[i].blueDots) << dot;
         EXPECT_EQ(page.isVisible("hotkeyBlock"), rows[i].hotkey);
-        if (rows[i].hotkey)
+        if (rows[i].hotkey) {
             EXPECT_EQ(page.text("hotkeyText"), QStringLiteral("Fn+Shift"));
+        }
         EXPECT_TRUE(page.isVisible("neverShowAgainButton"));
         page.screenshot(QStringLiteral("tutorial-step-%1").arg(i + 1));
         if (i < 2)
