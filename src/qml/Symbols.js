@@ -36,6 +36,7 @@ const names = [
     "externaldrive",
     "folder",
     "folder.fill",
+    "gauge",
     "gear",
     "gearshape.fill",
     "globe",

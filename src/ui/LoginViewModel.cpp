@@ -1,18 +1,19 @@
 #include "LoginViewModel.h"
 
 #include "api/AuthService.h"
+#include "api/UserDescription.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "ui/PropertyAssignment.h"
 #include "util/Console.h"
+#include "util/GraphemeClusters.h"
 #include "util/Logger.h"
 #include "util/NotificationNames.h"
 #include "util/SettingsManager.h"
 
 #include <QPointer>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -24,59 +25,6 @@ namespace {
 constexpr int kCountdownStartSeconds = 60;
 const QString kPhoneRuleMessage = QStringLiteral("请输入有效的11位手机号码");
 constexpr int kPhoneLength = 11;
-
-QStringList graphemeClusters(const QString& text)
-{
-    QStringList clusters;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() >= 0) {
-        clusters.append(text.mid(start, finder.position() - start));
-        start = finder.position();
-    }
-    return clusters;
-}
-
-QString optionalText(const std::optional<QString>& text)
-{
-    return text ? QLatin1Char('"') + *text + QLatin1Char('"') : QStringLiteral("nil");
-}
-
-template <typename T>
-QString optionalNumber(const std::optional<T>& number)
-{
-    return number ? QString::number(*number) : QStringLiteral("nil");
-}
-
-// The record's fields by name, for the log. Joined, not filled in: a field may hold "%1".
-QString describeUser(const User& user)
-{
-    const QString urls = user.urls ? QLatin1Char('[') + user.urls->join(QStringLiteral(", ")) + QLatin1Char(']')
-                                   : QStringLiteral("nil");
-    const QString invite = user.invite ? QStringLiteral("Invite(code: ") + optionalText(user.invite->code)
-                                             + QStringLiteral(", totalInvites: ")
-                                             + optionalNumber(user.invite->totalInvites) + QLatin1Char(')')
-                                       : QStringLiteral("nil");
-    const std::pair<const char*, QString> fields[] = {
-        {"id", optionalText(user.id)},
-        {"firstName", optionalText(user.firstName)},
-        {"lastName", optionalText(user.lastName)},
-        {"nickname", optionalText(user.nickname)},
-        {"bio", optionalText(user.bio)},
-        {"avatar", optionalText(user.avatar)},
-        {"phone", optionalText(user.phone)},
-        {"email", optionalText(user.email)},
-        {"createdAt", optionalText(user.createdAt)},
-        {"lastLogin", optionalText(user.lastLogin)},
-        {"urls", urls},
-        {"generatewords_total", optionalNumber(user.generatewords_total)},
-        {"invite", invite},
-    };
-    QStringList parts;
-    for (const auto& [name, value] : fields)
-        parts.append(QLatin1String(name) + QStringLiteral(": ") + value);
-    return QStringLiteral("User(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
 
 // After a login: the record, cached and announced on the main thread.
 void fetchUserAfterLogin()

@@ -1,0 +1,47 @@
+#include "ContentPages.h"
+
+#include "ui/DashboardViewModel.h"
+#include "ui/HotWordsViewModel.h"
+#include "ui/LoginViewModel.h"
+#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/TencentRealtimeTestViewModel.h"
+#include "ui/TextCorrectionViewModel.h"
+#include "ui/TutorialMVPManager.h"
+
+namespace ContentPages {
+
+std::optional<ContentViewModel::Page> page(MenuItem item)
+{
+    switch (item) {
+    case MenuItem::Dashboard:
+        return ContentViewModel::Page{QStringLiteral("DashboardView.qml"), [] {
+            DashboardViewModel::Dependencies dependencies = DashboardViewModel::Dependencies::standard();
+            dependencies.showTutorial = [](bool showNeverAgainButton) {
+                TutorialMVPManager::shared().showTutorial(showNeverAgainButton);
+            };
+            return new DashboardViewModel(std::move(dependencies));
+        }};
+    case MenuItem::TextCorrection:
+        return ContentViewModel::Page{QStringLiteral("TextCorrectionView.qml"), [] { return new TextCorrectionViewModel; }};
+    case MenuItem::Hotwords:
+        return ContentViewModel::Page{QStringLiteral("HotWordsView.qml"), [] { return new HotWordsViewModel; }};
+    case MenuItem::Testing:
+        return ContentViewModel::Page{QStringLiteral("TestingView.qml"), [] { return new TencentRealtimeTestViewModel; }};
+    case MenuItem::RecordingHistory:
+    case MenuItem::Settings:
+        break;
+    }
+    return std::nullopt;
+}
+
+ContentViewModel::Page loginSheet()
+{
+    return {QStringLiteral("LoginView.qml"), [] { return new LoginViewModel; }};
+}
+
+ContentViewModel::Page onboardingSheet()
+{
+    return {QStringLiteral("PermissionOnboardingView.qml"), [] { return new PermissionOnboardingViewModel; }};
+}
+
+} // namespace ContentPages

@@ -1,0 +1,272 @@
+#include "ContentViewModel.h"
+
+#include "api/APIClient.h"
+#include "api/AuthRequests.h"
+#include "api/AuthenticationRefusal.h"
+#include "api/UserDescription.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "services/UserManager.h"
+#include "ui/ContentPages.h"
+#include "ui/PhoneMask.h"
+#include "ui/PermissionOnboardingViewModel.h"
+#include "util/Logger.h"
+#include "util/NotificationNames.h"
+#include "util/SettingsManager.h"
+
+namespace {
+
+QString storedPhone()
+{
+    return SettingsManager::defaults().string(UserManager::PhoneKey).value_or(QString());
+}
+
+} // namespace
+
+ContentViewModel::Dependencies ContentViewModel::Dependencies::standard()
+{
+    return {
+        .page = &ContentPages::page,
+        .loginSheet = ContentPages::loginSheet(),
+        .onboardingSheet = ContentPages::onboardingSheet(),
+        .later = [](std::function<void()> block) { Dispatch::mainAsync(std::move(block)); },
+    };
+}
+
+ContentViewModel::ContentViewModel(QObject* parent) : ContentViewModel(Dependencies::standard(), parent) {}
+
+ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
+{
+    const QString phone = storedPhone();
+    if (!phone.isEmpty()) {
+        m_isLoggedIn = true;
+        m_userPhone = phone;
+    } else {
+        m_showLoginView = true;
+    }
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.observe(NotificationNames::Logout, this, [this](const QVariantMap&) { signOut(); });
+    center.observe(NotificationNames::NetworkError, this, [](const QVariantMap&) {
+        VLOG_INFO(QStringLiteral("收到网络错误通知"));
+    });
+    updateSheets();
+}
+
+ContentViewModel::~ContentViewModel() = default;
+
+QString ContentViewModel::pageSource() const
+{
+    const std::optional<Page> page = m_dependencies.page(m_selectedMenuItem);
+    return page ? page->source : QString();
+}
+
+QVariantList ContentViewModel::sidebarItems() const
+{
+    QVariantList items;
+    for (const MenuItem item : MenuItems::allCases()) {
+        items.append(QVariantMap{
+            {QStringLiteral("value"), QVariant::fromValue(item)},
+            {QStringLiteral("title"), MenuItems::rawValue(item)},
+            {QStringLiteral("symbol"), MenuItems::symbol(item)},
+        });
+    }
+    return items;
+}
+
+QString ContentViewModel::maskedUserPhone() const
+{
+    return maskedPhoneNumber(m_userPhone);
+}
+
+void ContentViewModel::appear()
+{
+    if (!m_hasAppeared) {
+        m_hasAppeared = true;
+        NotificationCenter::defaultCenter().observe(NotificationNames::SwitchToSettingsTab, this, [this](const QVariantMap&) {
+            VLOG_INFO(QStringLiteral("收到切换到设置Tab的通知"));
+            m_dependencies.later([self = QPointer(this)] {
+                if (self)
+                    self->select(MenuItem::Settings, false);
+            });
+        });
+    }
+    checkPermissionsOnLaunch();
+    if (m_isLoggedIn) {
+        const std::optional<QString> token = UserManager::shared().token();
+        if (!token || token->isEmpty())
+            setShowLoginView(true);
+    } else {
+        setShowLoginView(true);
+    }
+    if (m_isLoggedIn)
+        fetchUserInfo();
+}
+
+void ContentViewModel::checkPermissionsOnLaunch()
+{
+    if (m_hasCheckedPermissions)
+        return;
+    m_hasCheckedPermissions = true;
+    SettingsStore& settings = SettingsManager::defaults();
+    const bool completed = settings.boolean(PermissionOnboardingViewModel::OnboardingCompletedKey);
+    if (settings.boolean(PermissionOnboardingViewModel::NeedsRestartKey)) {
+        settings.remove(PermissionOnboardingViewModel::NeedsRestartKey);
+        m_showPermissionOnboarding = true;
+    } else if (!completed) {
+        m_showPermissionOnboarding = true;
+    }
+    updateSheets();
+}
+
+void ContentViewModel::fetchUserInfo()
+{
+    APIClient::shared()->send(MeV2APIRequest{}, [self = QPointer(this)](Result<APIResponse<User>> result) {
+        bool refused = false;
+        if (result.ok()) {
+            const Result<User> user = result.value().toResult();
+            if (user.ok()) {
+                VLOG_INFO(QStringLiteral("获取用户信息成功: ") + describeUser(user.value()));
+                Dispatch::mainAsync([record = user.value()] { UserManager::shared().setUserInfoV2(record); });
+                return;
+            }
+            refused = isAuthenticationRefusal(result.value());
+            VLOG_INFO(QStringLiteral("获取用户信息失败: ") + user.error().localizedDescription());
+        } else {
+            refused = isAuthenticationRefusal(result.error());
+            VLOG_INFO(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription());
+        }
+        if (refused) {
+            Dispatch::mainAsync([self] {
+                if (self)
+                    self->signOut();
+            });
+        }
+    });
+}
+
+void ContentViewModel::select(MenuItems::MenuItem item, bool animated)
+{
+    if (item == m_selectedMenuItem)
+        return;
+    m_selectedMenuItem = item;
+    m_selectionAnimated = animated;
+    Q_EMIT selectedMenuItemChanged();
+}
+
+QObject* ContentViewModel::makePageModel()
+{
+    const std::optional<Page> entry = m_dependencies.page(m_selectedMenuItem);
+    if (!entry || !entry->makeModel)
+        return nullptr;
+    QObject* model = entry->makeModel();
+    model->setParent(this);
+    return model;
+}
+
+void ContentViewModel::adoptPageModel(QObject* model, QObject* page)
+{
+    if (!model || model->parent() != this)
+        return;
+    if (page)
+        model->setParent(page);
+    else
+        delete model;
+}
+
+void ContentViewModel::toggleUserMenu(bool animated)
+{
+    setShowUserMenu(!m_showUserMenu, animated);
+}
+
+void ContentViewModel::closeUserMenu()
+{
+    setShowUserMenu(false, true);
+}
+
+void ContentViewModel::requestLogin()
+{
+    setShowLoginView(true);
+}
+
+void ContentViewModel::logout()
+{
+    UserManager::shared().logout();
+    setLogin(false, QString());
+    setShowUserMenu(false, false);
+}
+
+void ContentViewModel::dismissLoginSheet()
+{
+    if (!m_showLoginView)
+        return;
+    const QString phone = storedPhone();
+    if (!phone.isEmpty())
+        setLogin(true, phone);
+    setShowLoginView(false);
+}
+
+void ContentViewModel::dismissOnboardingSheet()
+{
+    if (!m_showPermissionOnboarding)
+        return;
+    m_showPermissionOnboarding = false;
+    updateSheets();
+}
+
+void ContentViewModel::signOut()
+{
+    setLogin(false, QString());
+    UserManager::shared().logout();
+    setShowLoginView(true);
+}
+
+void ContentViewModel::setLogin(bool loggedIn, const QString& phone)
+{
+    if (m_isLoggedIn == loggedIn && m_userPhone == phone)
+        return;
+    m_isLoggedIn = loggedIn;
+    m_userPhone = phone;
+    Q_EMIT loginChanged();
+}
+
+void ContentViewModel::setShowLoginView(bool show)
+{
+    if (m_showLoginView == show)
+        return;
+    m_showLoginView = show;
+    updateSheets();
+}
+
+void ContentViewModel::setShowUserMenu(bool show, bool animated)
+{
+    if (m_showUserMenu == show)
+        return;
+    m_showUserMenu = show;
+    m_userMenuAnimated = animated;
+    Q_EMIT showUserMenuChanged();
+}
+
+void ContentViewModel::updateSheets()
+{
+    // A sheet on its way out keeps its model until the next turn of the event loop.
+    if (m_loginSheet && !m_showLoginView) {
+        m_loginSheet->deleteLater();
+        m_loginSheet = nullptr;
+    }
+    if (m_onboardingSheet && !m_showPermissionOnboarding) {
+        m_onboardingSheet->deleteLater();
+        m_onboardingSheet = nullptr;
+    }
+    // The sheet on screen stays until it closes; the sign-in goes before the onboarding.
+    if (!m_loginSheet && !m_onboardingSheet) {
+        if (m_showLoginView) {
+            m_loginSheet = m_dependencies.loginSheet.makeModel();
+            m_loginSheet->setParent(this);
+        } else if (m_showPermissionOnboarding) {
+            m_onboardingSheet = m_dependencies.onboardingSheet.makeModel();
+            m_onboardingSheet->setParent(this);
+        }
+    }
+    Q_EMIT sheetsChanged();
+}
