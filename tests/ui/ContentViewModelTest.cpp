@@ -1,5 +1,6 @@
 // The main window's model on a temporary store against the fake API server: the login state, the
 // sheets, the user fetch, the notifications and the pages.
+#include "NamedObject.h"
 #include "platform/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
@@ -22,14 +23,6 @@ namespace {
 const QString kPhone = QStringLiteral("13800138000");
 const QString kToken = QStringLiteral("token-1");
 const QByteArray kUserReply = R"({"code":0,"data":{"id":"u1","phone":"13800138000","generate_words_total":42}})";
-
-// A sheet's or a page's model: a named object.
-QObject* named(const QString& name)
-{
-    auto* object = new QObject;
-    object->setObjectName(name);
-    return object;
-}
 
 class ContentViewModelTest : public ApiTestFixture {
 protected:

@@ -1,6 +1,7 @@
 // The main window's content offscreen with fake pages and sheets: the sidebar, the user card and
 // its menu, page switching and the sheets.
 #include "services/UserManager.h"
+#include "NamedObject.h"
 #include "support/ApiTestFixture.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/pages/PageHarness.h"
@@ -8,8 +9,6 @@
 #include "ui/PermissionOnboardingViewModel.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -67,13 +66,6 @@ Popup {
     background: Rectangle { objectName: "fakeSheet"; color: "#3a3a3c"; radius: 10 }
 }
 )";
-
-QObject* named(const QString& name)
-{
-    auto* object = new QObject;
-    object->setObjectName(name);
-    return object;
-}
 
 // The fake server answers the user fetch of each appearance.
 class ContentViewTest : public ApiTestFixture {
@@ -238,14 +230,6 @@ TEST_F(ContentViewTest, TheWindowLooksTheSameUnderALightAndADarkSystemPalette)
     signIn();
     ASSERT_TRUE(load());
     const QImage underLight = page.screenshot(QStringLiteral("main-window-light-system"));
-    const QPalette original = QGuiApplication::palette();
-    QPalette dark = original;
-    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    QGuiApplication::setPalette(dark);
-    page.settle();
-    const QImage underDark = page.screenshot(QStringLiteral("main-window-dark-system"));
-    QGuiApplication::setPalette(original);
-    EXPECT_EQ(underLight, underDark);
+    EXPECT_EQ(underLight, page.screenshotUnderDarkSystemPalette(QStringLiteral("main-window-dark-system")));
     EXPECT_LT(underLight.pixelColor(600, 600).lightness(), 80) << "dark";
 }

@@ -6,8 +6,6 @@
 #include "support/pages/PageHarness.h"
 #include "ui/CompleteViewText.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -198,15 +196,7 @@ TEST_F(OnboardingViewsTest, TheSheetLooksTheSameUnderALightAndADarkSystemPalette
     ASSERT_TRUE(load());
     show(OnboardingStep::Accessibility);
     const QImage underLight = page.screenshot("onboarding-accessibility-light-system");
-    const QPalette original = QGuiApplication::palette();
-    QPalette dark = original;
-    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    QGuiApplication::setPalette(dark);
-    page.settle();
-    const QImage underDark = page.screenshot("onboarding-accessibility-dark-system");
-    QGuiApplication::setPalette(original);
-    EXPECT_EQ(underLight, underDark);
+    EXPECT_EQ(underLight, page.screenshotUnderDarkSystemPalette("onboarding-accessibility-dark-system"));
 }
 
 TEST(CompleteViewText, LabelsOfTheStoredHotKeyAndPosition)

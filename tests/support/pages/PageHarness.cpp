@@ -4,7 +4,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QMutex>
+#include <QPalette>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -260,6 +262,19 @@ QImage PageHarness::screenshot(const QString& name)
     QDir().mkpath(folder);
     if (image.isNull() || !image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
         ADD_FAILURE() << "Could not write the screenshot " << name.toStdString();
+    return image;
+}
+
+QImage PageHarness::screenshotUnderDarkSystemPalette(const QString& name)
+{
+    const QPalette original = QGuiApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QGuiApplication::setPalette(dark);
+    const QImage image = screenshot(name);
+    QGuiApplication::setPalette(original);
+    settle();
     return image;
 }
 

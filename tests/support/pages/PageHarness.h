@@ -84,6 +84,9 @@ public:
 
     // Renders the window and writes it to <build>/screenshots/<name>.png; returns the image.
     QImage screenshot(const QString& name);
+    // The same under a dark system palette, which is then put back: a page that is always dark
+    // looks the same as under the light one.
+    QImage screenshotUnderDarkSystemPalette(const QString& name);
 
     // The warnings so far, which then no longer fail the test.
     QStringList takeWarnings();
