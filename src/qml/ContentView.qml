@@ -37,22 +37,17 @@ Item {
 
     // The selected page, with a new model that the page then owns.
     function showPage(fade: int): void {
-        const source = viewModel.pageSource
-        if (source.length === 0) {
-            pages.show(emptyPage, {}, fade)
-            return
-        }
-        const component = Qt.createComponent(Qt.resolvedUrl(source))
+        const component = Qt.createComponent(Qt.resolvedUrl(viewModel.pageSource))
         const model = viewModel.makePageModel()
         const page = pages.show(component, model ? {viewModel: model} : {}, fade)
         viewModel.adoptPageModel(model, page)
-        if (page && page.hasOwnProperty("selectedMenuItem"))
+        if (!page)
+            return
+        if (page.hasOwnProperty("selectedMenuItem"))
             page.selectedMenuItem = Qt.binding(() => root.viewModel.selectedMenuItem)
-    }
-
-    Component {
-        id: emptyPage
-        Item {}
+        // A page that presents the onboarding itself (the settings page).
+        if (page.hasOwnProperty("onboardingSource"))
+            page.onboardingSource = Qt.resolvedUrl(viewModel.onboardingViewSource)
     }
 
     SplitView {

@@ -1,41 +1,46 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vorlin.Ui
 
-// The permission onboarding sheet: the progress bar above the page of the current step, in the
-// dark scheme. A modal popup that never closes itself: when the onboarding is done it asks the
-// presenter through dismissRequested(). The launch sheet cannot be closed otherwise; a presenter
-// may add a close policy. All logic is in the view model (PermissionOnboardingViewModel).
-Popup {
-    id: sheet
+// The permission onboarding: the progress bar above the page of the current step, in the dark
+// scheme, 700 × 550. All logic is in the view model (PermissionOnboardingViewModel); when the
+// onboarding is done the view emits finished() and its presenter closes it.
+//
+// A presenter either gives its own model (the main window's sheet) or sets initialStep right
+// after loading the view (the settings page); the view then makes a model that opens at that
+// step. It starts on the turn after it is made, once the presenter has set it up.
+Item {
+    id: root
 
-    required property QtObject viewModel
-    signal dismissRequested()
+    property QtObject viewModel: null
+    property string initialStep: "welcome"
+    signal finished()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 700
-    height: 550
-    padding: 0
-    modal: true
-    closePolicy: Popup.NoAutoClose
+    implicitWidth: 700
+    implicitHeight: 550
 
-    onOpened: {
+    // The page grows in and fades in once, when the onboarding starts.
+    property bool contentShown: false
+
+    Component.onCompleted: Qt.callLater(root.start)
+    Component.onDestruction: if (viewModel) viewModel.sheetClosed()
+
+    function start(): void {
+        if (!viewModel)
+            viewModel = PermissionOnboardingModels.make(initialStep, root)
+        showStep(0)
         viewModel.appear()
         contentShown = true
     }
-    onClosed: viewModel.sheetClosed()
-
-    // The page grows in and fades in once, when the sheet is shown.
-    property bool contentShown: false
 
     Connections {
-        target: sheet.viewModel
+        target: root.viewModel
         function onDismissRequested() {
-            sheet.dismissRequested()
+            root.finished()
         }
         function onCurrentStepChanged() {
-            sheet.showStep(sheet.viewModel.stepChangeAnimated ? 300 : 0)
+            root.showStep(root.viewModel.stepChangeAnimated ? 300 : 0)
         }
     }
 
@@ -43,19 +48,11 @@ Popup {
         const steps = [welcomePage, accessibilityPage, microphonePage, restartPage, completePage]
         pages.show(steps[viewModel.currentStep], {}, fade)
     }
-    Component.onCompleted: showStep(0)
 
-    background: Rectangle {
-        objectName: "sheetBackground"
-        radius: 10
-        color: Qt.rgba(0.12, 0.12, 0.13, 0.97)
-        border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.1)
-        antialiasing: true
-    }
-
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
+        visible: root.viewModel !== null
 
         OnboardingProgressBar {
             objectName: "progressBar"
@@ -64,15 +61,15 @@ Popup {
             Layout.rightMargin: 40
             Layout.topMargin: 30
             Layout.bottomMargin: 20
-            currentStep: sheet.viewModel.currentStep
+            currentStep: root.viewModel ? root.viewModel.currentStep : 0
         }
         CrossFade {
             id: pages
             objectName: "pageArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            scale: sheet.contentShown ? 1 : 0.95
-            opacity: sheet.contentShown ? 1 : 0
+            scale: root.contentShown ? 1 : 0.95
+            opacity: root.contentShown ? 1 : 0
             Behavior on scale {
                 NumberAnimation {
                     duration: 500
@@ -116,7 +113,7 @@ Popup {
         CenteredPage {
             WelcomeView {
                 width: parent.width
-                onContinueRequested: sheet.viewModel.continueFromWelcome()
+                onContinueRequested: root.viewModel.continueFromWelcome()
             }
         }
     }
@@ -125,9 +122,9 @@ Popup {
         CenteredPage {
             AccessibilityPermissionView {
                 width: parent.width
-                hasPermission: sheet.viewModel.hasAccessibilityPermission
-                onContinueRequested: sheet.viewModel.continueFromAccessibility()
-                onOpenSettingsRequested: sheet.viewModel.openAccessibilitySettings()
+                hasPermission: root.viewModel.hasAccessibilityPermission
+                onContinueRequested: root.viewModel.continueFromAccessibility()
+                onOpenSettingsRequested: root.viewModel.openAccessibilitySettings()
             }
         }
     }
@@ -136,9 +133,9 @@ Popup {
         CenteredPage {
             MicrophonePermissionView {
                 width: parent.width
-                hasPermission: sheet.viewModel.hasMicrophonePermission
-                onContinueRequested: sheet.viewModel.continueFromMicrophone()
-                onRequestPermissionRequested: sheet.viewModel.requestMicrophonePermission()
+                hasPermission: root.viewModel.hasMicrophonePermission
+                onContinueRequested: root.viewModel.continueFromMicrophone()
+                onRequestPermissionRequested: root.viewModel.requestMicrophonePermission()
             }
         }
     }
@@ -147,7 +144,7 @@ Popup {
         CenteredPage {
             RestartView {
                 width: parent.width
-                onRestartRequested: sheet.viewModel.restartApp()
+                onRestartRequested: root.viewModel.restartApp()
             }
         }
     }
@@ -158,9 +155,9 @@ Popup {
             CompleteView {
                 width: parent.width
                 height: parent.height
-                hotkeyLabel: sheet.viewModel.hotkeyLabel()
-                positionLabel: sheet.viewModel.floatingWindowPositionText()
-                onFinishRequested: sheet.viewModel.completeOnboarding()
+                hotkeyLabel: root.viewModel.hotkeyLabel()
+                positionLabel: root.viewModel.floatingWindowPositionText()
+                onFinishRequested: root.viewModel.completeOnboarding()
             }
         }
     }

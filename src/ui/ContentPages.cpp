@@ -10,7 +10,7 @@
 
 namespace ContentPages {
 
-std::optional<ContentViewModel::Page> page(MenuItem item)
+ContentViewModel::Page page(MenuItem item)
 {
     switch (item) {
     case MenuItem::Dashboard:
@@ -31,7 +31,12 @@ std::optional<ContentViewModel::Page> page(MenuItem item)
     case MenuItem::Settings:
         break;
     }
-    return std::nullopt;
+    return placeholder();
+}
+
+ContentViewModel::Page placeholder()
+{
+    return {QStringLiteral("PagePlaceholder.qml"), {}};
 }
 
 ContentViewModel::Page loginSheet()
@@ -41,7 +46,12 @@ ContentViewModel::Page loginSheet()
 
 ContentViewModel::Page onboardingSheet()
 {
-    return {QStringLiteral("PermissionOnboardingView.qml"), [] { return new PermissionOnboardingViewModel; }};
+    return {QStringLiteral("PermissionOnboardingSheet.qml"), [] { return new PermissionOnboardingViewModel; }};
+}
+
+QString onboardingView()
+{
+    return QStringLiteral("PermissionOnboardingView.qml");
 }
 
 } // namespace ContentPages

@@ -7,10 +7,14 @@
 namespace ContentPages {
 
 // The dashboard (its help button opens the tutorial), the text-correction and hot-word editors,
-// the real-time test page; none for a page the program does not have yet.
-std::optional<ContentViewModel::Page> page(MenuItem item);
+// the real-time test page; the placeholder for a page the program does not have yet.
+ContentViewModel::Page page(MenuItem item);
+// An empty page without a model.
+ContentViewModel::Page placeholder();
 ContentViewModel::Page loginSheet();
-// The onboarding from its welcome step.
+// The onboarding's sheet, from its welcome step.
 ContentViewModel::Page onboardingSheet();
+// The onboarding alone, for a page that shows it in a sheet of its own (PermissionOnboardingView).
+QString onboardingView();
 
 } // namespace ContentPages

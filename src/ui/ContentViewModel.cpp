@@ -29,6 +29,7 @@ ContentViewModel::Dependencies ContentViewModel::Dependencies::standard()
         .page = &ContentPages::page,
         .loginSheet = ContentPages::loginSheet(),
         .onboardingSheet = ContentPages::onboardingSheet(),
+        .onboardingView = ContentPages::onboardingView(),
         .later = [](std::function<void()> block) { Dispatch::mainAsync(std::move(block)); },
     };
 }
@@ -57,8 +58,7 @@ ContentViewModel::~ContentViewModel() = default;
 
 QString ContentViewModel::pageSource() const
 {
-    const std::optional<Page> page = m_dependencies.page(m_selectedMenuItem);
-    return page ? page->source : QString();
+    return m_dependencies.page(m_selectedMenuItem).source;
 }
 
 QVariantList ContentViewModel::sidebarItems() const
@@ -156,10 +156,10 @@ void ContentViewModel::select(MenuItems::MenuItem item, bool animated)
 
 QObject* ContentViewModel::makePageModel()
 {
-    const std::optional<Page> entry = m_dependencies.page(m_selectedMenuItem);
-    if (!entry || !entry->makeModel)
+    const Page entry = m_dependencies.page(m_selectedMenuItem);
+    if (!entry.makeModel)
         return nullptr;
-    QObject* model = entry->makeModel();
+    QObject* model = entry.makeModel();
     model->setParent(this);
     return model;
 }

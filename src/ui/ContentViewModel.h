@@ -11,7 +11,6 @@
 #include <QVariantList>
 
 #include <functional>
-#include <optional>
 
 // The main window's state: the selected page, its own view of the login state with the sidebar's
 // user card and menu, and its two sheets, the sign-in (whenever nobody is signed in) and the
@@ -47,6 +46,7 @@ class ContentViewModel : public QObject {
     Q_PROPERTY(QObject* onboardingSheet READ onboardingSheet NOTIFY sheetsChanged)
     Q_PROPERTY(QString loginSheetSource READ loginSheetSource CONSTANT)
     Q_PROPERTY(QString onboardingSheetSource READ onboardingSheetSource CONSTANT)
+    Q_PROPERTY(QString onboardingViewSource READ onboardingViewSource CONSTANT)
 
 public:
     // A page of the detail column: its QML file in the UI module (or an absolute URL), and a
@@ -57,11 +57,13 @@ public:
     };
 
     struct Dependencies {
-        // The page of each MenuItem; none where the page is not part of the program.
-        std::function<std::optional<Page>(MenuItem)> page;
+        // The page of each MenuItem.
+        std::function<Page(MenuItem)> page;
         // The sheets: popups that ask to close through dismissRequested().
         Page loginSheet;
         Page onboardingSheet;
+        // The onboarding's QML file, for a page that presents it itself (as its onboardingSource).
+        QString onboardingView;
         // Runs the block on a later turn of the main queue.
         std::function<void(std::function<void()>)> later;
 
@@ -90,12 +92,13 @@ public:
     QObject* onboardingSheet() const { return m_onboardingSheet; }
     QString loginSheetSource() const { return m_dependencies.loginSheet.source; }
     QString onboardingSheetSource() const { return m_dependencies.onboardingSheet.source; }
+    QString onboardingViewSource() const { return m_dependencies.onboardingView; }
 
     // The window became visible.
     Q_INVOKABLE void appear();
     // The sidebar's rows (animated) and code elsewhere.
     Q_INVOKABLE void select(MenuItems::MenuItem item, bool animated);
-    // The new view model of the selected page (null without one), until adoptPageModel() hands
+    // The new view model of the selected page (null for a page without one), until adoptPageModel() hands
     // it to its page; without a page it is deleted.
     Q_INVOKABLE QObject* makePageModel();
     Q_INVOKABLE void adoptPageModel(QObject* model, QObject* page);

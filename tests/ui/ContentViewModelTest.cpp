@@ -43,9 +43,9 @@ protected:
     ContentViewModel& make()
     {
         model = std::make_unique<ContentViewModel>(ContentViewModel::Dependencies{
-            .page = [](MenuItem item) -> std::optional<ContentViewModel::Page> {
+            .page = [](MenuItem item) {
                 if (item == MenuItem::RecordingHistory)
-                    return std::nullopt;
+                    return ContentViewModel::Page{QStringLiteral("Placeholder.qml"), {}};
                 return ContentViewModel::Page{QStringLiteral("%1.qml").arg(int(item)),
                                               [item] { return named(MenuItems::rawValue(item)); }};
             },
@@ -386,6 +386,6 @@ TEST_F(ContentViewModelTest, EachSelectionMakesAFreshPageModel)
     EXPECT_TRUE(second.isNull()) << "a model without a page goes";
 
     window.select(MenuItem::RecordingHistory, false);
-    EXPECT_EQ(window.pageSource(), QString());
-    EXPECT_EQ(window.makePageModel(), nullptr);
+    EXPECT_EQ(window.pageSource(), QStringLiteral("Placeholder.qml"));
+    EXPECT_EQ(window.makePageModel(), nullptr) << "a page without a model";
 }

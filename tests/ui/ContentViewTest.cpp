@@ -5,6 +5,8 @@
 #include "support/ApiTestFixture.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/pages/PageHarness.h"
+#include "qml/UiModule.h"
+#include "ui/ContentPages.h"
 #include "ui/ContentViewModel.h"
 #include "ui/PermissionOnboardingViewModel.h"
 
@@ -37,6 +39,15 @@ Rectangle {
         color: "white"
         font.pixelSize: 24
     }
+}
+)";
+
+// A page that presents the onboarding itself, as the settings page does.
+const QByteArray kFakeOnboardingPresenter = R"(
+import QtQuick
+Item {
+    objectName: "fakeOnboardingPresenter"
+    property url onboardingSource
 }
 )";
 
@@ -76,6 +87,7 @@ protected:
         server().setReply("GET", QStringLiteral("auth/mev2"), FakeApiServer::json(R"({"code":0,"data":{"id":"u1"}})"));
         writeFile(QStringLiteral("FakePage.qml"), kFakePage);
         writeFile(QStringLiteral("FakeSheet.qml"), kFakeSheet);
+        writeFile(QStringLiteral("FakeOnboardingPresenter.qml"), kFakeOnboardingPresenter);
         settings().setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
     }
 
@@ -93,10 +105,15 @@ protected:
         settings().setString(UserManager::TokenKey, QStringLiteral("token"));
     }
 
-    QQuickItem* load()
+    // Fake pages, except those that `pages` gives.
+    QQuickItem* load(std::function<std::optional<ContentViewModel::Page>(MenuItem)> pages = {})
     {
         model = std::make_unique<ContentViewModel>(ContentViewModel::Dependencies{
-            .page = [this](MenuItem item) -> std::optional<ContentViewModel::Page> {
+            .page = [this, pages](MenuItem item) {
+                if (pages) {
+                    if (std::optional<ContentViewModel::Page> given = pages(item))
+                        return *given;
+                }
                 return ContentViewModel::Page{url(QStringLiteral("FakePage.qml")), [this, item] {
                                                   QObject* made = named(QStringLiteral("page %1").arg(int(item)));
                                                   pageModels.append(made);
@@ -105,6 +122,7 @@ protected:
             },
             .loginSheet = {url(QStringLiteral("FakeSheet.qml")), [] { return named(QStringLiteral("sign-in")); }},
             .onboardingSheet = {url(QStringLiteral("FakeSheet.qml")), [] { return named(QStringLiteral("onboarding")); }},
+            .onboardingView = ContentPages::onboardingView(),
             .later = [](std::function<void()> block) { block(); },
         });
         QQuickItem* root = page.load("ContentView.qml", {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(model.get())}});
@@ -232,4 +250,41 @@ TEST_F(ContentViewTest, TheWindowLooksTheSameUnderALightAndADarkSystemPalette)
     const QImage underLight = page.screenshot(QStringLiteral("main-window-light-system"));
     EXPECT_EQ(underLight, page.screenshotUnderDarkSystemPalette(QStringLiteral("main-window-dark-system")));
     EXPECT_LT(underLight.pixelColor(600, 600).lightness(), 80) << "dark";
+}
+
+TEST_F(ContentViewTest, PagesTheProgramLacksShowThePlaceholder)
+{
+    signIn();
+    ASSERT_TRUE(load([](MenuItem item) -> std::optional<ContentViewModel::Page> {
+        if (item == MenuItem::Settings || item == MenuItem::RecordingHistory)
+            return ContentPages::page(item);
+        return std::nullopt;
+    }));
+    for (const MenuItem item : {MenuItem::Settings, MenuItem::RecordingHistory}) {
+        SCOPED_TRACE(int(item));
+        model->select(item, false);
+        page.settle();
+        EXPECT_TRUE(page.isVisible("pagePlaceholder"));
+        EXPECT_TRUE(page.items(QStringLiteral("fakePage")).isEmpty());
+        model->select(MenuItem::Dashboard, false);
+        page.settle();
+    }
+    page.click("pageRow4");
+    settle();
+    EXPECT_TRUE(page.isVisible("pagePlaceholder")) << "the settings row";
+    EXPECT_EQ(pageModels.size(), 3) << "the placeholder has no model";
+}
+
+TEST_F(ContentViewTest, APageThatPresentsTheOnboardingIsGivenItsFile)
+{
+    signIn();
+    ASSERT_TRUE(load([this](MenuItem item) -> std::optional<ContentViewModel::Page> {
+        if (item == MenuItem::Settings)
+            return ContentViewModel::Page{url(QStringLiteral("FakeOnboardingPresenter.qml")), {}};
+        return std::nullopt;
+    }));
+    page.click("pageRow4");
+    settle();
+    EXPECT_EQ(page.item(QStringLiteral("fakeOnboardingPresenter"))->property("onboardingSource").toUrl(),
+              UiModule::componentUrl(QStringLiteral("PermissionOnboardingView.qml")));
 }

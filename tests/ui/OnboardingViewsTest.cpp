@@ -4,15 +4,52 @@
 #include "support/SteppedAnimationDriver.h"
 #include "support/TemporarySettings.h"
 #include "support/pages/PageHarness.h"
+#include "qml/UiModule.h"
 #include "ui/CompleteViewText.h"
+#include "ui/PermissionOnboardingViewModel.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The onboarding as the settings page presents it: loaded from its file alone, its step set
+// once it is loaded, closed when it finishes.
+const QByteArray kPresenter = R"(
+import QtQuick
+Rectangle {
+    id: presenter
+    required property url onboardingSource
+    property QtObject model: null
+    property bool finished: false
+    color: "#202022"
+    width: 700
+    height: 550
+    Loader {
+        id: onboarding
+        objectName: "onboardingLoader"
+        anchors.fill: parent
+        source: presenter.onboardingSource
+        onLoaded: {
+            if (presenter.model)
+                item.viewModel = presenter.model
+            item.initialStep = "microphone"
+        }
+    }
+    Connections {
+        target: onboarding.item
+        function onFinished() {
+            presenter.finished = true
+            onboarding.active = false
+        }
+    }
+}
+)";
 
 // The sheet over a window-sized backdrop, opened at once, closed when it asks.
 const QByteArray kSheet = R"(
@@ -24,7 +61,7 @@ Rectangle {
     color: "#404040"
     property bool dismissed: false
     Component.onCompleted: SystemSettingsPalette.forceDark = true
-    PermissionOnboardingView {
+    PermissionOnboardingSheet {
         id: sheet
         objectName: "onboardingSheet"
         viewModel: window.model
@@ -239,5 +276,42 @@ TEST(CompleteViewText, LabelsOfTheStoredHotKeyAndPosition)
         store.set(QStringLiteral("/vorlin/floating_window/position"),
                   c.stored ? std::optional<SettingsStore::Value>(*c.stored) : std::nullopt);
         EXPECT_EQ(CompleteViewText::floatingWindowPositionText(store), c.label);
+    }
+}
+
+TEST(OnboardingFromItsFile, OpensAtTheStepItIsGivenAndFinishes)
+{
+    const QUrl source = UiModule::componentUrl(QStringLiteral("PermissionOnboardingView.qml"));
+    {
+        SCOPED_TRACE("with a model of its own");
+        TemporarySettings settings;
+        PageHarness page{QSize(700, 550)};
+        QQuickItem* root = page.loadText(kPresenter, {{QStringLiteral("onboardingSource"), source}});
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(page.settleUntil([&] { return page.visibleTexts(QStringLiteral("pageTitle")).contains(QStringLiteral("所需权限")); }));
+        QObject* made = page.item(QStringLiteral("onboardingLoader"))->property("item").value<QObject*>()->property("viewModel").value<QObject*>();
+        ASSERT_TRUE(qobject_cast<PermissionOnboardingViewModel*>(made));
+        EXPECT_EQ(qobject_cast<PermissionOnboardingViewModel*>(made)->currentStep(), OnboardingStep::Microphone);
+        QPointer<QObject> watched = made;
+        page.item(QStringLiteral("onboardingLoader"))->setProperty("active", false);
+        page.settle();
+        EXPECT_TRUE(watched.isNull()) << "the model goes with the onboarding";
+        // Its permission read writes to these settings.
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    {
+        SCOPED_TRACE("with the presenter's model");
+        FakeOnboardingViewModel model;
+        PageHarness page{QSize(700, 550)};
+        QQuickItem* root = page.loadText(kPresenter, {{QStringLiteral("onboardingSource"), source},
+                                                      {QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
+        ASSERT_TRUE(root);
+        page.settle();
+        EXPECT_EQ(model.calls, QStringList({QStringLiteral("appear")}));
+        Q_EMIT model.dismissRequested();
+        page.settle();
+        EXPECT_TRUE(root->property("finished").toBool());
+        EXPECT_EQ(model.calls, QStringList({QStringLiteral("appear"), QStringLiteral("sheetClosed")}))
+            << "the presenter closed it";
     }
 }
