@@ -1,8 +1,7 @@
 #include "MainWindowHost.h"
 
-#include "qml/UiModule.h"
+#include "qml/PageWindow.h"
 #include "ui/ContentViewModel.h"
-#include "ui/WindowSizing.h"
 #include "util/ProductName.h"
 
 #include <QQuickView>
@@ -11,16 +10,11 @@ namespace MainWindowHost {
 
 std::unique_ptr<QQuickView> open()
 {
-    auto view = std::make_unique<QQuickView>();
-    UiModule::prepare(*view->engine());
-    auto* viewModel = new ContentViewModel(view.get());
-    view->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel)}});
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setSource(UiModule::componentUrl(QStringLiteral("ContentView.qml")));
-    view->setTitle(ProductDisplayName);
+    std::unique_ptr<QQuickView> view = PageWindow::open(QStringLiteral("ContentView.qml"), ProductDisplayName, PreferredSize,
+                                                        [](QObject* window) {
+        return QVariantMap{{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(new ContentViewModel(window))}};
+    });
     view->setMinimumSize(MinimumSize);
-    WindowSizing::resizeWithinScreen(*view, PreferredSize);
-    view->show();
     return view;
 }
 

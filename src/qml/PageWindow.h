@@ -10,7 +10,7 @@
 class QObject;
 class QQuickView;
 
-// One of the module's pages in a window of its own, until the main window hosts the pages.
+// One of the module's pages in a window of its own (the main window).
 namespace PageWindow {
 
 // Makes the page's initial properties; what it creates may take the window as its parent.

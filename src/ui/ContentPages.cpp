@@ -4,6 +4,7 @@
 #include "ui/HotWordsViewModel.h"
 #include "ui/LoginViewModel.h"
 #include "ui/PermissionOnboardingViewModel.h"
+#include "ui/RecordingHistoryViewModel.h"
 #include "ui/TencentRealtimeTestViewModel.h"
 #include "ui/TextCorrectionViewModel.h"
 #include "ui/TutorialMVPManager.h"
@@ -25,9 +26,10 @@ ContentViewModel::Page page(MenuItem item)
         return ContentViewModel::Page{QStringLiteral("TextCorrectionView.qml"), [] { return new TextCorrectionViewModel; }};
     case MenuItem::Hotwords:
         return ContentViewModel::Page{QStringLiteral("HotWordsView.qml"), [] { return new HotWordsViewModel; }};
+    case MenuItem::RecordingHistory:
+        return ContentViewModel::Page{QStringLiteral("RecordingHistoryView.qml"), [] { return new RecordingHistoryViewModel; }};
     case MenuItem::Testing:
         return ContentViewModel::Page{QStringLiteral("TestingView.qml"), [] { return new TencentRealtimeTestViewModel; }};
-    case MenuItem::RecordingHistory:
     case MenuItem::Settings:
         break;
     }

@@ -7,7 +7,7 @@
 namespace ContentPages {
 
 // The dashboard (its help button opens the tutorial), the text-correction and hot-word editors,
-// the real-time test page; the placeholder for a page the program does not have yet.
+// the recording history, the real-time test page; the placeholder for a page the program does not have yet.
 ContentViewModel::Page page(MenuItem item);
 // An empty page without a model.
 ContentViewModel::Page placeholder();

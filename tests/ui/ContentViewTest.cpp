@@ -252,27 +252,19 @@ TEST_F(ContentViewTest, TheWindowLooksTheSameUnderALightAndADarkSystemPalette)
     EXPECT_LT(underLight.pixelColor(600, 600).lightness(), 80) << "dark";
 }
 
-TEST_F(ContentViewTest, PagesTheProgramLacksShowThePlaceholder)
+TEST_F(ContentViewTest, TheSettingsRowShowsThePlaceholderUntilItsPageArrives)
 {
     signIn();
     ASSERT_TRUE(load([](MenuItem item) -> std::optional<ContentViewModel::Page> {
-        if (item == MenuItem::Settings || item == MenuItem::RecordingHistory)
+        if (item == MenuItem::Settings)
             return ContentPages::page(item);
         return std::nullopt;
     }));
-    for (const MenuItem item : {MenuItem::Settings, MenuItem::RecordingHistory}) {
-        SCOPED_TRACE(int(item));
-        model->select(item, false);
-        page.settle();
-        EXPECT_TRUE(page.isVisible("pagePlaceholder"));
-        EXPECT_TRUE(page.items(QStringLiteral("fakePage")).isEmpty());
-        model->select(MenuItem::Dashboard, false);
-        page.settle();
-    }
     page.click("pageRow4");
     settle();
-    EXPECT_TRUE(page.isVisible("pagePlaceholder")) << "the settings row";
-    EXPECT_EQ(pageModels.size(), 3) << "the placeholder has no model";
+    EXPECT_TRUE(page.isVisible("pagePlaceholder"));
+    EXPECT_TRUE(page.items(QStringLiteral("fakePage")).isEmpty());
+    EXPECT_EQ(pageModels.size(), 1) << "the placeholder has no model";
 }
 
 TEST_F(ContentViewTest, APageThatPresentsTheOnboardingIsGivenItsFile)
