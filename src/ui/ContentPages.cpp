@@ -5,6 +5,7 @@
 #include "ui/LoginViewModel.h"
 #include "ui/PermissionOnboardingViewModel.h"
 #include "ui/RecordingHistoryViewModel.h"
+#include "ui/SettingsContentViewModel.h"
 #include "ui/TencentRealtimeTestViewModel.h"
 #include "ui/TextCorrectionViewModel.h"
 #include "ui/TutorialMVPManager.h"
@@ -31,14 +32,9 @@ ContentViewModel::Page page(MenuItem item)
     case MenuItem::Testing:
         return ContentViewModel::Page{QStringLiteral("TestingView.qml"), [] { return new TencentRealtimeTestViewModel; }};
     case MenuItem::Settings:
-        break;
+        return ContentViewModel::Page{QStringLiteral("SettingsContentView.qml"), [] { return new SettingsContentViewModel; }};
     }
-    return placeholder();
-}
-
-ContentViewModel::Page placeholder()
-{
-    return {QStringLiteral("PagePlaceholder.qml"), {}};
+    return {};
 }
 
 ContentViewModel::Page loginSheet()

@@ -7,10 +7,9 @@
 namespace ContentPages {
 
 // The dashboard (its help button opens the tutorial), the text-correction and hot-word editors,
-// the recording history, the real-time test page; the placeholder for a page the program does not have yet.
+// the recording history, the settings (which present the onboarding themselves), the real-time
+// test page.
 ContentViewModel::Page page(MenuItem item);
-// An empty page without a model.
-ContentViewModel::Page placeholder();
 ContentViewModel::Page loginSheet();
 // The onboarding's sheet, from its welcome step.
 ContentViewModel::Page onboardingSheet();

@@ -45,7 +45,7 @@ protected:
         model = std::make_unique<ContentViewModel>(ContentViewModel::Dependencies{
             .page = [](MenuItem item) {
                 if (item == MenuItem::RecordingHistory)
-                    return ContentViewModel::Page{QStringLiteral("Placeholder.qml"), {}};
+                    return ContentViewModel::Page{QStringLiteral("History.qml"), {}};
                 return ContentViewModel::Page{QStringLiteral("%1.qml").arg(int(item)),
                                               [item] { return named(MenuItems::rawValue(item)); }};
             },
@@ -386,6 +386,6 @@ TEST_F(ContentViewModelTest, EachSelectionMakesAFreshPageModel)
     EXPECT_TRUE(second.isNull()) << "a model without a page goes";
 
     window.select(MenuItem::RecordingHistory, false);
-    EXPECT_EQ(window.pageSource(), QStringLiteral("Placeholder.qml"));
+    EXPECT_EQ(window.pageSource(), QStringLiteral("History.qml"));
     EXPECT_EQ(window.makePageModel(), nullptr) << "a page without a model";
 }

@@ -5,7 +5,6 @@
 #include "support/ApiTestFixture.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/pages/PageHarness.h"
-#include "qml/UiModule.h"
 #include "ui/ContentPages.h"
 #include "ui/ContentViewModel.h"
 #include "ui/PermissionOnboardingViewModel.h"
@@ -39,15 +38,6 @@ Rectangle {
         color: "white"
         font.pixelSize: 24
     }
-}
-)";
-
-// A page that presents the onboarding itself, as the settings page does.
-const QByteArray kFakeOnboardingPresenter = R"(
-import QtQuick
-Item {
-    objectName: "fakeOnboardingPresenter"
-    property url onboardingSource
 }
 )";
 
@@ -87,7 +77,6 @@ protected:
         server().setReply("GET", QStringLiteral("auth/mev2"), FakeApiServer::json(R"({"code":0,"data":{"id":"u1"}})"));
         writeFile(QStringLiteral("FakePage.qml"), kFakePage);
         writeFile(QStringLiteral("FakeSheet.qml"), kFakeSheet);
-        writeFile(QStringLiteral("FakeOnboardingPresenter.qml"), kFakeOnboardingPresenter);
         settings().setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
     }
 
@@ -105,15 +94,10 @@ protected:
         settings().setString(UserManager::TokenKey, QStringLiteral("token"));
     }
 
-    // Fake pages, except those that `pages` gives.
-    QQuickItem* load(std::function<std::optional<ContentViewModel::Page>(MenuItem)> pages = {})
+    QQuickItem* load()
     {
         model = std::make_unique<ContentViewModel>(ContentViewModel::Dependencies{
-            .page = [this, pages](MenuItem item) {
-                if (pages) {
-                    if (std::optional<ContentViewModel::Page> given = pages(item))
-                        return *given;
-                }
+            .page = [this](MenuItem item) {
                 return ContentViewModel::Page{url(QStringLiteral("FakePage.qml")), [this, item] {
                                                   QObject* made = named(QStringLiteral("page %1").arg(int(item)));
                                                   pageModels.append(made);
@@ -250,33 +234,4 @@ TEST_F(ContentViewTest, TheWindowLooksTheSameUnderALightAndADarkSystemPalette)
     const QImage underLight = page.screenshot(QStringLiteral("main-window-light-system"));
     EXPECT_EQ(underLight, page.screenshotUnderDarkSystemPalette(QStringLiteral("main-window-dark-system")));
     EXPECT_LT(underLight.pixelColor(600, 600).lightness(), 80) << "dark";
-}
-
-TEST_F(ContentViewTest, TheSettingsRowShowsThePlaceholderUntilItsPageArrives)
-{
-    signIn();
-    ASSERT_TRUE(load([](MenuItem item) -> std::optional<ContentViewModel::Page> {
-        if (item == MenuItem::Settings)
-            return ContentPages::page(item);
-        return std::nullopt;
-    }));
-    page.click("pageRow4");
-    settle();
-    EXPECT_TRUE(page.isVisible("pagePlaceholder"));
-    EXPECT_TRUE(page.items(QStringLiteral("fakePage")).isEmpty());
-    EXPECT_EQ(pageModels.size(), 1) << "the placeholder has no model";
-}
-
-TEST_F(ContentViewTest, APageThatPresentsTheOnboardingIsGivenItsFile)
-{
-    signIn();
-    ASSERT_TRUE(load([this](MenuItem item) -> std::optional<ContentViewModel::Page> {
-        if (item == MenuItem::Settings)
-            return ContentViewModel::Page{url(QStringLiteral("FakeOnboardingPresenter.qml")), {}};
-        return std::nullopt;
-    }));
-    page.click("pageRow4");
-    settle();
-    EXPECT_EQ(page.item(QStringLiteral("fakeOnboardingPresenter"))->property("onboardingSource").toUrl(),
-              UiModule::componentUrl(QStringLiteral("PermissionOnboardingView.qml")));
 }

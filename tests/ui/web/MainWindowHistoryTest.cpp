@@ -8,18 +8,27 @@
 #include "ui/PermissionOnboardingViewModel.h"
 #include "ui/RecordingHistoryViewModel.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using MainWindowHistoryTest = LongRecordingFixture;
 
 TEST_F(MainWindowHistoryTest, TheHistoryEntryShowsTheHistoryPage)
 {
+    // Every other page is an empty one.
+    QTemporaryDir folder;
+    QFile otherPage(folder.filePath(u"OtherPage.qml"_s));
+    ASSERT_TRUE(otherPage.open(QIODevice::WriteOnly));
+    otherPage.write("import QtQuick\nItem { objectName: \"otherPage\" }\n");
+    otherPage.close();
     server().setReply("GET", u"auth/mev2"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"u1"}})"));
     settings().setString(UserManager::PhoneKey, u"13800138000"_s);
     settings().setString(UserManager::TokenKey, u"token"_s);
     settings().setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
     ContentViewModel model(ContentViewModel::Dependencies{
-        .page = [this](MenuItem item) {
+        .page = [this, &otherPage](MenuItem item) {
             if (item != MenuItem::RecordingHistory)
-                return ContentPages::placeholder();
+                return ContentViewModel::Page{QUrl::fromLocalFile(otherPage.fileName()).toString(), {}};
             // The table's page, with a model on this test's manager.
             return ContentViewModel::Page{ContentPages::page(item).source, [this] {
                 RecordingHistoryViewModel::Options options = RecordingHistoryViewModel::standard();
@@ -39,6 +48,6 @@ TEST_F(MainWindowHistoryTest, TheHistoryEntryShowsTheHistoryPage)
     model.select(MenuItem::RecordingHistory, false);
     page.settle();
     EXPECT_TRUE(page.isVisible(u"historyHeader"_s));
-    EXPECT_TRUE(page.items(u"pagePlaceholder"_s).isEmpty());
+    EXPECT_TRUE(page.items(u"otherPage"_s).isEmpty());
     expectOnlyWebEngineLoadWarnings(page);
 }
