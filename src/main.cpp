@@ -3,10 +3,9 @@
 #include "app/VorlinApp.h"
 #include "history/LongRecordingManager.h"
 #include "platform/SingleInstance.h"
+#include "qml/MainWindowContent.h"
 #include "qml/QuickOverlayWindows.h"
 #include "qml/QuickTutorialWindows.h"
-#include "qml/RealtimeTestWindow.h"
-#include "qml/RecordingHistoryWindow.h"
 #include "qml/UiModule.h"
 #include "services/ToastPresenter.h"
 #include "ui/FloatingWindowController.h"
@@ -48,8 +47,8 @@ int main(int argc, char* argv[])
     ToastPresenter::setApplication(&FloatingWindowController::shared());
     LongRecordingOverlay::setProvider([] { return &FloatingWindowController::shared(); });
     FailedUploadRetrying::setProvider([] { return &LongRecordingManager::shared(); });
-    // Until the main window's pages exist, the main window shows the real-time test page.
-    MainWindowHost::setContentFactory([] { return std::unique_ptr<QWindow>(RealtimeTestWindow::create()); });
+    // The main window shows its pages under the sidebar.
+    MainWindowHost::setContentFactory([] { return std::unique_ptr<QWindow>(MainWindowContent::create()); });
 
     VorlinApp::Dependencies shell = VorlinApp::Dependencies::standard();
     // The settings page registers the hot keys again and rebuilds the status menu through the shell.
@@ -61,7 +60,5 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &vorlin,
                      [&vorlin] { vorlin.appDelegate().openMainWindow(); });
     vorlin.launch();
-    // Until the main window hosts it, the recording-history page has a window of its own.
-    const std::unique_ptr<QQuickView> recordingHistoryPage = RecordingHistoryWindow::open();
     return QApplication::exec();
 }

@@ -1,6 +1,5 @@
 #include "PageWindow.h"
 
-#include "platform/WindowSizing.h"
 #include "qml/UiModule.h"
 
 #include <QQuickView>
@@ -17,15 +16,6 @@ std::unique_ptr<QQuickView> create(const QString& component, const QString& titl
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(UiModule::componentUrl(component));
     view->setTitle(title);
-    return view;
-}
-
-std::unique_ptr<QQuickView> open(const QString& component, const QString& title, QSize size,
-                                 const InitialProperties& initialProperties)
-{
-    std::unique_ptr<QQuickView> view = create(component, title, initialProperties);
-    WindowSizing::centreWithinScreen(*view, size);
-    view->show();
     return view;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSize>
 #include <QString>
 #include <QVariantMap>
 
@@ -10,7 +9,7 @@
 class QObject;
 class QQuickView;
 
-// One of the module's pages in a window of its own (the main window).
+// One of the module's pages in a window of its own: the main window's content.
 namespace PageWindow {
 
 // Makes the page's initial properties; what it creates may take the window as its parent.
@@ -20,9 +19,5 @@ using InitialProperties = std::function<QVariantMap(QObject* window)>;
 // yet; the page follows the window's size. Main thread.
 std::unique_ptr<QQuickView> create(const QString& component, const QString& title,
                                    const InitialProperties& initialProperties = {});
-
-// The same window, sized to fit its screen, centred there and shown. Main thread.
-std::unique_ptr<QQuickView> open(const QString& component, const QString& title, QSize size,
-                                 const InitialProperties& initialProperties = {});
 
 } // namespace PageWindow

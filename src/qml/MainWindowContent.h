@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QSize>
+
+#include <memory>
+
+class QQuickView;
+
+// The main window's content for the shell's window host: a window showing a new ContentView
+// with a new model, never smaller than the sidebar beside an onboarding sheet.
+namespace MainWindowContent {
+
+inline constexpr QSize MinimumSize{250 + 700, 550};
+
+// The window with the content loaded, not shown yet; the content follows the window's size.
+// Main thread.
+std::unique_ptr<QQuickView> create();
+
+} // namespace MainWindowContent
