@@ -121,13 +121,19 @@ void ContentViewModel::checkPermissionsOnLaunch()
 
 void ContentViewModel::fetchUserInfo()
 {
-    APIClient::shared()->send(MeV2APIRequest{}, [self = QPointer(this)](Result<APIResponse<User>> result) {
+    // A reply that comes after the user signed out or in is not the present login's: it neither
+    // caches its record nor signs anyone out.
+    const auto stillTheLogin = [token = UserManager::shared().token()] { return UserManager::shared().token() == token; };
+    APIClient::shared()->send(MeV2APIRequest{}, [self = QPointer(this), stillTheLogin](Result<APIResponse<User>> result) {
         bool refused = false;
         if (result.ok()) {
             const Result<User> user = result.value().toResult();
             if (user.ok()) {
                 VLOG_INFO(QStringLiteral("获取用户信息成功: ") + describeUser(user.value()));
-                Dispatch::mainAsync([record = user.value()] { UserManager::shared().setUserInfoV2(record); });
+                Dispatch::mainAsync([record = user.value(), stillTheLogin] {
+                    if (stillTheLogin())
+                        UserManager::shared().setUserInfoV2(record);
+                });
                 return;
             }
             refused = isAuthenticationRefusal(result.value());
@@ -137,8 +143,8 @@ void ContentViewModel::fetchUserInfo()
             VLOG_INFO(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription());
         }
         if (refused) {
-            Dispatch::mainAsync([self] {
-                if (self)
+            Dispatch::mainAsync([self, stillTheLogin] {
+                if (self && stillTheLogin())
                     self->signOut();
             });
         }

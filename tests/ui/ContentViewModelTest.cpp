@@ -223,6 +223,34 @@ TEST_F(ContentViewModelTest, OnlyARefusedLoginSignsOut)
     }
 }
 
+TEST_F(ContentViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
+{
+    // The user signs out and another signs in while the first login's fetch is under way.
+    for (const QByteArray& body : {QByteArray(R"({"code":0,"data":{"id":"u1","generate_words_total":12000}})"),
+                                   QByteArray(R"({"code":401,"msg":"expired"})")}) {
+        SCOPED_TRACE(body.toStdString());
+        server().clearRequests();
+        FakeApiServer::Reply reply = FakeApiServer::json(body);
+        reply.fault = FakeApiServer::Fault::Delay;
+        reply.delay = 300ms;
+        server().setReply("GET", QStringLiteral("auth/mev2"), reply);
+        signIn();
+        UserManager::shared().setUserInfoV2(std::nullopt);
+        const qsizetype logStart = log().size();
+        ContentViewModel& window = make();
+        window.appear();
+        waitForFetch();
+        signIn(kPhone, QStringLiteral("tok-2"));
+        UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
+        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("获取用户信息")); },
+                              std::chrono::seconds(5)));
+        TestEnvironment::spin(50ms);
+        EXPECT_EQ(UserManager::shared().userInfoV2().value().id, QStringLiteral("u2"));
+        EXPECT_TRUE(window.isLoggedIn()) << "the new login stays";
+        EXPECT_EQ(settings().string(UserManager::TokenKey), std::optional<QString>(QStringLiteral("tok-2")));
+    }
+}
+
 TEST_F(ContentViewModelTest, Notifications)
 {
     signIn();
