@@ -1,9 +1,7 @@
 #include "DashboardViewModel.h"
 
 #include "achievement/AchievementService.h"
-#include "api/AuthService.h"
 #include "api/AuthenticationRefusal.h"
-#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "ui/FormattedWordCount.h"
@@ -100,6 +98,7 @@ void DashboardViewModel::setupObservers()
     m_observers = {
         center.observe(NotificationNames::LoginSuccess, this, [this](const QVariantMap&) { startRefresh(); }),
         center.observe(NotificationNames::Logout, this, [this](const QVariantMap&) { startRefresh(); }),
+        center.observe(NotificationNames::LoginCleared, this, [this](const QVariantMap&) { startRefresh(); }),
         center.observe(NotificationNames::AchievementProgressUpdated, this, [this](const QVariantMap&) { applyUserInfo(); }),
     };
 }
@@ -123,30 +122,28 @@ void DashboardViewModel::startRefresh()
     applyUserInfo();
     if (token == m_refusedToken)
         return setRefreshing(false);
-    AuthService::shared().meV2([self = QPointer(this), generation, token = *token](Result<User> result) {
-        Dispatch::mainAsync([self, generation, token, result = std::move(result)] {
+    UserManager::shared().fetchUserInfo(
+        [self = QPointer(this), generation, token = *token](const std::optional<Result<User>>& outcome) {
             if (self)
-                self->finishRefresh(generation, token, result);
+                self->finishRefresh(generation, token, outcome);
         });
-    });
 }
 
-void DashboardViewModel::finishRefresh(quint64 generation, const QString& token, const Result<User>& result)
+void DashboardViewModel::finishRefresh(quint64 generation, const QString& token, const std::optional<Result<User>>& outcome)
 {
     if (generation != m_refreshGeneration)
         return;
     // The user signed out or in since: neither the record nor a refusal is the present login's.
-    if (UserManager::shared().token() != token)
+    if (!outcome)
         return setRefreshing(false);
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    if (result.ok()) {
-        UserManager::shared().setUserInfoV2(result.value());
+    if (outcome->ok()) {
         applyUserInfo();
-    } else if (isAuthenticationRefusal(result.error())) {
+    } else if (isAuthenticationRefusal(outcome->error())) {
         m_refusedToken = token;
         center.post(NotificationNames::Logout);
     } else {
-        Logger::info(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription(), __FILE__,
+        Logger::info(QStringLiteral("获取用户信息失败: ") + outcome->error().localizedDescription(), __FILE__,
                      "refreshData", __LINE__);
         center.post(NotificationNames::NetworkError);
     }

@@ -18,14 +18,15 @@
 // milestone progress, kept fresh from the user's record on the server.
 //
 // Each time the page comes on screen (setupView) it re-reads the settings, refreshes and observes
-// "LoginSuccessNotification" and "LogoutNotification" (refresh) and
-// "AchievementProgressUpdatedNotification" (re-apply the cached record), until removeObservers.
+// "LoginSuccessNotification", "LogoutNotification" and "LoginClearedNotification" (refresh, which
+// without a token shows 0 words) and "AchievementProgressUpdatedNotification" (re-apply the
+// cached record), until removeObservers.
 // A refresh shows the cached record at once and then the fetched one, synced into the
 // achievements without celebration. A refusal of the login (isAuthenticationRefusal) posts
 // "LogoutNotification" and that token is never sent again from this page; any other failure logs
 // and posts "NetworkErrorNotification". Without a stored token nothing is fetched. Only the
 // newest refresh counts: an older reply that arrives later is dropped, and so is a reply for a
-// token that is no longer the stored one.
+// login that is gone (UserManager::fetchUserInfo).
 //
 // Main thread only. A reply that arrives after the model is gone changes nothing.
 class DashboardViewModel : public QObject {
@@ -100,7 +101,7 @@ Q_SIGNALS:
 private:
     void readSettings();
     void setupObservers();
-    void finishRefresh(quint64 generation, const QString& token, const Result<User>& result);
+    void finishRefresh(quint64 generation, const QString& token, const std::optional<Result<User>>& outcome);
     void showWithoutUserRecord();
     void setRefreshing(bool refreshing);
     void setProgress(quint64 wordsTotal, AchievementProgress progress);

@@ -7,6 +7,7 @@
 #include "support/ConfiguredWebSite.h"
 #include "support/NotificationRecorder.h"
 #include "support/UrlCatcher.h"
+#include "ui/LoginViewModel.h"
 #include "util/NotificationNames.h"
 
 #include <QLocale>
@@ -19,6 +20,8 @@ using TestEnvironment::waitUntil;
 namespace {
 
 const QString kUserPath = QStringLiteral("auth/mev2");
+// Long enough for a loaded machine; only a fault waits this long.
+constexpr std::chrono::seconds kBound{30};
 const QDateTime kNow = QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC);
 
 QByteArray userReply(quint64 total)
@@ -238,19 +241,31 @@ TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
     waitForReplies(1);
     EXPECT_TRUE(model.isRefreshing());
     EXPECT_EQ(model.wordsTotal(), 0u);
-    EXPECT_EQ(UserManager::shared().userInfoV2(), std::nullopt);
     waitForRefresh(model);
     EXPECT_EQ(model.wordsTotal(), 12000u);
+
+    // The older record comes last: it neither shows nor replaces the newer one in the cache.
+    replyLater(server(), userReply(200), 400ms);
+    model.startRefresh();
+    waitForRequests(3);
+    replyWith(userReply(15000));
+    model.startRefresh();
+    waitForRefresh(model);
+    waitForReplies(4);
+    EXPECT_EQ(model.wordsTotal(), 15000u);
+    EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 15000u);
+    model.applyUserInfo();
+    EXPECT_EQ(model.wordsTotal(), 15000u);
 
     // The older reply comes last, and fails: nothing changes.
     replyLater(server(), R"({"code":401})", 400ms);
     model.startRefresh();
-    waitForRequests(3);
+    waitForRequests(5);
     replyWith(userReply(30000));
     model.startRefresh();
     waitForRefresh(model);
     EXPECT_EQ(model.wordsTotal(), 30000u);
-    waitForReplies(4);
+    waitForReplies(6);
     EXPECT_EQ(model.wordsTotal(), 30000u);
     EXPECT_FALSE(model.isRefreshing());
     EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 30000u);
@@ -260,33 +275,68 @@ TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
 
 TEST_F(DashboardViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
 {
-    // The page is off screen while the user signs out and another signs in; the old fetch answers
-    // afterwards, with the old user's record or with a refusal of the old token.
+    // The page is off screen while the user signs out, or signs out and another signs in; the old
+    // fetch answers afterwards, with the old user's record or with a refusal of the old token.
     APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 5s}));
     NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
     for (const QByteArray& body : {userReply(12000), QByteArray(R"({"code":401,"msg":"expired"})")}) {
-        SCOPED_TRACE(body.toStdString());
-        server().clearRequests();
-        settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
-        UserManager::shared().setUserInfoV2(std::nullopt);
-        replyLater(server(), body, 300ms);
-        DashboardViewModel model(dependencies());
-        model.startRefresh();
-        waitForRequests(1);
-        settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
-        UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2"), .generatewords_total = 300});
-        waitForRefresh(model);
-        EXPECT_EQ(UserManager::shared().userInfoV2().value().id, QStringLiteral("u2"));
-        EXPECT_EQ(model.wordsTotal(), 0u);
-        EXPECT_EQ(notifications.count(NotificationNames::Logout), 0) << "the new login stays";
-        EXPECT_EQ(notifications.count(NotificationNames::NetworkError), 0);
+        for (const bool someoneElse : {true, false}) {
+            SCOPED_TRACE(body.toStdString() + (someoneElse ? " someone else" : " signed out"));
+            server().clearRequests();
+            settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+            UserManager::shared().setUserInfoV2(std::nullopt);
+            replyLater(server(), body, 300ms);
+            DashboardViewModel model(dependencies());
+            model.startRefresh();
+            waitForRequests(1);
+            UserManager::shared().logout();
+            if (someoneElse) {
+                settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
+                UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2"), .generatewords_total = 300});
+            }
+            EXPECT_TRUE(waitUntil([&] { return !model.isRefreshing(); }, kBound));
+            EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), someoneElse);
+            EXPECT_EQ(model.wordsTotal(), 0u);
+            EXPECT_EQ(notifications.count(NotificationNames::Logout), 0) << "the new login stays";
+            EXPECT_EQ(notifications.count(NotificationNames::NetworkError), 0);
 
-        // The new login is fetched as usual.
-        replyWith(userReply(300));
-        model.startRefresh();
+            // The new login is fetched as usual.
+            settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
+            replyWith(userReply(300));
+            model.startRefresh();
+            waitForRefresh(model);
+            EXPECT_EQ(server().requests(kUserPath).value(1).header("Authorization"), QByteArray("Bearer tok-2"));
+            EXPECT_EQ(model.wordsTotal(), 300u);
+        }
+    }
+}
+
+TEST_F(DashboardViewModelTest, SigningOutClearsTheAccountsMilestone)
+{
+    // The user menu's sign-out (UserManager::logout) posts no "LogoutNotification"; the sign-in
+    // sheet's does, and leaves the cached record to the main window.
+    struct Case {
+        const char* what;
+        std::function<void()> signOut;
+    };
+    const Case cases[] = {
+        {"the user menu", [] { UserManager::shared().logout(); }},
+        {"the sign-in sheet", [] { LoginViewModel().logout(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+        settings().setString(UserManager::PhoneKey, QStringLiteral("13800138000"));
+        replyWith(userReply(12345));
+        DashboardViewModel model(dependencies());
+        model.setupView();
         waitForRefresh(model);
-        EXPECT_EQ(server().requests(kUserPath).value(1).header("Authorization"), QByteArray("Bearer tok-2"));
-        EXPECT_EQ(model.wordsTotal(), 300u);
+        ASSERT_EQ(model.summarySubtitle(), QStringLiteral("距「成册」还差 17,655 字"));
+        c.signOut();
+        EXPECT_EQ(model.wordsTotal(), 0u);
+        EXPECT_EQ(model.summaryTitle(), QStringLiteral("尚未解锁"));
+        EXPECT_EQ(model.summarySubtitle(), QStringLiteral("距「初声」还差 300 字"));
+        EXPECT_FALSE(model.isRefreshing());
     }
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 const QString kPhone = QStringLiteral("13800138000");
 const QString kCode = QStringLiteral("1234");
+// Long enough for a loaded machine; only a fault waits this long.
+constexpr std::chrono::seconds kBound{30};
 
 class LoginViewModelTest : public ApiTestFixture {
 protected:
@@ -352,4 +354,40 @@ TEST_F(LoginViewModelTest, FieldsStateAndLogout)
         EXPECT_FALSE(settings().contains(key)) << key.toStdString();
     EXPECT_EQ(settings().string(UserManager::IdKey), QStringLiteral("u1"));
     EXPECT_TRUE(UserManager::shared().userInfoV2().has_value()) << "the model's logout leaves the cached record";
+}
+
+TEST_F(LoginViewModelTest, AUserRecordForALoginThatIsGoneIsNeitherCachedNorAnnounced)
+{
+    replyToLogin(R"({"token":"tok-new","phone":"13800138000"})");
+    FakeApiServer::Reply late = FakeApiServer::json(R"({"code":0,"data":{"id":"u1","generate_words_total":12000}})");
+    late.fault = FakeApiServer::Fault::Delay;
+    late.delay = 300ms;
+    server().setReply("GET", QStringLiteral("auth/mev2"), late);
+    struct Case {
+        const char* what;
+        std::optional<QString> nextToken; // none: the sheet's sign-out
+    };
+    for (const Case& c : {Case{"signed out", std::nullopt}, Case{"signed in as someone else", QStringLiteral("tok-other")}}) {
+        SCOPED_TRACE(c.what);
+        server().clearRequests();
+        UserManager::shared().setUserInfoV2(std::nullopt);
+        NotificationRecorder notifications({NotificationNames::LoginSuccess});
+        const qsizetype logStart = log().size();
+        LoginViewModel model;
+        logIn(model);
+        ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() == 1; }, kBound));
+        if (c.nextToken) {
+            settings().setString(UserManager::TokenKey, *c.nextToken);
+            UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
+        } else {
+            model.logout();
+        }
+        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }, kBound));
+        EXPECT_EQ(notifications.count(NotificationNames::LoginSuccess), 0);
+        EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("获取用户信息成功")));
+        EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), c.nextToken.has_value());
+        if (c.nextToken) {
+            EXPECT_EQ(UserManager::shared().userInfoV2()->id, QStringLiteral("u2"));
+        }
+    }
 }
