@@ -143,8 +143,8 @@ TEST_F(LoginViewModelTest, ACodeNotSentShowsWhy)
     };
     const Case cases[] = {
         {FakeApiServer::json(R"({"code":0,"data":false})"), QStringLiteral("发送验证码API调用返回失败")},
-        {FakeApiServer::json(R"({"code":1001,"msg":"发送太频繁"})"), QStringLiteral("API错误: 发送太频繁")},
-        {FakeApiServer::json(R"({"code":1001})", 500), QStringLiteral("API错误: Unknown error")},
+        {FakeApiServer::json(R"({"code":1001,"msg":"发送太频繁"})"), QStringLiteral("发送太频繁")},
+        {FakeApiServer::json(R"({"code":1001})", 500), QStringLiteral("未知错误")},
         {FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer), QStringLiteral("请求超时: 服务器响应时间超过60秒")},
         {FakeApiServer::json("<html>busy</html>", 502), QStringLiteral("网络请求失败: 未能读取数据，因为它的格式不正确。")},
     };
@@ -245,12 +245,18 @@ TEST_F(LoginViewModelTest, AFailedUserFetchStillSignsIn)
 
 TEST_F(LoginViewModelTest, AFailedLoginKeepsTheFieldsAndStoresNothing)
 {
+    // The server's message is the user's text; the log keeps the reply as it came.
     const std::pair<FakeApiServer::Reply, QString> cases[] = {
-        {FakeApiServer::json(R"({"code":1002,"msg":"验证码错误"})"), QStringLiteral("API错误: 验证码错误")},
+        {FakeApiServer::json(R"({"code":1002,"msg":"验证码错误"})"), QStringLiteral("验证码错误")},
+        {FakeApiServer::json(R"({"code":1002,"msg":" "})"), QStringLiteral("未知错误")},
+        {FakeApiServer::json(R"({"code":1002})"), QStringLiteral("未知错误")},
         {FakeApiServer::json(R"({"code":0})"), QStringLiteral("未知错误")},
         {FakeApiServer::json(R"({"code":0,"data":{"phone":"1"}})"), QStringLiteral("未知错误")},
+        {FakeApiServer::json(R"({"code":0,"data":{"token":null,"phone":"1"}})"), QStringLiteral("未知错误")},
+        {FakeApiServer::json(R"({"code":0,"data":{"token":"","phone":"1"}})"), QStringLiteral("未知错误")},
     };
     for (const auto& [reply, error] : cases) {
+        SCOPED_TRACE(reply.body.toStdString());
         server().setReply("POST", QStringLiteral("auth/login/sms"), reply);
         LoginViewModel model;
         logIn(model);
@@ -261,6 +267,7 @@ TEST_F(LoginViewModelTest, AFailedLoginKeepsTheFieldsAndStoresNothing)
         EXPECT_FALSE(settings().contains(UserManager::TokenKey));
         EXPECT_FALSE(settings().contains(UserManager::PhoneKey));
     }
+    EXPECT_TRUE(log().contains(QStringLiteral(R"(响应数据: {"code":1002,"msg":"验证码错误"})")));
 
     server().clearRequests();
     LoginViewModel model;
