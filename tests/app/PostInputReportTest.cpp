@@ -61,6 +61,14 @@ TEST_F(PostInputReportTest, TheRecordUpdateCarriesTheTypingOutcome)
     server().setReply("POST", "qasr/recognize/update", FakeApiServer::json(R"({"code":0,"data":false})"));
     typeAndReport({.text = "再来", .over_over = false});
     ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("更新语音识别记录失败")); }));
+
+    // A server that failed the request recorded nothing, whatever its envelope says.
+    server().setReply("POST", "qasr/recognize/update", FakeApiServer::json(R"({"code":0,"data":true})", 500));
+    const qsizetype logStart = log().size();
+    typeAndReport({.text = "又一次", .id = "r8", .over_over = false});
+    ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("更新语音识别记录出错: ")); }, kBound));
+    EXPECT_TRUE(log().mid(logStart).contains(QStringLiteral("API错误: HTTP 500")));
+    EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("更新语音识别记录成功")));
 }
 
 TEST_F(PostInputReportTest, ANewLevelIsAnnouncedWithAGroupedTotalAndEverySyncIsNotified)
