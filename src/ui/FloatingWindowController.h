@@ -117,7 +117,8 @@ public:
     // The recorder's levels for the large box's waveform (updateAudioLevels).
     void updateLongRecordingLevels(const QVector<double>& levels) override;
 
-    // Toasts: one at a time; a new one replaces the current one.
+    // Toasts: one at a time; a new one replaces the current one. A duration that is NaN or negative
+    // lasts no time, one beyond a timer's reach the longest a timer waits (OverlayDuration).
     void showToast(const QString& message, double durationSeconds) override;
     void dismissToast();
     // The origin of a toast of that size beside the large box at the anchor; none without a screen.
@@ -160,6 +161,8 @@ private:
     void addObservers();
     void startVisibilityTimer();
     void handleSpaceChange();
+    // The visible frames changed: the panel goes back to its anchor for its current size.
+    void handleScreenChange();
     void handleAppActivation(const QVariantMap& userInfo);
     void raisePanel();
     void resize(const WindowSize& size, AnchorPoint anchor, bool animated);

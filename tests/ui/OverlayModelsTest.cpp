@@ -112,7 +112,18 @@ TEST(LongRecordingView, TimesAreWholeMinutesAndSecondsAndStatusChangesPrintOnce)
     const struct {
         double duration;
         const char* text;
-    } times[] = {{0, "00:00"}, {59.9, "00:59"}, {65, "01:05"}, {3725, "62:05"}};
+    } times[] = {
+        {0, "00:00"},
+        {59.9, "00:59"},
+        {65, "01:05"},
+        {3725, "62:05"},
+        // Out of the callers' contract: clamped to 0 and to 2^53 seconds.
+        {std::nan(""), "00:00"},
+        {-std::numeric_limits<double>::infinity(), "00:00"},
+        {-65, "00:00"},
+        {std::numeric_limits<double>::infinity(), "150119987579016:32"},
+        {1e300, "150119987579016:32"},
+    };
     for (const auto& row : times)
         EXPECT_EQ(LongRecordingView::timeText(row.duration), row.text) << row.duration;
 
