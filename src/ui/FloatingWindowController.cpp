@@ -175,6 +175,10 @@ void FloatingWindowController::startLiveRecording()
     VLOG_INFO(QStringLiteral("开始实时识别状态"));
     transition(OverlayState::liveRecording(LiveRecordingWidth), true);
     refreshAppIcon();
+    // The strip of a dictation still awaiting its result stays when the sizes match: it listens
+    // again.
+    if (LiveRecordingView* strip = shownLiveStrip())
+        strip->setWaiting(false);
     updateLiveText(QString());
 }
 
@@ -200,10 +204,23 @@ void FloatingWindowController::resetToInitialState()
 
 void FloatingWindowController::updateLiveText(const QString& text)
 {
-    if (!m_currentSize.isLiveRecording() || !m_view || !m_view->isLiveRecordingMode())
-        return;
-    if (LiveRecordingView* strip = m_view->liveRecordingView())
+    if (LiveRecordingView* strip = shownLiveStrip())
         strip->setText(text);
+}
+
+void FloatingWindowController::showWaitingForResult()
+{
+    if (LiveRecordingView* strip = shownLiveStrip()) {
+        VLOG_INFO(QStringLiteral("等待识别结果"));
+        strip->setWaiting(true);
+    }
+}
+
+LiveRecordingView* FloatingWindowController::shownLiveStrip() const
+{
+    if (!m_currentSize.isLiveRecording() || !m_view || !m_view->isLiveRecordingMode())
+        return nullptr;
+    return m_view->liveRecordingView();
 }
 
 void FloatingWindowController::updateAudioLevels(const QList<double>& levels)

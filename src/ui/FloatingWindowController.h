@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class LiveRecordingView;
 class OverlayPanel;
 class OverlayWindows;
 class RepeatingTimer;
@@ -100,6 +101,7 @@ public:
     void startRecognizing() override;
     void resetToInitialState() override;
     void updateLiveText(const QString& text) override;
+    void showWaitingForResult() override;
     // Levels for the large box's waveform, while it shows its front side.
     void updateAudioLevels(const QList<double>& levels);
     void refreshAppIcon();
@@ -167,6 +169,8 @@ private:
     void raisePanel();
     void resize(const WindowSize& size, AnchorPoint anchor, bool animated);
     void setContentState(ViewState state);
+    // The live strip while the overlay shows it; none otherwise.
+    LiveRecordingView* shownLiveStrip() const;
     void cancelPendingCollapse();
     // Into or out of long-recording mode: the box or the pill at the nearest anchor.
     void switchLongRecordingMode(bool on, std::function<void()> completion);

@@ -637,7 +637,17 @@ TEST_F(FloatingWindowControllerTest, TextLevelsAndIconReachOnlyTheViewThatShowsT
     QCoreApplication::processEvents();
     EXPECT_EQ(strip->appIcon()->image().pixelColor(9, 9), QColor(Qt::green));
 
+    // The key is up: the strip waits for the result, and a new press has it listen again.
+    overlay.showWaitingForResult();
+    EXPECT_TRUE(strip->isWaiting());
+    overlay.finishRecognizing();
+    overlay.startLiveRecording();
+    ASSERT_EQ(view().liveRecordingView(), strip) << "the same strip, as the width is the same";
+    EXPECT_FALSE(strip->isWaiting());
+    EXPECT_EQ(strip->text(), "聆听中...");
+
     overlay.startRecording();
+    overlay.showWaitingForResult(); // no strip: nothing
     CustomContentView* flip = view().customContentView();
     ASSERT_TRUE(flip);
     static_cast<LongRecordingOverlay&>(overlay).updateLongRecordingLevels({0.2, 0.4});

@@ -155,7 +155,7 @@ TEST(LongRecordingView, TimesAreWholeMinutesAndSecondsAndStatusChangesPrintOnce)
     EXPECT_EQ(view.statusName(), "processing");
 }
 
-TEST(LiveRecordingView, AnEmptyTextShowsThePulsingPlaceholder)
+TEST(LiveRecordingView, AnEmptyTextShowsThePlaceholderOfListeningOrOfAwaitingTheResult)
 {
     LiveRecordingView strip;
     EXPECT_EQ(strip.text(), "");
@@ -165,6 +165,19 @@ TEST(LiveRecordingView, AnEmptyTextShowsThePulsingPlaceholder)
     strip.setText("你好");
     EXPECT_EQ(strip.text(), "你好");
     EXPECT_FALSE(strip.isPulsing());
+
+    // Awaiting the result the dot pulses whatever the text; the placeholder says so.
+    QSignalSpy waiting(&strip, &LiveRecordingView::isWaitingChanged);
+    strip.setWaiting(true);
+    EXPECT_TRUE(strip.isWaiting());
+    EXPECT_EQ(strip.text(), "你好");
+    EXPECT_TRUE(strip.isPulsing());
+    strip.setText("");
+    EXPECT_EQ(strip.text(), "识别中...");
+    strip.setWaiting(false);
+    EXPECT_EQ(strip.text(), "聆听中...");
+    EXPECT_TRUE(strip.isPulsing());
+    EXPECT_EQ(waiting.count(), 2);
 }
 
 TEST(CustomContentView, TurnsOnlyWhenTheSideChanges)
