@@ -564,6 +564,8 @@ void AppSetupHelper::stopRealtimeRecognition()
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 realtimeRecognizer?.stop()"));
     if (m_realtimeRecognizer)
         m_realtimeRecognizer->stop();
+    if (DictationOverlay* shown = overlay())
+        shown->showWaitingForResult();
 }
 
 void AppSetupHelper::cancelCurrentRecognition()
@@ -598,6 +600,7 @@ void AppSetupHelper::handleSuccessfulRecognition(const RecognizeAudioFileRespons
         if (DictationOverlay* shown = overlay())
             shown->finishRecognizing();
         VLOG_WARNING(QStringLiteral("识别文本为空"));
+        showToast(DictationMessages::NoText);
         return;
     }
     VLOG_INFO(QStringLiteral("识别成功，原始文本: ") + *text);

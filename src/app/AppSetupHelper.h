@@ -113,7 +113,8 @@ public:
     // What a current stream's final text does (the recogniser's onFinalText).
     void handleRealtimeFinalText(const TencentRealtimeV2SessionResult& result);
 
-    // The result chain: empty check, correction, translation, then typing and reporting.
+    // The result chain: empty check (an empty result collapses the overlay and says so),
+    // correction, translation, then typing and reporting.
     void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
                                      const std::optional<RunningApplication>& frontApp);
 

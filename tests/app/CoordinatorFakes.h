@@ -23,6 +23,7 @@ public:
     void finishRecognizing() override { note(QStringLiteral("finishRecognizing")); }
     void resetToInitialState() override { note(QStringLiteral("resetToInitialState")); }
     void updateLiveText(const QString& text) override { note(QStringLiteral("updateLiveText ") + text); }
+    void showWaitingForResult() override { note(QStringLiteral("showWaitingForResult")); }
     void showToast(const QString& message, double durationSeconds) override
     {
         note(QStringLiteral("toast ") + message);

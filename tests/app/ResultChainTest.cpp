@@ -101,13 +101,13 @@ TEST_F(ResultChainTest, CorrectionAndTranslationAroundTheTyping)
     }
 }
 
-TEST_F(ResultChainTest, AnEmptyTextOnlyCollapses)
+TEST_F(ResultChainTest, AnEmptyTextCollapsesAndSaysSo)
 {
     settings().setBool("/vorlin/text_correction/enabled", true);
     settings().setString("/vorlin/output/language", "en");
     for (const std::optional<QString>& text : {std::optional<QString>(), std::optional<QString>("")}) {
         coordinator().handleSuccessfulRecognition({.text = text, .over_over = false}, workspace.frontmost);
-        EXPECT_EQ(overlay.take(), QStringList{"finishRecognizing"});
+        EXPECT_EQ(overlay.take(), (QStringList{"finishRecognizing", "toast 没有识别到文字"}));
     }
     TestEnvironment::spin(200ms);
     EXPECT_TRUE(textInput.typed.isEmpty());
