@@ -75,11 +75,17 @@ std::optional<QNetworkRequest> makeRequest(const QString& address)
     return request;
 }
 
+// The envelope's "code" when it is an integer.
+std::optional<qint64> envelopeCode(const JsonNode& object)
+{
+    const std::optional<JsonNode> member = object.member(QStringLiteral("code"));
+    return member ? JsonInteger::read<qint64>(*member) : std::nullopt;
+}
+
 // The failure a non-zero integer "code" announces: that code with "msg", else "未知错误".
 std::optional<Error> envelopeFailure(const JsonNode& object)
 {
-    const std::optional<JsonNode> member = object.member(QStringLiteral("code"));
-    const std::optional<qint64> code = member ? JsonInteger::read<qint64>(*member) : std::nullopt;
+    const std::optional<qint64> code = envelopeCode(object);
     if (!code || *code == 0)
         return std::nullopt;
     return serviceError(static_cast<int>(*code), JsonFields::textMember(object.value.toObject(), QStringLiteral("msg"))
@@ -188,13 +194,20 @@ Result<RecognizeLongAudioFileResponse> readUpload(const Reply& reply, const Tran
         VLOG_ERROR(kTag + QStringLiteral("识别请求失败: ") + failure.description);
         return failure;
     }
-    const QJsonValue data = object->value.toObject().value(QStringLiteral("data"));
-    if (data.isObject()) {
-        RecognizeLongAudioFileResponse response = RecognizeLongAudioFileResponse::fromMembers(data.toObject());
-        VLOG_INFO(kTag + QStringLiteral("识别成功，ID: ") + orNil(response.id));
-        return response;
+    const QJsonObject top = object->value.toObject();
+    const QJsonValue data = top.value(QStringLiteral("data"));
+    RecognizeLongAudioFileResponse response = RecognizeLongAudioFileResponse::fromMembers(data.isObject() ? data.toObject() : top);
+    // The caller deletes the only copy of the recording on a success, and a proxy or a captive
+    // portal answers 2xx too: only a reply that says it took the file is one.
+    const bool accepted = envelopeCode(*object) == 0 || (response.id && !response.id->isEmpty());
+    if (!accepted) {
+        const Error failure = serviceError(-1, QStringLiteral("服务器未确认收到音频"));
+        VLOG_ERROR(kTag + QStringLiteral("识别请求失败: ") + failure.description);
+        return failure;
     }
-    return RecognizeLongAudioFileResponse::fromMembers(object->value.toObject());
+    if (data.isObject())
+        VLOG_INFO(kTag + QStringLiteral("识别成功，ID: ") + orNil(response.id));
+    return response;
 }
 
 Result<LongAudioHistoryResponse> readHistory(const Reply& reply, const TransportError& error)

@@ -37,7 +37,8 @@ public:
     // POST "qasr/recognize_long" with a multipart form (a new upper-case UUID as its boundary):
     // "file_type", then "qvice_type", "app_id" and "app_name" when given, "os_type" and the file
     // "audio.<fileType>". The progress handler receives 1.0 once when a sent request ends,
-    // whatever its outcome. Only an HTTP 2xx reply succeeds.
+    // whatever its outcome. Only an HTTP 2xx reply that says the file was taken (a "code" of 0, or
+    // a record id) succeeds; any other fails with -1 "服务器未确认收到音频".
     void recognizeLongAudioFile(const QByteArray& audioData, const QString& fileType,
                                 const std::optional<QString>& qviceType, const std::optional<QString>& appID,
                                 const std::optional<QString>& appName, const QString& osType,

@@ -149,6 +149,11 @@ TEST_F(LongAudioServiceTest, UploadReplies)
         {"server error without code", FakeApiServer::json(R"({"msg":"boom"})", 500), {},
          serviceFailure(500, u"上传失败，状态码: 500"_s)},
         {"server error with code", FakeApiServer::json(R"({"code":2,"msg":"m"})", 500), {}, serviceFailure(2, u"m"_s)},
+        // 2xx replies that do not say the file was taken, as a proxy or a captive portal gives them.
+        {"empty object", FakeApiServer::json("{}"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
+        {"ok", FakeApiServer::json(R"({"ok":true})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
+        {"null data", FakeApiServer::json(R"({"data":null})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
+        {"empty id", FakeApiServer::json(R"({"data":{"id":"","text":"t"}})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
         {"array", FakeApiServer::json("[]"), {}, serviceFailure(-1, u"响应格式错误"_s)},
         {"empty body", FakeApiServer::json(""), {}, decodingFailure()},
         {"not JSON", FakeApiServer::json("<html>"), {}, decodingFailure()},
