@@ -693,7 +693,7 @@ void WebHistoryBridge::handleUploadAudioFile(const std::optional<JSMessage>& mes
     const QString base64 = PageUploadFile::base64Payload(*message->fileData);
     if (PageUploadFile::decodedSize(base64) > m_options.maximumUploadBytes) {
         print(QStringLiteral("文件过大: %1 字节").arg(PageUploadFile::decodedSize(base64)));
-        return sendUploadResult(false, QStringLiteral("文件过大（上限 200 MB）"));
+        return sendUploadResult(false, AudioFileLimit::tooLargeMessage());
     }
     const std::optional<QByteArray> bytes = PageUploadFile::decode(base64);
     if (!bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/AudioFileLimit.h"
 #include "history/HistoryPages.h"
 #include "history/HistoryPanels.h"
 #include "history/JSMessage.h"
@@ -50,7 +51,7 @@ public:
         std::function<void(const QUrl&)> openUrl; // the mail of the share menu
         std::function<void(const QString& line)> print;
         std::optional<QString> timeZoneId; // of the shown times; local when none
-        qint64 maximumUploadBytes = PageUploadFile::kMaximumBytes; // of a file the page posts, decoded
+        qint64 maximumUploadBytes = AudioFileLimit::kMaximumBytes; // of a file the page posts, decoded
     };
 
     static constexpr int kMaxRetries = 5;

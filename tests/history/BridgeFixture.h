@@ -121,6 +121,6 @@ protected:
     bool m_loggedIn = false;
     QStringList m_resources{u"web/recording_history.html"_s, u"web/recording_detail.html"_s};
     QList<QUrl> m_opened;
-    qint64 m_uploadCap = PageUploadFile::kMaximumBytes;
+    qint64 m_uploadCap = AudioFileLimit::kMaximumBytes;
     std::unique_ptr<WebHistoryBridge> m_bridge;
 };
