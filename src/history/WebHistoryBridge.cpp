@@ -117,12 +117,16 @@ QString safeFileName(const QString& name)
     return safe;
 }
 
-// A session's creation time as the export names it: "2025-01-02 03:04:05 +0000".
+// A session's creation time as the export names it: "2025-01-02 03:04:05 +0000". The journal
+// may hold any number: one past the years 1 to 9999 is held at the nearer end, and one that is no
+// number counts as 0, as the journal writes it.
 QString exportTime(const LongRecordingSession& session)
 {
-    const double seconds = session.timestamp + LongRecordingSession::kReferenceDateSince1970;
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(seconds)) * 1000, Qt::UTC)
-               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+    static const double kFirst = double(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+    static const double kLast = double(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch());
+    const double timestamp = std::isnan(session.timestamp) ? 0 : session.timestamp;
+    const double seconds = std::clamp(std::floor(timestamp + LongRecordingSession::kReferenceDateSince1970), kFirst, kLast);
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         + QStringLiteral(" +0000");
 }
 
