@@ -679,12 +679,20 @@ void WebHistoryBridge::handleShareSession(const QString& sessionId)
             switch (choice) {
             case HistoryPanels::ShareChoice::Copy: self->m_options.panels->copyToClipboard(found->first); break;
             case HistoryPanels::ShareChoice::SaveAsText: self->exportTextToFile(found->first, found->second); break;
-            case HistoryPanels::ShareChoice::Mail:
-                self->m_options.openUrl(MailUrl::withBody(found->first));
-                break;
+            case HistoryPanels::ShareChoice::Mail: self->mailText(found->first); break;
             }
         });
     });
+}
+
+void WebHistoryBridge::mailText(const QString& text)
+{
+    if (m_options.openUrl(MailUrl::withBody(text)))
+        return;
+    // No mail program, or an address too long to hand over (past about 128 KiB).
+    print(QStringLiteral("Failed to open mail, text copied to clipboard"));
+    m_options.panels->copyToClipboard(text);
+    showAlert(QStringLiteral("无法打开邮件"), QStringLiteral("文本已复制到剪贴板，可粘贴到邮件中。"));
 }
 
 void WebHistoryBridge::handleUploadAudioFile(const std::optional<JSMessage>& message)

@@ -270,6 +270,21 @@ TEST_F(WebHistoryActionsTest, AJournalTimeOutOfRangeNamesTheExportAtTheNearerEnd
     }
 }
 
+TEST_F(WebHistoryActionsTest, AMailThatDoesNotOpenLeavesTheTextOnTheClipboardAndSaysSo)
+{
+    const QString text = u"周会纪要：讨论了路线图。"_s;
+    cacheServerItems({serverItem(u"s1"_s, text)});
+    m_mailOpens = false;
+    m_panels.shareChoice = HistoryPanels::ShareChoice::Mail;
+    post(u"shareSession"_s, withId(u"s1"_s));
+    settle();
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_panels.clipboard, QStringList{text});
+    ASSERT_EQ(m_panels.alerts.size(), 1);
+    EXPECT_EQ(m_panels.alerts[0].title, u"无法打开邮件"_s);
+    EXPECT_EQ(m_panels.alerts[0].message, u"文本已复制到剪贴板，可粘贴到邮件中。"_s);
+}
+
 TEST_F(WebHistoryActionsTest, TheShareMenuCopiesSavesOrMails)
 {
     cacheServerItems({serverItem(u"s1"_s, u"a & b = c"_s)});
