@@ -456,8 +456,24 @@ void LongRecordingManager::durationTick()
 
 void LongRecordingManager::stopLongRecording()
 {
-    if (!m_isRecording || !m_currentSession)
+    const std::optional<LongRecordingSession> session = saveStoppedRecording();
+    if (!session)
         return;
+    if (LongRecordingOverlay* target = overlay())
+        target->updateLongRecordingDuration();
+    uploadSession(*session);
+}
+
+void LongRecordingManager::stopLongRecordingForTermination()
+{
+    if (const std::optional<LongRecordingSession> session = saveStoppedRecording())
+        print(QStringLiteral("应用即将退出，录音已保存，下次启动时上传: ") + session->id);
+}
+
+std::optional<LongRecordingSession> LongRecordingManager::saveStoppedRecording()
+{
+    if (!m_isRecording || !m_currentSession)
+        return std::nullopt;
     print(QStringLiteral("停止长录制"));
     setIsRecording(false);
     setIsPaused(false);
@@ -474,9 +490,7 @@ void LongRecordingManager::stopLongRecording()
     m_recordingSessions.prepend(session);
     Q_EMIT recordingSessionsChanged();
     saveRecordingHistory();
-    if (LongRecordingOverlay* target = overlay())
-        target->updateLongRecordingDuration();
-    uploadSession(session);
+    return session;
 }
 
 QString LongRecordingManager::formattedDuration() const
