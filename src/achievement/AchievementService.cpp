@@ -51,13 +51,15 @@ AchievementSyncResult AchievementService::syncProgress(quint64 totalWords, bool 
         if (!hasRecordFor(records, level))
             newLevels.append(level);
     }
+    bool recorded = false;
     if (!newLevels.isEmpty()) {
         records = appendUnlockRecords(records, reached, totalWords, moment);
-        saveUnlockRecords(records);
+        recorded = saveUnlockRecords(records);
     }
     const std::optional<AchievementLevel> highestNew = newLevels.isEmpty() ? std::nullopt : std::optional(newLevels.last());
-    // Levels recorded again after unreadable data were celebrated when they were first reached.
-    const bool celebrate = allowCelebration && stored.ok() && isToastEnabled();
+    // Levels recorded again after unreadable data were celebrated when they were first reached. A
+    // level whose record could not be stored is new to the next sync again: that one celebrates it.
+    const bool celebrate = allowCelebration && recorded && stored.ok() && isToastEnabled();
     setLastAcknowledgedLevel(highestNew);
     return {
         .progress = makeProgress(totalWords, records),

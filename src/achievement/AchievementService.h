@@ -33,7 +33,8 @@ public:
     // Records every level the total reaches that has no record yet, all with the moment `now` and
     // the total, and names the highest of them as celebratable when celebration is allowed and
     // toasts are on. The first sync in a store records the levels already reached silently; a
-    // sync whose stored records could not be read records them again, silently too.
+    // sync whose stored records could not be read records them again, silently too. A level whose
+    // record could not be stored is celebrated by no sync until one stores it.
     AchievementSyncResult syncProgress(quint64 totalWords, bool allowCelebration, const QDateTime& now);
 
     // The stored records; none when nothing is stored or the data is unreadable (logged).

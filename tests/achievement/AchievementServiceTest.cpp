@@ -217,6 +217,11 @@ TEST_F(AchievementServiceTest, RecordsThatCannotBeEncodedAreNotStored)
     EXPECT_EQ(settings().data(AchievementService::UnlockRecordsKey), std::nullopt);
     EXPECT_TRUE(log.text().contains(QStringLiteral("保存成就记录失败: ")));
     EXPECT_EQ(result.progress.unlockedLevels.size(), 2) << "the sync still returns the merged records";
+
+    // Not recorded, not celebrated: the next sync that records the level celebrates it, once.
+    EXPECT_EQ(result.celebratableLevel, std::nullopt);
+    EXPECT_EQ(service().syncProgress(1200, true, kNow).celebratableLevel, L::Sentence);
+    EXPECT_EQ(service().syncProgress(1200, true, kNow).celebratableLevel, std::nullopt);
 }
 
 TEST_F(AchievementServiceTest, AFirstSyncThatStoredNoRecordsLeavesTheStoreUninitialised)
