@@ -1,9 +1,9 @@
 #include "FormattedWordCount.h"
 
-#include <QLocale>
+#include "util/DigitGrouping.h"
 
 QString formattedWordCount(quint64 count)
 {
-    const QString text = QLocale().toString(count);
-    return text.isEmpty() ? QString::number(count) : text;
+    const QLocale locale;
+    return DigitGrouping::of(locale).apply(count, locale, locale.groupSeparator());
 }

@@ -7,6 +7,7 @@
 #include "support/ConfiguredWebSite.h"
 #include "support/NotificationRecorder.h"
 #include "support/UrlCatcher.h"
+#include "ui/FormattedWordCount.h"
 #include "ui/LoginViewModel.h"
 #include "util/NotificationNames.h"
 
@@ -438,6 +439,43 @@ TEST_F(DashboardViewModelTest, TheSummaryCountsWithTheLocalesSeparator)
         EXPECT_EQ(model.summarySubtitle(), subtitle);
     }
     EXPECT_EQ(model.summaryTitle(), QStringLiteral("回响"));
+    QLocale::setDefault(previous);
+}
+
+TEST(FormattedWordCount, GroupsAsTheLocaleDoesWithItsSeparator)
+{
+    const QLocale previous;
+    const struct {
+        const char* locale;
+        quint64 count;
+        QString text;
+    } cases[] = {
+        // Four digits stay together in Spanish and Polish, and every later group is split off.
+        {"es_ES", 1000, QStringLiteral("1000")},
+        {"es_ES", 12345, QStringLiteral("12.345")},
+        {"es_ES", 1234567, QStringLiteral("1.234.567")},
+        {"es_ES", 1000000, QStringLiteral("1.000.000")},
+        {"pl_PL", 1234567, QStringLiteral("1\u00A0234\u00A0567")},
+        {"de_DE", 1234567, QStringLiteral("1.234.567")},
+        {"hi_IN", 1234567, QStringLiteral("12,34,567")},
+        {"hi_IN", 18446744073709551615u, QStringLiteral("1,84,46,74,40,73,70,95,51,615")},
+        {"ar_EG", 1234567, QStringLiteral("\u0661\u066C\u0662\u0663\u0664\u066C\u0665\u0666\u0667")},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(formattedWordCount(c.count), c.text) << c.locale;
+    }
+    // Where Qt groups right (up to six digits, or where a locale splits off four digits too), the
+    // same text as Qt's, in every locale.
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        QLocale::setDefault(locale);
+        const bool splitsFourDigits = locale.toString(1000u).contains(locale.groupSeparator());
+        for (const quint64 count : {0ull, 7ull, 999ull, 1000ull, 12345ull, 999999ull, 1234567ull, 18446744073709551615ull}) {
+            if (count < 1000000 || splitsFourDigits) {
+                EXPECT_EQ(formattedWordCount(count), locale.toString(count)) << locale.name().toStdString() << " " << count;
+            }
+        }
+    }
     QLocale::setDefault(previous);
 }
 
