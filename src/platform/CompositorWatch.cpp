@@ -43,12 +43,7 @@ struct CompositorWatch::Connection {
     bool isWatching() const { return selectionNotify != 0; }
 
     // Asked once at the start and after each notice, which may come from an owner already gone.
-    bool hasOwner() const
-    {
-        const Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), selection), nullptr), &std::free);
-        return owner && owner->owner != XCB_NONE;
-    }
+    bool hasOwner() const { return x.hasSelectionOwner(selection); }
 };
 
 CompositorWatch& CompositorWatch::shared()

@@ -63,9 +63,12 @@ QByteArray X11Connection::property(Window window, Atom property, Atom type, uint
 bool X11Connection::hasSelectionOwner(const char* selection) const
 {
     const Atom name = atom(selection);
-    if (name == XCB_ATOM_NONE)
-        return false; // nobody ever took it
+    return name != XCB_ATOM_NONE && hasSelectionOwner(name); // an atom that does not exist was never taken
+}
+
+bool X11Connection::hasSelectionOwner(Atom selection) const
+{
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, name), nullptr), &std::free);
+        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr), &std::free);
     return reply && reply->owner != XCB_NONE;
 }

@@ -36,8 +36,9 @@ public:
 
     // The atom of that name; 0 when it does not exist yet, unless `create`.
     Atom atom(const char* name, bool create = false) const;
-    // Whether a client owns the selection of that name.
+    // Whether a client owns the selection of that name, or of that atom.
     bool hasSelectionOwner(const char* selection) const;
+    bool hasSelectionOwner(Atom selection) const;
     // The property's bytes; empty when the window or the property is missing or of another type.
     QByteArray property(Window window, Atom property, Atom type, uint32_t maxLongs = 1 << 20) const;
 
