@@ -550,7 +550,7 @@ void FloatingWindowController::handleScreenChange()
 {
     // A panel that took room after the overlay was placed (one started later at login) would
     // otherwise sit under it until the next transition.
-    m_panel->setFrame(frame(m_currentSize, storedAnchor().value_or(currentAnchorPoint())));
+    m_panel->setFrame(frame(m_currentSize));
 }
 
 void FloatingWindowController::handleAppActivation(const QVariantMap& userInfo)
