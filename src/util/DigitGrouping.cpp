@@ -18,23 +18,23 @@ int digitCount(const QString& text)
 
 DigitGrouping DigitGrouping::of(const QLocale& locale)
 {
-    QLocale grouped = locale;
-    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     const QString separator = locale.groupSeparator();
     const DigitGrouping none{.first = kMostDigits, .higher = kMostDigits, .least = 1};
     if (separator.isEmpty() || locale.numberOptions().testFlag(QLocale::OmitGroupSeparator))
         return none; // the C locale, for one
     // The largest count's top group is long enough for any locale's `least`, so Qt writes every
     // group of it; its last group is the first one, the one before it a higher one.
-    const QStringList groups = grouped.toString(std::numeric_limits<quint64>::max()).split(separator);
+    const QStringList groups = locale.toString(std::numeric_limits<quint64>::max()).split(separator);
     if (groups.size() < 2)
         return none;
     DigitGrouping grouping{.first = digitCount(groups.last()), .least = kMostDigits};
     grouping.higher = groups.size() > 2 ? digitCount(groups[groups.size() - 2]) : kMostDigits;
+    if (grouping.first <= 0 || grouping.higher <= 0)
+        return none;
     // With a single separator to place, Qt places it right.
     quint64 count = 1;
     for (int digits = 1; digits <= kMostDigits; ++digits, count *= 10) {
-        if (digits > grouping.first && grouped.toString(count).contains(separator)) {
+        if (digits > grouping.first && locale.toString(count).contains(separator)) {
             grouping.least = digits - grouping.first;
             break;
         }
