@@ -196,7 +196,7 @@ SystemSettingsPage {
                     objectName: "engineSymbol"
                     name: page.viewModel.engineSymbol
                     pixelSize: 18
-                    color: page.viewModel.usesLocalEngine ? page.systemGreen : SystemSettingsPalette.accent
+                    color: SystemSettingsPalette.accent
                 },
                 RowTexts {
                     title: "识别引擎"
@@ -209,7 +209,7 @@ SystemSettingsPage {
                 SystemSettingsValueBadge {
                     objectName: "engineBadge"
                     title: page.viewModel.engineBadgeTitle
-                    tint: page.viewModel.usesLocalEngine ? page.systemGreen : SystemSettingsPalette.accent
+                    tint: SystemSettingsPalette.accent
                 }
                 SmallButton {
                     objectName: "openSettingsButton"
