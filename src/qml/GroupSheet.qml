@@ -262,6 +262,17 @@ Popup {
                 spacing: 12
 
                 Button {
+            // What "保存" still waits for, while it is off.
+            Text {
+                objectName: "saveHint"
+                Layout.alignment: Qt.AlignHCenter
+                visible: text.length > 0
+                text: sheet.viewModel.saveHint
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: SystemSettingsPalette.secondaryText
+            }
+
                     objectName: "cancelButton"
                     text: "取消"
                     onClicked: sheet.close()
@@ -275,6 +286,7 @@ Popup {
             }
         }
 
+                    Accessible.description: sheet.viewModel.saveHint
         // The picker of this opening, a sheet over the sheet.
         ModelSheetLoader {
             sheetSource: "AppPickerSheet.qml"
