@@ -134,7 +134,8 @@ Popup {
         TextField {
             objectName: "appSearchField"
             Layout.fillWidth: true
-            placeholderText: "搜索应用名称或Bundle ID"
+            placeholderText: "搜索应用名称或窗口类名"
+            Accessible.name: "搜索应用"
             text: picker.viewModel.searchText
             onTextEdited: picker.viewModel.searchText = text
         }

@@ -457,7 +457,7 @@ TEST_F(TextCorrectionPageTest, TheCreationSheetAndThePicker)
     page.click("chooseAppsButton");
     EXPECT_EQ(sheet->calls.last(), "openPicker");
     ASSERT_TRUE(page.settleUntil([&] { return page.items("appSearchField").size() == 1; }));
-    EXPECT_EQ(page.item("appSearchField")->property("placeholderText").toString(), "搜索应用名称或Bundle ID");
+    EXPECT_EQ(page.item("appSearchField")->property("placeholderText").toString(), "搜索应用名称或窗口类名");
     EXPECT_EQ(page.visibleTexts("appName"), (QStringList{"Kate", "KMail"}));
     EXPECT_EQ(page.visibleTexts("appBundleId"), (QStringList{"org.kde.kate", "org.kde.kmail2"}));
     EXPECT_EQ(page.items("selectedMark").size(), 3);
