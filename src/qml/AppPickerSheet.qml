@@ -33,6 +33,11 @@ Popup {
 
         padding: 10
         focusPolicy: Qt.NoFocus
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: appName
+        Accessible.description: bundleID
+        Accessible.checkable: true
+        Accessible.checked: isSelected
 
         contentItem: RowLayout {
             spacing: 12
@@ -122,6 +127,7 @@ Popup {
                 implicitWidth: 22
                 implicitHeight: 22
                 focusPolicy: Qt.NoFocus
+                Accessible.name: "关闭"
                 contentItem: Symbol {
                     name: "xmark.circle.fill"
                     pixelSize: 15

@@ -115,6 +115,7 @@ SystemSettingsPage {
             hoverEnabled: true
             ToolTip.visible: hovered
             ToolTip.text: "查看使用教程"
+            Accessible.name: ToolTip.text
             onClicked: page.viewModel.showTutorial()
         }
         AbstractButton {
@@ -127,6 +128,7 @@ SystemSettingsPage {
             enabled: !page.viewModel.isRefreshing
             ToolTip.visible: hovered
             ToolTip.text: "刷新数据"
+            Accessible.name: ToolTip.text
             onClicked: page.viewModel.startRefresh()
 
             background: Rectangle {
@@ -180,6 +182,7 @@ SystemSettingsPage {
             hoverEnabled: true
             ToolTip.visible: hovered
             ToolTip.text: "访问官网"
+            Accessible.name: ToolTip.text
             onClicked: page.viewModel.openWebsite()
         }
     }
@@ -283,6 +286,8 @@ SystemSettingsPage {
                 contentItem: TextArea {
                     id: practiceEditor
                     objectName: "practiceEditor"
+                    Accessible.name: "语音输入练习"
+                    Accessible.description: page.viewModel.practicePlaceholder
                     background: null
                     padding: 0
                     wrapMode: TextEdit.Wrap

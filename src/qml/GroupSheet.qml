@@ -40,6 +40,7 @@ Popup {
 
         TextArea {
             objectName: "promptEditor"
+            Accessible.name: "提示词"
             background: null
             padding: 0
             wrapMode: TextEdit.Wrap
@@ -82,6 +83,7 @@ Popup {
                     implicitWidth: 22
                     implicitHeight: 22
                     focusPolicy: Qt.NoFocus
+                    Accessible.name: "关闭"
                     contentItem: Symbol {
                         name: "xmark.circle.fill"
                         pixelSize: 15
@@ -113,6 +115,7 @@ Popup {
                             objectName: "groupNameField"
                             Layout.fillWidth: true
                             placeholderText: "请输入分组名称"
+                            Accessible.name: "分组名称"
                             text: sheet.viewModel.groupName
                             onTextEdited: sheet.viewModel.groupName = text
                         }
@@ -145,6 +148,7 @@ Popup {
                             Layout.fillWidth: true
                             padding: 10
                             focusPolicy: Qt.NoFocus
+                            Accessible.name: "选择应用"
                             contentItem: RowLayout {
                                 spacing: 6
                                 Symbol {
@@ -232,6 +236,7 @@ Popup {
                                             implicitWidth: 20
                                             implicitHeight: 20
                                             focusPolicy: Qt.NoFocus
+                                            Accessible.name: "删除「" + appRow.modelData.appName + "」"
                                             contentItem: Symbol {
                                                 name: "trash"
                                                 color: SystemColors.red
@@ -257,11 +262,6 @@ Popup {
                 }
             }
 
-            RowLayout {
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 12
-
-                Button {
             // What "保存" still waits for, while it is off.
             Text {
                 objectName: "saveHint"
@@ -273,6 +273,11 @@ Popup {
                 color: SystemSettingsPalette.secondaryText
             }
 
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 12
+
+                Button {
                     objectName: "cancelButton"
                     text: "取消"
                     onClicked: sheet.close()
@@ -281,12 +286,12 @@ Popup {
                     objectName: "saveButton"
                     text: "保存"
                     enabled: sheet.viewModel.canSave
+                    Accessible.description: sheet.viewModel.saveHint
                     onClicked: sheet.viewModel.save()
                 }
             }
         }
 
-                    Accessible.description: sheet.viewModel.saveHint
         // The picker of this opening, a sheet over the sheet.
         ModelSheetLoader {
             sheetSource: "AppPickerSheet.qml"
