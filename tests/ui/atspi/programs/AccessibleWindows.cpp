@@ -41,7 +41,6 @@
 #include <memory>
 #include <string>
 
-
 namespace {
 
 const QByteArray kUser = R"({"code":0,"data":{"id":"u1","phone":"13800138000","generate_words_total":1200}})";
