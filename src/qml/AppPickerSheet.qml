@@ -178,6 +178,8 @@ Popup {
                     bundleID: entry.bundleID
                     iconSource: entry.iconSource
                     isSelected: entry.isSelected
+                    // An application without a name is listed but cannot be chosen.
+                    Accessible.ignored: !entry.showsRow
                     onClicked: picker.viewModel.toggleApp(entry.bundleID, entry.appName)
                 }
             }
