@@ -33,6 +33,8 @@ int main(int argc, char* argv[])
     const SingleInstance::Claim claim = instance.claim();
     if (claim == SingleInstance::Claim::Another)
         return 0;
+    // The onboarding's relaunch hands the claim to the new copy.
+    SingleInstance::setApplication(&instance);
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
     if (claim == SingleInstance::Claim::Unguarded)
         VLOG_WARNING(QStringLiteral("[App] 无法确认是否已有实例在运行: ") + instance.socketPath());
