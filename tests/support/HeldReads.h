@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -43,7 +45,7 @@ public:
         return int(m_released.size());
     }
     // Waits (bounded) until that many reads have started; whether they did.
-    bool waitForStarted(int count, std::chrono::seconds bound = std::chrono::seconds(60))
+    bool waitForStarted(int count, std::chrono::milliseconds bound = TestEnvironment::Patience)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, bound, [&] { return int(m_released.size()) >= count; });

@@ -81,9 +81,9 @@ TEST(Relaunch, TheNewCopyStaysAndOwnsTheInstance)
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.setStandardOutputFile(QProcess::nullDevice());
     first.start(QStringLiteral(RELAUNCH_PROBE), {});
-    ASSERT_TRUE(first.waitForStarted(60000));
+    ASSERT_TRUE(first.waitForStarted(TestEnvironment::PatienceMs));
     const qint64 firstPid = first.processId();
-    ASSERT_TRUE(first.waitForFinished(60000)) << "the first copy relaunches and ends";
+    ASSERT_TRUE(first.waitForFinished(TestEnvironment::PatienceMs)) << "the first copy relaunches and ends";
     EXPECT_EQ(first.exitCode(), 0);
 
     const QList<QPair<qint64, QString>> lines = readLog(log);
