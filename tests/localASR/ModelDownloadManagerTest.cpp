@@ -59,7 +59,7 @@ protected:
                 EXPECT_FALSE(result.has_value()) << "completion called twice";
                 result = r;
             });
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }));
         TestEnvironment::spin(std::chrono::milliseconds(20)); // nothing more arrives
         return result.value_or(Result<QString>(Error{.description = QStringLiteral("no completion")}));
     }

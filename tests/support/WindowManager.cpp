@@ -49,13 +49,13 @@ WindowManager::WindowManager()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(TestEnvironment::PatienceMs))
         return;
     m_running = TestEnvironment::waitUntil(
-        [this] { return screenIsManaged() || m_process.state() == QProcess::NotRunning; }, std::chrono::seconds(10))
+        [this] { return screenIsManaged() || m_process.state() == QProcess::NotRunning; })
         && m_process.state() == QProcess::Running
         // A window mapped while it still starts up can be left unmanaged: wait until one is taken on.
-        && TestEnvironment::waitUntil(&managesNewWindows, std::chrono::seconds(10));
+        && TestEnvironment::waitUntil(&managesNewWindows);
 }
 
 WindowManager::~WindowManager()
@@ -68,5 +68,5 @@ WindowManager::~WindowManager()
         m_process.waitForFinished(5000);
     }
     // The next test starts from an unmanaged screen.
-    TestEnvironment::waitUntil([] { return !screenIsManaged(); }, std::chrono::seconds(5));
+    TestEnvironment::waitUntil([] { return !screenIsManaged(); });
 }

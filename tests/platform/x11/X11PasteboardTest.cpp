@@ -3,6 +3,7 @@
 #include "platform/X11ClipboardOwner.h"
 #include "platform/X11Pasteboard.h"
 #include "platform/X11SelectionReader.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST_F(X11PasteboardTest, TextIsOfferedAsEveryTextTargetAndLatin1OnlyWhereItFits
     X11Pasteboard pasteboard;
     ASSERT_TRUE(pasteboard.setString(QStringLiteral("café")));
     X11Pasteboard reader;
-    EXPECT_EQ(reader.string(1s), QStringLiteral("café"));
+    EXPECT_EQ(reader.string(TestEnvironment::Patience), QStringLiteral("café"));
     QList<QByteArray> targets;
     for (const Pasteboard::Item& item : reader.snapshot())
         targets.append(item.target);
@@ -132,7 +133,7 @@ TEST_F(X11PasteboardTest, TextIsOfferedAsEveryTextTargetAndLatin1OnlyWhereItFits
 
     ASSERT_TRUE(pasteboard.setString(QStringLiteral("咖啡")));
     EXPECT_FALSE(X11SelectionReader().convert("STRING", Pasteboard::Clock::now() + 1s, 100));
-    EXPECT_EQ(reader.string(1s), QStringLiteral("咖啡"));
+    EXPECT_EQ(reader.string(TestEnvironment::Patience), QStringLiteral("咖啡"));
 }
 
 TEST_F(X11PasteboardTest, OwnershipIsFollowedAndAnEmptyRestoreLeavesNoOwner)
@@ -144,7 +145,7 @@ TEST_F(X11PasteboardTest, OwnershipIsFollowedAndAnEmptyRestoreLeavesNoOwner)
 
     X11ClipboardOwner other;
     ASSERT_TRUE(other.own({{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "theirs"}}));
-    const Pasteboard::Activity after = pasteboard.waitForActivity(ours, Pasteboard::Clock::now() + 2s);
+    const Pasteboard::Activity after = pasteboard.waitForActivity(ours, Pasteboard::Clock::now() + TestEnvironment::Patience);
     EXPECT_FALSE(after.owned);
     EXPECT_EQ(after.generation, ours.generation);
 

@@ -127,7 +127,7 @@ TEST_F(TextInputX11Test, AFieldOfThisProcessTakesTheTextThroughQt)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] {
         const std::optional<RunningApplication> active = Workspace::shared().frontmostApplication();
         return edit.hasFocus() && active && active->processIdentifier == QCoreApplication::applicationPid();
-    }, std::chrono::seconds(10)));
+    }));
     edit.setSelection(2, 2);
     EXPECT_EQ(m_manager->getSelectedText(), QStringLiteral("结尾"));
 

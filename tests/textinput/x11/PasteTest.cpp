@@ -98,7 +98,7 @@ TEST_F(TextInputX11Test, WhatThisProcessCopiedComesBackToo)
     copied->setHtml(QStringLiteral("<b>本程序</b>"));
     QGuiApplication::clipboard()->setMimeData(copied);
     ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
-    EXPECT_EQ(m_pasteboard->string(1s), QStringLiteral("本程序里复制的"));
+    EXPECT_EQ(m_pasteboard->string(TestEnvironment::Patience), QStringLiteral("本程序里复制的"));
     TextTarget target(inaccessible(gtk(QString())));
     ASSERT_TRUE(target.isReady());
 
@@ -139,7 +139,7 @@ TEST_F(TextInputX11Test, AClientTakingTheClipboardMeanwhileKeepsIt)
     Display* display = XOpenDisplay(nullptr);
     const Window user = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
     std::thread taker([&] {
-        if (waitForOwnerChange(display, user, 5s)) {
+        if (waitForOwnerChange(display, user, TestEnvironment::Patience)) {
             std::this_thread::sleep_for(200ms); // the paste has gone out, the target not read yet
             took = thirdClient.own(third);
         }

@@ -51,7 +51,7 @@ protected:
         return models.models()->data(models.models()->index(row), role);
     }
 
-    void waitForEnd() { ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !downloads().isDownloading(); }, std::chrono::seconds(10))); }
+    void waitForEnd() { ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !downloads().isDownloading(); })); }
 
     FakeApiServer m_server;
 };

@@ -193,7 +193,7 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
     page.screenshot(QStringLiteral("settings-running-download"));
 
     // The failure's alert; closing it reads nothing again.
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return viewModel().models()->alertVisible(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return viewModel().models()->alertVisible(); }));
     page.settle();
     EXPECT_TRUE(page.isVisible("alertTitle"));
     EXPECT_EQ(page.text("alertTitle"), QStringLiteral("下载失败"));
