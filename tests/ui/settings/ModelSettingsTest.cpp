@@ -192,8 +192,10 @@ TEST_F(ModelSettingsTest, ProgressShowsClampedWholePercentsNeverRoundedUp)
         double reported;
         int percent;
     };
-    for (const Case c : {Case{0.999, 99}, Case{1.0, 100}, Case{0.5, 50}, Case{0.0, 0}, Case{-0.2, 0}, Case{1.7, 100},
-                         Case{std::nan(""), 0}, Case{std::numeric_limits<double>::infinity(), 0}}) {
+    for (const Case c : {Case{0.999, 99}, Case{0.999999, 99}, Case{1.0, 100}, Case{0.5, 50}, Case{0.29, 29},
+                         Case{0.57, 57}, Case{0.58, 58}, Case{1.0 / 3, 33}, Case{2.0 / 3, 66}, Case{0.0, 0},
+                         Case{-0.2, 0}, Case{1.7, 100}, Case{std::nan(""), 0},
+                         Case{std::numeric_limits<double>::infinity(), 0}}) {
         SCOPED_TRACE(c.reported);
         EXPECT_EQ(ModelDownloadState::percent(ModelDownloadState::shownFraction(c.reported)), c.percent);
     }
