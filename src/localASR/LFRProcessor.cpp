@@ -36,6 +36,11 @@ void LFRProcessor::spliceFeatures(const FeatureMatrix& features, int leftContext
         for (qint64 k = first; k < end; ++k) {
             float* out = spliced.row(k);
             const qint64 centre = k * rowStep;
+            if (centre - leftContext >= 0 && centre + rightContext < t) {
+                // Away from the edges the rows spliced are stored one after the other.
+                std::memcpy(out, features.row(centre - leftContext), size_t(width) * size_t(d) * sizeof(float));
+                continue;
+            }
             for (int o = -leftContext; o <= rightContext; ++o) {
                 const qint64 source = std::clamp<qint64>(centre + o, 0, t - 1);
                 std::memcpy(out, features.row(source), size_t(d) * sizeof(float));
