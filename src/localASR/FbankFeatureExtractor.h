@@ -11,7 +11,8 @@
 // on the bin edges of the mel scale to 8 kHz (no normalisation), ln(E + 1e-10) floored at −10.
 // Everything is computed in float, in a fixed order.
 //
-// Immutable after construction; extractFeatures() may run on several threads at once.
+// Immutable after construction; extractFeatures() may run on several threads at once, each into
+// rows of its own.
 class FbankFeatureExtractor {
 public:
     static constexpr int SampleRate = 16000;

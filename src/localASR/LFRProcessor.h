@@ -8,7 +8,7 @@
 // 560 values) and only every sixth spliced row is kept, one row per 60 ms. Rows before the start
 // repeat the first row, rows after the end the last; nothing is zero-padded.
 //
-// Immutable; safe to share between threads.
+// Immutable; safe to share between threads (each stacking into rows of its own).
 class LFRProcessor {
 public:
     explicit LFRProcessor(int lfrM = 7, int lfrN = 6);
