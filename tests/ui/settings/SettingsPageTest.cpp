@@ -161,7 +161,8 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
     AvailableModel missing = installed;
     missing.id = missing.name = QStringLiteral("page-missing");
     missing.installPath = QStringLiteral("~/Library/Application Support/vorlin/models/page-missing");
-    missing.files.push_back({.name = QStringLiteral("model.onnx"), .url = m_server.baseUrl().toString() + QStringLiteral("m"), .required = true});
+    missing.files.push_back({.name = QStringLiteral("model.onnx"), .url = m_server.baseUrl().toString() + QStringLiteral("m"),
+                             .required = true, .sha256 = QString(64, QLatin1Char('0'))});
     m_server.setReply("GET", QStringLiteral("m"), {.status = 404, .fault = FakeApiServer::Fault::Delay, .delay = std::chrono::milliseconds(300)});
     QDir().mkpath(installed.expandedInstallPath());
     QFile(installed.expandedInstallPath() + QStringLiteral("/model.onnx")).open(QIODevice::WriteOnly);
