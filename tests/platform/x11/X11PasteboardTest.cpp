@@ -3,6 +3,9 @@
 #include "platform/X11ClipboardOwner.h"
 #include "platform/X11Pasteboard.h"
 #include "platform/X11SelectionReader.h"
+#include "support/FakeSelectionOwner.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,25 @@ QByteArray pattern(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + i / 251) & 0xff);
     return bytes;
+}
+
+// The peak resident memory of this process, and its reset to the present level (Linux 4.0 on).
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1 && clearRefs.flush();
+}
+
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 QByteArray atoms32(std::initializer_list<uint32_t> values)
@@ -165,4 +187,26 @@ TEST_F(X11PasteboardTest, OurContentGoesToTheClipboardManagerAtExit)
     }
     EXPECT_TRUE(manager.asked);
     EXPECT_EQ(manager.saved, QStringLiteral("留下来").toUtf8());
+}
+
+TEST_F(X11PasteboardTest, AnAnswerPastTheCapIsRefusedBeforeItIsRead)
+{
+    constexpr qsizetype mebibyte = 1024 * 1024;
+    constexpr qsizetype cap = 6 * mebibyte;
+    const QByteArray block = pattern(mebibyte);
+    // One property each, never INCR: an answer read whole, and one twice the cap.
+    FakeSelectionOwner owner("CLIPBOARD", {{.name = "text/plain", .data = block, .copies = 5},
+                                           {.name = "image/png", .data = block, .copies = 12}});
+    ASSERT_TRUE(owner.owns());
+    X11SelectionReader reader;
+    const std::optional<Pasteboard::Item> fits = reader.convert("text/plain", Pasteboard::Clock::now() + 30s, cap);
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->data, block.repeated(5));
+
+    ASSERT_TRUE(resetPeakMemory());
+    const qint64 before = peakMemoryKiB();
+    X11SelectionReader::Failure failure = X11SelectionReader::Failure::Invalid;
+    EXPECT_EQ(reader.convert("image/png", Pasteboard::Clock::now() + 30s, cap, &failure), std::nullopt);
+    EXPECT_EQ(failure, X11SelectionReader::Failure::TooLarge);
+    EXPECT_LT(peakMemoryKiB() - before, 2 * mebibyte / 1024) << "the answer was read before it was refused";
 }
