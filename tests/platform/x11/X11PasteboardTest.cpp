@@ -210,3 +210,45 @@ TEST_F(X11PasteboardTest, AnAnswerPastTheCapIsRefusedBeforeItIsRead)
     EXPECT_EQ(failure, X11SelectionReader::Failure::TooLarge);
     EXPECT_LT(peakMemoryKiB() - before, 2 * mebibyte / 1024) << "the answer was read before it was refused";
 }
+
+TEST_F(X11PasteboardTest, AnOwnerThatDoesNotAnswerInTimeLeavesTheSnapshotIncomplete)
+{
+    using Answer = FakeSelectionOwner::Answer;
+    const FakeSelectionOwner::Target text{.name = "UTF8_STRING", .data = "文字"};
+    const Pasteboard::Snapshot textOnly{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "文字"}};
+    struct Case {
+        const char* name;
+        QList<FakeSelectionOwner::Target> targets;
+        Answer targetsAnswer;
+        Pasteboard::Snapshot items;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"stalled", {text}, Answer::Silence, {}, false},
+        {"no TARGETS", {text}, Answer::Refusal, {}, false},
+        {"a silent target", {text, {.name = "image/png", .answer = Answer::Silence}}, Answer::Data, textOnly, false},
+        {"a refused target", {text, {.name = "image/png", .answer = Answer::Refusal}}, Answer::Data, textOnly, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSelectionOwner owner("CLIPBOARD", c.targets, c.targetsAnswer);
+        ASSERT_TRUE(owner.owns());
+        const Pasteboard::Contents contents = X11Pasteboard().contents();
+        EXPECT_EQ(contents.items, c.items);
+        EXPECT_EQ(contents.isComplete(), c.complete) << contents.missing.toStdString();
+    }
+    EXPECT_TRUE(X11Pasteboard().contents().isComplete()) << "nobody owns it: nothing is missing";
+}
+
+TEST_F(X11PasteboardTest, ThePrimarySelectionIsAPasteboardWhoseOwnerIsKnownByItsClient)
+{
+    FakeSelectionOwner owner("PRIMARY", {{.name = "UTF8_STRING", .data = "选中的"}});
+    ASSERT_TRUE(owner.owns());
+    X11Pasteboard primary("PRIMARY");
+    EXPECT_EQ(primary.string(1s), QStringLiteral("选中的"));
+    EXPECT_EQ(X11Pasteboard().string(200ms), std::nullopt) << "CLIPBOARD is another selection";
+    EXPECT_TRUE(primary.isHeldByClientOf(owner.window()));
+    X11ClipboardOwner otherClient; // a connection of its own
+    ASSERT_TRUE(otherClient.own({}));
+    EXPECT_FALSE(primary.isHeldByClientOf(quint32(X11SelectionReader().owner())));
+}
