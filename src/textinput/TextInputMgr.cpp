@@ -173,8 +173,8 @@ TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, T
     }
     // Nothing known typed it: the text waits on the clipboard for the user.
     const bool onClipboard = (chords && paste == ClipboardTool::Paste::Unread) || m_clipboardTool.pasteboard().setString(text);
-    VLOG_INFO(onClipboard ? QStringLiteral("终端没有读取粘贴的文字，文字留在剪贴板上")
-                          : QStringLiteral("终端没有读取粘贴的文字，也无法放到剪贴板上"));
+    VLOG_INFO(onClipboard ? QStringLiteral("终端没有接收粘贴的文字，文字留在剪贴板上")
+                          : QStringLiteral("终端没有接收粘贴的文字，也无法放到剪贴板上"));
     return {std::move(description), QLatin1String(UnknownMethod), onClipboard};
 }
 

@@ -33,7 +33,7 @@ class ScreenLock;
 //
 // Threads: main thread only. Calls block it, every wait bounded: an accessibility call waits up
 // to 5 s for its answer and the tree search starts none after 2 s; a paste takes at least 0.16 s
-// (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 13 s even
+// (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 15 s even
 // when the clipboard's owner stops answering.
 class TextInputMgr {
 public:

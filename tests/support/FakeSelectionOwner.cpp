@@ -14,9 +14,11 @@ constexpr qsizetype kAppendBytes = 4 * 1024 * 1024; // Xlib sends it as a BIG-RE
 
 } // namespace
 
-FakeSelectionOwner::FakeSelectionOwner(const char* selection, QList<Target> targets, Answer targetsAnswer)
+FakeSelectionOwner::FakeSelectionOwner(const char* selection, QList<Target> targets, Answer targetsAnswer,
+                                       std::function<void(const QByteArray& target)> beforeAnswer)
     : m_targets(std::move(targets))
     , m_targetsAnswer(targetsAnswer)
+    , m_beforeAnswer(std::move(beforeAnswer))
     , m_display(XOpenDisplay(nullptr))
 {
     if (!m_display)
@@ -77,6 +79,8 @@ void FakeSelectionOwner::answer(const XEvent& event)
         std::lock_guard lock(m_mutex);
         m_requests.append(target);
     }
+    if (m_beforeAnswer)
+        m_beforeAnswer(target);
     const auto found = std::find_if(m_targets.cbegin(), m_targets.cend(), [&](const Target& t) { return t.name == target; });
     const Answer answer = target == "TARGETS" ? m_targetsAnswer : found == m_targets.cend() ? Answer::Refusal : found->answer;
     if (answer == Answer::Silence)

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -26,8 +27,11 @@ public:
         qsizetype copies = 1; // the data that many times over, appended on the X server
     };
 
-    // TARGETS lists the targets and is answered as targetsAnswer says.
-    FakeSelectionOwner(const char* selection, QList<Target> targets, Answer targetsAnswer = Answer::Data);
+    // TARGETS lists the targets and is answered as targetsAnswer says. beforeAnswer runs on the
+    // owner's thread with each target asked for, before the answer goes out (a clipboard manager
+    // reads the clipboard there before it answers SAVE_TARGETS).
+    FakeSelectionOwner(const char* selection, QList<Target> targets, Answer targetsAnswer = Answer::Data,
+                       std::function<void(const QByteArray& target)> beforeAnswer = {});
     ~FakeSelectionOwner();
     FakeSelectionOwner(const FakeSelectionOwner&) = delete;
     FakeSelectionOwner& operator=(const FakeSelectionOwner&) = delete;
@@ -44,6 +48,7 @@ private:
 
     const QList<Target> m_targets;
     const Answer m_targetsAnswer;
+    const std::function<void(const QByteArray&)> m_beforeAnswer;
     Display* m_display = nullptr;
     unsigned long m_window = 0;
     unsigned long m_selection = 0;

@@ -9,13 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <poll.h>
-
 #include <atomic>
-#include <cstring>
-#include <thread>
 
 namespace {
 
@@ -56,61 +50,24 @@ QByteArray atoms32(std::initializer_list<uint32_t> values)
     return wire;
 }
 
-// A clipboard manager on a connection of its own: answers SAVE_TARGETS by reading the clipboard.
+// A clipboard manager on a connection of its own: answers SAVE_TARGETS once it has read the clipboard.
 class FakeClipboardManager {
 public:
-    FakeClipboardManager()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
-        m_manager = XInternAtom(m_display, "CLIPBOARD_MANAGER", False);
-        XSetSelectionOwner(m_display, m_manager, m_window, CurrentTime);
-        XSync(m_display, False);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~FakeClipboardManager()
-    {
-        m_stop = true;
-        m_thread.join();
-        XCloseDisplay(m_display);
-    }
-    bool isOwner() { return XGetSelectionOwner(m_display, m_manager) == m_window; }
+    bool owns() { return m_owner.owns(); }
 
     std::atomic<bool> asked = false;
     QByteArray saved; // the UTF8_STRING it read, once asked
 
 private:
-    void serve()
-    {
-        const Atom saveTargets = XInternAtom(m_display, "SAVE_TARGETS", False);
-        while (!m_stop) {
-            pollfd connection{.fd = ConnectionNumber(m_display), .events = POLLIN};
-            ::poll(&connection, 1, 20);
-            while (XPending(m_display)) {
-                XEvent event;
-                XNextEvent(m_display, &event);
-                if (event.type != SelectionRequest || event.xselectionrequest.target != saveTargets)
-                    continue;
-                X11SelectionReader reader;
-                if (const auto item = reader.convert("UTF8_STRING", Pasteboard::Clock::now() + 1s, 1 << 20))
-                    saved = item->data;
-                asked = true; // before the answer, which lets the test go on
-                XSelectionEvent reply{.type = SelectionNotify, .display = m_display,
-                                      .requestor = event.xselectionrequest.requestor,
-                                      .selection = event.xselectionrequest.selection,
-                                      .target = saveTargets, .property = event.xselectionrequest.property,
-                                      .time = event.xselectionrequest.time};
-                XSendEvent(m_display, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-                XFlush(m_display);
-            }
-        }
-    }
-
-    Display* m_display;
-    Window m_window = 0;
-    Atom m_manager = 0;
-    std::atomic<bool> m_stop = false;
-    std::thread m_thread;
+    FakeSelectionOwner m_owner{"CLIPBOARD_MANAGER", {{.name = "SAVE_TARGETS"}}, FakeSelectionOwner::Answer::Data,
+                               [this](const QByteArray& target) {
+                                   if (target != "SAVE_TARGETS")
+                                       return;
+                                   X11SelectionReader reader;
+                                   if (const auto item = reader.convert("UTF8_STRING", Pasteboard::Clock::now() + 1s, 1 << 20))
+                                       saved = item->data;
+                                   asked = true; // before the answer, which lets the test go on
+                               }};
 };
 
 class X11PasteboardTest : public ::testing::Test {
@@ -180,7 +137,7 @@ TEST_F(X11PasteboardTest, OwnershipIsFollowedAndAnEmptyRestoreLeavesNoOwner)
 TEST_F(X11PasteboardTest, OurContentGoesToTheClipboardManagerAtExit)
 {
     FakeClipboardManager manager;
-    ASSERT_TRUE(manager.isOwner());
+    ASSERT_TRUE(manager.owns());
     {
         X11Pasteboard pasteboard;
         ASSERT_TRUE(pasteboard.setString(QStringLiteral("留下来")));
