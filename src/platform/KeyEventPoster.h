@@ -66,8 +66,8 @@ public:
     // Whether another client holds the keyboard grabbed, as a screen locker without a D-Bus
     // service does (i3lock, slock, xsecurelock): keys posted now would reach it. Asked by a grab
     // of our own, released at once (the focused window sees the grab come and go). Nothing
-    // without a display. Virtual for tests of the callers.
-    virtual std::optional<bool> isKeyboardGrabbed();
+    // without a display.
+    std::optional<bool> isKeyboardGrabbed();
 
     // How long after the sequence's pauses the monitor keeps waiting for our events.
     static constexpr std::chrono::milliseconds GuardWindow{1000};

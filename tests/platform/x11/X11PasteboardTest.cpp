@@ -139,6 +139,11 @@ TEST_F(X11PasteboardTest, OurContentGoesToTheClipboardManagerAtExit)
     FakeClipboardManager manager;
     ASSERT_TRUE(manager.owns());
     {
+        X11Pasteboard primary("PRIMARY"); // a selection, which no clipboard manager keeps
+        ASSERT_TRUE(primary.setString(QStringLiteral("选中的")));
+    }
+    EXPECT_FALSE(manager.asked);
+    {
         X11Pasteboard pasteboard;
         ASSERT_TRUE(pasteboard.setString(QStringLiteral("留下来")));
     }
