@@ -121,7 +121,7 @@ ClipboardTool::Paste ClipboardTool::paste(const QString& text, Chords chords, If
     }
     const Wait wait = waitUntilRead(ours, *pasteSent);
     if (wait == Wait::Unread && ifUnread == IfUnread::Keep) {
-        VLOG_INFO(QStringLiteral("粘贴的文字未被读取，保留在剪贴板上"));
+        VLOG_INFO(QStringLiteral("粘贴的文字未被读取，不还原原有内容"));
         return Paste::Unread;
     }
     if (wait != Wait::Lost && restorable)

@@ -13,8 +13,8 @@ class KeyEventPoster;
 // gives the user's content back once the target has read the text; a copy sends the copy chord
 // and reads what the focused application put on the clipboard. Either way the pasteboard ends
 // as it was, unless another client took it meanwhile, or its content could not be read whole
-// beforehand: then nothing would be given back but emptiness, so a paste leaves the text and no
-// copy is sent.
+// beforehand: giving back part of it (or nothing) would lose the rest, so a paste then leaves the
+// text there and no copy is sent.
 //
 // Threads: the calling thread (in this system the main thread) sleeps through every wait, at
 // least 0.16 s for a paste and 1.15 s with "/vorlin/textinput/claude_code_enhancement" set to
@@ -34,6 +34,7 @@ public:
         Read,   // the target asked for the text after the keys (or another client took it over)
         Unread, // nobody asked for it within 1.5 s of the keys
         Failed, // the text could not be put on the pasteboard or the keys not sent; content given back
+                // when it was read whole
     };
     // What a paste nobody read does with the text: gives the user's content back, or leaves the
     // text for the user to paste.
