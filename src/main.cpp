@@ -34,6 +34,8 @@ int main(int argc, char* argv[])
     const SingleInstance::Claim claim = instance.claim();
     if (claim == SingleInstance::Claim::Another)
         return 0;
+    // The onboarding's relaunch hands the claim to the new copy.
+    SingleInstance::setApplication(&instance);
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
     // However the application ends, a long recording still running keeps its file and its place
     // in the journal; its upload waits for the next launch.

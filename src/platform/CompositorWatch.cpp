@@ -43,7 +43,7 @@ struct CompositorWatch::Connection {
     bool isWatching() const { return selectionNotify != 0; }
 
     // Asked once at the start and after each notice, which may come from an owner already gone.
-    bool hasOwner() const { return x.hasSelectionOwner(selection); }
+    bool hasOwner() const { return x.selectionOwner(selection) != XCB_NONE; }
 };
 
 CompositorWatch& CompositorWatch::shared()

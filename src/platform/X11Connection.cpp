@@ -60,15 +60,22 @@ QByteArray X11Connection::property(Window window, Atom property, Atom type, uint
                       xcb_get_property_value_length(reply.get()));
 }
 
-bool X11Connection::hasSelectionOwner(const char* selection) const
+X11Connection::Window X11Connection::selectionOwner(const char* selection) const
 {
     const Atom name = atom(selection);
-    return name != XCB_ATOM_NONE && hasSelectionOwner(name); // an atom that does not exist was never taken
+    return name == XCB_ATOM_NONE ? XCB_NONE : selectionOwner(name); // an atom that does not exist was never taken
 }
 
-bool X11Connection::hasSelectionOwner(Atom selection) const
+X11Connection::Window X11Connection::selectionOwner(Atom selection) const
 {
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr), &std::free);
-    return reply && reply->owner != XCB_NONE;
+    return reply ? reply->owner : XCB_NONE;
+}
+
+bool X11Connection::isSameClient(Window a, Window b) const
+{
+    // The server hands every client the same mask, each its own base above it.
+    const uint32_t clientBits = ~xcb_get_setup(m_connection)->resource_id_mask;
+    return a != XCB_NONE && b != XCB_NONE && (a & clientBits) == (b & clientBits);
 }
