@@ -7,8 +7,6 @@
 
 #include <csignal>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 using Handler = void (*)(int);
@@ -50,7 +48,7 @@ TEST(ApplicationTermination, TakesTheSignalsNotIgnoredOnceAndGivesThemBack)
         ASSERT_NE(handlerOf(SIGTERM), SIG_DFL);
 
         ::raise(SIGTERM);
-        ASSERT_TRUE(TestEnvironment::waitUntil([&ends] { return ends > 0; }, 30s));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&ends] { return ends > 0; }));
         EXPECT_EQ(ends, 1);
         EXPECT_EQ(handlerOf(SIGTERM), SIG_DFL) << "a second SIGTERM ends the process at once";
         EXPECT_NE(handlerOf(SIGINT), SIG_DFL);

@@ -62,7 +62,7 @@ protected:
     {
         auto outcome = std::make_shared<Outcome<Result<T>>>();
         call(m_service, outcome->callback());
-        Result<T> result = outcome->wait(kBound);
+        Result<T> result = outcome->wait();
         EXPECT_EQ(outcome->calls(), 1);
         EXPECT_FALSE(outcome->ranOnMainThread());
         return result;
@@ -102,11 +102,8 @@ protected:
         server().setReply(method, path, FakeApiServer::json(body, status));
     }
 
-    // Long enough for a loaded machine; only a fault waits this long.
-    static constexpr std::chrono::seconds kBound{30};
-
     QTemporaryDir m_files{TestEnvironment::home() + u"/audio-XXXXXX"_s};
-    LongAudioService m_service{{.timeout = kBound}};
+    LongAudioService m_service{{.timeout = TestEnvironment::Patience}};
     std::shared_ptr<std::atomic<int>> m_progress = std::make_shared<std::atomic<int>>(0);
 };
 
@@ -185,7 +182,7 @@ TEST_F(LongAudioServiceTest, UploadReplies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Only the reply that never comes waits for a time-out.
-        m_service = LongAudioService({.timeout = c.reply.fault == FakeApiServer::Fault::NeverAnswer ? 500ms : kBound});
+        m_service = LongAudioService({.timeout = c.reply.fault == FakeApiServer::Fault::NeverAnswer ? 500ms : TestEnvironment::Patience});
         server().setReply("POST", kUpload, c.reply);
         const Result<R> result = upload();
         expectOutcome(result, c.result, c.failure);

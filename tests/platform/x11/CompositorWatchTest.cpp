@@ -9,7 +9,6 @@
 
 #include <optional>
 
-using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
 
 namespace {
@@ -32,18 +31,18 @@ TEST(CompositorWatch, SeesACompositorComeAndGoWithoutBeingAsked)
     EXPECT_FALSE(watch.isRunning());
 
     const xcb_window_t manager = desktop.selectionOwner(managerSelection().constData());
-    ASSERT_TRUE(waitUntil([&] { return watch.isRunning(); }, 30s)) << "a compositor that starts";
+    ASSERT_TRUE(waitUntil([&] { return watch.isRunning(); })) << "a compositor that starts";
     EXPECT_EQ(changes.count(), 1);
     EXPECT_TRUE(CompositorWatch().isRunning()) << "one that runs already when the watch starts";
 
     desktop.destroy(manager);
-    ASSERT_TRUE(waitUntil([&] { return !watch.isRunning(); }, 30s)) << "a compositor that quits";
+    ASSERT_TRUE(waitUntil([&] { return !watch.isRunning(); })) << "a compositor that quits";
 
     // One whose connection ends without giving up anything (it crashed).
     std::optional<X11TestWindows> crashing(std::in_place);
     crashing->selectionOwner(managerSelection().constData());
-    ASSERT_TRUE(waitUntil([&] { return watch.isRunning(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return watch.isRunning(); }));
     crashing.reset();
-    ASSERT_TRUE(waitUntil([&] { return !watch.isRunning(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !watch.isRunning(); }));
     EXPECT_EQ(changes, (QList<bool>{true, false, true, false}));
 }

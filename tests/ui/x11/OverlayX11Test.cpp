@@ -367,24 +367,24 @@ TEST_F(OverlayX11Test, ThePillAndItsToastsStayInsideTheWorkArea)
     SettingsManager::set(SettingsStore::Value(QStringLiteral("top_right")), FloatingWindowController::PositionKey);
     FloatingWindowController& overlay = make();
     overlay.showWindow();
-    ASSERT_TRUE(waitUntil([&] { return client.geometry(panelWindow()) == QRect(1245, 5, 30, 6); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return client.geometry(panelWindow()) == QRect(1245, 5, 30, 6); }));
 
     // A panel with its status area starts along the top edge after the overlay (as at a login).
     ASSERT_TRUE(desktop.connected());
     desktop.topPanel(30);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(waitUntil([&] { return screen->availableGeometry() == QRect(0, 30, 1280, 770); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return screen->availableGeometry() == QRect(0, 30, 1280, 770); }))
         << "openbox takes the panel's room off its work area";
-    EXPECT_TRUE(waitUntil([&] { return client.geometry(panelWindow()) == QRect(1245, 35, 30, 6); }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return client.geometry(panelWindow()) == QRect(1245, 35, 30, 6); }))
         << "at " << client.geometry(panelWindow()).x() << ", " << client.geometry(panelWindow()).y();
 
     // A toast wider than the box, at the right-hand corner.
     overlay.showToast(QStringLiteral("识别失败: 网络异常（连接超时），请检查网络后再试"), 2.5);
-    ASSERT_TRUE(waitUntil([&] { return windows.lastToast && windows.lastToast->window().isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return windows.lastToast && windows.lastToast->window().isVisible(); }));
     const xcb_window_t toast = xcb_window_t(windows.lastToast->window().winId());
     EXPECT_TRUE(waitUntil([&] {
         const QRect at = client.geometry(toast);
         return at.width() > 75 && screen->availableGeometry().contains(at);
-    }, 30s)) << "at " << client.geometry(toast).x() << ", " << client.geometry(toast).y() << " wide "
+    })) << "at " << client.geometry(toast).x() << ", " << client.geometry(toast).y() << " wide "
         << client.geometry(toast).width();
 }
