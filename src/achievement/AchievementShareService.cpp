@@ -3,10 +3,8 @@
 #include "achievement/AchievementDayText.h"
 #include "achievement/CommaGroupedCount.h"
 #include "util/AppConfig.h"
-#include "util/MailUrl.h"
 #include "util/ProductName.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -35,15 +33,10 @@ QString AchievementShareService::shareText(AchievementLevel level, quint64 total
         + AppConfig::current().webSiteUrl.toString();
 }
 
-void AchievementShareService::presentSharePicker(const QString& text, const std::function<void()>& showPicker)
+void AchievementShareService::presentSharePicker(const std::function<void()>& showPicker, const std::function<void()>& mail)
 {
-    if (QGuiApplication::focusWindow() && showPicker)
+    if (QGuiApplication::focusWindow())
         showPicker();
     else
-        composeMail(text);
-}
-
-void AchievementShareService::composeMail(const QString& text)
-{
-    QDesktopServices::openUrl(MailUrl::withBody(text));
+        mail();
 }

@@ -17,11 +17,7 @@ public:
     // product web site's address (AppConfig).
     static QString shareText(AchievementLevel level, quint64 totalWords, const QDateTime& date);
 
-    // With a focused window, showPicker offers the choices (the clipboard, or composeMail);
-    // without one the mail opens at once.
-    static void presentSharePicker(const QString& text, const std::function<void()>& showPicker);
-
-    // Asks the desktop's mail program for a new message with the text as its body
-    // (MailUrl::withBody); whether one opened is not reported.
-    static void composeMail(const QString& text);
+    // With a focused window, showPicker offers the choices (the clipboard, or the mail); without
+    // one the mail opens at once.
+    static void presentSharePicker(const std::function<void()>& showPicker, const std::function<void()>& mail);
 };

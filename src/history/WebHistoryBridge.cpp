@@ -687,11 +687,9 @@ void WebHistoryBridge::handleShareSession(const QString& sessionId)
 
 void WebHistoryBridge::mailText(const QString& text)
 {
-    if (m_options.openUrl(MailUrl::withBody(text)))
+    if (MailUrl::openOrCopy(text, m_options.openUrl, [this](const QString& copied) { m_options.panels->copyToClipboard(copied); }))
         return;
-    // No mail program, or an address too long to hand over (past about 128 KiB).
     print(QStringLiteral("Failed to open mail, text copied to clipboard"));
-    m_options.panels->copyToClipboard(text);
     showAlert(QStringLiteral("无法打开邮件"), QStringLiteral("文本已复制到剪贴板，可粘贴到邮件中。"));
 }
 

@@ -261,4 +261,25 @@ Popup {
             onTriggered: sheet.viewModel.mailShareText()
         }
     }
+
+    // No mail program took the text: it waits on the clipboard instead.
+    MessageAlert {
+        id: mailAlert
+        objectName: "mailUnavailableAlert"
+        title: "无法打开邮件"
+        message: "文本已复制到剪贴板，可粘贴到邮件中。"
+        symbolName: "info.circle.fill"
+
+        Button {
+            objectName: "mailUnavailableOk"
+            text: "确定"
+            highlighted: true
+            onClicked: mailAlert.close()
+        }
+    }
+
+    Connections {
+        target: sheet.viewModel
+        function onMailUnavailable() { mailAlert.open() }
+    }
 }

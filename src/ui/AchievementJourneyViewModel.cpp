@@ -4,7 +4,9 @@
 #include "achievement/AchievementShareService.h"
 #include "achievement/CommaGroupedCount.h"
 #include "platform/Pasteboard.h"
+#include "util/MailUrl.h"
 
+#include <QDesktopServices>
 #include <QVariantMap>
 
 AchievementJourneyViewModel::Dependencies AchievementJourneyViewModel::Dependencies::standard()
@@ -12,6 +14,7 @@ AchievementJourneyViewModel::Dependencies AchievementJourneyViewModel::Dependenc
     return {
         .now = [] { return QDateTime::currentDateTime(); },
         .pasteboard = [] () -> Pasteboard& { return Pasteboard::general(); },
+        .openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
     };
 }
 
@@ -70,7 +73,7 @@ void AchievementJourneyViewModel::share()
     if (!m_progress.currentLevel)
         return;
     m_shareText = AchievementShareService::shareText(*m_progress.currentLevel, m_progress.totalWords, m_dependencies.now());
-    AchievementShareService::presentSharePicker(m_shareText, [this] { Q_EMIT sharePickerRequested(); });
+    AchievementShareService::presentSharePicker([this] { Q_EMIT sharePickerRequested(); }, [this] { mailShareText(); });
 }
 
 void AchievementJourneyViewModel::copyShareText()
@@ -81,6 +84,9 @@ void AchievementJourneyViewModel::copyShareText()
 
 void AchievementJourneyViewModel::mailShareText()
 {
-    if (!m_shareText.isEmpty())
-        AchievementShareService::composeMail(m_shareText);
+    if (m_shareText.isEmpty())
+        return;
+    const auto copy = [this](const QString& text) { m_dependencies.pasteboard().setString(text); };
+    if (!MailUrl::openOrCopy(m_shareText, m_dependencies.openUrl, copy))
+        Q_EMIT mailUnavailable();
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 
 #include <functional>
@@ -29,6 +30,7 @@ public:
     struct Dependencies {
         std::function<QDateTime()> now;        // the day a share names
         std::function<Pasteboard&()> pasteboard; // where "复制" puts the text
+        std::function<bool(const QUrl&)> openUrl; // the mail; false when nothing took the address
         static Dependencies standard();
     };
 
@@ -46,7 +48,8 @@ public:
     // Builds the share text for today and offers the choices (sharePickerRequested), or opens the
     // mail at once without a focused window. Nothing without a current level.
     Q_INVOKABLE void share();
-    // The two choices, for the text share() built.
+    // The two choices, for the text share() built. A mail that does not open leaves the text on
+    // the pasteboard and says so (mailUnavailable).
     Q_INVOKABLE void copyShareText();
     Q_INVOKABLE void mailShareText();
 
@@ -54,6 +57,7 @@ public:
 
 Q_SIGNALS:
     void sharePickerRequested();
+    void mailUnavailable();
 
 private:
     const AchievementProgress m_progress;

@@ -9,4 +9,13 @@ QUrl withBody(const QString& text)
     return QUrl::fromEncoded("mailto:?body=" + QUrl::toPercentEncoding(body), QUrl::StrictMode);
 }
 
+bool openOrCopy(const QString& text, const std::function<bool(const QUrl&)>& openUrl,
+                const std::function<void(const QString&)>& copy)
+{
+    if (openUrl(withBody(text)))
+        return true;
+    copy(text);
+    return false;
+}
+
 } // namespace MailUrl

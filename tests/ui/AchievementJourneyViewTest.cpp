@@ -9,6 +9,7 @@
 #include "util/MailUrl.h"
 
 #include <QQuickItem>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -59,6 +60,7 @@ protected:
         return {
             .now = [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); },
             .pasteboard = [this]() -> Pasteboard& { return pasteboard; },
+            .openUrl = [this](const QUrl& url) { return mailOpens && QDesktopServices::openUrl(url); },
         };
     }
 
@@ -73,6 +75,7 @@ protected:
     static QVariantMap hostProperties(QObject* model) { return {{QStringLiteral("model"), QVariant::fromValue(model)}}; }
 
     FakePasteboard pasteboard;
+    bool mailOpens = true;
     ConfiguredWebSite webSite;
 };
 
@@ -167,6 +170,22 @@ TEST_F(JourneyTest, EchoAndTheShareChoices)
     page.click("mailShareItem");
     ASSERT_EQ(mail.opened.size(), 1);
     EXPECT_EQ(mail.opened[0], MailUrl::withBody(text));
+    EXPECT_TRUE(page.items("alertTitle").isEmpty());
+
+    // No mail program: the text goes to the clipboard, and the sheet says so.
+    pasteboard.texts.clear();
+    mailOpens = false;
+    page.click("shareButton");
+    ASSERT_TRUE(page.isVisible("mailShareItem"));
+    page.click("mailShareItem");
+    EXPECT_EQ(pasteboard.texts, QStringList{text});
+    page.settle();
+    EXPECT_EQ(page.text("alertTitle"), QStringLiteral("无法打开邮件"));
+    EXPECT_EQ(page.text("alertMessage"), QStringLiteral("文本已复制到剪贴板，可粘贴到邮件中。"));
+    page.screenshot("journey-mail-unavailable");
+    page.click("mailUnavailableOk");
+    page.settle();
+    EXPECT_TRUE(page.items("alertTitle").isEmpty());
 
     page.click("closeJourneyButton");
     EXPECT_EQ(host->property("dismissals").toInt(), 1);
