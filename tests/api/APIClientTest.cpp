@@ -254,7 +254,8 @@ TEST_F(APIClientTest, ALoginTokenIsMaskedHoweverLongOrWrittenAndWhereverItRecurs
             login.wait().value().data(); // the payload's conversion lines too
     }
     const QString text = log();
-    EXPECT_TRUE(text.contains(QStringLiteral("13800000000")));
+    EXPECT_TRUE(text.contains(QStringLiteral(R"("phone":"长度 11")"))) << "the sign-in's phone shows by its length";
+    EXPECT_FALSE(text.contains(QStringLiteral("13800000000")));
     EXPECT_FALSE(text.contains(QString(200, QLatin1Char('k'))));
     for (const char* secret : {"escaped-key-token", "escaped-first-token", "undecodable-token", "deep-token"})
         EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret << "\n" << text.toStdString();
