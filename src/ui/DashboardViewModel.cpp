@@ -54,18 +54,17 @@ QString DashboardViewModel::summarySubtitle() const
 
 QString DashboardViewModel::engineSymbol() const
 {
-    return m_usesLocalEngine ? QStringLiteral("cpu.fill") : QStringLiteral("cloud.fill");
+    return QStringLiteral("cloud.fill");
 }
 
 QString DashboardViewModel::engineDescription() const
 {
-    return m_usesLocalEngine ? QStringLiteral("当前使用本地引擎，免费、隐私安全、支持离线。")
-                             : QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。");
+    return QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。");
 }
 
 QString DashboardViewModel::engineBadgeTitle() const
 {
-    return m_usesLocalEngine ? QStringLiteral("本地引擎") : QStringLiteral("云端引擎");
+    return QStringLiteral("云端引擎");
 }
 
 QString DashboardViewModel::practicePlaceholder() const
@@ -76,7 +75,6 @@ QString DashboardViewModel::practicePlaceholder() const
 void DashboardViewModel::readSettings()
 {
     const SettingsStore& settings = SettingsManager::defaults();
-    m_usesLocalEngine = settings.boolean(QStringLiteral("/vorlin/local_asr/enabled"));
     m_generalHotkeyText = HotkeyDisplayHelper::generalModeHotkeyDisplayText(settings.string(QStringLiteral("/vorlin/hotkey/start")));
     m_assistantHotkeyText = HotkeyDisplayHelper::displayName(
         settings.string(QStringLiteral("/vorlin/hotkey/assistant_mode")).value_or(QStringLiteral("ctrl_shift")));

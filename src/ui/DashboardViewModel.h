@@ -17,6 +17,9 @@
 // The model of the dashboard page: the engine in use, the hot keys to practise with and the
 // milestone progress, kept fresh from the user's record on the server.
 //
+// The engine card names the cloud engine whatever "/vorlin/local_asr/enabled" says: hot-key
+// dictation always streams to the cloud engine, and the on-device one only ever sees files.
+//
 // Each time the page comes on screen (setupView) it re-reads the settings, refreshes and observes
 // "LoginSuccessNotification", "LogoutNotification" and "LoginClearedNotification" (refresh, which
 // without a token shows 0 words) and "AchievementProgressUpdatedNotification" (re-apply the
@@ -34,10 +37,9 @@ class DashboardViewModel : public QObject {
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
     Q_PROPERTY(QString summaryTitle READ summaryTitle NOTIFY achievementProgressChanged)
     Q_PROPERTY(QString summarySubtitle READ summarySubtitle NOTIFY achievementProgressChanged)
-    Q_PROPERTY(bool usesLocalEngine READ usesLocalEngine NOTIFY settingsChanged)
-    Q_PROPERTY(QString engineSymbol READ engineSymbol NOTIFY settingsChanged)
-    Q_PROPERTY(QString engineDescription READ engineDescription NOTIFY settingsChanged)
-    Q_PROPERTY(QString engineBadgeTitle READ engineBadgeTitle NOTIFY settingsChanged)
+    Q_PROPERTY(QString engineSymbol READ engineSymbol CONSTANT)
+    Q_PROPERTY(QString engineDescription READ engineDescription CONSTANT)
+    Q_PROPERTY(QString engineBadgeTitle READ engineBadgeTitle CONSTANT)
     Q_PROPERTY(QString generalHotkeyText READ generalHotkeyText NOTIFY settingsChanged)
     Q_PROPERTY(QString assistantHotkeyText READ assistantHotkeyText NOTIFY settingsChanged)
     Q_PROPERTY(QString practicePlaceholder READ practicePlaceholder CONSTANT)
@@ -65,7 +67,6 @@ public:
     QString summaryTitle() const;
     // "距「<next>」还差 <remaining> 字" with the locale's grouping, or "已达成全部声音里程碑".
     QString summarySubtitle() const;
-    bool usesLocalEngine() const { return m_usesLocalEngine; }
     QString engineSymbol() const;
     QString engineDescription() const;
     QString engineBadgeTitle() const;
@@ -110,7 +111,6 @@ private:
     quint64 m_wordsTotal = 0;
     bool m_isRefreshing = false;
     AchievementProgress m_achievementProgress;
-    bool m_usesLocalEngine = false;
     QString m_generalHotkeyText;
     QString m_assistantHotkeyText;
     bool m_showAchievementJourney = false;

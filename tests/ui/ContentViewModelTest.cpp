@@ -65,7 +65,7 @@ protected:
             block();
     }
 
-    // The fetch's reply has been handled on the main thread.
+    // The server has the fetch; its reply is on the way.
     void waitForFetch(int count = 1)
     {
         ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() >= count; }));
@@ -162,7 +162,7 @@ TEST_F(ContentViewModelTest, EachAppearanceChecksTheTokenAndFetchesTheUser)
     waitForFetch();
     EXPECT_FALSE(window.showLoginView());
     EXPECT_EQ(server().requests(QStringLiteral("auth/mev2")).value(0).header("Authorization"), QByteArray("Bearer token-1"));
-    ASSERT_TRUE(UserManager::shared().userInfoV2());
+    ASSERT_TRUE(waitUntil([] { return UserManager::shared().userInfoV2().has_value(); }));
     EXPECT_EQ(UserManager::shared().userInfoV2()->generatewords_total, std::optional<quint64>(42));
     EXPECT_TRUE(log().contains(QStringLiteral("获取用户信息成功: User(id: \"u1\", phone: \"138****8000\")\n")));
     EXPECT_FALSE(log().contains(kPhone));
@@ -214,8 +214,9 @@ TEST_F(ContentViewModelTest, OnlyARefusedLoginSignsOut)
         const qsizetype logStart = log().size();
         ContentViewModel& window = make();
         window.appear();
-        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("获取用户信息失败: ")); },
-                              std::chrono::seconds(5)));
+        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("获取用户信息失败: ")); }));
+        // A refusal signs out on the main thread after the line; the others change nothing.
+        EXPECT_TRUE(waitUntil([&] { return window.isLoggedIn() == !row.signsOut; }));
         TestEnvironment::spin(50ms);
         EXPECT_EQ(window.isLoggedIn(), !row.signsOut);
         EXPECT_EQ(window.showLoginView(), row.signsOut);

@@ -2,6 +2,7 @@
 
 #include "achievement/AchievementPrinters.h"
 #include "achievement/AchievementService.h"
+#include "app/StartupDefaults.h"
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
 #include "support/ConfiguredWebSite.h"
@@ -379,45 +380,57 @@ TEST_F(DashboardViewModelTest, CardsReadTheSettingsWhenThePageAppears)
 {
     replyWith(userReply(0));
     struct Case {
-        std::optional<QString> localEngine;
         std::optional<QString> start;
         std::optional<QString> middleTrigger;
         std::optional<QString> assistant;
-        bool local;
         QString general;
         QString assistantText;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "Fn+Shift", "Ctrl+Shift"},
-        {QStringLiteral("false"), QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"), false,
-         "Fn+Shift + Mouse Middle", "Right Command"},
-        {QStringLiteral("true"), QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), true,
-         "Left Option + Mouse Middle", "Fn"},
+        {std::nullopt, std::nullopt, std::nullopt, "Fn+Shift", "Ctrl+Shift"},
+        {QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"), "Fn+Shift + Mouse Middle",
+         "Right Command"},
+        {QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), "Left Option + Mouse Middle", "Fn"},
     };
     DashboardViewModel model(dependencies());
     for (const Case& c : cases) {
         const auto store = [](const std::optional<QString>& value, const char* key) {
             SettingsManager::set(value ? std::optional<SettingsStore::Value>(*value) : std::nullopt, QLatin1String(key));
         };
-        store(c.localEngine, "/vorlin/local_asr/enabled");
         store(c.start, "/vorlin/hotkey/start");
         store(c.middleTrigger, "/vorlin/hotkey/general_mouse_middle_trigger");
         store(c.assistant, "/vorlin/hotkey/assistant_mode");
         model.setupView();
-        EXPECT_EQ(model.usesLocalEngine(), c.local);
         EXPECT_EQ(model.generalHotkeyText(), c.general);
         EXPECT_EQ(model.assistantHotkeyText(), c.assistantText);
     }
-    EXPECT_EQ(model.engineSymbol(), QStringLiteral("cpu.fill"));
-    EXPECT_EQ(model.engineBadgeTitle(), QStringLiteral("本地引擎"));
-    EXPECT_EQ(model.engineDescription(), QStringLiteral("当前使用本地引擎，免费、隐私安全、支持离线。"));
-    // A Boolean stored by the settings page reads the same; it shows at the next appearance.
-    settings().setBool(QStringLiteral("/vorlin/local_asr/enabled"), false);
-    EXPECT_TRUE(model.usesLocalEngine());
+    // A choice stored by the settings page shows at the next appearance.
+    settings().setString(QStringLiteral("/vorlin/hotkey/assistant_mode"), QStringLiteral("ctrl_shift"));
+    EXPECT_EQ(model.assistantHotkeyText(), QStringLiteral("Fn"));
     model.setupView();
-    EXPECT_FALSE(model.usesLocalEngine());
-    EXPECT_EQ(model.engineBadgeTitle(), QStringLiteral("云端引擎"));
+    EXPECT_EQ(model.assistantHotkeyText(), QStringLiteral("Ctrl+Shift"));
     EXPECT_EQ(model.practicePlaceholder(), QStringLiteral("在这里练习，使用澜笺输入法"));
+    waitForRefresh(model);
+}
+
+// Hot-key dictation streams to the cloud engine whatever the on-device engine's switch says (the
+// start-up defaults turn it on, with no model files in this home), so the card never claims the
+// local engine's privacy.
+TEST_F(DashboardViewModelTest, TheEngineCardNamesTheCloudEngineThatDictationUses)
+{
+    replyWith(userReply(0));
+    StartupDefaults::write(settings());
+    ASSERT_EQ(settings().string(QStringLiteral("/vorlin/local_asr/enabled")), QStringLiteral("true"));
+    DashboardViewModel model(dependencies());
+    for (const bool storedAsBoolean : {false, true}) {
+        if (storedAsBoolean)
+            settings().setBool(QStringLiteral("/vorlin/local_asr/enabled"), true);
+        model.setupView();
+        EXPECT_EQ(model.engineSymbol(), QStringLiteral("cloud.fill"));
+        EXPECT_EQ(model.engineBadgeTitle(), QStringLiteral("云端引擎"));
+        EXPECT_EQ(model.engineDescription(), QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。"));
+        model.removeObservers();
+    }
     waitForRefresh(model);
 }
 

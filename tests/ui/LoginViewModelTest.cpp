@@ -235,9 +235,14 @@ TEST_F(LoginViewModelTest, AFailedUserFetchStillSignsIn)
     LoginViewModel model;
     testing::internal::CaptureStdout();
     logIn(model);
-    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("API响应: GET ")); }));
-    TestEnvironment::spin(50ms);
-    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout()).contains(QStringLiteral("获取用户信息失败: API错误: busy")));
+    // The failure is printed on the main thread once the reply has come.
+    QString printed;
+    EXPECT_TRUE(waitUntil([&] {
+        printed += QString::fromStdString(testing::internal::GetCapturedStdout());
+        testing::internal::CaptureStdout();
+        return printed.contains(QStringLiteral("获取用户信息失败: API错误: busy"));
+    }));
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(notifications.count(NotificationNames::LoginSuccess), 0);
     EXPECT_TRUE(model.isLoggedIn());
     EXPECT_EQ(model.errorMessage(), QString());

@@ -97,7 +97,7 @@ public:
         if (!waitUntil([this] {
                 readEvents();
                 return maps > 0;
-            }, 10s))
+            }))
             return false;
         // Ask the window manager to activate it, as a pager would.
         xcb_client_message_event_t activate{};
@@ -113,7 +113,7 @@ public:
         return waitUntil([this] {
             readEvents();
             return focusIns > 0;
-        }, 10s);
+        });
     }
 
     void readEvents()
