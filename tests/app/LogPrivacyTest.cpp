@@ -74,7 +74,8 @@ TEST_F(LogPrivacyTest, ADictationCorrectedAndTranslatedAndAHistoryFetchLeaveNoWo
     history.processWithAI(QStringLiteral("s1"), processed.callback());
     ASSERT_TRUE(processed.wait(10s).ok());
     // The user fetch's reply is logged once it has been read.
-    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("auth/mev2\\n状态码: 200")); }, 10s));
+    const QString userReply = QStringLiteral("API响应: GET ") + server().baseUrl().toString() + QStringLiteral("auth/mev2");
+    ASSERT_TRUE(waitUntil([&] { return log().contains(userReply); }, 10s));
 
     const QString text = log();
     for (const QString& unsaid : kUnsaid)
