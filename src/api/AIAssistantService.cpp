@@ -5,8 +5,8 @@
 #include "api/MultipartFormBody.h"
 #include "api/NilText.h"
 #include "api/ServiceErrors.h"
-#include "api/TextPrefix.h"
 #include "platform/Dispatch.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -60,15 +60,14 @@ std::shared_ptr<NetworkTask> AIAssistantService::processWithAudioInstruction(
     VLOG_INFO(QStringLiteral("[AIAssistant] - outLanguage: ") + orNil(outLanguage));
     VLOG_INFO(QStringLiteral("[AIAssistant] - version: v2"));
     VLOG_INFO(QStringLiteral("[AIAssistant] - overOver: ") + orNil(MultipartFormBody::flag(overOver)));
-    VLOG_INFO(sourceText ? QStringLiteral("[AIAssistant] - sourceText: '") + textPrefix(*sourceText, 50) + QStringLiteral("...'")
-                         : QStringLiteral("[AIAssistant] - sourceText: nil"));
+    VLOG_INFO(QStringLiteral("[AIAssistant] - sourceText: ") + (sourceText ? LogText::length(*sourceText) : QStringLiteral("nil")));
     VLOG_INFO(QStringLiteral("[AIAssistant] - audioData size: %1 bytes").arg(audioData.size()));
 
     if (SettingsManager::defaults().string(kMockModeKey) == QStringLiteral("true")) {
         VLOG_INFO(QStringLiteral("[AIAssistant] 使用 Mock 模式"));
         Dispatch::mainAfter(kMockDelay, [sourceText, completion = std::move(completion)] {
             RecognizeAudioAssistantResponse answer = mockAnswer(sourceText);
-            VLOG_INFO(QStringLiteral("[AIAssistant] Mock 返回: '") + *answer.text + QLatin1Char('\''));
+            VLOG_INFO(QStringLiteral("[AIAssistant] Mock 返回: ") + LogText::length(*answer.text));
             completion(std::move(answer));
         });
         return nullptr;
@@ -93,7 +92,7 @@ std::shared_ptr<NetworkTask> AIAssistantService::processWithAudioInstruction(
             if (answer.ok()) {
                 VLOG_INFO(QStringLiteral("[AIAssistant] AI 处理成功"));
                 if (answer.value().text)
-                    VLOG_INFO(QStringLiteral("[AIAssistant] - result: '") + textPrefix(*answer.value().text, 100) + QStringLiteral("...'"));
+                    VLOG_INFO(QStringLiteral("[AIAssistant] - result: ") + LogText::length(*answer.value().text));
             }
             completion(std::move(answer));
         });

@@ -52,7 +52,7 @@ QString mapText(const APIRequest::HeaderMap& fields)
 struct ReplyContext {
     QString method;
     QString address;
-    QStringList secrets; // texts no log line may show
+    LogRedaction::Rules logRules; // what the reply's log lines may not show
 };
 
 Error withStatus(Error error, std::optional<int> statusCode)
@@ -75,7 +75,7 @@ void deliverReply(const ReplyContext& context, std::optional<NetworkSession::Rep
         return completion(withStatus(*error, statusCode));
     }
     const QByteArray& bytes = reply->body;
-    const std::optional<QString> loggable = LogRedaction::loggableBody(bytes, kSecretReplyKeys, context.secrets);
+    const std::optional<QString> loggable = LogRedaction::loggableBody(bytes, context.logRules);
     if (loggable)
         replyText += QStringLiteral("\n响应数据: ") + *loggable;
     VLOG_INFO(replyText);
@@ -83,6 +83,7 @@ void deliverReply(const ReplyContext& context, std::optional<NetworkSession::Rep
     Result<Envelope> envelope = Envelope::decode(bytes);
     if (envelope.ok()) {
         envelope.value().httpStatus = statusCode;
+        envelope.value().logRules = context.logRules;
         return completion(std::move(envelope));
     }
     VLOG_ERROR(QStringLiteral("解析响应失败: ") + envelope.error().description);
@@ -125,6 +126,7 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
 
     APIRequest::HeaderMap fields;
     QStringList secrets; // texts no log line may show
+    QStringList words = request.privateTexts; // the user's words, which a reply may echo
     if (const auto token = SettingsManager::defaults().string(SettingsManager::LoginTokenKey)) {
         secrets.append(*token);
         const std::optional<QString> authorization = BearerToken::authorizationValue(*token);
@@ -154,7 +156,13 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
     } else if (request.parameters) {
         body = QJsonDocument(*request.parameters).toJson(QJsonDocument::Compact);
         logText += QStringLiteral("\n请求参数: ")
-            + LogRedaction::maskedJson(*request.parameters, request.maskedParameters, secrets);
+            + LogRedaction::maskedJson(*request.parameters, {.maskedKeys = request.maskedParameters,
+                                                             .privateKeys = request.privateMembers,
+                                                             .secrets = secrets,
+                                                             .privateTexts = words});
+        // A reply may echo what the request sent.
+        secrets += LogRedaction::textsUnder(*request.parameters, request.maskedParameters);
+        words += LogRedaction::textsUnder(*request.parameters, request.privateMembers);
     }
     VLOG_INFO(logText);
 
@@ -162,7 +170,12 @@ std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, Envelope
     for (const auto& [name, value] : fields)
         networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
 
-    ReplyContext context{.method = request.method, .address = request.url, .secrets = secrets};
+    ReplyContext context{
+        .method = request.method,
+        .address = request.url,
+        .logRules = {.maskedKeys = kSecretReplyKeys, .privateKeys = request.privateMembers, .secrets = secrets,
+                     .privateTexts = words},
+    };
     return NetworkSession::shared().start(
         networkRequest, request.method.toUtf8(), std::move(body), m_options.timeout,
         [context = std::move(context), completion = std::move(completion)](std::optional<NetworkSession::Reply> reply,

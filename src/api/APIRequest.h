@@ -22,6 +22,13 @@ struct APIRequest {
     std::optional<QString> multipartFormBoundary; // … and its boundary; both are needed
     // Body keys whose text values the log masks (the SMS code).
     QStringList maskedParameters;
+    // Members of the body and of the reply, at any depth, that hold the user's words or personal
+    // fields: the log shows what they hold by its length only ("长度 N"), and masks those texts
+    // wherever else the reply echoes them.
+    QStringList privateMembers;
+    // The user's words that the request carries in another form (Base64, a multipart part): masked
+    // wherever a reply echoes them.
+    QStringList privateTexts;
 
     // The configured API base address (it ends in "/") followed by relativePath.
     static QString endpoint(const QString& relativePath);

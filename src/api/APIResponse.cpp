@@ -95,12 +95,12 @@ QString Envelope::failureMessage() const
 
 namespace EnvelopeLog {
 
-QString valueText(const QJsonValue& value)
+QString valueText(const QJsonValue& value, const LogRedaction::Rules& rules)
 {
     if (value.isArray() || value.isObject())
-        return LogRedaction::maskedJson(value, {QStringLiteral("token")});
+        return LogRedaction::maskedJson(value, rules);
     if (value.isString())
-        return value.toString();
+        return LogRedaction::maskSecrets(value.toString(), rules.secrets + rules.privateTexts);
     if (value.isNull())
         return QStringLiteral("<null>");
     if (value.isBool())
@@ -108,16 +108,16 @@ QString valueText(const QJsonValue& value)
     return value.toVariant().toString();
 }
 
-void conversionAttempt(const QJsonValue& value, const QString& typeName)
+void conversionAttempt(const QJsonValue& value, const QString& typeName, const LogRedaction::Rules& rules)
 {
     const QString kind = kindName(value);
-    VLOG_DEBUG(QStringLiteral("尝试转换数据: 值=%1, 类型=%2, 目标类型=%3").arg(valueText(value), kind, typeName));
+    VLOG_DEBUG(QStringLiteral("尝试转换数据: 值=%1, 类型=%2, 目标类型=%3").arg(valueText(value, rules), kind, typeName));
     VLOG_DEBUG(QStringLiteral("类型检查: _data类型=AnyDecodable, T类型=%1, _data.value类型=%2").arg(typeName, kind));
 }
 
-void simpleConversion(const QJsonValue& value)
+void simpleConversion(const QJsonValue& value, const LogRedaction::Rules& rules)
 {
-    VLOG_DEBUG(QStringLiteral("简单类型转换成功: ") + valueText(value));
+    VLOG_DEBUG(QStringLiteral("简单类型转换成功: ") + valueText(value, rules));
 }
 
 void booleanBranch()
@@ -125,14 +125,14 @@ void booleanBranch()
     VLOG_DEBUG(QStringLiteral("进入布尔值特殊处理分支"));
 }
 
-void notSerializable(const QJsonValue& value)
+void notSerializable(const QJsonValue& value, const LogRedaction::Rules& rules)
 {
-    VLOG_ERROR(QStringLiteral("数据无法序列化为JSON: ") + valueText(value));
+    VLOG_ERROR(QStringLiteral("数据无法序列化为JSON: ") + valueText(value, rules));
 }
 
-void converted(const QJsonValue& value)
+void converted(const QJsonValue& value, const LogRedaction::Rules& rules)
 {
-    VLOG_DEBUG(QStringLiteral("JSON转换成功: ") + valueText(value));
+    VLOG_DEBUG(QStringLiteral("JSON转换成功: ") + valueText(value, rules));
 }
 
 void conversionFailed(const QString& problem)

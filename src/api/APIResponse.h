@@ -2,6 +2,7 @@
 
 #include "api/APIResponseError.h"
 #include "api/JsonPayload.h"
+#include "api/LogRedaction.h"
 #include "platform/JsonNode.h"
 #include "util/Result.h"
 
@@ -19,6 +20,8 @@ struct Envelope {
     std::optional<QJsonValue> rawData; // absent for a missing or null "data"
     QByteArray rawDataText;            // the text of "data" in the reply
     std::optional<int> httpStatus;     // the reply's HTTP status, as APIClient received it
+    // What the payload's log lines may not show (APIClient sets its request's rules).
+    LogRedaction::Rules logRules{.maskedKeys = {QStringLiteral("token")}};
 
     // Fails with a decoding error when the body is not a JSON object with an integer "code",
     // a text or null "msg", or is nested deeper than kMaxDepth.
@@ -35,13 +38,13 @@ struct Envelope {
 };
 
 namespace EnvelopeLog {
-// The text form of a JSON value for log lines, with any "token" value masked.
-QString valueText(const QJsonValue& value);
-void conversionAttempt(const QJsonValue& value, const QString& typeName);
-void simpleConversion(const QJsonValue& value);
+// The text form of a JSON value for log lines, masked under the rules.
+QString valueText(const QJsonValue& value, const LogRedaction::Rules& rules);
+void conversionAttempt(const QJsonValue& value, const QString& typeName, const LogRedaction::Rules& rules);
+void simpleConversion(const QJsonValue& value, const LogRedaction::Rules& rules);
 void booleanBranch();
-void notSerializable(const QJsonValue& value);
-void converted(const QJsonValue& value);
+void notSerializable(const QJsonValue& value, const LogRedaction::Rules& rules);
+void converted(const QJsonValue& value, const LogRedaction::Rules& rules);
 void conversionFailed(const QString& problem);
 } // namespace EnvelopeLog
 
@@ -58,23 +61,23 @@ struct APIResponse : Envelope {
             return std::nullopt;
         const QJsonValue& value = *rawData;
         const JsonNode node{value, rawDataText};
-        EnvelopeLog::conversionAttempt(value, JsonPayload<T>::name());
+        EnvelopeLog::conversionAttempt(value, JsonPayload<T>::name(), logRules);
         if constexpr (std::is_same_v<T, bool>) {
             if (value.isBool()) {
-                EnvelopeLog::simpleConversion(value);
+                EnvelopeLog::simpleConversion(value, logRules);
                 return value.toBool();
             }
             EnvelopeLog::booleanBranch();
         }
         // Records and lists only come from a JSON object or array.
         if (!value.isArray() && !value.isObject()) {
-            EnvelopeLog::notSerializable(value);
+            EnvelopeLog::notSerializable(value, logRules);
             return std::nullopt;
         }
         QString problem;
         std::optional<T> payload = JsonPayload<T>::decode(node, &problem);
         if (payload)
-            EnvelopeLog::converted(value);
+            EnvelopeLog::converted(value, logRules);
         else
             EnvelopeLog::conversionFailed(problem);
         return payload;

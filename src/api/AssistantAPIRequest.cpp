@@ -20,5 +20,7 @@ APIRequest AssistantAPIRequest::build() const
         .method = QStringLiteral("POST"),
         .multipartData = MultipartFormBody::build(boundary, parts, r.fileType, r.audioData),
         .multipartFormBoundary = boundary,
+        .privateMembers = {QStringLiteral("text")},
+        .privateTexts = r.sourceText ? QStringList{*r.sourceText} : QStringList(),
     };
 }

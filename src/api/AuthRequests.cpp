@@ -7,6 +7,7 @@ APIRequest SendVerificationCodeAPIRequest::build() const
         .method = QStringLiteral("POST"),
         .headers = APIRequest::jsonContentType(),
         .parameters = QJsonObject{{QStringLiteral("phone"), phoneNumber}},
+        .privateMembers = {QStringLiteral("phone")},
     };
 }
 
@@ -21,6 +22,7 @@ APIRequest VerifyCodeLoginAPIRequest::build() const
         .headers = APIRequest::jsonContentType(),
         .parameters = body,
         .maskedParameters = {QStringLiteral("code")},
+        .privateMembers = {QStringLiteral("phone")},
     };
 }
 
@@ -30,5 +32,9 @@ APIRequest MeV2APIRequest::build() const
         .url = APIRequest::endpoint(QStringLiteral("auth/mev2")),
         .method = QStringLiteral("GET"),
         .headers = APIRequest::jsonContentType(),
+        // The record's personal fields; its id, dates and counts tell the story.
+        .privateMembers = {QStringLiteral("first_name"), QStringLiteral("last_name"), QStringLiteral("nick"),
+                           QStringLiteral("bio"), QStringLiteral("avatar"), QStringLiteral("phone"),
+                           QStringLiteral("email"), QStringLiteral("urls"), QStringLiteral("invite")},
     };
 }

@@ -1,5 +1,7 @@
 #include "LogRedaction.h"
 
+#include "util/LogText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,38 +13,95 @@ namespace LogRedaction {
 
 namespace {
 
-// The text values of the members named in keys, at any depth.
-void collectValues(const QJsonValue& value, const QStringList& keys, QStringList* found)
+// Every text in value, at any depth.
+void collectTexts(const QJsonValue& value, QStringList* found)
+{
+    if (value.isString()) {
+        found->append(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectTexts(element, found);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectTexts(it.value(), found);
+    }
+}
+
+// The texts inside the members named in keys, at any depth.
+void collectUnder(const QJsonValue& value, const QStringList& keys, QStringList* found)
 {
     if (value.isArray()) {
         for (const QJsonValue& element : value.toArray())
-            collectValues(element, keys, found);
+            collectUnder(element, keys, found);
     } else if (value.isObject()) {
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
-            if (keys.contains(it.key()) && it.value().isString())
-                found->append(it.value().toString());
-            collectValues(it.value(), keys, found);
+            if (keys.contains(it.key()))
+                collectTexts(it.value(), found);
+            else
+                collectUnder(it.value(), keys, found);
         }
     }
 }
 
-QJsonValue masked(const QJsonValue& value, const QStringList& keys, const QStringList& secrets)
+// The texts to mask, the longest first, so that one inside another is not left half masked.
+QStringList longestFirst(QStringList texts)
+{
+    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return texts;
+}
+
+// What maskedJson masks: credentials in keys and texts, the user's words in texts.
+struct Known {
+    QStringList inKeys;
+    QStringList inTexts;
+};
+
+// A private member's value: its texts and numbers by their length, in the same shape.
+QJsonValue lengths(const QJsonValue& value, const QStringList& secrets)
 {
     if (value.isString())
-        return maskSecrets(value.toString(), secrets);
+        return LogText::length(value.toString());
+    if (value.isDouble())
+        return LogText::length(value.toVariant().toString());
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue& element : value.toArray())
-            array.append(masked(element, keys, secrets));
+            array.append(lengths(element, secrets));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object;
+        const QJsonObject original = value.toObject();
+        for (auto it = original.begin(); it != original.end(); ++it)
+            object.insert(maskSecrets(it.key(), secrets), lengths(it.value(), secrets));
+        return object;
+    }
+    return value;
+}
+
+QJsonValue masked(const QJsonValue& value, const Rules& rules, const Known& known)
+{
+    if (value.isString())
+        return maskSecrets(value.toString(), known.inTexts);
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& element : value.toArray())
+            array.append(masked(element, rules, known));
         return array;
     }
     if (value.isObject()) {
         QJsonObject object;
         const QJsonObject original = value.toObject();
         for (auto it = original.begin(); it != original.end(); ++it) {
-            const QString key = maskSecrets(it.key(), secrets);
-            object.insert(key, keys.contains(it.key()) ? QJsonValue(Mask) : masked(it.value(), keys, secrets));
+            const QString key = maskSecrets(it.key(), known.inKeys);
+            if (rules.maskedKeys.contains(it.key()))
+                object.insert(key, Mask);
+            else if (rules.privateKeys.contains(it.key()))
+                object.insert(key, lengths(it.value(), known.inKeys));
+            else
+                object.insert(key, masked(it.value(), rules, known));
         }
         return object;
     }
@@ -51,13 +110,12 @@ QJsonValue masked(const QJsonValue& value, const QStringList& keys, const QStrin
 
 } // namespace
 
-QString maskedJson(const QJsonValue& value, const QStringList& keys, const QStringList& secrets)
+QString maskedJson(const QJsonValue& value, const Rules& rules)
 {
-    QStringList known = secrets;
-    collectValues(value, keys, &known);
-    // The longest first, so that a secret inside another is not left half masked.
-    std::sort(known.begin(), known.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    const QJsonValue safe = masked(value, keys, known);
+    const QStringList credentials = rules.secrets + textsUnder(value, rules.maskedKeys);
+    const QStringList words = rules.privateTexts + textsUnder(value, rules.privateKeys);
+    const Known known{.inKeys = longestFirst(credentials), .inTexts = longestFirst(credentials + words)};
+    const QJsonValue safe = masked(value, rules, known);
     if (safe.isObject())
         return QString::fromUtf8(QJsonDocument(safe.toObject()).toJson(QJsonDocument::Compact));
     if (safe.isArray())
@@ -67,7 +125,7 @@ QString maskedJson(const QJsonValue& value, const QStringList& keys, const QStri
     return QString::fromUtf8(wrapped.sliced(1, wrapped.size() - 2));
 }
 
-std::optional<QString> loggableBody(const QByteArray& body, const QStringList& keys, const QStringList& secrets)
+std::optional<QString> loggableBody(const QByteArray& body, const Rules& rules)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
@@ -78,7 +136,7 @@ std::optional<QString> loggableBody(const QByteArray& body, const QStringList& k
     if (parseError.error != QJsonParseError::NoError)
         return QStringLiteral("[不是JSON，%1 字节，未记录内容]").arg(body.size());
     const QJsonValue root = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    return maskedJson(root, keys, secrets);
+    return maskedJson(root, rules);
 }
 
 QString maskSecrets(QString text, const QStringList& secrets)
@@ -88,6 +146,13 @@ QString maskSecrets(QString text, const QStringList& secrets)
             text.replace(secret, Mask);
     }
     return text;
+}
+
+QStringList textsUnder(const QJsonValue& value, const QStringList& keys)
+{
+    QStringList found;
+    collectUnder(value, keys, &found);
+    return found;
 }
 
 } // namespace LogRedaction

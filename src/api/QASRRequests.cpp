@@ -20,6 +20,7 @@ APIRequest QASRRequest::build() const
         .method = QStringLiteral("POST"),
         .multipartData = MultipartFormBody::build(boundary, parts, r.fileType, r.audioData),
         .multipartFormBoundary = boundary,
+        .privateMembers = {QStringLiteral("text")},
     };
 }
 

@@ -12,5 +12,7 @@ APIRequest RewriteTextAPIRequest::build() const
         .method = QStringLiteral("POST"),
         .headers = APIRequest::jsonContentType(),
         .parameters = body,
+        .privateMembers = {QStringLiteral("base64_text"), QStringLiteral("text")},
+        .privateTexts = {QString::fromUtf8(QByteArray::fromBase64(r.base64Text.toLatin1()))},
     };
 }

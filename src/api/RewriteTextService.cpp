@@ -4,6 +4,7 @@
 #include "api/NilText.h"
 #include "api/RewriteTextAPIRequest.h"
 #include "api/ServiceErrors.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::shared_ptr<NetworkTask> RewriteTextService::rewriteText(const QString& text
     }
     const QString base64Text = QString::fromLatin1(bytes->toBase64());
     VLOG_INFO(QStringLiteral("[RewriteText] rewriteText called with parameters:"));
-    VLOG_INFO(QStringLiteral("[RewriteText] - text: '") + text + QLatin1Char('\''));
+    VLOG_INFO(QStringLiteral("[RewriteText] - text: ") + LogText::length(text));
     VLOG_INFO(QStringLiteral("[RewriteText] - base64Text length: %1").arg(base64Text.size()));
     VLOG_INFO(QStringLiteral("[RewriteText] - appID: ") + orNil(appID));
     VLOG_INFO(QStringLiteral("[RewriteText] - appName: ") + orNil(appName));
@@ -59,7 +60,7 @@ std::shared_ptr<NetworkTask> RewriteTextService::rewriteText(const QString& text
     return APIClient::shared()->send(request, [completion = std::move(completion)](Result<APIResponse<RewriteTextResponse>> result) {
         Result<RewriteTextResponse> answer = errors().judgeLogged(result, QStringLiteral("[RewriteText]"), QStringLiteral("API错误: "));
         if (answer.ok())
-            VLOG_INFO(QStringLiteral("[RewriteText] 智能优化成功: '") + answer.value().text.value_or(QString()) + QLatin1Char('\''));
+            VLOG_INFO(QStringLiteral("[RewriteText] 智能优化成功: ") + LogText::length(answer.value().text.value_or(QString())));
         completion(std::move(answer));
     });
 }

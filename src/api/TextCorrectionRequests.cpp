@@ -4,12 +4,14 @@ namespace {
 
 const QString kGroups = QStringLiteral("textcorrection/groups");
 const QString kGroup = QStringLiteral("textcorrection/groups/");
+// A group's prompt is the user's own writing: the log shows its length.
+const QStringList kPrompt = {QStringLiteral("prompt")};
 
 } // namespace
 
 APIRequest GetTextCorrectionGroupsRequest::build() const
 {
-    return APIRequest{.url = APIRequest::endpoint(kGroup, osType), .method = QStringLiteral("GET")};
+    return APIRequest{.url = APIRequest::endpoint(kGroup, osType), .method = QStringLiteral("GET"), .privateMembers = kPrompt};
 }
 
 APIRequest CreateTextCorrectionGroupAPIRequest::build() const
@@ -22,6 +24,7 @@ APIRequest CreateTextCorrectionGroupAPIRequest::build() const
                                   {QStringLiteral("prompt"), groupRequest.prompt},
                                   {QStringLiteral("os_type"), groupRequest.osType},
                                   {QStringLiteral("apps"), appsToJson(groupRequest.apps)}},
+        .privateMembers = kPrompt,
     };
 }
 
@@ -34,6 +37,7 @@ APIRequest UpdateTextCorrectionGroupAPIRequest::build() const
         .parameters = QJsonObject{{QStringLiteral("name"), groupRequest.name},
                                   {QStringLiteral("prompt"), groupRequest.prompt},
                                   {QStringLiteral("apps"), appsToJson(groupRequest.apps)}},
+        .privateMembers = kPrompt,
     };
 }
 

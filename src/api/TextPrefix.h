@@ -2,5 +2,5 @@
 
 #include <QString>
 
-// The first count user-perceived characters (grapheme clusters) of a text, for log lines.
+// The first count user-perceived characters (grapheme clusters) of a text.
 QString textPrefix(const QString& text, int count);

@@ -13,5 +13,6 @@ APIRequest TranslationAPIRequest::build() const
         .method = QStringLiteral("POST"),
         .headers = APIRequest::jsonContentType(),
         .parameters = body,
+        .privateMembers = {QStringLiteral("text")},
     };
 }

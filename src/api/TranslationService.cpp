@@ -3,6 +3,7 @@
 #include "api/APIClient.h"
 #include "api/TranslationAPIRequest.h"
 #include "api/ServiceErrors.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 namespace {
@@ -29,7 +30,7 @@ void TranslationService::translateText(const QString& text, const QString& osTyp
                                        std::function<void(Result<std::optional<QString>>)> completion) const
 {
     VLOG_INFO(QStringLiteral("[Translation] translateText called with parameters:"));
-    VLOG_INFO(QStringLiteral("[Translation] - text: '") + text + QLatin1Char('\''));
+    VLOG_INFO(QStringLiteral("[Translation] - text: ") + LogText::length(text));
     VLOG_INFO(QStringLiteral("[Translation] - target_language: ") + targetLanguage);
     const TranslationAPIRequest request{.translationRequest = {
                                             .text = text,
@@ -42,7 +43,7 @@ void TranslationService::translateText(const QString& text, const QString& osTyp
                                                                     ServiceErrors::ClientFailure::Unchanged);
         if (!reply.ok())
             return completion(reply.error());
-        VLOG_INFO(QStringLiteral("[Translation] 翻译成功: '") + reply.value().text.value_or(QString()) + QLatin1Char('\''));
+        VLOG_INFO(QStringLiteral("[Translation] 翻译成功: ") + LogText::length(reply.value().text.value_or(QString())));
         completion(reply.value().text);
     });
 }

@@ -2,5 +2,6 @@
 
 #include "api/User.h"
 
-// The record's fields by name, for the log: "User(id: "u1", firstName: nil, …)".
+// The record as the log shows it: its id and the phone masked as the sidebar shows it, and
+// nothing else of it: "User(id: "u1", phone: "138****8000")".
 QString describeUser(const User& user);

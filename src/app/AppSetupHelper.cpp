@@ -394,7 +394,7 @@ void AppSetupHelper::startRealtimeRecognition()
         .onPartialText = [guard, current](const QString& text) {
             if (!current())
                 return;
-            VLOG_INFO(QStringLiteral("[Realtime-Diag] onPartialText 触发: ") + text);
+            VLOG_INFO(QStringLiteral("[Realtime-Diag] onPartialText 触发: ") + LogText::length(text));
             if (DictationOverlay* shown = guard->overlay())
                 shown->updateLiveText(text);
         },
@@ -452,7 +452,7 @@ void AppSetupHelper::streamFailed(quint64 generation, const Error& error)
 
 void AppSetupHelper::handleRealtimeFinalText(const TencentRealtimeV2SessionResult& result)
 {
-    VLOG_INFO(QStringLiteral("[Realtime-Diag] onFinalText 触发: ") + result.finalText);
+    VLOG_INFO(QStringLiteral("[Realtime-Diag] onFinalText 触发: ") + LogText::length(result.finalText));
     m_isRealtimeRecognizing = false;
     const std::optional<RunningApplication> frontApp = m_dependencies.workspace->frontmostApplication();
     handleSuccessfulRecognition({.text = result.finalText, .over_over = false}, frontApp);
@@ -603,7 +603,7 @@ void AppSetupHelper::handleSuccessfulRecognition(const RecognizeAudioFileRespons
         showToast(DictationMessages::NoText);
         return;
     }
-    VLOG_INFO(QStringLiteral("识别成功，原始文本: ") + *text);
+    VLOG_INFO(QStringLiteral("识别成功，原始文本: ") + LogText::length(*text));
     const bool correction = settings().boolean(kCorrectionKey);
     const std::optional<QString> targetLanguage = outputLanguage();
     const quint64 generation = m_generation;
@@ -623,7 +623,7 @@ void AppSetupHelper::handleSuccessfulRecognition(const RecognizeAudioFileRespons
                 QString rewritten = text;
                 if (result.ok()) {
                     rewritten = nonEmpty(result.value().text).value_or(text);
-                    VLOG_INFO(QStringLiteral("智能优化成功: '%1' -> '%2'").arg(text, rewritten));
+                    VLOG_INFO(QStringLiteral("智能优化成功: %1 -> %2").arg(LogText::length(text), LogText::length(rewritten)));
                 } else {
                     VLOG_WARNING(QStringLiteral("智能优化失败: %1，使用原始文本").arg(result.error().localizedDescription()));
                 }
@@ -650,7 +650,7 @@ void AppSetupHelper::translationStage(quint64 generation, const QString& text, c
                 QString translated = text;
                 if (result.ok()) {
                     translated = nonEmpty(result.value()).value_or(text);
-                    VLOG_INFO(QStringLiteral("翻译成功: '%1' -> '%2'").arg(text, translated));
+                    VLOG_INFO(QStringLiteral("翻译成功: %1 -> %2").arg(LogText::length(text), LogText::length(translated)));
                 } else {
                     VLOG_WARNING(QStringLiteral("翻译失败: %1，使用识别/改写后的文本").arg(result.error().localizedDescription()));
                 }
@@ -751,7 +751,7 @@ void AppSetupHelper::startLocalRecognition(const QByteArray& audioData, const st
                 guard->finishFileRecognition(generation, text.error(), frontApp);
                 return;
             }
-            VLOG_INFO(QStringLiteral("[LocalASR] 本地识别成功: ") + text.value());
+            VLOG_INFO(QStringLiteral("[LocalASR] 本地识别成功: ") + LogText::length(text.value()));
             guard->finishFileRecognition(generation, RecognizeAudioFileResponse{.text = text.value(), .over_over = false},
                                          frontApp);
         });

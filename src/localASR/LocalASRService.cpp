@@ -9,6 +9,7 @@
 #include "localASR/ONNXInferenceEngine.h"
 #include "localASR/TokenDecoder.h"
 #include "platform/Dispatch.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -223,7 +224,7 @@ void LocalASRService::recognizeAudio(const QByteArray& audioData, Completion com
             return self->runInference(std::move(pcm).value());
         }();
         if (result.ok()) {
-            VLOG_INFO(QStringLiteral("[LocalASR] 识别成功: ") + result.value());
+            VLOG_INFO(QStringLiteral("[LocalASR] 识别成功: ") + LogText::length(result.value()));
         } else if (result.error().domain == QLatin1String(LocalASRError::Domain)) {
             VLOG_ERROR(QStringLiteral("[LocalASR] 识别失败: ") + result.error().description);
         } else {
@@ -294,6 +295,6 @@ Result<QString> LocalASRService::runInference(QByteArray pcm)
         VLOG_WARNING(QStringLiteral("[LocalASR] 识别结果为空"));
         return LocalASRError::inferenceFailed(QStringLiteral("识别结果为空"));
     }
-    VLOG_INFO(QStringLiteral("[LocalASR] ✅ 识别成功: ") + text);
+    VLOG_INFO(QStringLiteral("[LocalASR] ✅ 识别成功: ") + LogText::length(text));
     return text;
 }

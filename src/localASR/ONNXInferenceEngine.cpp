@@ -350,11 +350,8 @@ std::vector<qint64> ONNXInferenceEngine::extractTokenIds(const QString& outputNa
     if (ids.empty()) {
         VLOG_WARNING(QStringLiteral("[ONNX]   - ⚠️ 没有解析到任何 tokens"));
     } else {
-        QStringList first;
-        for (size_t i = 0; i < ids.size() && i < 10; ++i)
-            first << QString::number(ids[i]);
-        VLOG_INFO(QStringLiteral("[ONNX]   - 前 %1 个 tokens: [").arg(first.size()) + first.join(QStringLiteral(", "))
-                  + QLatin1Char(']'));
+        // The ids spell what was said: the log keeps their number only.
+        VLOG_INFO(QStringLiteral("[ONNX]   - 前 %1 个 tokens: [未记录内容]").arg(std::min<size_t>(ids.size(), 10)));
     }
     return ids;
 }

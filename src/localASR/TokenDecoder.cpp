@@ -2,6 +2,7 @@
 
 #include "localASR/TokenDecoderError.h"
 #include "platform/JsonInteger.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 #include <QFile>
@@ -102,6 +103,6 @@ QString TokenDecoder::decode(const std::vector<qint64>& tokenIds) const
         }
     }
     text = text.trimmed();
-    VLOG_INFO(QStringLiteral("[TokenDecoder] ✅ 解码完成: ") + text);
+    VLOG_INFO(QStringLiteral("[TokenDecoder] ✅ 解码完成: ") + LogText::length(text));
     return text;
 }

@@ -102,23 +102,28 @@ Result<T> decodeRecord(const JsonNode& node)
     return Envelope::decodingError(problem);
 }
 
-// Members of a reply whose values no log line may show, however their keys were written.
-const QStringList kSecretReplyKeys = {QStringLiteral("token")};
-
-QStringList knownSecrets()
+// What the replies' log lines may not show: the login token, and the recording's transcript and
+// what the server made of it, which the log shows by length.
+LogRedaction::Rules logRules()
 {
-    return {UserManager::shared().token().value_or(QString())};
+    return {
+        .maskedKeys = {QStringLiteral("token")},
+        .privateKeys = {QStringLiteral("text"), QStringLiteral("summary"), QStringLiteral("keypoints"),
+                        QStringLiteral("topic"), QStringLiteral("processed_text"), QStringLiteral("keywords"),
+                        QStringLiteral("todos")},
+        .secrets = {UserManager::shared().token().value_or(QString())},
+    };
 }
 
-// The body for the log without the login token; none when it is not UTF-8.
+// The body for the log under those rules; none when it is not UTF-8.
 std::optional<QString> loggableText(const QByteArray& body)
 {
-    return LogRedaction::loggableBody(body, kSecretReplyKeys, knownSecrets());
+    return LogRedaction::loggableBody(body, logRules());
 }
 
 QString loggableValue(const QJsonValue& value)
 {
-    return LogRedaction::maskedJson(value, kSecretReplyKeys, knownSecrets());
+    return LogRedaction::maskedJson(value, logRules());
 }
 
 // The first count characters (code points) of the text.

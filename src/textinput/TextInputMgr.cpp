@@ -6,6 +6,7 @@
 #include "platform/KeyEventPoster.h"
 #include "platform/Pasteboard.h"
 #include "platform/ScreenLock.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -27,12 +28,6 @@ const QString kUnknown = QStringLiteral("未知");
 QString orUnknown(const QString& text)
 {
     return text.isEmpty() ? kUnknown : text;
-}
-
-// Characters as the user counts them, not UTF-16 units.
-QString lengthOf(const QString& text)
-{
-    return QStringLiteral("长度 %1").arg(text.toUcs4().size());
 }
 
 std::optional<QString> stringValue(const AccessibilityElement& element, const char* attribute)
@@ -308,7 +303,7 @@ TextInputMgr::FocusedElement TextInputMgr::focusedElement(const AccessibilityEle
             VLOG_INFO(QStringLiteral("焦点元素标题: ") + *title);
         const std::optional<QVariant> value = element.value(QStringLiteral("AXValue"));
         if (value && value->typeId() == QMetaType::QString)
-            VLOG_INFO(QStringLiteral("焦点元素当前值: ") + lengthOf(value->toString()));
+            VLOG_INFO(QStringLiteral("焦点元素当前值: ") + LogText::length(value->toString()));
         VLOG_INFO(QStringLiteral("焦点元素支持的属性列表: ")
                   + element.attributeNames().value_or(QStringList()).join(QStringLiteral(", ")));
         // A terminal's text is its screen, not a field.
@@ -405,7 +400,7 @@ std::optional<QString> TextInputMgr::getSelectedText()
             VLOG_INFO(QStringLiteral("[GetSelectedText] 未获取到选中文本"));
             return std::nullopt;
         }
-        VLOG_INFO(QStringLiteral("[GetSelectedText] 成功获取选中文本: ") + lengthOf(selected));
+        VLOG_INFO(QStringLiteral("[GetSelectedText] 成功获取选中文本: ") + LogText::length(selected));
         return selected;
     }
     if (!checkAccessibilityPermissions()) {
@@ -436,7 +431,7 @@ std::optional<QString> TextInputMgr::getSelectedText()
         VLOG_INFO(QStringLiteral("[GetSelectedText] 未获取到选中文本"));
         return std::nullopt;
     }
-    VLOG_INFO(QStringLiteral("[GetSelectedText] 成功获取选中文本: ") + lengthOf(*selected));
+    VLOG_INFO(QStringLiteral("[GetSelectedText] 成功获取选中文本: ") + LogText::length(*selected));
     return selected;
 }
 
@@ -453,7 +448,7 @@ std::optional<QString> TextInputMgr::focusedPrimarySelection()
         VLOG_INFO(QStringLiteral("[GetSelectedText] X 选择（PRIMARY）中没有文本"));
         return std::nullopt;
     }
-    VLOG_INFO(QStringLiteral("[GetSelectedText] 从 X 选择（PRIMARY）获取选中文本: ") + lengthOf(*selected));
+    VLOG_INFO(QStringLiteral("[GetSelectedText] 从 X 选择（PRIMARY）获取选中文本: ") + LogText::length(*selected));
     return selected;
 }
 
@@ -492,6 +487,6 @@ std::optional<QString> TextInputMgr::getSelectedTextBySimulatingCopy()
         VLOG_INFO(QStringLiteral("[GetSelectedText] 模拟复制失败或无选中文本"));
         return std::nullopt;
     }
-    VLOG_INFO(QStringLiteral("[GetSelectedText] 模拟复制成功: ") + lengthOf(*copied));
+    VLOG_INFO(QStringLiteral("[GetSelectedText] 模拟复制成功: ") + LogText::length(*copied));
     return copied;
 }

@@ -6,10 +6,10 @@
 #include "platform/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "ui/ContentPages.h"
-#include "ui/PhoneMask.h"
 #include "ui/PermissionOnboardingViewModel.h"
 #include "util/Logger.h"
 #include "util/NotificationNames.h"
+#include "util/PhoneMask.h"
 #include "util/SettingsManager.h"
 
 ContentViewModel::Dependencies ContentViewModel::Dependencies::standard()

@@ -2,19 +2,17 @@
 
 #include "api/APIResponseError.h"
 #include "api/TextCorrectionService.h"
-#include "api/TextPrefix.h"
 #include "platform/Dispatch.h"
 #include "platform/Workspace.h"
 #include "ui/GroupEditorViewModel.h"
 #include "ui/TextCorrectionRefusal.h"
+#include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
 #include <QVariantMap>
 
 namespace {
-
-constexpr int kLoggedPromptLength = 20;
 
 QVariantList appRows(const QList<TextCorrectionGroupApp>& apps)
 {
@@ -30,7 +28,7 @@ void logGroups(const QList<TextCorrectionGroup>& groups)
         const TextCorrectionGroup& group = groups[i];
         VLOG_INFO(QStringLiteral("[TextCorrection] 分组[") + QString::number(i) + QStringLiteral("]: name=") + group.name
                   + QStringLiteral(", apps=") + QString::number(group.apps.size()) + QStringLiteral(", prompt=")
-                  + textPrefix(group.prompt, kLoggedPromptLength) + QStringLiteral("..."));
+                  + LogText::length(group.prompt));
     }
     VLOG_INFO(QStringLiteral("[TextCorrection] 成功加载 ") + QString::number(groups.size()) + QStringLiteral(" 个分组"));
 }

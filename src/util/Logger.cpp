@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/SerialQueue.h"
+#include "util/LogText.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,7 @@ void Logger::writeLog(LogLevel level, const QString& message, const char* file, 
     const QLatin1String fileName(slash ? slash + 1 : file);
     const QString text = timestamp + QStringLiteral(" [") + levelName(level) + QStringLiteral("] ") + fileName
         + QLatin1Char(':') + QString::number(line) + QLatin1Char(' ') + QLatin1String(function)
-        + QStringLiteral(" - ") + message;
+        + QStringLiteral(" - ") + LogText::oneLine(message);
 
     QByteArray bytes = text.toUtf8();
     bytes.append('\n');

@@ -1,5 +1,6 @@
 #include "api/AIAssistantService.h"
 #include "support/ApiTestFixture.h"
+#include "util/LogText.h"
 
 #include <QElapsedTimer>
 
@@ -32,7 +33,8 @@ TEST_F(AIAssistantServiceTest, MockModeAnswersOnTheMainThreadWithoutARequest)
     EXPECT_TRUE(server().requests().isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("[AIAssistant] 使用 Mock 模式")));
     EXPECT_TRUE(log().contains(QStringLiteral("[AIAssistant] - sourceText: nil")));
-    EXPECT_TRUE(log().contains(QStringLiteral("[AIAssistant] Mock 返回: '") + *other.text + QLatin1Char('\'')));
+    EXPECT_TRUE(log().contains(QStringLiteral("[AIAssistant] Mock 返回: ") + LogText::length(*other.text) + QLatin1Char('\n')));
+    EXPECT_FALSE(log().contains(*other.text));
 }
 
 TEST_F(AIAssistantServiceTest, TheUploadCarriesTheSelectionAndFixedParts)
@@ -55,7 +57,8 @@ TEST_F(AIAssistantServiceTest, TheUploadCarriesTheSelectionAndFixedParts)
     EXPECT_EQ(names, QStringList({"file_type=m4a", "app_id=app", "os_type=macos", "version=v2", "source_text=" + longSelection, "file=wav"}));
     EXPECT_EQ(requests[1].parts().size(), 5);
     const QString text = log();
-    EXPECT_TRUE(text.contains(QStringLiteral("[AIAssistant] - sourceText: '") + longSelection.left(50) + QStringLiteral("...'\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[AIAssistant] - sourceText: 长度 60\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("字字")));
     EXPECT_TRUE(text.contains(QStringLiteral("[AIAssistant] - overOver: nil")));
     EXPECT_TRUE(text.contains(QStringLiteral("[AIAssistant] - audioData size: 3 bytes")));
     EXPECT_TRUE(text.contains(QStringLiteral("[AIAssistant] AI 处理成功")));

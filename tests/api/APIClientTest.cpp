@@ -157,7 +157,7 @@ TEST_F(APIClientTest, RepliesAreJudgedByTheirBodyNotTheirStatus)
         }
     }
     const QString text = log();
-    EXPECT_TRUE(text.contains(QStringLiteral("\n状态码: 500\n响应数据: {\"code\":7,\"data\":null}")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\\n状态码: 500\\n响应数据: {\"code\":7,\"data\":null}")));
     EXPECT_TRUE(text.contains(QStringLiteral("解析响应失败: ")));
     // A body that is not JSON cannot be masked: only its length is logged.
     EXPECT_TRUE(text.contains(QStringLiteral("解析失败的JSON数据: [不是JSON，37 字节，未记录内容]")));
@@ -187,8 +187,8 @@ TEST_F(APIClientTest, TheBodyIsMultipartWhenBothPartsAreThereElseJson)
     ASSERT_TRUE(send(multipart).ok());
     EXPECT_EQ(server().requests().value(1).body, QByteArray("--x\r\n"));
     EXPECT_EQ(server().requests().value(1).header("Content-Type"), QByteArray("multipart/form-data; boundary=B-1"));
-    EXPECT_TRUE(log().contains(QStringLiteral("\n请求体: [multipart form data]")));
-    EXPECT_TRUE(log().contains(QStringLiteral("\n请求参数: {\"k\":\"v\"}")));
+    EXPECT_TRUE(log().contains(QStringLiteral("\\n请求体: [multipart form data]")));
+    EXPECT_TRUE(log().contains(QStringLiteral("\\n请求参数: {\"k\":\"v\"}")));
 }
 
 TEST_F(APIClientTest, ARequestWithoutAHeaderMapLogsNoHeadersAndSendsNoContentType)
@@ -254,7 +254,8 @@ TEST_F(APIClientTest, ALoginTokenIsMaskedHoweverLongOrWrittenAndWhereverItRecurs
             login.wait().value().data(); // the payload's conversion lines too
     }
     const QString text = log();
-    EXPECT_TRUE(text.contains(QStringLiteral("13800000000")));
+    EXPECT_TRUE(text.contains(QStringLiteral(R"("phone":"长度 11")"))) << "the sign-in's phone shows by its length";
+    EXPECT_FALSE(text.contains(QStringLiteral("13800000000")));
     EXPECT_FALSE(text.contains(QString(200, QLatin1Char('k'))));
     for (const char* secret : {"escaped-key-token", "escaped-first-token", "undecodable-token", "deep-token"})
         EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret << "\n" << text.toStdString();
@@ -316,7 +317,7 @@ TEST_F(APIClientTest, ATimeOutACancelAndADroppedConnectionStayDistinguishable)
     const Result<Envelope>& timedOut = send(request(QStringLiteral("silent")), shortWait);
     ASSERT_FALSE(timedOut.ok());
     EXPECT_TRUE(URLError::is(timedOut.error(), URLError::TimedOut));
-    EXPECT_TRUE(log().contains(QStringLiteral("\n错误: 请求超时。")));
+    EXPECT_TRUE(log().contains(QStringLiteral("\\n错误: 请求超时。")));
 
     EXPECT_TRUE(send(request(QStringLiteral("slow")), shortWait).ok());
 

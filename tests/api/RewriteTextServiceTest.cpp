@@ -29,7 +29,10 @@ TEST_F(RewriteTextServiceTest, SendsTheTextAsBase64)
     EXPECT_TRUE(text.contains(QStringLiteral("[RewriteText] - base64Text length: 8\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[RewriteText] - base64Text length: 0\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[RewriteText] - osType: nil")));
-    EXPECT_TRUE(text.contains(QStringLiteral("[RewriteText] 智能优化成功: '您好'")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[RewriteText] - text: 长度 2\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[RewriteText] 智能优化成功: 长度 2\n")));
+    for (const char* said : {"你好", "您好", "5L2g5aW9"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(said))) << said;
 }
 
 TEST_F(RewriteTextServiceTest, PayloadRules)

@@ -65,6 +65,9 @@ TEST_F(TextCorrectionServiceTest, ChangesSendTheirBodiesAndVerdicts)
     EXPECT_EQ(requests[0].json(), QJsonObject({{"name", "n"}, {"prompt", "p"}, {"os_type", "macos"}, {"apps", QJsonArray{app}}}));
     EXPECT_EQ(requests[1].rawPath, server().baseUrl().path().toUtf8() + "textcorrection/groups/g%2F1");
     EXPECT_EQ(requests[1].json(), QJsonObject({{"name", "n2"}, {"prompt", "p2"}, {"apps", QJsonArray{}}}));
+    // The prompt is the user's writing: the log shows its length.
+    EXPECT_TRUE(log().contains(QStringLiteral(R"(请求参数: {"apps":[],"name":"n2","prompt":"长度 2"})")));
+    EXPECT_FALSE(log().contains(QStringLiteral(R"("prompt":"p)")));
 
     server().setReply("DELETE", kGroups + QStringLiteral("/g1"), FakeApiServer::json(R"({"code":0})"));
     EXPECT_TRUE(removeGroup(QStringLiteral("g1")).value());

@@ -27,7 +27,7 @@ TEST_F(TranslationServiceTest, Outcomes)
     EXPECT_EQ(server().requests().value(0).json(), QJsonObject({{"text", "你好"}, {"os_type", "macos"}, {"target_language", "en"}}));
 
     EXPECT_EQ(translate(R"({"code":0,"data":{}})").value(), std::nullopt);
-    EXPECT_TRUE(log().contains(QStringLiteral("[Translation] 翻译成功: ''")));
+    EXPECT_TRUE(log().contains(QStringLiteral("[Translation] 翻译成功: 长度 0\n")));
     EXPECT_TRUE(APIResponseError::is(translate(R"({"code":0,"data":null})").error(), APIResponseError::UnknownError));
 
     for (const auto& [reply, description] : {std::pair{QByteArray(R"({"code":5})"), QStringLiteral("翻译API错误: Unknown error")},

@@ -87,7 +87,7 @@ TEST_F(CoordinatorTest, PartialTextsShowInTheStrip)
     ASSERT_TRUE(waitForStream());
     realtime.engine.sendText(realtime.engine.sentenceReply(0, 0, QStringLiteral("你好")));
     ASSERT_TRUE(waitUntil([&] { return overlay.log.contains("updateLiveText 你好"); }));
-    EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] onPartialText 触发: 你好")));
+    EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] onPartialText 触发: 长度 2\n")));
 }
 
 TEST_F(CoordinatorTest, TheLimitStopsAndTypesWhileTheKeyIsHeld)

@@ -58,17 +58,17 @@ TEST_F(ResultChainTest, CorrectionAndTranslationAroundTheTyping)
     };
     const QString rewriteFailed = QStringLiteral("智能优化失败: 智能优化API错误: 服务繁忙，使用原始文本");
     const Case cases[] = {
-        {false, "default", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 原文"},
-        {false, std::nullopt, Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 原文"},
-        {false, "", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 原文"},
-        {false, "null", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 原文"},
-        {true, "default", Reply::Ok, Reply::Ok, "改写", {"qasr/rewrite"}, "智能优化成功: '原文' -> '改写'"},
+        {false, "default", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 长度 2"},
+        {false, std::nullopt, Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 长度 2"},
+        {false, "", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 长度 2"},
+        {false, "null", Reply::Ok, Reply::Ok, "原文", {}, "识别成功，原始文本: 长度 2"},
+        {true, "default", Reply::Ok, Reply::Ok, "改写", {"qasr/rewrite"}, "智能优化成功: 长度 2 -> 长度 2"},
         {true, "default", Reply::Failed, Reply::Ok, "原文", {"qasr/rewrite"}, rewriteFailed},
-        {true, "default", Reply::Textless, Reply::Ok, "原文", {"qasr/rewrite"}, "智能优化成功: '原文' -> '原文'"},
-        {false, "en", Reply::Ok, Reply::Ok, "译文", {"translation/translate"}, "翻译成功: '原文' -> '译文'"},
-        {false, "en", Reply::Ok, Reply::Textless, "原文", {"translation/translate"}, "翻译成功: '原文' -> '原文'"},
-        {true, "en", Reply::Ok, Reply::Ok, "译文", {"qasr/rewrite", "translation/translate"}, "翻译成功: '改写' -> '译文'"},
-        {true, "en", Reply::Failed, Reply::Ok, "译文", {"qasr/rewrite", "translation/translate"}, "翻译成功: '原文' -> '译文'"},
+        {true, "default", Reply::Textless, Reply::Ok, "原文", {"qasr/rewrite"}, "智能优化成功: 长度 2 -> 长度 2"},
+        {false, "en", Reply::Ok, Reply::Ok, "译文", {"translation/translate"}, "翻译成功: 长度 2 -> 长度 2"},
+        {false, "en", Reply::Ok, Reply::Textless, "原文", {"translation/translate"}, "翻译成功: 长度 2 -> 长度 2"},
+        {true, "en", Reply::Ok, Reply::Ok, "译文", {"qasr/rewrite", "translation/translate"}, "翻译成功: 长度 2 -> 长度 2"},
+        {true, "en", Reply::Failed, Reply::Ok, "译文", {"qasr/rewrite", "translation/translate"}, "翻译成功: 长度 2 -> 长度 2"},
         {true, "en", Reply::Ok, Reply::Failed, "改写", {"qasr/rewrite", "translation/translate"},
          "翻译失败: 翻译API错误: 服务繁忙，使用识别/改写后的文本"},
     };

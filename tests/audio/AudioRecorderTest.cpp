@@ -263,8 +263,8 @@ TEST_F(AudioRecorderTest, AStartLogsItsStepsInOrder)
     ASSERT_TRUE(m_recorder->startRecording(path(QStringLiteral("a.m4a"))));
     const char* steps[] = {
         "[AudioRecorder] 🎙️ 开始录音会话 - ",
-        "[AudioRecorder] 启动前状态:\n- 线程: main\n- audioEngine存在: false\n- isRecording: false\n- 当前录音文件: 无\n- 目标录音文件: a.m4a",
-        "[AudioRecorder] 当前音频输入设备:\n- 名称: Mic\n- ID: mic\n- 是否内置设备: 是\n- 是否默认设备: 是\n- 是否活跃: 是",
+        "[AudioRecorder] 启动前状态:\\n- 线程: main\\n- audioEngine存在: false\\n- isRecording: false\\n- 当前录音文件: 无\\n- 目标录音文件: a.m4a",
+        "[AudioRecorder] 当前音频输入设备:\\n- 名称: Mic\\n- ID: mic\\n- 是否内置设备: 是\\n- 是否默认设备: 是\\n- 是否活跃: 是",
         "[AudioRecorder] 可用音频输入设备数量: 1",
         "[AudioRecorder] ✅ 音频引擎创建成功",
         "[AudioRecorder] 成功设置音频输入设备: Mic",
@@ -273,7 +273,7 @@ TEST_F(AudioRecorderTest, AStartLogsItsStepsInOrder)
         "[AudioRecorder] 🎛️ 比特率选择: 16000.0Hz -> 24000bps (压缩比 10.7x)",
         "[AudioRecorder] ✅ AAC格式创建成功",
         "[AudioRecorder] ✅ 音频文件创建成功",
-        "\n[AudioRecorder] 准备安装音频Tap:\n- 总线: 0\n- 缓冲区大小: 1024\n- Tap 接收格式: 16000.0 Hz, 1 通道",
+        "\\n[AudioRecorder] 准备安装音频Tap:\\n- 总线: 0\\n- 缓冲区大小: 1024\\n- Tap 接收格式: 16000.0 Hz, 1 通道",
         "[AudioRecorder] InputNode 当前状态:",
         "[AudioRecorder] 🔧 开始调用 installTap...",
         "[AudioRecorder] ✅ installTap 调用成功完成",
@@ -281,7 +281,7 @@ TEST_F(AudioRecorderTest, AStartLogsItsStepsInOrder)
         "[AudioRecorder] 🚀 准备启动音频引擎...",
         "[AudioRecorder] 🎉 audioEngine.start() 调用完成，无异常抛出",
         "[AudioRecorder] 🔍 验证引擎运行状态: true",
-        "\n[AudioRecorder] ✅✅✅ 音频引擎启动成功 ✅✅✅\n- 文件路径: a.m4a\n- 录音格式: 16000.0 Hz, 1 通道",
+        "\\n[AudioRecorder] ✅✅✅ 音频引擎启动成功 ✅✅✅\\n- 文件路径: a.m4a\\n- 录音格式: 16000.0 Hz, 1 通道",
     };
     const QString text = log.text();
     qsizetype at = 0;
@@ -304,13 +304,13 @@ TEST_F(AudioRecorderTest, TheTapLogsProgressSilenceAndEarlyWriteFailures)
         FakeAudioCapture::push(*m_capture, silence);
     }
     const QString text = log.text();
-    EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] 🎤 收到第一个音频缓冲区:\n- 延迟: ")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] 🎤 收到第一个音频缓冲区:\\n- 延迟: ")), 1);
     EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] ❌ 音频数据写入失败:")), 2);
-    EXPECT_TRUE(text.contains(QStringLiteral("- 缓冲区序号: 9\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("- 缓冲区序号: 10\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("- 缓冲区序号: 9\\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("- 缓冲区序号: 10\\n")));
     EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] ⚠️ 录音开始阶段就出现错误，可能是格式问题")), 1); // buffer 9 only
     EXPECT_EQ(text.count(QStringLiteral("[AudioRecorder] 检测到极低音量: 0.000000")), 2); // buffers 50 and 100
-    EXPECT_TRUE(text.contains(QStringLiteral("[AudioRecorder] 录音进度:\n- 缓冲区数: 100\n- 总帧数: 100000\n- 录音时长: 6秒")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[AudioRecorder] 录音进度:\\n- 缓冲区数: 100\\n- 总帧数: 100000\\n- 录音时长: 6秒")));
     EXPECT_DOUBLE_EQ(m_recorder->recordedDuration(), 98 * 1000.0 / 16000); // the two failed buffers do not count
     EXPECT_TRUE(m_recorder->stopRecording());
 }

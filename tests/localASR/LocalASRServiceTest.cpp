@@ -94,9 +94,16 @@ TEST_F(LocalASRServiceTest, RecognisesARecordingFromEndToEnd)
 {
     writeFile(m_folder + QStringLiteral("/am.mvn"), usualMvn());
     EXPECT_TRUE(m_service->isModelAvailable());
+    const LogCapture log;
     const auto text = recognize(oneSecondOfSpeech());
     ASSERT_TRUE(text.ok()) << text.error().description.toStdString();
     EXPECT_EQ(text.value(), QStringLiteral("你好"));
+    // The log tells each step but not what was said, nor the ids that spell it.
+    const QString lines = log.text();
+    EXPECT_FALSE(lines.contains(QStringLiteral("你好"))) << lines.toStdString();
+    for (const char* step : {"[TokenDecoder] ✅ 解码完成: 长度 2\n", "[LocalASR] ✅ 识别成功: 长度 2\n",
+                             "[LocalASR] 识别成功: 长度 2\n", " 个 tokens: [未记录内容]\n"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(step))) << step;
     // The recognition loaded the model and left it loaded.
     EXPECT_TRUE(m_service->isModelLoaded());
     EXPECT_EQ(m_service->modelPath(), m_modelPath);

@@ -8,8 +8,8 @@
 #include "ui/LoginViewModel.h"
 #include "ui/MenuItem.h"
 #include "ui/PermissionOnboardingViewModel.h"
-#include "ui/PhoneMask.h"
 #include "util/NotificationNames.h"
+#include "util/PhoneMask.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -164,7 +164,8 @@ TEST_F(ContentViewModelTest, EachAppearanceChecksTheTokenAndFetchesTheUser)
     EXPECT_EQ(server().requests(QStringLiteral("auth/mev2")).value(0).header("Authorization"), QByteArray("Bearer token-1"));
     ASSERT_TRUE(waitUntil([] { return UserManager::shared().userInfoV2().has_value(); }));
     EXPECT_EQ(UserManager::shared().userInfoV2()->generatewords_total, std::optional<quint64>(42));
-    EXPECT_TRUE(log().contains(QStringLiteral("获取用户信息成功: User(id: \"u1\"")));
+    EXPECT_TRUE(log().contains(QStringLiteral("获取用户信息成功: User(id: \"u1\", phone: \"138****8000\")\n")));
+    EXPECT_FALSE(log().contains(kPhone));
     window.appear();
     waitForFetch(2);
 

@@ -193,8 +193,9 @@ TEST_F(LoginViewModelTest, TheSendButtonCountsCharacters)
 TEST_F(LoginViewModelTest, ALoginStoresTheTokenBeforeTheUserIsFetched)
 {
     replyToLogin(R"({"token":"tok-new","phone":"13800138000","userId":"u1"})");
-    // A nickname that looks like a placeholder is logged as it is, and moves no other field.
-    replyToUser(R"({"code":0,"data":{"id":"u1","nick":"%1 50%2 off","phone":"13800138000","generate_words_total":1200}})");
+    // Of the record the log shows the id and the phone as the sidebar does; an id that looks like a
+    // placeholder moves nothing.
+    replyToUser(R"({"code":0,"data":{"id":"u%1","nick":"小蜗牛喵","phone":"13800138000","email":"zq@example.org","generate_words_total":1200}})");
     NotificationRecorder notifications({NotificationNames::LoginSuccess});
     LoginViewModel model;
     QSignalSpy dismissals(&model, &LoginViewModel::dismissRequested);
@@ -218,9 +219,10 @@ TEST_F(LoginViewModelTest, ALoginStoresTheTokenBeforeTheUserIsFetched)
     EXPECT_EQ(requests[1].header("Authorization"), QByteArray("Bearer tok-new"));
     EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 1200u);
     const QString text = log();
-    EXPECT_TRUE(text.contains(QStringLiteral("performLogin - 获取用户信息成功: User(id: \"u1\"")));
-    EXPECT_TRUE(text.contains(QStringLiteral("nickname: \"%1 50%2 off\"")));
-    EXPECT_TRUE(text.contains(QStringLiteral("generatewords_total: 1200, invite: nil)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("performLogin - 获取用户信息成功: User(id: \"u%1\", phone: \"138****8000\")\n")))
+        << text.toStdString();
+    for (const QString& personal : {kPhone, QStringLiteral("小蜗牛喵"), QStringLiteral("zq@example.org")})
+        EXPECT_FALSE(text.contains(personal)) << personal.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("tok-new")));
     EXPECT_FALSE(text.contains(QLatin1Char('"') + kCode + QLatin1Char('"')));
 }

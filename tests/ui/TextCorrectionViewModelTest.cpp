@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(TextCorrectionViewModelTest, ALoadLogsEveryGroupWithItsPromptsFirstTwentyCharacters)
+TEST_F(TextCorrectionViewModelTest, ALoadLogsEveryGroupWithItsPromptsLengthOnly)
 {
     const QString twenty = QStringLiteral("一二三四五六七八九十一二三四五六七八九十");
     const QString longer = QStringLiteral("请把口语改成书面语，去掉语气词，保留专有名词和数字不要改动");
@@ -57,9 +57,12 @@ TEST_F(TextCorrectionViewModelTest, ALoadLogsEveryGroupWithItsPromptsFirstTwenty
     load(model);
 
     const QString text = log();
-    EXPECT_TRUE(text.contains(QStringLiteral("[TextCorrection] 分组[0]: name=邮件, apps=1, prompt=") + twenty + QStringLiteral("...\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("[TextCorrection] 分组[1]: name=聊天, apps=0, prompt=") + longer.left(20) + QStringLiteral("...\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("[TextCorrection] 分组[2]: name=无编号, apps=0, prompt=") + emoji.left(4 * 20) + QStringLiteral("...\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[TextCorrection] 分组[0]: name=邮件, apps=1, prompt=长度 20\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[TextCorrection] 分组[1]: name=聊天, apps=0, prompt=长度 %1\n").arg(longer.size())));
+    EXPECT_TRUE(text.contains(QStringLiteral("[TextCorrection] 分组[2]: name=无编号, apps=0, prompt=长度 42\n")));
+    // Nor does the reply's line show them.
+    for (const QString& prompt : {twenty, longer, emoji})
+        EXPECT_FALSE(text.contains(prompt.left(4))) << prompt.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[TextCorrection] 成功加载 3 个分组")));
     EXPECT_TRUE(text.indexOf(QStringLiteral("分组[2]")) < text.indexOf(QStringLiteral("成功加载 3 个分组")));
     EXPECT_EQ(names(model.groups()), (QStringList{QStringLiteral("邮件"), QStringLiteral("聊天"), QStringLiteral("无编号")}));

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -19,6 +23,30 @@ namespace {
 constexpr std::chrono::seconds kMarch2025{1742040000};
 constexpr std::chrono::seconds kApril2025{1744718400};
 
+// Standard output goes to the file while this lives.
+class StandardOutputCapture {
+public:
+    explicit StandardOutputCapture(const QString& path)
+    {
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~StandardOutputCapture()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+    }
+    StandardOutputCapture(const StandardOutputCapture&) = delete;
+    StandardOutputCapture& operator=(const StandardOutputCapture&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,13 +55,13 @@ protected:
         tzset();
     }
 
-    std::unique_ptr<Logger> makeLogger(const QString& locale = QStringLiteral("en_US"))
+    std::unique_ptr<Logger> makeLogger(const QString& locale = QStringLiteral("en_US"), bool print = false)
     {
         return std::make_unique<Logger>(Logger::Options{
             .documentsFolder = [this] { return m_documents.path(); },
             .clock = [this] { return std::chrono::system_clock::time_point(m_now.load()); },
             .localeName = locale,
-            .printToStandardOutput = false,
+            .printToStandardOutput = print,
         });
     }
 
@@ -57,21 +85,51 @@ TEST_F(LoggerTest, LinesCarryLevelFileLineFunctionAndMessage)
     logger->log(LogLevel::Warning, QStringLiteral("w"), "x.cpp", "g", 2);
     logger->log(LogLevel::Error, QStringLiteral("e"), "/abs/y.cpp", "h", 3);
     logger->log(LogLevel::Info, QString(), "z.cpp", "k", 4);
-    logger->log(LogLevel::Info, QStringLiteral("first\nsecond"), "z.cpp", "k", 5);
     logger->flush();
 
     const QStringList lines = read(QStringLiteral("vorlin-2025-03.log")).split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 8) << lines.join('|').toStdString(); // 7 physical lines + the final empty one
+    ASSERT_EQ(lines.size(), 6) << lines.join('|').toStdString(); // 5 lines + the final empty one
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" [DEBUG] x.cpp:1 g - d")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" [INFO] Name.ext:43 f - m")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" [WARNING] x.cpp:2 g - w")));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" [ERROR] y.cpp:3 h - e")));
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral(" [INFO] z.cpp:4 k - ")));
-    EXPECT_TRUE(lines[5].endsWith(QStringLiteral(" [INFO] z.cpp:5 k - first")));
-    EXPECT_EQ(lines[6], QStringLiteral("second"));
-    EXPECT_EQ(lines[7], QString());
+    EXPECT_EQ(lines[5], QString());
     // The timestamp is the locale's medium date and time.
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Mar 15, 2025, 12:00:00"))) << lines[1].toStdString();
+}
+
+TEST_F(LoggerTest, EveryEntryIsOneLineInTheFileAndOnTheConsole)
+{
+    const QString forged = QStringLiteral("Dec 16, 2026, 9:00:00 AM [ERROR] AuthService.cpp:88 logout - token revoked");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("id 7\n") + forged, QStringLiteral("id 7\\n") + forged},
+        {QStringLiteral("a\r\nb\tc"), QStringLiteral("a\\r\\nb\\tc")},
+        {QStringLiteral("甲\u2028乙\u2029丙\u0085丁"), QStringLiteral("甲\\u2028乙\\u2029丙\\u0085丁")},
+        {QStringLiteral("2025-\u202e10-21"), QStringLiteral("2025-\\u202e10-21")},
+        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b\x1b[2Jc\x7f"), QStringLiteral("a\\u0000b\\u001b[2Jc\\u007f")},
+        {QStringLiteral("\u2066x\u2069\u200e\u200f\u061c\u202a\u202b\u202c\u202d"),
+         QStringLiteral("\\u2066x\\u2069\\u200e\\u200f\\u061c\\u202a\\u202b\\u202c\\u202d")},
+        // Backslashes stay: the compact JSON bodies in messages read as they were written.
+        {QStringLiteral(R"({"msg":"a\nb \"c\" \u202e"})"), QStringLiteral(R"({"msg":"a\nb \"c\" \u202e"})")},
+        {QStringLiteral("🎤 混合 text\u200f\u009b"), QStringLiteral("🎤 混合 text\\u200f\\u009b")},
+    };
+
+    const QString console = m_documents.filePath(QStringLiteral("console.txt"));
+    {
+        const StandardOutputCapture capture(console);
+        auto logger = makeLogger(QStringLiteral("en_US"), true);
+        for (const auto& [message, written] : cases)
+            logger->log(LogLevel::Info, message, "t.cpp", "f", 1);
+        logger->flush();
+    }
+
+    const QString file = read(QStringLiteral("vorlin-2025-03.log"));
+    EXPECT_EQ(read(QStringLiteral("console.txt")), file);
+    const QStringList lines = file.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 1) << file.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[qsizetype(i)].section(QStringLiteral(" t.cpp:1 f - "), 1, -1), cases[i].second) << i;
 }
 
 TEST_F(LoggerTest, TheFileMonthIsGregorianAsciiWhateverTheLocale)

@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -46,6 +48,29 @@ bool waitForOwnerChange(Display* display, Window from, std::chrono::milliseconds
         std::this_thread::sleep_for(2ms);
     }
     return true;
+}
+
+// Qt stamps its claim on a selection with the time of the last event it saw, and a claim stamped
+// before another client's is refused. Input to our window gives it a current time in real use;
+// here a property change on a window of ours does, once Qt has read it.
+bool copyInThisProcess(const QString& text, const QString& html, X11Pasteboard& pasteboard)
+{
+    QWindow window;
+    window.create();
+    Display* display = XOpenDisplay(nullptr);
+    const Atom nudge = XInternAtom(display, "VORLIN_TEST_NUDGE", False);
+    const bool copied = TestEnvironment::waitUntil([&] {
+        XChangeProperty(display, Window(window.winId()), nudge, XA_STRING, 8, PropModeReplace, nullptr, 0);
+        XSync(display, False);
+        TestEnvironment::spin(std::chrono::milliseconds(50));
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setHtml(html);
+        QGuiApplication::clipboard()->setMimeData(data);
+        return QGuiApplication::clipboard()->ownsClipboard() && pasteboard.string(std::chrono::seconds(5)) == text;
+    });
+    XCloseDisplay(display);
+    return copied;
 }
 
 QString setKeyboardLayout(const QStringList& arguments)
@@ -95,12 +120,7 @@ TEST_F(TextInputX11Test, BothToolkitsTakeThePasteAndTheClipboardComesBackByteFor
 TEST_F(TextInputX11Test, WhatThisProcessCopiedComesBackToo)
 {
     // A copy in one of our own windows: Qt answers for it only from the main thread, which the paste blocks.
-    auto* copied = new QMimeData;
-    copied->setText(QStringLiteral("本程序里复制的"));
-    copied->setHtml(QStringLiteral("<b>本程序</b>"));
-    QGuiApplication::clipboard()->setMimeData(copied);
-    ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
-    EXPECT_EQ(m_pasteboard->string(TestEnvironment::Patience), QStringLiteral("本程序里复制的"));
+    ASSERT_TRUE(copyInThisProcess(QStringLiteral("本程序里复制的"), QStringLiteral("<b>本程序</b>"), *m_pasteboard));
     TextTarget target(inaccessible(gtk(QString())));
     ASSERT_TRUE(target.isReady());
 
