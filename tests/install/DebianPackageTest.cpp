@@ -8,13 +8,19 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,6 +74,35 @@ QStringList qmldirs(const QStringList& modules, QStringList* missing)
     return files;
 }
 
+// The suffixes of the files compiled into the program as resources and QML icons.
+QSet<QString> resourceSuffixes()
+{
+    QSet<QString> suffixes;
+    for (const QString& folder : {QStringLiteral("/resources"), QStringLiteral("/src/qml/icons")}) {
+        QDirIterator it(TestEnvironment::sourceDir() + folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            suffixes.insert(QFileInfo(it.next()).suffix().toLower());
+    }
+    return suffixes;
+}
+
+// The Qt plugins that read files of these suffixes as images or icons, by the keys in their
+// metadata (read without loading them).
+QStringList pluginsReading(const QSet<QString>& suffixes)
+{
+    QStringList plugins;
+    for (const char* category : {"imageformats", "iconengines"}) {
+        const QDir folder(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1Char('/') + QLatin1String(category));
+        for (const QString& file : folder.entryList({"*.so"}, QDir::Files)) {
+            const QJsonArray keys =
+                QPluginLoader(folder.filePath(file)).metaData().value("MetaData").toObject().value("Keys").toArray();
+            if (std::any_of(keys.begin(), keys.end(), [&](const QJsonValue& key) { return suffixes.contains(key.toString().toLower()); }))
+                plugins.append(folder.filePath(file));
+        }
+    }
+    return plugins;
+}
+
 } // namespace
 
 TEST(DebianPackage, HoldsTheInstallationUnderUsrStartingFromItsMenuEntry)
@@ -104,17 +139,22 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrStartingFromItsMenuEntry)
               QFileInfo(unpacked.path() + "/usr/lib/vorlin/libonnxruntime.so.1").canonicalFilePath());
 }
 
-TEST(DebianPackage, DependsOnEveryQmlModuleThePagesUseAndResolvesHere)
+TEST(DebianPackage, DependsOnWhatTheProgramLoadsByNameAndResolvesHere)
 {
     Installation& installation = Installation::shared();
     const QSet<QString> dependencies = installation.packageDependencies();
     ASSERT_FALSE(dependencies.isEmpty()) << installation.packageLog().toStdString();
 
+    // The QML modules of the pages and the plugins that draw its images: the linked libraries
+    // are dpkg-shlibdeps' to find.
     const QStringList modules = importedModules();
     EXPECT_TRUE(modules.contains("QtQuick.Controls")) << modules.join(' ').toStdString();
     QStringList missing;
-    const QStringList files = qmldirs(modules, &missing);
+    QStringList files = qmldirs(modules, &missing);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
+    const QStringList imagePlugins = pluginsReading(resourceSuffixes());
+    EXPECT_FALSE(imagePlugins.isEmpty()) << "the logo and the symbols are SVG drawings";
+    files += imagePlugins;
     QStringList unowned;
     for (const QString& package : Installation::owningPackages(files, &unowned))
         EXPECT_TRUE(dependencies.contains(package)) << package.toStdString();

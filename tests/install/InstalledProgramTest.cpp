@@ -12,15 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -31,18 +29,26 @@ bool isWithin(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
-// Starts `command` in a mount namespace of its own where each folder is an empty file system.
-// The process is the program itself (unshare and the shell exec it), so its id is the program's.
-void startHidingFolders(QProcess& process, const QStringList& folders, const QStringList& command)
+// The arguments of unshare that give a process a mount namespace of its own where it may mount:
+// as a root with the right to, else as the root of a user namespace of its own. Nothing when
+// this machine allows neither.
+std::optional<QStringList> mountNamespace()
 {
-    QStringList arguments;
-    if (geteuid() != 0)
-        arguments << "--map-root-user"; // an unprivileged user may mount inside its own namespace
-    arguments << "--mount" << "--propagation" << "private" << "/bin/sh" << "-c"
-              << R"(while [ "$1" != -- ]; do mount -t tmpfs -o size=16k,mode=0 hidden "$1" || exit 97; shift; done
-                    shift; exec "$@")"
-              << "sh" << folders << "--" << command;
-    process.start("unshare", arguments);
+    for (const QStringList& arguments : {QStringList{"--mount"}, QStringList{"--user", "--map-root-user", "--mount"}}) {
+        if (TestEnvironment::run("unshare", arguments + QStringList{"--propagation", "private", "true"}) == 0)
+            return arguments;
+    }
+    return std::nullopt;
+}
+
+// Starts `command` in that namespace, where each folder is an empty file system. The process is
+// the program itself (unshare and the shell exec it), so its id is the program's.
+void startHidingFolders(QProcess& process, const QStringList& namespaceArguments, const QStringList& folders,
+                        const QStringList& command)
+{
+    process.start("unshare", namespaceArguments + QStringList{"--propagation", "private", "/bin/sh", "-c",
+        R"(while [ "$1" != -- ]; do mount -t tmpfs -o size=16k,mode=0 hidden "$1" || exit 97; shift; done
+           shift; exec "$@")", "sh"} + folders + QStringList{"--"} + command);
 }
 
 // The files the process has mapped, such as its libraries and plugins.
@@ -85,7 +91,7 @@ std::optional<WindowIdentity> identity(xcb_window_t window)
 TEST(InstalledProgram, ComesUpWithoutTheBuildTreesAndItsWindowsNameItsDesktopEntry)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
-    Installation& installation = Installation::shared();
+    const Installation& installation = Installation::shared();
     ASSERT_FALSE(installation.prefix().isEmpty()) << installation.installLog().toStdString();
     const auto entry = DesktopEntry::readMainGroup(installation.desktopEntryPath());
     ASSERT_TRUE(entry);
@@ -106,12 +112,14 @@ TEST(InstalledProgram, ComesUpWithoutTheBuildTreesAndItsWindowsNameItsDesktopEnt
         ASSERT_FALSE(isWithin(QFileInfo(home.path()).canonicalFilePath(), folder)) << folder.toStdString();
     }
 
+    const std::optional<QStringList> namespaceArguments = mountNamespace();
+    ASSERT_TRUE(namespaceArguments) << "hiding the trees needs a mount namespace (unshare --mount)";
     QProcess program;
     program.setProcessEnvironment(TestProgram::environment(home.path()));
     program.setWorkingDirectory(home.path()); // any folder but the tree's
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.setStandardOutputFile(home.path() + "/output.log");
-    startHidingFolders(program, hidden, command);
+    startHidingFolders(program, *namespaceArguments, hidden, command);
     ASSERT_TRUE(program.waitForStarted());
     const qint64 pid = program.processId();
     const auto output = [&] {
@@ -142,26 +150,12 @@ TEST(InstalledProgram, ComesUpWithoutTheBuildTreesAndItsWindowsNameItsDesktopEnt
             continue;
         ++named;
         EXPECT_EQ(identity->className, entry->value("StartupWMClass").toUtf8());
-        const auto match = DesktopEntry::matching(entries, identity->className, identity->instance);
+        const auto match = DesktopEntry::matching(entries, QString::fromLatin1(identity->className),
+                                                  QString::fromLatin1(identity->instance));
         EXPECT_EQ(match ? match->id : QString(), VORLIN_APP_ID) << identity->className.toStdString();
         EXPECT_TRUE(identity->hasIcon) << window.id;
     }
     EXPECT_GT(named, 0);
-
-    // The plugins and QML modules it loaded come from packages the Debian package depends on.
-    QStringList loaded;
-    for (const QString& file : mapped) {
-        if (isWithin(file, QLibraryInfo::path(QLibraryInfo::PluginsPath)) || isWithin(file, QLibraryInfo::path(QLibraryInfo::QmlImportsPath)))
-            loaded.append(file);
-    }
-    EXPECT_FALSE(loaded.isEmpty());
-    QStringList unowned;
-    const QSet<QString> owners = Installation::owningPackages(loaded, &unowned);
-    EXPECT_TRUE(unowned.isEmpty()) << unowned.join('\n').toStdString();
-    const QSet<QString> dependencies = installation.packageDependencies();
-    ASSERT_FALSE(dependencies.isEmpty()) << installation.packageLog().toStdString();
-    for (const QString& owner : owners)
-        EXPECT_TRUE(dependencies.contains(owner)) << owner.toStdString();
 
     TestProgram::stop(program);
 }
