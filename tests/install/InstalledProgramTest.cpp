@@ -20,8 +20,6 @@
 #include <algorithm>
 #include <optional>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 bool isWithin(const QString& path, const QString& folder)
@@ -120,14 +118,14 @@ TEST(InstalledProgram, ComesUpWithoutTheBuildTreesAndItsWindowsNameItsDesktopEnt
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.setStandardOutputFile(home.path() + "/output.log");
     startHidingFolders(program, *namespaceArguments, hidden, command);
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(program.waitForStarted(TestEnvironment::PatienceMs));
     const qint64 pid = program.processId();
     const auto output = [&] {
         QFile log(home.path() + "/output.log");
         return log.open(QIODevice::ReadOnly) ? log.readAll().right(4000).toStdString() : std::string();
     };
     const bool shown = TestEnvironment::waitUntil(
-        [&] { return program.state() != QProcess::Running || TestProgram::mainWindows(pid).value(0).mapped; }, 60s);
+        [&] { return program.state() != QProcess::Running || TestProgram::mainWindows(pid).value(0).mapped; });
     ASSERT_TRUE(shown && program.state() == QProcess::Running) << "the main window did not come up:\n" << output();
 
     // It is the installed program, and the trees were out of its sight.

@@ -1,6 +1,7 @@
 #include "TestProgram.h"
 
 #include "platform/X11Connection.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,7 @@ QList<Window> mainWindows(qint64 pid)
 void stop(QProcess& program)
 {
     program.terminate();
-    if (!program.waitForFinished(10000)) {
+    if (!program.waitForFinished(TestEnvironment::PatienceMs)) {
         program.kill();
         program.waitForFinished();
     }

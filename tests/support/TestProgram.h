@@ -25,7 +25,7 @@ QList<Window> topLevelWindows(qint64 pid);
 // Those of them whose role is "MainWindow".
 QList<Window> mainWindows(qint64 pid);
 
-// Asks the program to leave, and kills it when it has not left ten seconds later.
+// Asks the program to leave, and kills it when it has not left within the tests' patience.
 void stop(QProcess& program);
 
 } // namespace TestProgram
