@@ -670,10 +670,18 @@ void AppSetupHelper::finishAndInsertText(quint64 generation, const QString& text
 
 void AppSetupHelper::performTextInput(const QString& text, const RecognizeAudioFileResponse& response)
 {
-    const TextInsertion::Outcome outcome = m_dependencies.textInput->inputTextToFocusedField(text);
+    const TextInsertion::Outcome outcome = typeText(text);
     const int wordCount = countWords(text);
     VLOG_INFO(QStringLiteral("识别文本字数统计: %1").arg(wordCount));
     m_reporter.reportInput(response, outcome.appInfo, outcome.method, wordCount);
+}
+
+TextInsertion::Outcome AppSetupHelper::typeText(const QString& text)
+{
+    TextInsertion::Outcome outcome = m_dependencies.textInput->inputTextToFocusedField(text);
+    if (outcome.leftOnClipboard)
+        showToast(DictationMessages::LeftOnClipboard);
+    return outcome;
 }
 
 // The traditional mode's file path.
@@ -949,7 +957,7 @@ void AppSetupHelper::assistantAnswered(quint64 generation, quint64 press, const 
         VLOG_ERROR(QStringLiteral("[AssistantMode] AI 处理失败: ") + errorText(answer.error()));
     } else if (!answer.value().isEmpty()) {
         VLOG_INFO(QStringLiteral("[AssistantMode] AI 处理成功"));
-        m_dependencies.textInput->inputTextToFocusedField(answer.value());
+        typeText(answer.value());
     } else {
         VLOG_ERROR(QStringLiteral("[AssistantMode] AI 返回结果为空"));
     }

@@ -160,6 +160,8 @@ private:
                           std::optional<QString> targetLanguage);
     void finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response);
     void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
+    // Types the text; where it could only be left on the clipboard, a toast says so.
+    TextInsertion::Outcome typeText(const QString& text);
 
     // The file path's engines.
     void startLocalRecognition(const QByteArray& audioData, const std::optional<RunningApplication>& frontApp);

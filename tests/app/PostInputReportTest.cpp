@@ -26,7 +26,10 @@ protected:
         server().clearRequests();
         const int notifications = progressNotifications();
         coordinator().handleSuccessfulRecognition(response, workspace.frontmost);
-        ASSERT_TRUE(waitUntil([&] { return progressNotifications() > notifications; }));
+        // The two reports run side by side: the sync may finish before the update has arrived.
+        ASSERT_TRUE(waitUntil([&] {
+            return progressNotifications() > notifications && !server().requests("qasr/recognize/update").isEmpty();
+        }));
         ASSERT_EQ(server().requests("qasr/recognize/update").size(), 1);
     }
     QJsonObject update() { return server().requests("qasr/recognize/update").value(0).json(); }

@@ -1,5 +1,6 @@
 // The result chain against the fake API server: correction and translation around the typing.
 #include "app/CoordinatorFixture.h"
+#include "app/DictationMessages.h"
 
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
@@ -130,4 +131,16 @@ TEST_F(ResultChainTest, AChainOvertakenByANewDictationTypesButLeavesItsOverlay)
     EXPECT_EQ(textInput.typed, QStringList{"改写"});
     EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty());
     EXPECT_TRUE(coordinator().isRealtimeRecognizing());
+}
+
+TEST_F(ResultChainTest, ATextLeftOnTheClipboardIsToldOnTheOverlay)
+{
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left on the clipboard" : "typed");
+        textInput.leftOnClipboard = left;
+        textInput.typed.clear();
+        overlay.take();
+        run("原文");
+        EXPECT_EQ(overlay.toasts(), left ? QStringList{DictationMessages::LeftOnClipboard} : QStringList());
+    }
 }
