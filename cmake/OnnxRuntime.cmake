@@ -10,6 +10,6 @@ set_target_properties(onnxruntime PROPERTIES
   IMPORTED_LOCATION ${VORLIN_ORT_DIR}/lib/libonnxruntime.so.1
   IMPORTED_SONAME libonnxruntime.so.1
   INTERFACE_INCLUDE_DIRECTORIES ${VORLIN_ORT_DIR}/include)
-# The library lives outside the system's search path: every binary that links it finds it by rpath.
+# The library lives outside the system's search path: every binary that links it finds it by rpath
+# (the installed program by its own, see Install.cmake).
 set(CMAKE_BUILD_RPATH ${VORLIN_ORT_DIR}/lib)
-set(CMAKE_INSTALL_RPATH ${VORLIN_ORT_DIR}/lib)

@@ -16,6 +16,7 @@
 #include "util/SettingsManager.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQuickView>
 #include <QtWebEngineQuick>
 
@@ -25,8 +26,13 @@ int main(int argc, char* argv[])
     // The history page's web view needs this before the application object exists.
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vorlin"));
+    // Panels and task switchers find the desktop entry of a window by its WM_CLASS, whose class
+    // is the application name and which the entry's StartupWMClass names (on X11), or by the
+    // desktop file name (on Wayland).
+    QApplication::setApplicationName(QStringLiteral(VORLIN_APPLICATION_NAME));
     QApplication::setApplicationVersion(QStringLiteral(VORLIN_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VORLIN_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo-large.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One copy per desktop login: a second one would type every dictation twice.

@@ -2,8 +2,8 @@
 // the first to show its main window and leaves.
 #include "platform/X11Connection.h"
 #include "support/TestEnvironment.h"
+#include "support/TestProgram.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,37 +11,11 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
+using TestProgram::mainWindows;
 
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// The top-level windows of the process whose role is "MainWindow", with whether each is mapped.
-QList<QPair<xcb_window_t, bool>> mainWindowsOf(qint64 pid)
-{
-    QList<QPair<xcb_window_t, bool>> found;
-    const X11Connection x;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), nullptr), &std::free);
-    if (!tree)
-        return found;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t window = children[i];
-        if (X11Connection::first<uint32_t>(x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL)) != uint32_t(pid))
-            continue;
-        if (x.property(window, x.atom("WM_WINDOW_ROLE"), XCB_ATOM_STRING) != "MainWindow")
-            continue;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr), &std::free);
-        found.append({window, attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE});
-    }
-    return found;
-}
 
 // Asks the window to close, as a window manager's close button does.
 void requestClose(xcb_window_t window)
@@ -58,24 +32,6 @@ void requestClose(xcb_window_t window)
     xcb_flush(x.get());
 }
 
-// The program with a home, configuration and runtime folder of its own, on the shared servers.
-QProcessEnvironment privateEnvironment(const QString& home)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* folder : {"/.config", "/.local/share", "/.cache", "/runtime"})
-        QDir().mkpath(home + QLatin1String(folder));
-    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert("HOME", home);
-    environment.insert("XDG_CONFIG_HOME", home + "/.config");
-    environment.insert("XDG_DATA_HOME", home + "/.local/share");
-    environment.insert("XDG_CACHE_HOME", home + "/.cache");
-    environment.insert("XDG_RUNTIME_DIR", home + "/runtime");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    // The recording-history page's web view refuses to start as root inside its sandbox.
-    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return environment;
-}
-
 } // namespace
 
 TEST(SecondStart, TheSecondCopyShowsTheFirstsMainWindowAndLeaves)
@@ -83,32 +39,28 @@ TEST(SecondStart, TheSecondCopyShowsTheFirstsMainWindowAndLeaves)
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
     QTemporaryDir home(TestEnvironment::home() + "/program-XXXXXX");
     QProcess first;
-    first.setProcessEnvironment(privateEnvironment(home.path()));
+    first.setProcessEnvironment(TestProgram::environment(home.path()));
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.setStandardOutputFile(QProcess::nullDevice());
     first.start(QStringLiteral(VORLIN_PROGRAM), {});
     ASSERT_TRUE(first.waitForStarted(TestEnvironment::PatienceMs));
-    ASSERT_TRUE(waitUntil([&] { return mainWindowsOf(first.processId()).value(0).second; })) << "the first shows its window";
-    ASSERT_EQ(mainWindowsOf(first.processId()).size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return mainWindows(first.processId()).value(0).mapped; })) << "the first shows its window";
+    ASSERT_EQ(mainWindows(first.processId()).size(), 1);
 
-    const xcb_window_t window = mainWindowsOf(first.processId())[0].first;
+    const xcb_window_t window = mainWindows(first.processId())[0].id;
     requestClose(window);
-    ASSERT_TRUE(waitUntil([&] { return !mainWindowsOf(first.processId()).value(0).second; })) << "closing hides it";
+    ASSERT_TRUE(waitUntil([&] { return !mainWindows(first.processId()).value(0).mapped; })) << "closing hides it";
     EXPECT_EQ(first.state(), QProcess::Running);
 
     QProcess second;
-    second.setProcessEnvironment(privateEnvironment(home.path()));
+    second.setProcessEnvironment(TestProgram::environment(home.path()));
     second.setStandardOutputFile(QProcess::nullDevice());
     second.start(QStringLiteral(VORLIN_PROGRAM), {});
     ASSERT_TRUE(second.waitForFinished(TestEnvironment::PatienceMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(waitUntil([&] { return mainWindowsOf(first.processId()).value(0).second; })) << "shown again";
-    EXPECT_EQ(mainWindowsOf(first.processId()).size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return mainWindows(first.processId()).value(0).mapped; })) << "shown again";
+    EXPECT_EQ(mainWindows(first.processId()).size(), 1);
 
-    first.terminate();
-    if (!first.waitForFinished(10000)) {
-        first.kill();
-        first.waitForFinished();
-    }
+    TestProgram::stop(first);
 }
