@@ -18,6 +18,8 @@
 #include "services/AudioInputManager.h"
 #include "services/PermissionManager.h"
 #include "services/UserManager.h"
+#include "shortcut/GeneralHotkey.h"
+#include "shortcut/HotkeyType.h"
 #include "shortcut/MouseMiddleTriggerManager.h"
 #include "shortcut/Shortcut.h"
 #include "util/AppConfig.h"
@@ -25,6 +27,7 @@
 #include "util/Console.h"
 #include "util/FileUtils.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/HotkeySettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
@@ -34,7 +37,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMenu>
 
 namespace {
@@ -46,10 +48,6 @@ const QString kEngineTypeKey = QStringLiteral("/vorlin/current_qasr_type");
 const QString kOutputLanguageKey = QStringLiteral("/vorlin/output/language");
 const QString kCorrectionKey = QStringLiteral("/vorlin/text_correction/enabled");
 const QString kOverOverKey = QStringLiteral("/vorlin/over_over/enable");
-const QString kStartKey = QStringLiteral("/vorlin/hotkey/start");
-const QString kMouseMiddleKey = QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger");
-const QString kAssistantKey = QStringLiteral("/vorlin/hotkey/assistant_mode");
-const QString kMouseMiddle = QStringLiteral("mouse_middle");
 constexpr qsizetype kSmallestRecognizedFile = 10240;
 
 SettingsStore& settings()
@@ -83,16 +81,11 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
-// The key-type numbers of the hot-key registry.
+// The registry number of a stored key-type name; the fallback for a name outside the table.
 int keyTypeNumber(const QString& name, int fallback)
 {
-    static const QHash<QString, int> numbers = {
-        {QStringLiteral("fn_shift"), 0},     {QStringLiteral("ctrl_shift"), 1},
-        {QStringLiteral("fn"), 2},           {QStringLiteral("left_option"), 3},
-        {QStringLiteral("right_command"), 4}, {QStringLiteral("left_control"), 5},
-        {QStringLiteral("right_control"), 6},
-    };
-    return numbers.value(name, fallback);
+    const HotkeyType* type = HotkeyType::named(name);
+    return type ? type->number : fallback;
 }
 
 std::optional<QString> bundleIdentifier(const std::optional<RunningApplication>& application)
@@ -187,17 +180,18 @@ void AppSetupHelper::requestPermissions()
 void AppSetupHelper::registerShortcuts()
 {
     VLOG_INFO(QStringLiteral("开始注册热键..."));
-    const std::optional<QString> stored = settings().string(kStartKey);
-    const QString keyName = !stored || *stored == kMouseMiddle ? QStringLiteral("fn_shift") : *stored;
+    const Shortcut& registry = *m_dependencies.shortcuts;
+    const std::optional<QString> stored = settings().string(HotkeySettings::GeneralKey);
+    const QString keyName = GeneralHotkey::inEffect(stored, registry);
     const bool mouseMiddleOn = HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled();
-    if (stored == kMouseMiddle) {
-        SettingsManager::set(QStringLiteral("fn_shift"), kStartKey);
-        SettingsManager::set(QStringLiteral("true"), kMouseMiddleKey);
+    if (stored == HotkeySettings::LegacyMouseMiddle) {
+        SettingsManager::set(GeneralHotkey::DefaultKey, HotkeySettings::GeneralKey);
+        SettingsManager::set(QStringLiteral("true"), HotkeySettings::MouseMiddleTriggerKey);
     }
     VLOG_INFO(QStringLiteral("使用热键类型: ") + keyName);
     m_dependencies.mouseMiddle->stopMonitoring();
 
-    const int keyType = keyTypeNumber(keyName, 0);
+    const int keyType = keyTypeNumber(keyName, keyTypeNumber(GeneralHotkey::defaultKey(registry), 0));
     VLOG_INFO(QStringLiteral("开始注册一般模式热键...:%1").arg(keyType));
     const QPointer<AppSetupHelper> guard(this);
     const auto onKeyDown = [guard, keyName] {
@@ -209,8 +203,6 @@ void AppSetupHelper::registerShortcuts()
             guard->generalModeKeyUp(keyName);
     };
     m_dependencies.shortcuts->registerKeyType(keyType, onKeyDown, onKeyUp);
-    if (!m_dependencies.shortcuts->isKeyTypeAvailable(keyType))
-        VLOG_WARNING(QStringLiteral("热键 %1 在本机无法触发：读不到 Fn 键（需要能读取 /dev/input 中的键盘）").arg(keyName));
     if (mouseMiddleOn) {
         m_dependencies.mouseMiddle->setMouseDownHandler(onKeyDown);
         m_dependencies.mouseMiddle->setMouseUpHandler(onKeyUp);
@@ -225,7 +217,7 @@ void AppSetupHelper::registerShortcuts()
 void AppSetupHelper::registerAssistantModeShortcut()
 {
     VLOG_INFO(QStringLiteral("开始注册 AI 助手模式热键..."));
-    const QString keyName = settings().string(kAssistantKey).value_or(QStringLiteral("ctrl_shift"));
+    const QString keyName = settings().string(HotkeySettings::AssistantKey).value_or(QStringLiteral("ctrl_shift"));
     VLOG_INFO(QStringLiteral("使用 AI 助手模式热键类型: ") + keyName);
     const int keyType = keyTypeNumber(keyName, 1);
     VLOG_INFO(QStringLiteral("开始注册 AI 助手模式热键...: %1").arg(keyType));
@@ -240,8 +232,6 @@ void AppSetupHelper::registerAssistantModeShortcut()
             if (guard)
                 guard->assistantModeKeyUp();
         });
-    if (!m_dependencies.shortcuts->isKeyTypeAvailable(keyType))
-        VLOG_WARNING(QStringLiteral("热键 %1 在本机无法触发：读不到 Fn 键（需要能读取 /dev/input 中的键盘）").arg(keyName));
     VLOG_INFO(QStringLiteral("AI 助手模式热键注册完成"));
 }
 
@@ -279,7 +269,7 @@ void AppSetupHelper::setupMenuBar(AppDelegate* appDelegate)
         return;
     }
     m_currentAppDelegate = delegate;
-    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager));
+    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts));
 }
 
 void AppSetupHelper::handleStatusItemButtonClick()
@@ -290,7 +280,7 @@ void AppSetupHelper::handleStatusItemButtonClick()
         return;
     }
     m_dependencies.inputManager->refreshDeviceListAndSyncSelection();
-    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager));
+    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts));
     if (m_statusItem)
         m_statusItem->popUpMenu(m_currentStatusMenu.get());
 }
@@ -318,7 +308,7 @@ void AppSetupHelper::refillStatusMenu()
     menu->clear();
     for (QMenu* submenu : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
         submenu->deleteLater();
-    StatusMenuBuilder::fillStatusMenu(*menu, *delegate, *m_dependencies.inputManager);
+    StatusMenuBuilder::fillStatusMenu(*menu, *delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts);
 }
 
 // The general-mode hot key and the real-time stream.

@@ -312,7 +312,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         SettingsMenu {
                             objectName: "positionMenu"
-                            implicitWidth: 80
+                            minimumWidth: 80
                             model: page.general.positionOptions
                             value: page.general.floatingWindowPosition
                             onChosen: value => page.general.chooseOverlayPosition(value)

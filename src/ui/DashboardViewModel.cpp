@@ -6,9 +6,11 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "services/UserManager.h"
+#include "shortcut/GeneralHotkey.h"
 #include "ui/FormattedWordCount.h"
 #include "util/AppConfig.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/HotkeySettings.h"
 #include "util/Logger.h"
 #include "util/NotificationNames.h"
 #include "util/ProductName.h"
@@ -79,9 +81,9 @@ void DashboardViewModel::readSettings()
 {
     const SettingsStore& settings = SettingsManager::defaults();
     m_usesLocalEngine = settings.boolean(QStringLiteral("/vorlin/local_asr/enabled"));
-    m_generalHotkeyText = HotkeyDisplayHelper::generalModeHotkeyDisplayText(settings.string(QStringLiteral("/vorlin/hotkey/start")));
+    m_generalHotkeyText = HotkeyDisplayHelper::generalModeHotkeyDisplayText(GeneralHotkey::current());
     m_assistantHotkeyText = HotkeyDisplayHelper::displayName(
-        settings.string(QStringLiteral("/vorlin/hotkey/assistant_mode")).value_or(QStringLiteral("ctrl_shift")));
+        settings.string(HotkeySettings::AssistantKey).value_or(QStringLiteral("ctrl_shift")));
     Q_EMIT settingsChanged();
 }
 

@@ -70,12 +70,42 @@ TEST_F(HotkeyRegistrationTest, OnlyTheExactTextTrueTurnsTheMouseTriggerOn)
     EXPECT_FALSE(stack().mouse.isMonitoring());
 }
 
-TEST_F(HotkeyRegistrationTest, AKeyThatCannotFireHereIsNamedInTheLog)
+TEST_F(HotkeyRegistrationTest, WithoutAReadableFnTheGeneralKeyInEffectIsRightControlAndNothingIsStored)
 {
     monitor.functionKeyAvailable = false;
-    settings().setString("/vorlin/hotkey/assistant_mode", "right_command");
+    struct Case {
+        std::optional<QString> start;
+        std::optional<QString> assistant;
+        QStringList numbers; // general key, assistant key
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, {"6", "1"}, {}},
+        {"fn_shift", std::nullopt, {"6", "1"}, {}},
+        {"hyper", std::nullopt, {"6", "1"}, {}}, // an unknown name: the default in effect
+        {"left_option", "fn", {"3", "2"}, {"热键 fn 在本机无法触发：读不到 Fn 键，需要能读取 /dev/input 中的键盘"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.value_or("(none)").toStdString());
+        const auto put = [this](const char* key, const std::optional<QString>& value) {
+            settings().set(key, value ? std::optional<SettingsStore::Value>(*value) : std::nullopt);
+        };
+        put("/vorlin/hotkey/start", c.start);
+        put("/vorlin/hotkey/assistant_mode", c.assistant);
+        stack().registry.unregisterAll();
+        stack().warnings.clear();
+        const qsizetype before = registeredNumbers().size();
+        coordinator().registerShortcuts();
+        EXPECT_EQ(registeredNumbers().mid(before), c.numbers);
+        EXPECT_EQ(stack().warnings, c.warnings);
+        EXPECT_EQ(settings().string("/vorlin/hotkey/start"), c.start);
+    }
+
+    // The key in effect is what fires.
+    settings().remove("/vorlin/hotkey/start");
+    stack().registry.unregisterAll();
     coordinator().registerShortcuts();
-    const QString text = log();
-    EXPECT_EQ(text.count("在本机无法触发"), 1);
-    EXPECT_TRUE(text.contains("热键 fn_shift 在本机无法触发"));
+    settings().remove(UserManager::PhoneKey);
+    monitor.flagsChanged(62, InputMonitor::ControlFlag);
+    EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
 }

@@ -171,16 +171,18 @@ TEST_F(ShortcutMatcherTest, WithoutAReadableFnTypesZeroAndTwoAreUnavailableAndSa
     for (int type : {1, 3, 4, 5, 6})
         EXPECT_TRUE(m_stack.registry.isKeyTypeAvailable(type)) << type;
 
-    m_stack.printed.clear();
+    EXPECT_EQ(m_stack.registry.unavailableReason(2), QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘"));
+    EXPECT_EQ(m_stack.registry.unavailableReason(1), std::nullopt);
+
     m_stack.registerNoted(0);
     m_stack.registerNoted(1);
-    ASSERT_EQ(m_stack.printed.size(), 1);
-    EXPECT_TRUE(m_stack.printed.first().contains(QStringLiteral("Fn+Shift"))) << m_stack.printed.first().toStdString();
-    EXPECT_TRUE(m_stack.printed.first().contains(QStringLiteral("/dev/input")));
+    EXPECT_EQ(m_stack.warnings,
+              QStringList{QStringLiteral("热键 fn_shift 在本机无法触发：读不到 Fn 键，需要能读取 /dev/input 中的键盘")});
     EXPECT_EQ(m_stack.registry.shortcuts().size(), 2); // registered all the same
 
     m_monitor.functionKeyAvailable = true;
     EXPECT_TRUE(m_stack.registry.isKeyTypeAvailable(0));
+    EXPECT_EQ(m_stack.registry.unavailableReason(0), std::nullopt);
 }
 
 TEST_F(ShortcutMatcherTest, AShortcutWithAKeyNeedsTheKeyAndExactlyItsModifiers)

@@ -54,8 +54,9 @@ struct ShortcutTestStack {
         , mouse({.monitor = &monitor, .screenLock = options.screenLock})
         , registry({.manager = &manager,
                     .mouse = &mouse,
-                    .isFunctionKeyAvailable = [&monitor] { return monitor.isFunctionKeyAvailable(); },
-                    .print = [this](const QString& line) { printed.append(line); }})
+                    .monitor = &monitor,
+                    .print = [this](const QString& line) { printed.append(line); },
+                    .warning = [this](const QString& line) { warnings.append(line); }})
     {
     }
 

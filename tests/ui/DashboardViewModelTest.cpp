@@ -3,6 +3,7 @@
 #include "achievement/AchievementPrinters.h"
 #include "achievement/AchievementService.h"
 #include "services/UserManager.h"
+#include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ApiTestFixture.h"
 #include "support/ConfiguredWebSite.h"
 #include "support/NotificationRecorder.h"
@@ -329,23 +330,26 @@ TEST_F(DashboardViewModelTest, CardsReadTheSettingsWhenThePageAppears)
 {
     replyWith(userReply(0));
     struct Case {
+        bool functionKeyReadable;
         std::optional<QString> localEngine;
         std::optional<QString> start;
         std::optional<QString> middleTrigger;
         std::optional<QString> assistant;
         bool local;
-        QString general;
+        QString general; // the key in effect
         QString assistantText;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "Fn+Shift", "Ctrl+Shift"},
-        {QStringLiteral("false"), QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"), false,
-         "Fn+Shift + Mouse Middle", "Right Command"},
-        {QStringLiteral("true"), QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), true,
-         "Left Option + Mouse Middle", "Fn"},
+        {true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "Fn+Shift", "Ctrl+Shift"},
+        {false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "Right Control", "Ctrl+Shift"},
+        {false, QStringLiteral("false"), QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"),
+         false, "Right Control + Mouse Middle", "Right Super"},
+        {true, QStringLiteral("true"), QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), true,
+         "Left Alt + Mouse Middle", "Fn"},
     };
     DashboardViewModel model(dependencies());
     for (const Case& c : cases) {
+        const SharedHotkeyRegistry machine(c.functionKeyReadable);
         const auto store = [](const std::optional<QString>& value, const char* key) {
             SettingsManager::set(value ? std::optional<SettingsStore::Value>(*value) : std::nullopt, QLatin1String(key));
         };

@@ -1,5 +1,6 @@
 // The tutorial's page offscreen over its model on a manual clock and a stepped animation clock:
 // the spotlight's hole, the card, its dots and buttons, the keys, the celebration.
+#include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ManualScheduler.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/TemporarySettings.h"
@@ -24,6 +25,7 @@ const QRectF kScreen(0, 0, 1280, 800);
 
 class TutorialViewsTest : public ::testing::Test {
 protected:
+    const SharedHotkeyRegistry machine{true}; // Fn can be read: the default Fn+Shift is in effect
     QQuickItem* load(std::optional<QRectF> overlay = QRectF(590, 5, 100, 36), bool showNeverAgainButton = true,
                      bool compositing = true)
     {

@@ -25,7 +25,7 @@
 #include <X11/keysym.h>
 
 // The coordinator on the desktop of the test environment: openbox, the real X11 hot keys pressed
-// through XTest, a FIFO-fed microphone of the test's own, the overlay's real windows, typing into
+// through XTest (no keyboard's Fn can be read; the registry is the shared one), a FIFO-fed microphone of the test's own, the overlay's real windows, typing into
 // a text-target program through the accessibility bus, the fake cloud engine and the fake API
 // server with a signed-in store.
 class DesktopFixture : public ApiTestFixture {
@@ -37,6 +37,7 @@ protected:
         ASSERT_TRUE(m_x.isConnected());
         m_monitor = std::make_unique<X11InputMonitor>(X11InputMonitor::Options{});
         m_stack = std::make_unique<ShortcutTestStack>(*m_monitor); // before the fixture's store
+        m_previousRegistry = Shortcut::replaceSharedForTesting(&m_stack->registry); // the readers' too
         ApiTestFixture::SetUp();
         settings().setString(UserManager::TokenKey, "token-1");
         settings().setString(UserManager::PhoneKey, "13800000000");
@@ -74,6 +75,7 @@ protected:
         overlay.reset();
         m_inputManager.reset();
         ApiTestFixture::TearDown();
+        Shortcut::replaceSharedForTesting(m_previousRegistry);
         m_stack.reset();
     }
 
@@ -134,6 +136,8 @@ protected:
     }
 
     AppSetupHelper& coordinator() { return *m_coordinator; }
+    AudioInputManager& inputManager() { return *m_inputManager; }
+    Shortcut& registry() { return m_stack->registry; }
     int key(quint32 keysym) { return m_x.keycode(keysym); }
 
     PipeSource microphone;
@@ -147,6 +151,7 @@ private:
     WindowManager m_windowManager;
     std::unique_ptr<X11InputMonitor> m_monitor;
     std::unique_ptr<ShortcutTestStack> m_stack;
+    Shortcut* m_previousRegistry = nullptr;
     std::unique_ptr<AudioInputManager> m_inputManager;
     QuickOverlayWindows m_windows{[] { return false; }};
     QtOverlayScreens m_screens;

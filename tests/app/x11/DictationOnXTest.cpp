@@ -2,8 +2,17 @@
 // microphone, the overlay's windows, the fake engine and the fake API server.
 #include "app/x11/DesktopFixture.h"
 
+#include "app/AppDelegate.h"
+#include "app/StatusMenuBuilder.h"
+#include "ui/CompleteViewText.h"
+#include "ui/GeneralSettingsViewModel.h"
 #include "ui/LiveRecordingView.h"
+#include "ui/TutorialViewModel.h"
 #include "util/FileUtils.h"
+#include "util/HotkeyDisplayHelper.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -103,4 +112,35 @@ TEST_F(DictationOnXTest, TheAssistantSendsThisPressesOwnRecordingBesideALongOne)
         EXPECT_TRUE(server().requests(path).isEmpty()) << path.toStdString();
     EXPECT_FALSE(coordinator().isAssistantMode());
     longRecorder.stopRecording();
+}
+
+TEST_F(DictationOnXTest, WithoutAReadableFnTheDefaultKeyInEffectFiresAndEveryPageNamesIt)
+{
+    ASSERT_FALSE(registry().isKeyTypeAvailable(0));
+    coordinator().registerShortcuts(); // nothing stored for the general key
+    m_x.key(key(XK_Control_R), true);
+    ASSERT_TRUE(overlayShows(Kind::LiveRecording));
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 1; }, 10s)) << "the stream started";
+    m_x.key(key(XK_Control_R), false);
+    EXPECT_TRUE(overlayShows(Kind::SmallIdle));
+
+    EXPECT_EQ(CompleteViewText::hotkeyLabel(settings()), "Right Control");
+    const TutorialViewModel tutorial(false, std::nullopt,
+                                     {.scheduleOnMain = &Dispatch::scheduleOnMain,
+                                      .overlayFrame = [] { return std::optional<QRectF>(); },
+                                      .highlightOverlay = [] {},
+                                      .print = [](const QString&) {}});
+    EXPECT_EQ(tutorial.hotkeyLabel(), "Right Control");
+    const SettingsDependencies noEffects;
+    const GeneralSettingsViewModel settingsPage(noEffects);
+    EXPECT_EQ(HotkeyDisplayHelper::displayName(settingsPage.selectedHotkey()), "Right Control");
+    AppDelegate delegate({});
+    const std::unique_ptr<QMenu> menu = StatusMenuBuilder::buildStatusMenu(delegate, inputManager(), registry());
+    QStringList checked;
+    for (const QAction* action : menu->findChildren<QAction*>()) {
+        if (action->isChecked() && action->data().isValid())
+            checked.append(action->text());
+    }
+    EXPECT_TRUE(checked.contains("Right Control")) << checked.join(", ").toStdString();
+    EXPECT_EQ(settings().string("/vorlin/hotkey/start"), std::nullopt) << "nothing stored";
 }

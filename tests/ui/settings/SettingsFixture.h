@@ -7,6 +7,7 @@
 #include "services/PermissionManager.h"
 #include "shortcut/HIDEventMonitor.h"
 #include "shortcut/KeyboardManager.h"
+#include "shortcut/SharedHotkeyRegistry.h"
 #include "support/FakeAudioDeviceBackend.h"
 #include "support/FakeInputMonitor.h"
 #include "support/KeyboardFixture.h"
@@ -56,7 +57,8 @@ public:
     void requestAccess(std::function<void(bool)> answer) override { answer(status == Authorized); }
 };
 
-// The settings page on a fresh settings store of its own, with fake effects, a manual clock,
+// The settings page on a fresh settings store of its own, with fake effects, a hot-key registry
+// whose Fn the test can make unreadable, a manual clock,
 // keyboards from a sysfs fixture, microphones from a fake sound server and permission answers
 // of the test's (none granted until it says so).
 class SettingsFixture : public ::testing::Test {
@@ -163,6 +165,7 @@ protected:
     ModelDownloadManager& downloadManager() { return m_downloadManager; }
 
     SettingsEffects effects;
+    SharedHotkeyRegistry hotkeyMachine{true}; // Fn can be read unless the test says otherwise
     ManualScheduler clock;
     FixedMicrophone microphone;
     std::atomic<bool> accessibilityTrusted = false;
