@@ -202,7 +202,10 @@ void AppSetupHelper::registerShortcuts()
         if (guard)
             guard->generalModeKeyUp(keyName);
     };
-    m_dependencies.shortcuts->registerKeyType(keyType, onKeyDown, onKeyUp);
+    m_dependencies.shortcuts->registerKeyType(keyType, onKeyDown, onKeyUp, [guard, keyName] {
+        if (guard)
+            guard->generalModeKeyCancelled(keyName);
+    });
     if (mouseMiddleOn) {
         m_dependencies.mouseMiddle->setMouseDownHandler(onKeyDown);
         m_dependencies.mouseMiddle->setMouseUpHandler(onKeyUp);
@@ -231,6 +234,10 @@ void AppSetupHelper::registerAssistantModeShortcut()
         [guard] {
             if (guard)
                 guard->assistantModeKeyUp();
+        },
+        [guard] {
+            if (guard)
+                guard->assistantModeKeyCancelled();
         });
     VLOG_INFO(QStringLiteral("AI 助手模式热键注册完成"));
 }
@@ -326,6 +333,19 @@ void AppSetupHelper::generalModeKeyUp(const QString& keyName)
     Console::printLine(QStringLiteral("🔼 [KeyUp] ========== 按键松开 at %1 ==========").arg(now()));
     Console::printLine(QStringLiteral("🔼 [KeyUp] 热键类型: ") + keyName);
     handleGeneralModeKeyUp();
+}
+
+void AppSetupHelper::generalModeKeyCancelled(const QString& keyName)
+{
+    Console::printLine(QStringLiteral("🚫 [KeyCancel] 热键 %1 与其他按键组成快捷键，放弃本次按键").arg(keyName));
+    VLOG_INFO(QStringLiteral("一般模式：热键与其他按键组成快捷键，放弃本次录音"));
+    cancelRecordingLimit();
+    m_recordingStartTime.reset();
+    if (!m_isRealtimeRecognizing)
+        return;
+    endStreamWithoutResult();
+    if (DictationOverlay* shown = overlay())
+        shown->resetToInitialState();
 }
 
 void AppSetupHelper::handleGeneralModeKeyPress()
@@ -802,6 +822,18 @@ void AppSetupHelper::assistantModeKeyUp()
     Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed UP at %1 ==========").arg(now()));
     VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed UP at ") + now());
     handleAssistantModeKeyUp();
+}
+
+void AppSetupHelper::assistantModeKeyCancelled()
+{
+    Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键，放弃本次按键"));
+    if (!m_isAssistantMode || !m_assistantRecorder)
+        return; // no press of its own: a running request goes on
+    VLOG_INFO(QStringLiteral("[AssistantMode] 热键与其他按键组成快捷键，放弃本次录音"));
+    discardAssistantRecording();
+    cleanupAssistantMode();
+    if (DictationOverlay* shown = overlay())
+        shown->resetToInitialState();
 }
 
 void AppSetupHelper::handleAssistantModeKeyPress()

@@ -103,6 +103,10 @@ public:
     // registered key's name for the traces).
     void generalModeKeyDown(const QString& keyName);
     void generalModeKeyUp(const QString& keyName);
+    // Another key joined the held key (a shortcut of the focused application): the press ends
+    // without a trace, its stream closed without a result, the overlay idle again; no toast,
+    // sound, typing or report follows, nor the key up.
+    void generalModeKeyCancelled(const QString& keyName);
     void handleGeneralModeKeyPress();
     void handleGeneralModeKeyUp();
     void startRealtimeRecognition();
@@ -126,6 +130,9 @@ public:
     // The assistant mode's key handlers.
     void assistantModeKeyDown();
     void assistantModeKeyUp();
+    // The same for the assistant key: this press's recording and state are dropped; a request
+    // still running for an earlier press goes on.
+    void assistantModeKeyCancelled();
     void handleAssistantModeKeyPress();
     void handleAssistantModeKeyUp();
     void handleTraditionalAssistantMode();

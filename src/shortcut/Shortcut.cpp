@@ -45,7 +45,8 @@ Shortcut::Shortcut(Options options)
 
 Shortcut::~Shortcut() = default;
 
-void Shortcut::registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp)
+void Shortcut::registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp,
+                               std::function<void()> onCancel)
 {
     const HotkeyType* type = HotkeyType::withNumber(keyType);
     if (!type)
@@ -56,7 +57,7 @@ void Shortcut::registerKeyType(int keyType, std::function<void()> onKeyDown, std
     m_shortcuts.append(ShortcutManager::Shortcut::create(
         *m_options.manager, std::nullopt, type->modifiers,
         onKeyDown ? std::move(onKeyDown) : printing(type->lineLabel + QStringLiteral(" 按下")),
-        onKeyUp ? std::move(onKeyUp) : printing(type->lineLabel + QStringLiteral(" 抬起"))));
+        onKeyUp ? std::move(onKeyUp) : printing(type->lineLabel + QStringLiteral(" 抬起")), std::move(onCancel)));
 }
 
 void Shortcut::unregisterAll()

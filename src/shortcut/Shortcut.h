@@ -45,9 +45,11 @@ public:
     Shortcut(const Shortcut&) = delete;
     Shortcut& operator=(const Shortcut&) = delete;
 
-    // ("register" is C++'s.) A type outside 0–6 does nothing. A missing handler prints the type's
-    // line ("Fn+Shift 按下", "Fn+Shift 抬起", …) instead.
-    void registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp);
+    // ("register" is C++'s.) A type outside 0–6 does nothing. A missing press or release handler
+    // prints the type's line ("Fn+Shift 按下", "Fn+Shift 抬起", …) instead. onCancel runs in place
+    // of the release when another key joins the press (ShortcutManager).
+    void registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp,
+                         std::function<void()> onCancel = {});
     void unregisterAll();
     // Whether the key type can fire on this machine, now.
     bool isKeyTypeAvailable(int keyType) const;

@@ -103,6 +103,30 @@ TEST_F(CoordinatorTest, WithoutASignedInUserOnlyTheToastShows)
     EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] isRealtimeRecognizing 为 false，跳过 stop")));
 }
 
+TEST_F(CoordinatorTest, APressAnotherKeyJoinedEndsSilentlyAndThePressAfterItDictates)
+{
+    answerWith(QStringLiteral("不该出现"));
+    press();
+    coordinator().generalModeKeyCancelled(QStringLiteral("right_control")); // Control+A, before the stream is up
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    EXPECT_FALSE(coordinator().isRecordingLimitPending());
+    EXPECT_EQ(overlay.calls("resetToInitialState").size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().isEmpty() || realtime.engine.sessions()[0].disconnected; }));
+    release(); // the manager sends none after a cancel; one that came anyway ends nothing
+    scheduler.advance(1s);
+    TestEnvironment::spin(300ms);
+    EXPECT_TRUE(overlay.toasts().isEmpty());
+    EXPECT_EQ(sounds, 0);
+    EXPECT_TRUE(textInput.typed.isEmpty());
+    EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty() || !realtime.engine.sessions()[0].receivedEnd());
+
+    answerWith(QStringLiteral("照常听写。"));
+    dictate(600ms);
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"照常听写。"});
+}
+
 TEST_F(CoordinatorTest, ASecondPressWhileFinishingDropsTheFirstText)
 {
     dictate(1s); // no reply to the end message: the first stream waits for its result

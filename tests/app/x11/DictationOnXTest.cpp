@@ -144,3 +144,37 @@ TEST_F(DictationOnXTest, WithoutAReadableFnTheDefaultKeyInEffectFiresAndEveryPag
     EXPECT_TRUE(checked.contains("Right Control")) << checked.join(", ").toStdString();
     EXPECT_EQ(settings().string("/vorlin/hotkey/start"), std::nullopt) << "nothing stored";
 }
+
+TEST_F(DictationOnXTest, ControlAWithAControlHotKeyIsTheApplicationsShortcutAndAPlainHoldDictates)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = "开头："});
+    ASSERT_TRUE(target.isReady());
+    settings().setString("/vorlin/hotkey/start", "left_control");
+    coordinator().registerShortcuts();
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "照常听写。", true)};
+
+    const int control = key(XK_Control_L);
+    m_x.key(control, true);
+    ASSERT_TRUE(overlayShows(Kind::LiveRecording));
+    m_x.tap(key(XK_a));
+    m_x.key(control, false);
+    EXPECT_TRUE(overlayShows(Kind::SmallIdle));
+    ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); }));
+    TestEnvironment::spin(500ms);
+    EXPECT_TRUE(windows.toasts.isEmpty()) << windows.toasts.join(", ").toStdString();
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty() || !realtime.engine.sessions()[0].receivedEnd())
+        << "no result was asked for";
+    EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
+
+    QElapsedTimer held;
+    m_x.key(control, true);
+    held.start();
+    const int session = int(realtime.engine.sessions().size());
+    ASSERT_TRUE(waitUntil([&] { return int(realtime.engine.sessions().size()) == session + 1; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return sounds >= 1; }, 10s)) << "the stream started";
+    microphone.write(speech(700ms));
+    ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 700; }));
+    m_x.key(control, false);
+    EXPECT_TRUE(target.waitForText("照常听写。")) << "Control+A reached the field: its text was selected, and replaced";
+    EXPECT_TRUE(windows.toasts.isEmpty());
+}

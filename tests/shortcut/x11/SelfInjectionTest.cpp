@@ -47,7 +47,7 @@ TEST_F(SelfInjectionTest, OurPastesFireNothingWhileTheSameKeysByPlainXTestDo)
                   m_x.tap(v);
                   m_x.key(control, false);
               }),
-              (QStringList{QStringLiteral("5 down"), QStringLiteral("5 up")}));
+              (QStringList{QStringLiteral("5 down"), QStringLiteral("5 cancel")}));
     const QStringList chord = after([&] {
         m_x.key(control, true);
         m_x.key(shift, true);
@@ -55,7 +55,7 @@ TEST_F(SelfInjectionTest, OurPastesFireNothingWhileTheSameKeysByPlainXTestDo)
         m_x.key(shift, false);
         m_x.key(control, false);
     });
-    EXPECT_TRUE(chord.contains(QStringLiteral("1 down")) && chord.contains(QStringLiteral("1 up")))
+    EXPECT_TRUE(chord.contains(QStringLiteral("1 down")) && chord.contains(QStringLiteral("1 cancel")))
         << chord.join(QLatin1Char(',')).toStdString();
 }
 
