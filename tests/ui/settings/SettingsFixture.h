@@ -108,8 +108,14 @@ protected:
     static void store(const QString& key, const QString& value) { settings().setString(key, value); }
     static std::optional<QString> stored(const QString& key) { return settings().string(key); }
 
-    // The devices the managers are made with, by the first call of dependencies().
-    void attachKeyboards(const QList<KeyboardFixture::Device>& devices) { m_keyboardDevices = devices; }
+    // The devices the managers are made with, by the first call of dependencies(), on a machine
+    // with these power supplies.
+    void attachKeyboards(const QList<KeyboardFixture::Device>& devices,
+                         const QList<KeyboardFixture::PowerSupply>& supplies = {})
+    {
+        m_keyboardDevices = devices;
+        m_powerSupplies = supplies;
+    }
     void setSources(QList<AudioSourceInfo> sources, QString defaultSource = {})
     {
         std::lock_guard lock(m_audioState->mutex);
@@ -183,7 +189,7 @@ private:
             return;
         m_inputMonitor.keyboardList = KeyboardFixture::xKeyboards(m_keyboardDevices);
         m_keyboardDeviceList = std::make_unique<KeyboardDevices>(
-            KeyboardDevices::Options{.monitor = &m_inputMonitor, .sysfsRoot = KeyboardFixture::buildSysfs(m_keyboardDevices)});
+            KeyboardDevices::Options{.monitor = &m_inputMonitor, .sysfsRoot = KeyboardFixture::buildSysfs(m_keyboardDevices, m_powerSupplies)});
         m_hid = std::make_unique<HIDEventMonitor>(*m_keyboardDeviceList, [](const QString&) {});
         m_keyboards = std::make_unique<KeyboardManager>(*m_hid, *m_keyboardDeviceList);
         TestEnvironment::waitUntil([this] { return !m_keyboards->availableKeyboards().isEmpty(); });
@@ -197,6 +203,7 @@ private:
     QString m_settingsPath;
     int m_stores = 0;
     QList<KeyboardFixture::Device> m_keyboardDevices;
+    QList<KeyboardFixture::PowerSupply> m_powerSupplies;
     FakeInputMonitor m_inputMonitor;
     std::unique_ptr<KeyboardDevices> m_keyboardDeviceList;
     std::unique_ptr<HIDEventMonitor> m_hid;
