@@ -146,6 +146,12 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
       })
 {
     setupAudioInputObserver();
+    if (m_dependencies.shortcuts) {
+        m_dependencies.shortcuts->setAvailabilityHandler([guard = QPointer(this)] {
+            if (guard)
+                guard->followHotkeyAvailability();
+        });
+    }
 }
 
 AppSetupHelper::~AppSetupHelper()
@@ -192,6 +198,7 @@ void AppSetupHelper::registerShortcuts()
     m_dependencies.mouseMiddle->stopMonitoring();
 
     const int keyType = keyTypeNumber(keyName, keyTypeNumber(GeneralHotkey::defaultKey(registry), 0));
+    m_registeredGeneralKey = keyName;
     VLOG_INFO(QStringLiteral("开始注册一般模式热键...:%1").arg(keyType));
     const QPointer<AppSetupHelper> guard(this);
     const auto onKeyDown = [guard, keyName] {
@@ -215,6 +222,27 @@ void AppSetupHelper::registerShortcuts()
     VLOG_INFO(QStringLiteral("一般模式热键注册完成"));
     registerAssistantModeShortcut();
     VLOG_INFO(QStringLiteral("所有热键注册完成"));
+}
+
+void AppSetupHelper::followHotkeyAvailability()
+{
+    VLOG_INFO(QStringLiteral("可读取 Fn 键的键盘有变化，热键按本机现状更新"));
+    const std::optional<QString> stored = settings().string(HotkeySettings::GeneralKey);
+    if (m_registeredGeneralKey && GeneralHotkey::inEffect(stored, *m_dependencies.shortcuts) != *m_registeredGeneralKey) {
+        if (m_isRealtimeRecognizing || m_assistantRecorder) {
+            // A press under way keeps the key it was made with until it is over.
+            const QPointer<AppSetupHelper> guard(this);
+            m_dependencies.scheduleOnMain(std::chrono::seconds(1), [guard] {
+                if (guard)
+                    guard->followHotkeyAvailability();
+            });
+            return;
+        }
+        m_dependencies.shortcuts->unregisterAll();
+        registerShortcuts();
+    }
+    if (m_statusItem)
+        setupMenuBar(m_currentAppDelegate);
 }
 
 void AppSetupHelper::registerAssistantModeShortcut()

@@ -90,6 +90,9 @@ public:
     // Adds to what is registered: callers other than start-up unregister everything first.
     void registerShortcuts();
     void registerAssistantModeShortcut();
+    // Keyboards whose Fn can be read came or went: the hot keys are registered again when the
+    // general key in effect changed (once no press is under way), and the status menu is rebuilt.
+    void followHotkeyAvailability();
 
     // The status item (made on the first call) and a fresh menu for the delegate; none: the
     // application's delegate.
@@ -205,6 +208,7 @@ private:
     std::optional<std::chrono::system_clock::time_point> m_recordingStartTime;
     bool m_isAssistantMode = false;
     std::optional<QString> m_assistantModeContext;
+    std::optional<QString> m_registeredGeneralKey; // by the last registration
     quint64 m_generation = 0;
     quint64 m_assistantPress = 0;
     std::unique_ptr<AudioRecorder> m_assistantRecorder;

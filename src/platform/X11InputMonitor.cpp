@@ -96,9 +96,12 @@ X11InputMonitor::X11InputMonitor(Options options)
             [this](int sourceId, const EvdevIdentity& device, bool pressed) {
                 handleFunctionKey(sourceId, device, pressed);
             },
-            [this](int sourceId) {
-                for (const ModifierKeyTracker::Change& change : m_x->tracker.releaseSource(sourceId))
-                    deliverChange(change);
+            [this](int sourceId, bool present) {
+                if (!present) {
+                    for (const ModifierKeyTracker::Change& change : m_x->tracker.releaseSource(sourceId))
+                        deliverChange(change);
+                }
+                deliverDeviceChange(sourceId, present);
             });
     }
     connectToServer();

@@ -40,10 +40,24 @@ Shortcut* Shortcut::replaceSharedForTesting(Shortcut* registry)
 
 Shortcut::Shortcut(Options options)
     : m_options(std::move(options))
+    , m_functionKeyAvailable(m_options.monitor->isFunctionKeyAvailable())
 {
+    m_deviceObserver = m_options.monitor->addDeviceObserver([this](int, bool) { devicesChanged(); });
 }
 
-Shortcut::~Shortcut() = default;
+Shortcut::~Shortcut()
+{
+    m_options.monitor->removeMonitor(m_deviceObserver);
+}
+
+void Shortcut::devicesChanged()
+{
+    const bool available = m_options.monitor->isFunctionKeyAvailable();
+    if (available == std::exchange(m_functionKeyAvailable, available) || !m_availabilityHandler)
+        return;
+    const std::function<void()> handler = m_availabilityHandler; // it may register again
+    handler();
+}
 
 void Shortcut::registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp,
                                std::function<void()> onCancel)

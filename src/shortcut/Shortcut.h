@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 
-class InputMonitor;
 class MouseMiddleTriggerManager;
 
 // The registry of the seven hold-to-talk key types (HotkeyType), by the numbers the callers keep:
@@ -21,7 +20,8 @@ class MouseMiddleTriggerManager;
 //
 // Fn reaches us only through a readable keyboard device that reports it; where none is, types 0
 // and 2 cannot fire: isKeyTypeAvailable() says so, unavailableReason() says why, and
-// registering them logs it.
+// registering them logs it. When keyboards come or go and that changes, the availability handler
+// runs.
 //
 // Threads: main thread; the handlers run there.
 class Shortcut {
@@ -56,9 +56,17 @@ public:
     // Why a type of the table cannot fire here, in the user's words; none when it can.
     std::optional<QString> unavailableReason(int keyType) const;
 
+    // The one handler (the coordinator's) of a change of what can fire here.
+    void setAvailabilityHandler(std::function<void()> handler) { m_availabilityHandler = std::move(handler); }
+
     QList<ShortcutManager::ShortcutPtr> shortcuts() const { return m_shortcuts; }
 
 private:
+    void devicesChanged();
+
     Options m_options;
     QList<ShortcutManager::ShortcutPtr> m_shortcuts;
+    InputMonitor::MonitorId m_deviceObserver = 0;
+    bool m_functionKeyAvailable = false;     // as it was last seen
+    std::function<void()> m_availabilityHandler;
 };

@@ -1,7 +1,11 @@
 // Which hot keys the settings register, on the hot-key registry over a fake input monitor.
 #include "app/ShellFixture.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QRegularExpression>
+
+using TestEnvironment::waitUntil;
 
 namespace {
 
@@ -108,4 +112,36 @@ TEST_F(HotkeyRegistrationTest, WithoutAReadableFnTheGeneralKeyInEffectIsRightCon
     settings().remove(UserManager::PhoneKey);
     monitor.flagsChanged(62, InputMonitor::ControlFlag);
     EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
+}
+
+TEST_F(HotkeyRegistrationTest, AKeyboardWhoseFnCanBeReadBringsTheDefaultBackAfterThePressUnderWay)
+{
+    monitor.functionKeyAvailable = false;
+    monitor.deviceChange(-1, false); // the keyboard with Fn went before the registration
+    coordinator().registerShortcuts();
+    coordinator().setupMenuBar(&delegate());
+    const qsizetype before = registeredNumbers().size();
+
+    monitor.flagsChanged(62, InputMonitor::ControlFlag); // Right Control: a dictation under way
+    ASSERT_TRUE(coordinator().isRealtimeRecognizing());
+    monitor.functionKeyAvailable = true;
+    monitor.deviceChange(-1, true); // the evdev reader opened a keyboard with Fn
+    EXPECT_EQ(registeredNumbers().size(), before) << "the press keeps its key";
+    monitor.flagsChanged(62, 0);
+    scheduler.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); }));
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(registeredNumbers().mid(before), (QStringList{"0", "1"}));
+    EXPECT_EQ(settings().string("/vorlin/hotkey/start"), std::nullopt);
+    QStringList checked;
+    for (const QAction* action : coordinator().currentStatusMenu()->findChildren<QAction*>()) {
+        if (action->isChecked())
+            checked.append(action->text());
+    }
+    EXPECT_TRUE(checked.contains("Fn+Shift")) << checked.join(", ").toStdString();
+
+    // Gone again: Right Control is back at once, no press being under way.
+    monitor.functionKeyAvailable = false;
+    monitor.deviceChange(-1, false);
+    EXPECT_EQ(registeredNumbers().mid(before), (QStringList{"0", "1", "6", "1"}));
 }
