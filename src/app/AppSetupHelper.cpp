@@ -868,13 +868,13 @@ void AppSetupHelper::handleAssistantModeKeyPress()
 {
     VLOG_INFO(QStringLiteral("[AssistantMode] ========== 热键按下 at %1 ==========").arg(now()));
     Console::printLine(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at ") + now());
-    m_isAssistantMode = true;
+    // A refused press has no state of its own: a request still running keeps its own.
     if (!UserManager::isLoggedIn()) {
         VLOG_INFO(QStringLiteral("[AssistantMode] 用户未登录"));
         showToast(DictationMessages::NotSignedIn);
-        m_isAssistantMode = false;
         return;
     }
+    m_isAssistantMode = true;
     if (m_isCurrentlyRecognizing || m_isRealtimeRecognizing) {
         VLOG_INFO(QStringLiteral("[AssistantMode] 检测到正在进行的识别任务，立即中断"));
         cancelCurrentRecognition();
@@ -986,12 +986,13 @@ void AppSetupHelper::handleTraditionalAssistantMode()
 
 void AppSetupHelper::assistantAnswered(quint64 generation, quint64 press, const Result<QString>& answer)
 {
+    // The overlay this request left recognising collapses, unless a newer press or dictation
+    // owns it; an answer of an earlier press is still typed.
+    if (DictationOverlay* shown = overlay(); shown && isCurrent(generation))
+        shown->finishRecognizing();
     const bool currentPress = press == m_assistantPress;
     if (currentPress && !m_isAssistantMode)
         return;
-    // A newer press or dictation keeps its overlay and its state; an answer is still typed.
-    if (DictationOverlay* shown = overlay(); shown && isCurrent(generation))
-        shown->finishRecognizing();
     if (!answer.ok()) {
         VLOG_ERROR(QStringLiteral("[AssistantMode] AI 处理失败: ") + errorText(answer.error()));
     } else if (!answer.value().isEmpty()) {

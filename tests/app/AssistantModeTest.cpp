@@ -158,6 +158,27 @@ TEST_F(AssistantModeTest, APressAnotherKeyJoinedIsDroppedAndLeavesARunningReques
     EXPECT_TRUE(overlay.toasts().isEmpty());
 }
 
+TEST_F(AssistantModeTest, APressRefusedForTheSignedOutUserLeavesTheRunningRequestItsAnswer)
+{
+    FakeApiServer::Reply slow = FakeApiServer::json(R"({"code":0,"data":{"text":"答案"}})");
+    slow.fault = FakeApiServer::Fault::Delay;
+    slow.delay = 300ms;
+    server().setReply("POST", "qasr/recognize_assistant", slow);
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp(); // answering
+    settings().remove(UserManager::TokenKey);
+    overlay.take();
+    coordinator().assistantModeKeyDown();
+    EXPECT_EQ(overlay.take(), QStringList{"toast 你还没登录，先登录再试试"});
+    EXPECT_TRUE(coordinator().isAssistantMode()) << "the running press's state is its own";
+    coordinator().assistantModeKeyUp();
+
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"答案"});
+    EXPECT_EQ(overlay.calls("finishRecognizing").size(), 1) << "the recognising box collapses";
+    EXPECT_FALSE(coordinator().isAssistantMode());
+}
+
 TEST_F(AssistantModeTest, FailuresCleanUpWithoutTyping)
 {
     coordinator().assistantModeKeyUp(); // no press since the last clean-up
