@@ -1,28 +1,45 @@
-// The front end without decoding: filter bank, LFR stacking and CMVN of 1000 s of 16 kHz audio
-// on one core. Target: at least 5000× real time (0.2 s per 1000 s), reported as "rtf_x".
+// The feature front end of 1000 s of 16 kHz audio, meant to run pinned to one core
+// (taskset -c N): the filter bank alone ("FilterBank"), a plain filter bank written straight from
+// its formulas on FFTW as the yardstick ("PlainFilterBank"), and the whole front end: filter
+// bank, LFR stacking and CMVN ("FrontEnd"). Each stage writes into the storage of the previous
+// iteration, as a caller that runs the front end again would.
+// Goals: FilterBank no slower than PlainFilterBank, FrontEnd within 1.15× of FilterBank, and the
+// front end's peak memory in one run into fresh storage, as the recognition service runs it
+// ("peak_MB"), no more than the input, the filter-bank rows and the output ("bound_MB").
 #include "PrivateHomeMain.h"
 #include "localASR/CMVNNormalizer.h"
 #include "localASR/FbankFeatureExtractor.h"
 #include "localASR/LFRProcessor.h"
+#include "util/Logger.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace {
 
 constexpr qint64 Seconds = 1000;
 
-std::vector<float> speechLikeNoise(qint64 count)
+const std::vector<float>& speechLikeNoise()
 {
-    std::mt19937 random(42);
-    std::normal_distribution<float> value(0.0f, 0.1f);
-    std::vector<float> samples(static_cast<size_t>(count));
-    for (float& s : samples)
-        s = value(random);
+    static const std::vector<float> samples = [] {
+        std::mt19937 random(42);
+        std::normal_distribution<float> value(0.0f, 0.1f);
+        std::vector<float> made(size_t(Seconds * FbankFeatureExtractor::SampleRate));
+        for (float& s : made)
+            s = value(random);
+        return made;
+    }();
     return samples;
 }
 
@@ -47,28 +64,179 @@ CMVNNormalizer statistics()
     return loaded;
 }
 
-void BM_Features1000s(benchmark::State& state)
-{
-    const std::vector<float> samples = speechLikeNoise(Seconds * 16000);
-    const CMVNNormalizer cmvn = statistics();
-    const LFRProcessor lfr;
+// The filter bank as its formulas read: the Hamming window, FFTW's real FFT of the zero-padded
+// frame, P[0] = 4·(X[0]² + X[256]²) and P[k] = 4·|X[k]|², each triangle summed over its own bins
+// with the full weight rows, ln(E + 1e-10) floored at −10; and the filter bank's log lines, which
+// any version of it writes.
+class PlainFilterBank {
+public:
+    PlainFilterBank()
+        : m_bank(FbankFeatureExtractor::melFilterBank()), m_edges(FbankFeatureExtractor::binEdges()),
+          m_in(fftwf_alloc_real(FbankFeatureExtractor::FftSize)), m_out(fftwf_alloc_complex(Bins + 1)),
+          m_plan(fftwf_plan_dft_r2c_1d(FbankFeatureExtractor::FftSize, m_in, m_out, FFTW_ESTIMATE))
     {
-        const FbankFeatureExtractor warmUp;
-        benchmark::DoNotOptimize(warmUp.extractFeatures(samples));
+        const int length = FbankFeatureExtractor::FrameLength;
+        for (int n = 0; n < length; ++n)
+            m_window[n] = std::cos((float(n) * 6.283185f) / float(length - 1)) * -0.46f + 0.54f;
     }
-    for (auto _ : state) {
-        const FbankFeatureExtractor extractor;
-        const FeatureMatrix fbank = extractor.extractFeatures(samples);
-        auto rows = cmvn.normalize(lfr.process(fbank));
-        benchmark::DoNotOptimize(rows.value().values.data());
+    ~PlainFilterBank()
+    {
+        fftwf_destroy_plan(m_plan);
+        fftwf_free(m_out);
+        fftwf_free(m_in);
     }
+
+    void run(const std::vector<float>& samples, std::vector<float>& rows)
+    {
+        VLOG_INFO(QStringLiteral("[Fbank] 开始特征提取，音频长度: %1 samples").arg(samples.size()));
+        const qint64 frames = FbankFeatureExtractor::frameCount(qint64(samples.size()));
+        VLOG_INFO(QStringLiteral("[Fbank] 分帧完成，帧数: %1").arg(frames));
+        rows.resize(size_t(frames * Mel));
+        float power[Bins];
+        for (qint64 t = 0; t < frames; ++t) {
+            const qint64 start = t * FbankFeatureExtractor::FrameShift;
+            const qint64 available = std::min<qint64>(FbankFeatureExtractor::FrameLength, qint64(samples.size()) - start);
+            for (int n = 0; n < FbankFeatureExtractor::FftSize; ++n)
+                m_in[n] = n < available ? samples[size_t(start + n)] * m_window[n] : 0.0f;
+            fftwf_execute(m_plan);
+            power[0] = 4.0f * (m_out[0][0] * m_out[0][0] + m_out[Bins][0] * m_out[Bins][0]);
+            for (int k = 1; k < Bins; ++k)
+                power[k] = 4.0f * (m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1]);
+            float* row = rows.data() + t * Mel;
+            for (int m = 0; m < Mel; ++m) {
+                float energy = 0.0f;
+                for (int j = m_edges[size_t(m)]; j < std::min(m_edges[size_t(m + 2)], Bins); ++j)
+                    energy += m_bank[size_t(m)][size_t(j)] * power[j];
+                row[m] = std::max(std::log(energy + 1e-10f), -10.0f);
+            }
+            if (t % 100 == 0)
+                VLOG_INFO(QStringLiteral("[Fbank] 处理进度: %1/%2").arg(t).arg(frames));
+        }
+        VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(frames).arg(Mel));
+    }
+
+private:
+    static constexpr int Bins = FbankFeatureExtractor::FftSize / 2;
+    static constexpr int Mel = FbankFeatureExtractor::NumMelBins;
+
+    std::vector<std::vector<float>> m_bank;
+    std::vector<int> m_edges;
+    float m_window[FbankFeatureExtractor::FrameLength];
+    float* m_in;
+    fftwf_complex* m_out;
+    fftwf_plan m_plan;
+};
+
+void reportRate(benchmark::State& state)
+{
     state.counters["rtf_x"] = benchmark::Counter(double(Seconds) * double(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }
 
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+double statusKb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+// From here on VmHWM is the peak resident memory since now.
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double megabytes(size_t floats)
+{
+    return double(floats * sizeof(float)) / 1e6;
+}
+
+void BM_FilterBank(benchmark::State& state)
+{
+    const std::vector<float>& samples = speechLikeNoise();
+    const FbankFeatureExtractor extractor;
+    FeatureMatrix rows;
+    extractor.extractFeatures(samples, rows); // the storage, once
+    for (auto _ : state) {
+        extractor.extractFeatures(samples, rows);
+        benchmark::DoNotOptimize(rows.values.data());
+        benchmark::ClobberMemory();
+    }
+    reportRate(state);
+}
+
+void BM_PlainFilterBank(benchmark::State& state)
+{
+    const std::vector<float>& samples = speechLikeNoise();
+    PlainFilterBank bank;
+    std::vector<float> rows;
+    bank.run(samples, rows);
+    for (auto _ : state) {
+        bank.run(samples, rows);
+        benchmark::DoNotOptimize(rows.data());
+        benchmark::ClobberMemory();
+    }
+    reportRate(state);
+}
+
+// The front end as the recognition service runs it: CMVN on each block of stacked rows as soon
+// as it is written.
+std::optional<Error> runFrontEnd(const FbankFeatureExtractor& extractor, const LFRProcessor& lfr,
+                                 const CMVNNormalizer& cmvn, FeatureMatrix& fbank, FeatureMatrix& stacked)
+{
+    extractor.extractFeatures(speechLikeNoise(), fbank);
+    std::optional<Error> error;
+    lfr.process(fbank, stacked, [&](qint64 firstRow, qint64 rowCount) {
+        if (!error)
+            error = cmvn.normalizeInPlace(stacked, firstRow, rowCount);
+    });
+    return error;
+}
+
+void BM_FrontEnd(benchmark::State& state)
+{
+    const FbankFeatureExtractor extractor;
+    const LFRProcessor lfr;
+    const CMVNNormalizer cmvn = statistics();
+    const size_t inputFloats = speechLikeNoise().size();
+
+    // One run into fresh storage.
+    malloc_trim(0); // what earlier benchmarks freed is not counted as already resident
+    const double residentBefore = statusKb("VmRSS");
+    resetPeakResident();
+    size_t storedFloats = 0;
+    {
+        FeatureMatrix fbank;
+        FeatureMatrix stacked;
+        if (auto error = runFrontEnd(extractor, lfr, cmvn, fbank, stacked)) {
+            state.SkipWithError(error->description.toStdString().c_str());
+            return;
+        }
+        storedFloats = fbank.values.size() + stacked.values.size();
+    }
+    const double peakMb = (statusKb("VmHWM") - residentBefore) * 1024 / 1e6 + megabytes(inputFloats);
+
+    FeatureMatrix fbank;
+    FeatureMatrix stacked;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runFrontEnd(extractor, lfr, cmvn, fbank, stacked));
+        benchmark::ClobberMemory();
+    }
+    reportRate(state);
+    state.counters["peak_MB"] = peakMb;
+    state.counters["bound_MB"] = megabytes(inputFloats + storedFloats);
+}
+
 } // namespace
 
-BENCHMARK(BM_Features1000s)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FilterBank)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PlainFilterBank)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FrontEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv)
 {

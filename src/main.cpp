@@ -2,6 +2,7 @@
 #include "app/MainWindowHost.h"
 #include "app/VorlinApp.h"
 #include "history/LongRecordingManager.h"
+#include "platform/ApplicationTermination.h"
 #include "platform/SingleInstance.h"
 #include "qml/MainWindowContent.h"
 #include "qml/QuickOverlayWindows.h"
@@ -33,7 +34,12 @@ int main(int argc, char* argv[])
     const SingleInstance::Claim claim = instance.claim();
     if (claim == SingleInstance::Claim::Another)
         return 0;
+    // The onboarding's relaunch hands the claim to the new copy.
+    SingleInstance::setApplication(&instance);
     VLOG_INFO(QStringLiteral("[App] Vorlin 已启动"));
+    // However the application ends, a long recording still running keeps its file and its place
+    // in the journal; its upload waits for the next launch.
+    const ApplicationTermination termination([] { LongRecordingManager::shared().stopLongRecordingForTermination(); });
     if (claim == SingleInstance::Claim::Unguarded)
         VLOG_WARNING(QStringLiteral("[App] 无法确认是否已有实例在运行: ") + instance.socketPath());
     // A keyring may wait for an unlock prompt: the login token is read before anyone needs it,

@@ -39,8 +39,9 @@ AchievementSyncResult AchievementService::syncProgress(quint64 totalWords, bool 
 
     if (!m_store->boolean(InitializedKey)) {
         records = appendUnlockRecords(records, reached, totalWords, moment);
-        saveUnlockRecords(records);
-        m_store->set(SettingsStore::Value(true), InitializedKey);
+        // Initialised only with its records stored: the next sync then records them silently again.
+        if (saveUnlockRecords(records))
+            m_store->set(SettingsStore::Value(true), InitializedKey);
         setLastAcknowledgedLevel(reached.isEmpty() ? std::nullopt : std::optional(reached.last()));
         return {.progress = makeProgress(totalWords, records)};
     }
@@ -82,14 +83,15 @@ QList<AchievementUnlockRecord> AchievementService::loadUnlockRecords() const
     return records.ok() ? std::move(records).value() : QList<AchievementUnlockRecord>();
 }
 
-void AchievementService::saveUnlockRecords(const QList<AchievementUnlockRecord>& records)
+bool AchievementService::saveUnlockRecords(const QList<AchievementUnlockRecord>& records)
 {
     const Result<QByteArray> data = AchievementUnlockRecord::encodeList(records);
     if (!data.ok()) {
         VLOG_WARNING(QStringLiteral("保存成就记录失败: ") + data.error().localizedDescription());
-        return;
+        return false;
     }
     m_store->set(SettingsStore::Value(data.value()), UnlockRecordsKey);
+    return true;
 }
 
 void AchievementService::setLastAcknowledgedLevel(std::optional<AchievementLevel> level)

@@ -13,7 +13,8 @@
 // celebration) and the dashboard at each refresh (without). Syncs must not overlap; the service
 // holds no lock.
 //
-// Settings keys: "/vorlin/achievement/initialized" (Boolean, true after the first sync),
+// Settings keys: "/vorlin/achievement/initialized" (Boolean, true after the first sync that stored
+// its records),
 // "/vorlin/achievement/unlock_records" (data, AchievementUnlockRecord's stored form),
 // "/vorlin/achievement/last_acknowledged_level" (text, written only) and
 // "/vorlin/achievement/toast_enabled" (Boolean, read only; absent means true).
@@ -37,8 +38,8 @@ public:
 
     // The stored records; none when nothing is stored or the data is unreadable (logged).
     QList<AchievementUnlockRecord> loadUnlockRecords() const;
-    // Stores the records; a list that cannot be encoded stores nothing (logged).
-    void saveUnlockRecords(const QList<AchievementUnlockRecord>& records);
+    // Stores the records; a list that cannot be encoded stores nothing (logged) and gives false.
+    bool saveUnlockRecords(const QList<AchievementUnlockRecord>& records);
     // Stores the level's raw value; none writes nothing.
     void setLastAcknowledgedLevel(std::optional<AchievementLevel> level);
     bool isToastEnabled() const;

@@ -51,6 +51,12 @@ void AuthService::meV2(std::function<void(Result<User>)> completion) const
 
 QString AuthService::errorMessage(const Error& error)
 {
+    // The server's refusal reads as the server put it; the description, with its "API错误: "
+    // label, is for the log.
+    if (errors().isServer(error)) {
+        const QString message = error.userInfo.value(ServiceErrors::ServerMessageKey).toString();
+        return message.trimmed().isEmpty() ? QStringLiteral("未知错误") : message;
+    }
     // parsingError, unknownError and serverError carry their texts as their descriptions:
     // "数据解析错误", "未知错误", "服务器错误(<code>): <message>".
     return error.localizedDescription();

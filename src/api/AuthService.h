@@ -22,7 +22,8 @@ public:
     // A reply with HTTP status 401 or 403 fails as a server error even with code 0.
     void meV2(std::function<void(Result<User>)> completion) const;
 
-    // The text to show for an error of this service or of the reply envelope.
+    // The text to show for an error of this service or of the reply envelope: for a server error
+    // the server's own message ("未知错误" without one), otherwise the error's description.
     static QString errorMessage(const Error& error);
 
     // The address of the update check, which sends its own request.

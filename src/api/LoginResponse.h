@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// The payload of the SMS sign-in: "token" (required, without control characters), "phone",
-// "userId" (camel case).
+// The payload of the SMS sign-in: "token" (required, not empty, without control characters),
+// "phone", "userId" (camel case).
 struct LoginResponse {
     QString token;
     std::optional<QString> phone;

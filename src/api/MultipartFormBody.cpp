@@ -9,11 +9,12 @@ QString newBoundary()
     return QStringLiteral("Boundary-") + Uuid::newText();
 }
 
-QByteArray build(const QString& boundary, const TextParts& parts, const QString& fileType, const QByteArray& audio)
+Framing framing(const QString& boundary, const TextParts& parts, const QString& fileType)
 {
     const QByteArray crlf("\r\n");
     const QByteArray delimiter = "--" + boundary.toUtf8() + crlf;
-    QByteArray body;
+    Framing result;
+    QByteArray& body = result.beforeFile;
     for (const auto& [name, value] : parts) {
         if (!value)
             continue;
@@ -25,9 +26,14 @@ QByteArray build(const QString& boundary, const TextParts& parts, const QString&
     body += delimiter;
     body += "Content-Disposition: form-data; name=\"file\"; filename=\"audio." + type + "\"" + crlf;
     body += "Content-Type: audio/" + type + crlf + crlf;
-    body += audio + crlf;
-    body += "--" + boundary.toUtf8() + "--" + crlf;
-    return body;
+    result.afterFile = crlf + "--" + boundary.toUtf8() + "--" + crlf;
+    return result;
+}
+
+QByteArray build(const QString& boundary, const TextParts& parts, const QString& fileType, const QByteArray& audio)
+{
+    const Framing around = framing(boundary, parts, fileType);
+    return around.beforeFile + audio + around.afterFile;
 }
 
 } // namespace MultipartFormBody

@@ -17,6 +17,14 @@ using TextParts = QList<QPair<QString, std::optional<QString>>>;
 // "Boundary-" followed by a new UUID in upper case; a fresh one for every request.
 QString newBoundary();
 
+// The bytes around the file's: the text parts and the file part's header, then the file's end
+// and the closing line.
+struct Framing {
+    QByteArray beforeFile;
+    QByteArray afterFile;
+};
+Framing framing(const QString& boundary, const TextParts& parts, const QString& fileType);
+
 QByteArray build(const QString& boundary, const TextParts& parts, const QString& fileType, const QByteArray& audio);
 
 inline std::optional<QString> flag(std::optional<bool> value)

@@ -2,6 +2,7 @@
 
 #include "api/URLError.h"
 
+#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
@@ -53,7 +54,11 @@ Error transportError(QNetworkReply::NetworkError error, const QString& qtText)
 // Qt rewinds for them before anything tells that the server answered.
 class SingleSendBody final : public QIODevice {
 public:
-    explicit SingleSendBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    // The source's bytes from its start up to its size now.
+    explicit SingleSendBody(std::unique_ptr<QIODevice> source) : m_source(std::move(source)), m_size(m_source->size())
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
 
     // Qt reads the body on its own thread through the reply's; all of this runs on the latter.
     void watch(QNetworkReply* reply)
@@ -62,12 +67,12 @@ public:
     }
 
     bool isSequential() const override { return true; }
-    qint64 size() const override { return m_data.size(); }
-    qint64 bytesAvailable() const override { return m_data.size() - m_position; }
-    bool atEnd() const override { return m_position >= m_data.size(); }
+    qint64 size() const override { return m_size; }
+    qint64 bytesAvailable() const override { return m_size - m_position; }
+    bool atEnd() const override { return m_position >= m_size; }
     bool reset() override
     {
-        if (m_sent)
+        if (m_sent || !m_source->seek(0))
             return false;
         m_position = 0;
         return true;
@@ -76,18 +81,34 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        const qint64 count = std::min(maxSize, m_data.size() - m_position);
-        std::memcpy(data, m_data.constData() + m_position, size_t(count));
+        const qint64 wanted = std::min(maxSize, m_size - m_position);
+        if (wanted <= 0)
+            return 0;
+        // A source that ends early (a file cut short on disk) fails the upload: the length is sent.
+        const qint64 count = m_source->read(data, wanted);
+        if (count <= 0)
+            return -1;
         m_position += count;
         return count;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    QByteArray m_data;
+    std::unique_ptr<QIODevice> m_source;
+    qint64 m_size;
     qint64 m_position = 0;
     bool m_sent = false;
 };
+
+NetworkSession::BodyDevice bytesBody(QByteArray bytes)
+{
+    return [bytes = std::move(bytes)]() -> Result<std::unique_ptr<QIODevice>> {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        return std::unique_ptr<QIODevice>(std::move(buffer));
+    };
+}
 
 constexpr int kMaxRedirects = 10;
 
@@ -131,7 +152,7 @@ public:
     }
 
     void begin(QNetworkAccessManager* manager, QNetworkRequest request, const QByteArray& method,
-               const std::optional<QByteArray>& body, std::chrono::milliseconds timeout)
+               const NetworkSession::BodyDevice& body, std::chrono::milliseconds timeout)
     {
         m_manager = manager;
         // Same-origin redirects are followed in finished(); any other policy stays Qt's.
@@ -145,16 +166,24 @@ public:
         m_timer->setInterval(timeout);
         auto self = shared_from_this();
         QObject::connect(m_timer, &QTimer::timeout, m_context, [self] { self->abortWith(URLError::TimedOut); });
-        send(request, method, body.value_or(QByteArray()));
+        send(request, method, body);
     }
 
 private:
-    void send(QNetworkRequest request, const QByteArray& method, const QByteArray& body)
+    // Sends the request with a new body; a body that cannot be made ends the transfer.
+    void send(QNetworkRequest request, const QByteArray& method, const NetworkSession::BodyDevice& body)
     {
         m_request = request;
         m_method = method;
         m_body = body;
-        auto* singleSend = new SingleSendBody(body);
+        Result<std::unique_ptr<QIODevice>> device = body();
+        if (!device.ok()) {
+            m_reply = nullptr;
+            complete(std::nullopt, device.error());
+            m_timer->deleteLater();
+            return;
+        }
+        auto* singleSend = new SingleSendBody(std::move(device).value());
         request.setHeader(QNetworkRequest::ContentLengthHeader, singleSend->size());
         m_reply = m_manager->sendCustomRequest(request, method, singleSend);
         singleSend->setParent(m_reply);
@@ -186,10 +215,10 @@ private:
         ++m_redirects;
         const int code = status.toInt();
         QByteArray method = m_method;
-        QByteArray body = m_body;
+        NetworkSession::BodyDevice body = m_body;
         if (code == 303 || ((code == 301 || code == 302) && method == "POST")) {
             method = "GET";
-            body.clear();
+            body = bytesBody({});
             m_request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
         }
         m_request.setUrl(target);
@@ -255,7 +284,7 @@ private:
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkRequest m_request; // as last sent
     QByteArray m_method;
-    QByteArray m_body;
+    NetworkSession::BodyDevice m_body;
     QNetworkReply* m_reply = nullptr; // owned by the manager until deleteLater
     QTimer* m_timer = nullptr;        // child of m_context until the transfer ends
     bool m_followsSameOrigin = false;
@@ -295,6 +324,13 @@ NetworkSession::~NetworkSession()
 std::shared_ptr<NetworkTask> NetworkSession::start(const QNetworkRequest& request, const QByteArray& method,
                                                    std::optional<QByteArray> body,
                                                    std::chrono::milliseconds timeout, Completion completion)
+{
+    return start(request, method, bytesBody(body.value_or(QByteArray())), timeout, std::move(completion));
+}
+
+std::shared_ptr<NetworkTask> NetworkSession::start(const QNetworkRequest& request, const QByteArray& method,
+                                                   BodyDevice body, std::chrono::milliseconds timeout,
+                                                   Completion completion)
 {
     auto transfer = std::make_shared<Transfer>(d->context, std::move(completion));
     QMetaObject::invokeMethod(

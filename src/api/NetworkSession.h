@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "util/Result.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QNetworkRequest>
 
 #include <chrono>
@@ -30,6 +32,11 @@ public:
         QByteArray body;
     };
     using Completion = std::function<void(std::optional<Reply> reply, std::optional<Error> error)>;
+    // Makes a request's body on the network thread, each time the body is sent (a redirect that
+    // keeps it sends it again). The body is read there from the device's start up to the size it
+    // has when made, so a large one never sits in memory whole; a device that then gives fewer
+    // bytes fails the transfer. An error fails the transfer with it.
+    using BodyDevice = std::function<Result<std::unique_ptr<QIODevice>>()>;
 
     // Created on first use; lives as long as the process.
     static NetworkSession& shared();
@@ -43,6 +50,8 @@ public:
     std::shared_ptr<NetworkTask> start(const QNetworkRequest& request, const QByteArray& method,
                                        std::optional<QByteArray> body, std::chrono::milliseconds timeout,
                                        Completion completion);
+    std::shared_ptr<NetworkTask> start(const QNetworkRequest& request, const QByteArray& method, BodyDevice body,
+                                       std::chrono::milliseconds timeout, Completion completion);
 
 private:
     struct Private;

@@ -24,7 +24,7 @@ public:
                                                     std::function<void(Result<RecognizeAudioFileResponse>)> completion) const;
 
     // The server's verdict (true without a Boolean payload). A client failure arrives unchanged; a
-    // non-zero code as a "QASRServiceErrorDomain" error.
+    // non-zero code, or an HTTP status outside 2xx, as a "QASRServiceErrorDomain" error.
     void updateRecognizeRecord(const std::optional<QString>& id, const std::optional<QString>& appID,
                                const std::optional<QString>& appName, const std::optional<QString>& textInputMethod,
                                const std::optional<QString>& osType, const std::optional<QString>& modelName,

@@ -58,9 +58,26 @@ Error ServiceErrors::server(const QString& message, qint64 code) const
 Error ServiceErrors::server(const Envelope& envelope) const
 {
     Error error = server(envelope.failureMessage(), envelope.code);
+    if (envelope.msg)
+        error.userInfo.insert(ServerMessageKey, *envelope.msg);
     if (envelope.httpStatus)
         error.userInfo.insert(APIClient::HTTPStatusCodeKey, *envelope.httpStatus);
     return error;
+}
+
+Error ServiceErrors::httpFailure(int httpStatus) const
+{
+    return Error{
+        .domain = m_texts.prefix + QStringLiteral("ErrorDomain"),
+        .code = httpStatus,
+        .description = m_texts.serverPrefix + QStringLiteral("HTTP ") + QString::number(httpStatus),
+        .userInfo = {{APIClient::HTTPStatusCodeKey, httpStatus}},
+    };
+}
+
+bool ServiceErrors::isServer(const Error& error) const
+{
+    return error.domain == m_texts.prefix + QStringLiteral("ErrorDomain");
 }
 
 void ServiceErrors::logFailure(const QString& label, const Error& error)

@@ -13,9 +13,14 @@
 //             and "APIErrorCode" = the code.
 // Where the reply had an HTTP status, each kind keeps it under APIClient::HTTPStatusCodeKey; a
 // network error made from the server's error record keeps the record's code as "APIErrorCode".
+// A server error made from an envelope keeps the envelope's msg, when it has one, under
+// ServerMessageKey. A reply of a failed HTTP status with code 0 is a server error too
+// (httpFailure): code = the status, server prefix + "HTTP " + the status.
 class ServiceErrors {
 public:
     static constexpr const char* APIErrorCodeKey = "APIErrorCode";
+    // The server's own message of a server error, as it sent it.
+    static constexpr const char* ServerMessageKey = "APIErrorMessage";
 
     struct Texts {
         QString prefix;
@@ -32,6 +37,10 @@ public:
     Error clientFailure(const Error& failure) const;
     Error server(const QString& message, qint64 code) const;
     Error server(const Envelope& envelope) const;
+    // For an envelope whose HTTP status is not 2xx.
+    Error httpFailure(int httpStatus) const;
+    // Whether the error is this service's server error.
+    bool isServer(const Error& error) const;
 
     // A client completion for a reply with the given payload: the client's failure becomes a
     // time-out or network error, a non-zero code a server error, and a success envelope goes

@@ -602,6 +602,8 @@ void AppSetupHelper::stopRealtimeRecognition()
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 realtimeRecognizer?.stop()"));
     if (m_realtimeRecognizer)
         m_realtimeRecognizer->stop();
+    if (DictationOverlay* shown = overlay())
+        shown->showWaitingForResult();
 }
 
 void AppSetupHelper::cancelCurrentRecognition()
@@ -636,6 +638,7 @@ void AppSetupHelper::handleSuccessfulRecognition(const RecognizeAudioFileRespons
         if (DictationOverlay* shown = overlay())
             shown->finishRecognizing();
         VLOG_WARNING(QStringLiteral("识别文本为空"));
+        showToast(DictationMessages::NoText);
         return;
     }
     VLOG_INFO(QStringLiteral("识别成功，原始文本: ") + *text);
@@ -705,10 +708,18 @@ void AppSetupHelper::finishAndInsertText(quint64 generation, const QString& text
 
 void AppSetupHelper::performTextInput(const QString& text, const RecognizeAudioFileResponse& response)
 {
-    const TextInsertion::Outcome outcome = m_dependencies.textInput->inputTextToFocusedField(text);
+    const TextInsertion::Outcome outcome = typeText(text);
     const int wordCount = countWords(text);
     VLOG_INFO(QStringLiteral("识别文本字数统计: %1").arg(wordCount));
     m_reporter.reportInput(response, outcome.appInfo, outcome.method, wordCount);
+}
+
+TextInsertion::Outcome AppSetupHelper::typeText(const QString& text)
+{
+    TextInsertion::Outcome outcome = m_dependencies.textInput->inputTextToFocusedField(text);
+    if (outcome.leftOnClipboard)
+        showToast(DictationMessages::LeftOnClipboard);
+    return outcome;
 }
 
 // The traditional mode's file path.
@@ -997,7 +1008,7 @@ void AppSetupHelper::assistantAnswered(quint64 generation, quint64 press, const 
         VLOG_ERROR(QStringLiteral("[AssistantMode] AI 处理失败: ") + errorText(answer.error()));
     } else if (!answer.value().isEmpty()) {
         VLOG_INFO(QStringLiteral("[AssistantMode] AI 处理成功"));
-        m_dependencies.textInput->inputTextToFocusedField(answer.value());
+        typeText(answer.value());
     } else {
         VLOG_ERROR(QStringLiteral("[AssistantMode] AI 返回结果为空"));
     }

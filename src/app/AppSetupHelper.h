@@ -120,7 +120,8 @@ public:
     // What a current stream's final text does (the recogniser's onFinalText).
     void handleRealtimeFinalText(const TencentRealtimeV2SessionResult& result);
 
-    // The result chain: empty check, correction, translation, then typing and reporting.
+    // The result chain: empty check (an empty result collapses the overlay and says so),
+    // correction, translation, then typing and reporting.
     void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
                                      const std::optional<RunningApplication>& frontApp);
 
@@ -169,6 +170,8 @@ private:
                           std::optional<QString> targetLanguage);
     void finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response);
     void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
+    // Types the text; where it could only be left on the clipboard, a toast says so.
+    TextInsertion::Outcome typeText(const QString& text);
 
     // The file path's engines.
     void startLocalRecognition(const QByteArray& audioData, const std::optional<RunningApplication>& frontApp);

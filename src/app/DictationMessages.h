@@ -26,5 +26,9 @@ QString realtimeErrorMessage(const Error& error, const QString& prefix);
 // Also the toast of a dictation without a signed-in user.
 inline const QString NotSignedIn = QStringLiteral("你还没登录，先登录再试试");
 inline const QString TooShort = QStringLiteral("你刚才说得有点短，再多说一点试试");
+// A dictation whose recognition ended without any text.
+inline const QString NoText = QStringLiteral("没有识别到文字");
+// Nothing typed the text (a terminal that read no paste): it waits on the clipboard.
+inline const QString LeftOnClipboard = QStringLiteral("这里没法直接输入，文字已放到剪贴板，请手动粘贴");
 
 } // namespace DictationMessages

@@ -22,6 +22,9 @@ public:
     virtual void resetToInitialState() = 0;
     // A partial text for the listening strip; dropped when the strip is not shown.
     virtual void updateLiveText(const QString& text) = 0;
+    // The key is up and the final text is on its way: the listening strip shows that it waits
+    // for it, until the next state. Nothing when the strip is not shown.
+    virtual void showWaitingForResult() = 0;
 
     // The overlay's size in its case form, for log lines ("small", "liveRecording(width: 180.0)").
     virtual QString currentSizeDescription() const = 0;

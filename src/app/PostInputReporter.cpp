@@ -3,9 +3,7 @@
 #include "achievement/AchievementService.h"
 #include "achievement/CommaGroupedCount.h"
 #include "api/APIResponseError.h"
-#include "api/AuthService.h"
 #include "api/QASRService.h"
-#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "services/ToastPresenter.h"
 #include "services/UserManager.h"
@@ -58,17 +56,15 @@ void PostInputReporter::updateRecognizeRecord(const RecognizeAudioFileResponse& 
 
 void PostInputReporter::refreshUser()
 {
-    AuthService::shared().meV2([this, alive = std::weak_ptr(m_alive)](const Result<User>& result) {
-        if (!result.ok()) {
-            VLOG_WARNING(QStringLiteral("获取用户状态失败: ") + APIResponseError::textualForm(result.error()));
+    UserManager::shared().fetchUserInfo([this, alive = std::weak_ptr(m_alive)](const std::optional<Result<User>>& outcome) {
+        if (!outcome)
+            return;
+        if (!outcome->ok()) {
+            VLOG_WARNING(QStringLiteral("获取用户状态失败: ") + APIResponseError::textualForm(outcome->error()));
             return;
         }
-        Dispatch::mainAsync([this, alive, user = result.value()] {
-            if (!alive.lock())
-                return;
-            UserManager::shared().setUserInfoV2(user);
-            handleAchievementUpdate(user);
-        });
+        if (alive.lock())
+            handleAchievementUpdate(outcome->value());
     });
 }
 

@@ -17,8 +17,9 @@ class ToastPresenter;
 // the signed-in user, whose total of generated words syncs the achievements. Neither touches the
 // dictation's state and neither failure reaches the user.
 //
-// Main thread. The server answers on the network thread: the record update only logs there, the
-// user's record is handed to the main thread before it is stored and synced.
+// Main thread. The server answers on the network thread: the record update only logs there. The
+// user's record is fetched and cached by UserManager, which drops a reply for a login that is
+// gone; only a record of the present login is synced.
 class PostInputReporter {
 public:
     struct Dependencies {

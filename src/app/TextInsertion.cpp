@@ -12,7 +12,8 @@ public:
     Outcome inputTextToFocusedField(const QString& text) override
     {
         TextInputMgr::InputResult result = m_manager.inputTextToFocusedField(text);
-        return {.appInfo = std::move(result.application), .method = std::move(result.method)};
+        return {.appInfo = std::move(result.application), .method = std::move(result.method),
+                .leftOnClipboard = result.leftOnClipboard};
     }
     std::optional<QString> getSelectedText() override { return m_manager.getSelectedText(); }
     std::optional<QString> getSelectedTextBySimulatingCopy() override { return m_manager.getSelectedTextBySimulatingCopy(); }

@@ -18,6 +18,7 @@ public:
     struct Outcome {
         QMap<QString, QString> appInfo;
         QString method;
+        bool leftOnClipboard = false; // not typed: the text waits on the clipboard, and the user is told
     };
 
     virtual ~TextInsertion() = default;

@@ -7,6 +7,7 @@
 #include "platform/CorruptFile.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
 #include "util/Console.h"
@@ -455,8 +456,24 @@ void LongRecordingManager::durationTick()
 
 void LongRecordingManager::stopLongRecording()
 {
-    if (!m_isRecording || !m_currentSession)
+    const std::optional<LongRecordingSession> session = saveStoppedRecording();
+    if (!session)
         return;
+    if (LongRecordingOverlay* target = overlay())
+        target->updateLongRecordingDuration();
+    uploadSession(*session);
+}
+
+void LongRecordingManager::stopLongRecordingForTermination()
+{
+    if (const std::optional<LongRecordingSession> session = saveStoppedRecording())
+        print(QStringLiteral("应用即将退出，录音已保存，下次启动时上传: ") + session->id);
+}
+
+std::optional<LongRecordingSession> LongRecordingManager::saveStoppedRecording()
+{
+    if (!m_isRecording || !m_currentSession)
+        return std::nullopt;
     print(QStringLiteral("停止长录制"));
     setIsRecording(false);
     setIsPaused(false);
@@ -473,9 +490,7 @@ void LongRecordingManager::stopLongRecording()
     m_recordingSessions.prepend(session);
     Q_EMIT recordingSessionsChanged();
     saveRecordingHistory();
-    if (LongRecordingOverlay* target = overlay())
-        target->updateLongRecordingDuration();
-    uploadSession(session);
+    return session;
 }
 
 QString LongRecordingManager::formattedDuration() const
@@ -503,14 +518,12 @@ void LongRecordingManager::performUpload(const LongRecordingSession& session, co
 {
     print(QStringLiteral("开始上传并识别音频: ") + session.audioFilePath);
     incrementUploadAttempts(session.id);
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only opened here: the service reads it on the network thread as it sends it.
+    if (!RegularFile::openForReading(filePath).ok()) {
         print(QStringLiteral("ERROR: 无法读取音频文件"));
         updateSessionStatus(session.id, Status::UploadFailed, QStringLiteral("无法读取音频文件"));
         return;
     }
-    const QByteArray audio = file.readAll();
-    file.close();
 
     const std::optional<RunningApplication> frontmost = m_options.workspace->frontmostApplication();
     updateUploadProgress(session.id, 0.1);
@@ -518,7 +531,7 @@ void LongRecordingManager::performUpload(const LongRecordingSession& session, co
     const QPointer<LongRecordingManager> self(this);
     const QString id = session.id;
     m_options.service.recognizeLongAudioFile(
-        audio, kUploadFileType, engineType,
+        filePath, kUploadFileType, engineType,
         frontmost ? presentText(frontmost->bundleIdentifier) : std::nullopt,
         frontmost ? presentText(frontmost->localizedName) : std::nullopt, kOsType,
         [self, id](double progress) {

@@ -79,6 +79,10 @@ public:
     void startLongRecording();
     // Stops the recording, saves it at the front of the list and uploads it; nothing when idle.
     void stopLongRecording();
+    // The application is ending: stops and saves the recording as stopLongRecording() does (the
+    // file gets its trailer, the journal names it) and leaves its upload to the next launch.
+    // Nothing when idle.
+    void stopLongRecordingForTermination();
 
     // Uploads the session: its status goes to uploading, then the session leaves the list (its
     // file deleted) or becomes uploadFailed with the failure's text.
@@ -121,6 +125,9 @@ Q_SIGNALS:
 
 private:
     void loadRecordingHistory();
+    // Stops the recorder and the timer and saves the session at the front of the list; none when
+    // no recording runs.
+    std::optional<LongRecordingSession> saveStoppedRecording();
     // Moves or repoints files outside the recordings folder into it; does not save.
     QList<LongRecordingSession> migrateAudioFiles(QList<LongRecordingSession> sessions);
     void setAsideUnreadableJournal(const QString& description);

@@ -8,9 +8,6 @@
 // An audio file the history page posts as Base64 text, on its way into the recordings folder.
 namespace PageUploadFile {
 
-// The most a posted file may hold once decoded.
-constexpr qint64 kMaximumBytes = 200 * 1024 * 1024;
-
 // The Base64 text of fileData: what follows the first "base64," (the payload of a data
 // address), else all of it.
 QString base64Payload(const QString& fileData);

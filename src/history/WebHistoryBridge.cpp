@@ -117,12 +117,16 @@ QString safeFileName(const QString& name)
     return safe;
 }
 
-// A session's creation time as the export names it: "2025-01-02 03:04:05 +0000".
+// A session's creation time as the export names it: "2025-01-02 03:04:05 +0000". The journal
+// may hold any number: one past the years 1 to 9999 is held at the nearer end, and one that is no
+// number counts as 0, as the journal writes it.
 QString exportTime(const LongRecordingSession& session)
 {
-    const double seconds = session.timestamp + LongRecordingSession::kReferenceDateSince1970;
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(seconds)) * 1000, Qt::UTC)
-               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+    static const double kFirst = double(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+    static const double kLast = double(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch());
+    const double timestamp = std::isnan(session.timestamp) ? 0 : session.timestamp;
+    const double seconds = std::clamp(std::floor(timestamp + LongRecordingSession::kReferenceDateSince1970), kFirst, kLast);
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         + QStringLiteral(" +0000");
 }
 
@@ -675,12 +679,20 @@ void WebHistoryBridge::handleShareSession(const QString& sessionId)
             switch (choice) {
             case HistoryPanels::ShareChoice::Copy: self->m_options.panels->copyToClipboard(found->first); break;
             case HistoryPanels::ShareChoice::SaveAsText: self->exportTextToFile(found->first, found->second); break;
-            case HistoryPanels::ShareChoice::Mail:
-                self->m_options.openUrl(MailUrl::withBody(found->first));
-                break;
+            case HistoryPanels::ShareChoice::Mail: self->mailText(found->first); break;
             }
         });
     });
+}
+
+void WebHistoryBridge::mailText(const QString& text)
+{
+    if (m_options.openUrl(MailUrl::withBody(text)))
+        return;
+    // No mail program, or an address too long to hand over (past about 128 KiB).
+    print(QStringLiteral("Failed to open mail, text copied to clipboard"));
+    m_options.panels->copyToClipboard(text);
+    showAlert(QStringLiteral("无法打开邮件"), QStringLiteral("文本已复制到剪贴板，可粘贴到邮件中。"));
 }
 
 void WebHistoryBridge::handleUploadAudioFile(const std::optional<JSMessage>& message)
@@ -693,7 +705,7 @@ void WebHistoryBridge::handleUploadAudioFile(const std::optional<JSMessage>& mes
     const QString base64 = PageUploadFile::base64Payload(*message->fileData);
     if (PageUploadFile::decodedSize(base64) > m_options.maximumUploadBytes) {
         print(QStringLiteral("文件过大: %1 字节").arg(PageUploadFile::decodedSize(base64)));
-        return sendUploadResult(false, QStringLiteral("文件过大（上限 200 MB）"));
+        return sendUploadResult(false, AudioFileLimit::tooLargeMessage());
     }
     const std::optional<QByteArray> bytes = PageUploadFile::decode(base64);
     if (!bytes) {

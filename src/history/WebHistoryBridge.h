@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/AudioFileLimit.h"
 #include "history/HistoryPages.h"
 #include "history/HistoryPanels.h"
 #include "history/JSMessage.h"
@@ -47,10 +48,11 @@ public:
         std::function<bool()> isLoggedIn;
         HistoryPages pages = HistoryPages();
         Clock clock;
-        std::function<void(const QUrl&)> openUrl; // the mail of the share menu
+        // The mail of the share menu; false when nothing took the address.
+        std::function<bool(const QUrl&)> openUrl;
         std::function<void(const QString& line)> print;
         std::optional<QString> timeZoneId; // of the shown times; local when none
-        qint64 maximumUploadBytes = PageUploadFile::kMaximumBytes; // of a file the page posts, decoded
+        qint64 maximumUploadBytes = AudioFileLimit::kMaximumBytes; // of a file the page posts, decoded
     };
 
     static constexpr int kMaxRetries = 5;
@@ -121,6 +123,8 @@ private:
     void handleUploadAudioFile(const std::optional<JSMessage>& message);
     void processUploadedFile(const QString& path, const QString& fileName);
     void exportTextToFile(const QString& text, const QString& fileName);
+    // A new mail with the text, else the text on the clipboard and an alert that says so.
+    void mailText(const QString& text);
     void sendUploadResult(bool success, const std::optional<QString>& error = std::nullopt);
     void showAlert(const QString& title, const QString& message);
     // A feature that is not there yet: the alert that says so, for a recording that exists.

@@ -16,7 +16,7 @@ struct ModelFile {
     double sizeMb = 0;   // for display
     bool required = false;
     QString description;
-    QString sha256;      // optional: lower-case hex digest the download must match; empty: unchecked
+    QString sha256;      // lower-case hex digest the download must match; empty: not downloadable
 };
 
 // What a model needs of the machine; informational only.
@@ -54,7 +54,8 @@ struct AvailableModel {
     bool isDownloaded() const;
 
     // Strict JSON decoding: every key present with its type (a missing key, a null or another
-    // type is an error naming the key); unknown keys are ignored. "sha256" of a file is optional.
+    // type is an error naming the key); unknown keys are ignored. "sha256" of a file may be
+    // absent: such a model is listed, but the download refuses it.
     static std::optional<AvailableModel> fromJson(const JsonNode& object, QString* error);
     QJsonObject toJson() const;
 };

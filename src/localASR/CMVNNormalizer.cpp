@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -199,18 +200,30 @@ std::optional<Error> CMVNNormalizer::parseKaldiFormat(const QString& text)
 
 Result<FeatureMatrix> CMVNNormalizer::normalize(FeatureMatrix features) const
 {
+    if (auto error = normalizeInPlace(features))
+        return *error;
+    return features;
+}
+
+std::optional<Error> CMVNNormalizer::normalizeInPlace(FeatureMatrix& features, qint64 firstRow, qint64 rowCount) const
+{
     if (!m_isLoaded)
         return CMVNError::notLoaded();
     if (features.rows == 0)
-        return features;
+        return std::nullopt;
     if (features.columns != m_featureDim)
         return CMVNError::dimensionMismatch(m_featureDim, features.columns);
     const float* shift = m_negMean.data();
     const float* scale = m_invStddev.data();
-    for (qint64 r = 0; r < features.rows; ++r) {
+    // [firstRow, firstRow + rowCount) within [0, rows), without overflowing.
+    const qint64 begin = std::clamp<qint64>(firstRow, 0, features.rows);
+    qint64 end = begin;
+    if (rowCount > 0)
+        end = firstRow > features.rows - rowCount ? features.rows : std::max(firstRow + rowCount, begin);
+    for (qint64 r = begin; r < end; ++r) {
         float* row = features.row(r);
         for (int j = 0; j < features.columns; ++j)
             row[j] = (row[j] + shift[j]) * scale[j];
     }
-    return features;
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
     static std::vector<float> parseNumbers(QStringView text);
 
     Result<FeatureMatrix> normalize(FeatureMatrix features) const;
+    // The same in place, for every row or for the rowCount rows from firstRow (as far as the
+    // matrix reaches); on an error no row is changed.
+    std::optional<Error> normalizeInPlace(FeatureMatrix& features, qint64 firstRow = 0,
+                                          qint64 rowCount = std::numeric_limits<qint64>::max()) const;
 
     const std::vector<float>& negMean() const { return m_negMean; }
     const std::vector<float>& invStddev() const { return m_invStddev; }

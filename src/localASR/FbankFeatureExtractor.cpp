@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -91,8 +90,6 @@ std::vector<std::vector<float>> FbankFeatureExtractor::melFilterBank()
 
 void FbankFeatureExtractor::computeFrame(float* frame, float* spectrum, float* power, float* row) const
 {
-    for (int n = 0; n < FrameLength; ++n)
-        frame[n] = frame[n] * m_window[size_t(n)];
     auto* bins = reinterpret_cast<fftwf_complex*>(spectrum);
     fftwf_execute_dft_r2c(realForwardPlan(), frame, bins);
 
@@ -122,28 +119,43 @@ void FbankFeatureExtractor::computeFrame(float* frame, float* spectrum, float* p
 
 FeatureMatrix FbankFeatureExtractor::extractFeatures(const std::vector<float>& samples) const
 {
+    FeatureMatrix rows;
+    extractFeatures(samples, rows);
+    return rows;
+}
+
+void FbankFeatureExtractor::extractFeatures(const std::vector<float>& samples, FeatureMatrix& rows) const
+{
     const qint64 n = qint64(samples.size());
     VLOG_INFO(QStringLiteral("[Fbank] 开始特征提取，音频长度: %1 samples").arg(n));
     const qint64 frames = frameCount(n);
     VLOG_INFO(QStringLiteral("[Fbank] 分帧完成，帧数: %1").arg(frames));
 
-    FeatureMatrix features = FeatureMatrix::zeros(frames, NumMelBins);
+    rows.reshape(frames, NumMelBins);
+    // The padding past the frame stays zero: an out-of-place real FFT planned without
+    // FFTW_DESTROY_INPUT leaves its input as it was.
     std::unique_ptr<float, FftwFree> frame(fftwf_alloc_real(FftSize));
+    std::fill(frame.get(), frame.get() + FftSize, 0.0f);
     std::unique_ptr<float, FftwFree> spectrum(reinterpret_cast<float*>(fftwf_alloc_complex(SpectrumBins + 1)));
-    std::vector<float> power(SpectrumBins);
+    float power[SpectrumBins];
     const bool haveFft = realForwardPlan() != nullptr;
-    if (!haveFft)
-        std::fill(features.values.begin(), features.values.end(), -10.0f); // no power: every energy is 0
+    const float* window = m_window.data();
     for (qint64 t = 0; t < frames; ++t) {
-        const qint64 start = t * FrameShift;
-        const qint64 available = std::min<qint64>(FrameLength, n - start);
-        std::memcpy(frame.get(), samples.data() + start, size_t(available) * sizeof(float));
-        std::fill(frame.get() + available, frame.get() + FftSize, 0.0f);
-        if (haveFft)
-            computeFrame(frame.get(), spectrum.get(), power.data(), features.row(t));
+        float* row = rows.row(t);
+        if (haveFft) {
+            const qint64 start = t * FrameShift;
+            const int available = int(std::min<qint64>(FrameLength, n - start));
+            const float* source = samples.data() + start;
+            float* windowed = frame.get();
+            for (int i = 0; i < available; ++i)
+                windowed[i] = source[i] * window[i];
+            std::fill(windowed + available, windowed + FrameLength, 0.0f); // a short input's one frame
+            computeFrame(windowed, spectrum.get(), power, row);
+        } else {
+            std::fill(row, row + NumMelBins, -10.0f); // no power: every energy is 0
+        }
         if (t % 100 == 0)
             VLOG_INFO(QStringLiteral("[Fbank] 处理进度: %1/%2").arg(t).arg(frames));
     }
     VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(frames).arg(NumMelBins));
-    return features;
 }

@@ -11,7 +11,8 @@
 // on the bin edges of the mel scale to 8 kHz (no normalisation), ln(E + 1e-10) floored at −10.
 // Everything is computed in float, in a fixed order.
 //
-// Immutable after construction; extractFeatures() may run on several threads at once.
+// Immutable after construction; extractFeatures() may run on several threads at once, each into
+// rows of its own.
 class FbankFeatureExtractor {
 public:
     static constexpr int SampleRate = 16000;
@@ -24,6 +25,8 @@ public:
 
     // One row per frame; no rows for 240 samples or fewer.
     FeatureMatrix extractFeatures(const std::vector<float>& samples) const;
+    // The same rows written into `rows`, whose storage is kept and reused when large enough.
+    void extractFeatures(const std::vector<float>& samples, FeatureMatrix& rows) const;
 
     // Frames of N samples: (N − 400) / 160 + 1, truncated toward zero, at least 0.
     static qint64 frameCount(qint64 sampleCount);
@@ -38,6 +41,7 @@ private:
         std::vector<float> weights; // bins firstBin … firstBin + size − 1, all below 256
     };
 
+    // The row of one windowed frame, zero-padded to FftSize (the FFT leaves it unchanged).
     void computeFrame(float* frame, float* spectrum, float* power, float* row) const;
 
     std::vector<float> m_window; // FrameLength values

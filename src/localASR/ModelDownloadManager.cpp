@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -41,13 +42,24 @@ bool isInside(const QString& folder, const QString& root)
     return clean.startsWith(cleanRoot + QLatin1Char('/'));
 }
 
+// A file may run past its catalogued size (a rounded figure for display) by a quarter and 1 MiB;
+// a transfer beyond that is stopped rather than filling the disk.
+qint64 byteLimit(const ModelFile& file)
+{
+    constexpr double MiB = 1024.0 * 1024.0;
+    const double declared = std::isfinite(file.sizeMb) ? std::clamp(file.sizeMb, 0.0, 1e12) : 0.0;
+    return qint64(declared * MiB * 1.25 + MiB);
+}
+
+QString tooLargeText(const QString& fileName)
+{
+    return QStringLiteral("文件大小超出声明: ") + fileName;
+}
+
 Error fileError(const QString& detail)
 {
     return Error{.domain = QStringLiteral("ModelDownloadFile"), .code = 1, .description = detail};
 }
-
-// Set on a reply whose redirect was refused: the target it named.
-constexpr const char* RefusedRedirectProperty = "vorlinRefusedRedirect";
 
 // Why a redirect was refused, naming the target's scheme and host only (its path and query may
 // carry a signature).
@@ -91,9 +103,13 @@ void ModelDownloadManager::downloadModel(const AvailableModel& model, Progress p
         return;
     }
     for (const ModelFile& file : model.files) {
-        if (!isPlainFileName(file.name)) {
-            VLOG_ERROR(QStringLiteral("[ModelDownload] 文件名无效: ") + file.name);
-            completion(ModelDownloadError::downloadFailed(QStringLiteral("文件名无效: ") + file.name));
+        // Every file is checked against its catalogued digest: without one nothing is fetched.
+        const QString refusal = !isPlainFileName(file.name) ? QStringLiteral("文件名无效: ")
+                                : file.sha256.isEmpty()     ? QStringLiteral("文件缺少校验值: ")
+                                                            : QString();
+        if (!refusal.isEmpty()) {
+            VLOG_ERROR(QStringLiteral("[ModelDownload] ") + refusal + file.name);
+            completion(ModelDownloadError::downloadFailed(refusal + file.name));
             return;
         }
     }
@@ -142,27 +158,31 @@ void ModelDownloadManager::downloadNextFile()
         return;
     }
     m_hash.reset();
+    m_receivedBytes = 0;
+    m_stopReason.clear();
 
     QNetworkRequest request(url);
     request.setTransferTimeout(TransferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (isAllowedAddress(target)) {
+    QObject::connect(reply, &QNetworkReply::redirected, m_network.get(), [this, reply](const QUrl& target) {
+        if (reply != m_reply)
+            return;
+        if (isAllowedAddress(target))
             Q_EMIT reply->redirectAllowed();
-        } else {
-            reply->setProperty(RefusedRedirectProperty, target);
-            reply->abort();
-        }
+        else
+            stopTransfer(refusedRedirectText(target) + QStringLiteral(" (") + currentFile().name + QLatin1Char(')'));
+    });
+    // A length announced beyond the limit stops the transfer before its body.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, m_network.get(), [this, reply] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply == m_reply && announced.isValid() && announced.toLongLong() > byteLimit(currentFile()))
+            stopTransfer(tooLargeText(currentFile().name));
     });
     QObject::connect(reply, &QIODevice::readyRead, m_network.get(), [this, reply] {
-        if (reply != m_reply || !m_file)
-            return;
-        const QByteArray chunk = reply->readAll();
-        m_hash.addData(chunk);
-        if (m_file->write(chunk) != chunk.size())
-            reply->abort(); // fileFinished reports the write error
+        if (reply == m_reply && m_file && m_stopReason.isEmpty())
+            receive(reply->readAll());
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, m_network.get(), [this, reply](qint64 received, qint64 total) {
         if (reply != m_reply || total < 1 || !m_progressHandler)
@@ -181,10 +201,9 @@ void ModelDownloadManager::fileFinished()
 {
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
-    const ModelFile& file = m_currentModel->files[size_t(m_downloadedFiles.size())];
-    const QVariant refusedRedirect = reply->property(RefusedRedirectProperty);
-    if (refusedRedirect.isValid()) {
-        failDownload(refusedRedirectText(refusedRedirect.toUrl()) + QStringLiteral(" (") + file.name + QLatin1Char(')'));
+    const ModelFile& file = currentFile();
+    if (!m_stopReason.isEmpty()) {
+        failDownload(m_stopReason);
         return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -204,10 +223,12 @@ void ModelDownloadManager::fileFinished()
              QStringLiteral("[ModelDownload] ❌ 下载失败: "));
         return;
     }
-    const QByteArray rest = reply->readAll();
-    m_hash.addData(rest);
-    m_file->write(rest);
-    if (!file.sha256.isEmpty() && m_hash.result().toHex() != file.sha256.toLatin1()) {
+    receive(reply->readAll());
+    if (!m_stopReason.isEmpty()) {
+        failDownload(m_stopReason);
+        return;
+    }
+    if (m_hash.result().toHex() != file.sha256.toLatin1()) {
         failDownload(QStringLiteral("文件校验失败: ") + file.name);
         return;
     }
@@ -243,6 +264,30 @@ void ModelDownloadManager::downloadCompleted()
     // Reported from the event loop, also when the model had no files to fetch; dropped if the
     // manager is gone by then.
     QMetaObject::invokeMethod(m_network.get(), [this, modelFile] { finish(modelFile); }, Qt::QueuedConnection);
+}
+
+const ModelFile& ModelDownloadManager::currentFile() const
+{
+    return m_currentModel->files[size_t(m_downloadedFiles.size())];
+}
+
+void ModelDownloadManager::receive(const QByteArray& chunk)
+{
+    m_receivedBytes += chunk.size();
+    if (m_receivedBytes > byteLimit(currentFile())) {
+        stopTransfer(tooLargeText(currentFile().name)); // nothing past the limit is written
+        return;
+    }
+    m_hash.addData(chunk);
+    if (m_file->write(chunk) != chunk.size() && m_reply)
+        m_reply->abort(); // fileFinished reports the write error
+}
+
+void ModelDownloadManager::stopTransfer(const QString& reason)
+{
+    m_stopReason = reason;
+    if (m_reply)
+        m_reply->abort(); // fileFinished reports the reason
 }
 
 void ModelDownloadManager::fail(const Error& error, const QString& logPrefix)
@@ -282,5 +327,7 @@ void ModelDownloadManager::resetState()
     m_completionHandler = nullptr;
     m_downloadedFiles.clear();
     m_totalFiles = 0;
+    m_receivedBytes = 0;
+    m_stopReason.clear();
     m_busy = false;
 }

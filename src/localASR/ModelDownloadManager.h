@@ -20,9 +20,11 @@ class QSaveFile;
 // "/vorlin/local_asr/model_path", so the next model load uses it.
 //
 // Safe forms: addresses must be https (http only to a loopback host), also after redirects; a
-// reply must have a 2xx status; each file is written to a temporary file and renamed into place
-// only when complete (and its "sha256", when the catalogue gives one, matches); file names must
-// be plain names and the install folder must lie inside the models root.
+// reply must have a 2xx status; every file must have its "sha256" in the catalogue (a model with
+// a file without one is refused); each file is written to a temporary file and renamed into
+// place only when complete and its digest matches; a transfer that runs well past the file's
+// catalogued size is stopped; file names must be plain names and the install folder must lie
+// inside the models root.
 //
 // Main thread only: the calls, the progress reports and the completions all run there. One
 // download at a time; a second one is refused at once with downloadInProgress.
@@ -45,6 +47,13 @@ private:
     void downloadNextFile();
     void fileFinished();
     void downloadCompleted();
+    // The file being fetched (valid while one is).
+    const ModelFile& currentFile() const;
+    // Hashes and writes the next bytes of the file, or stops the transfer once they pass the
+    // file's limit.
+    void receive(const QByteArray& chunk);
+    // Aborts the running transfer; fileFinished then fails with downloadFailed(reason).
+    void stopTransfer(const QString& reason);
     void fail(const Error& error, const QString& logPrefix);
     // Ends with downloadFailed(detail), logged once with the "下载失败: " prefix.
     void failDownload(const QString& detail);
@@ -61,4 +70,6 @@ private:
     QPointer<QNetworkReply> m_reply;     // the file being fetched
     std::unique_ptr<QSaveFile> m_file;   // its temporary file, renamed into place when complete
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    qint64 m_receivedBytes = 0; // of the file being fetched
+    QString m_stopReason;       // why its transfer was stopped, if it was
 };

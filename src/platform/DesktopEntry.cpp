@@ -1,36 +1,14 @@
 #include "DesktopEntry.h"
 
+#include "platform/KeyFile.h"
+
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
 namespace {
-
-// The escapes a desktop-entry string value may hold.
-QString unescape(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        switch (value.at(++i).unicode()) {
-        case 's': out.append(QLatin1Char(' ')); break;
-        case 'n': out.append(QLatin1Char('\n')); break;
-        case 't': out.append(QLatin1Char('\t')); break;
-        case 'r': out.append(QLatin1Char('\r')); break;
-        case '\\': out.append(QLatin1Char('\\')); break;
-        default: out.append(QLatin1Char('\\')).append(value.at(i)); break;
-        }
-    }
-    return out;
-}
 
 // Name[ll_CC@MOD] lookup order: ll_CC@MOD, ll_CC, ll@MOD, ll, then Name.
 QStringList nameKeys(const QString& localeName)
@@ -59,24 +37,10 @@ QStringList nameKeys(const QString& localeName)
 
 std::optional<QHash<QString, QString>> DesktopEntry::readMainGroup(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::optional<QHash<QString, KeyFile::Group>> groups = KeyFile::read(filePath);
+    if (!groups)
         return std::nullopt;
-    QHash<QString, QString> values;
-    bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (inMainGroup && equals > 0)
-            values.insert(line.left(equals).trimmed(), unescape(line.mid(equals + 1).trimmed()));
-    }
-    return values;
+    return groups->value(QStringLiteral("Desktop Entry"));
 }
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& filePath, const QString& id, const QString& localeName)

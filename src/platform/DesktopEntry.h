@@ -15,7 +15,8 @@ struct DesktopEntry {
     QString startupWMClass;  // may be empty
 
     // The keys of a file's [Desktop Entry] group with their string escapes undone (a key given
-    // twice keeps its last value); nothing when the file cannot be read.
+    // twice keeps its last value); nothing when the file cannot be read or is no regular file
+    // of at most KeyFile::MaxBytes.
     static std::optional<QHash<QString, QString>> readMainGroup(const QString& filePath);
 
     // Reads the file; nothing when it is not an application entry or has no name.

@@ -63,6 +63,11 @@ public:
     // Releases, as one post, every modifier key the server holds down whose flag is not in
     // keptFlags. The server ignores the release of a key that XTest did not press.
     std::optional<Error> releaseModifiers(quint32 keptFlags);
+    // Whether another client holds the keyboard grabbed, as a screen locker without a D-Bus
+    // service does (i3lock, slock, xsecurelock): keys posted now would reach it. Asked by a grab
+    // of our own, released at once (the focused window sees the grab come and go). Nothing
+    // without a display.
+    std::optional<bool> isKeyboardGrabbed();
 
     // How long after the sequence's pauses the monitor keeps waiting for our events.
     static constexpr std::chrono::milliseconds GuardWindow{1000};

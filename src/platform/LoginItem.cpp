@@ -28,8 +28,9 @@ bool hasControlCharacter(const QString& text)
 QString quoted(const QString& argument)
 {
     bool needsQuotes = argument.isEmpty();
+    // Any other space too: readers trim a value's Unicode spaces (U+3000, U+00A0…) at its ends.
     for (const QChar c : argument)
-        needsQuotes = needsQuotes || kReserved.contains(c);
+        needsQuotes = needsQuotes || kReserved.contains(c) || c.isSpace();
     if (!needsQuotes)
         return argument;
     QString out = QStringLiteral("\"");

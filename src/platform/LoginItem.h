@@ -37,7 +37,7 @@ public:
     QString entryPath() const;
 
     // The Exec value for these arguments, before the file's string escaping: arguments holding a
-    // reserved character in double quotes (with " ` $ \ escaped inside), "%" as "%%". None when
+    // reserved character or any Unicode space in double quotes (with " ` $ \ escaped inside), "%" as "%%". None when
     // an argument holds a control character, which an entry cannot carry.
     static std::optional<QString> execLine(const QStringList& arguments);
     // The arguments of an Exec value (after the file's string escaping is undone).

@@ -9,7 +9,8 @@
 
 // The desktop's clipboard as the general pasteboard: what its owner offers, and content of ours
 // put on it. On X11 this is the CLIPBOARD selection, served by a window of our own on a thread of
-// its own, so that other applications read our content while the caller's thread sleeps.
+// its own, so that other applications read our content while the caller's thread sleeps; X's
+// PRIMARY selection (what was last selected in an X toolkit) is one too.
 //
 // Threads: any; each call blocks for at most the time-outs stated.
 class Pasteboard {
@@ -25,6 +26,12 @@ public:
         bool operator==(const Item&) const = default;
     };
     using Snapshot = QList<Item>;
+    // A snapshot and what it lacks.
+    struct Contents {
+        Snapshot items;
+        QString missing; // why some of the owner's content is not in items; empty when none is missing
+        bool isComplete() const { return missing.isEmpty(); }
+    };
 
     // Our content on the clipboard and what became of it.
     struct Activity {
@@ -39,9 +46,13 @@ public:
     // Every data target of the clipboard's owner with its answer, in the owner's order; empty
     // when nobody owns it. Side-effect and meta targets (TARGETS, MULTIPLE, TIMESTAMP,
     // SAVE_TARGETS, DELETE, INSERT_SELECTION, INSERT_PROPERTY) are left out, and so is a target
-    // that gives no answer within 1 s. At most 3 s and 64 MiB in all. A copy in this process's own
+    // the owner refuses. At most 1 s per answer, 3 s and 64 MiB in all: an owner that does not
+    // list its targets in time, a target that does not answer in time and one past the size
+    // left leave the snapshot incomplete (contents() says so). A copy in this process's own
     // windows is read from Qt directly when called on the main thread (QtClipboardContent).
     virtual Snapshot snapshot() = 0;
+    // The snapshot with what it lacks; a pasteboard that cannot fall short leaves the default.
+    virtual Contents contents() { return {.items = snapshot()}; }
     // The owner's text, as UTF8_STRING, else as STRING (Latin-1); nothing when it offers neither
     // within the time-out. Our own Qt clipboard's text as snapshot() reads it.
     virtual std::optional<QString> string(std::chrono::milliseconds timeout) = 0;
@@ -58,7 +69,14 @@ public:
     // Waits until the activity is no longer `seen` or the deadline passes; the activity then.
     virtual Activity waitForActivity(const Activity& seen, Clock::time_point deadline) = 0;
 
+    // Whether its owner is a window of the X client (the application) that made this window:
+    // what it offers is that application's. False when nobody owns it, or when it cannot tell.
+    virtual bool isHeldByClientOf(quint32 /*windowId*/) { return false; }
+
     // The clipboard of the X display that DISPLAY names; created on first use. When the process
     // exits, content of ours still on the clipboard goes to the clipboard manager, when one runs.
     static Pasteboard& general();
+    // The PRIMARY selection of that display; created on first use. Our content on it ends with the
+    // process.
+    static Pasteboard& primary();
 };

@@ -15,7 +15,7 @@
 
 namespace QtClipboardContent {
 
-bool ownsWindow(unsigned long ownerWindow)
+bool ownsWindow(unsigned long ownerWindow, QClipboard::Mode mode)
 {
     if (!qGuiApp || QThread::currentThread() != qGuiApp->thread() || ownerWindow == 0)
         return false;
@@ -25,12 +25,13 @@ bool ownsWindow(unsigned long ownerWindow)
     // A client's windows are named from the id range the server gave its connection.
     const xcb_setup_t* setup = xcb_get_setup(x11->connection());
     return (ownerWindow & ~static_cast<unsigned long>(setup->resource_id_mask)) == setup->resource_id_base
-           && QGuiApplication::clipboard()->ownsClipboard();
+           && (mode == QClipboard::Selection ? QGuiApplication::clipboard()->ownsSelection()
+                                             : QGuiApplication::clipboard()->ownsClipboard());
 }
 
-Pasteboard::Snapshot snapshot()
+Pasteboard::Snapshot snapshot(QClipboard::Mode mode)
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
     if (!data)
         return {};
     Pasteboard::Snapshot items;
@@ -51,9 +52,9 @@ Pasteboard::Snapshot snapshot()
     return items;
 }
 
-std::optional<QString> text()
+std::optional<QString> text(QClipboard::Mode mode)
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
     return data && data->hasText() ? std::optional(data->text()) : std::nullopt;
 }
 

@@ -4,10 +4,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
 constexpr int kReplyWaitMs = 1000;
+
+SingleInstance* applicationInstance = nullptr;
 
 // The display's name as a file-name part (":0" gives "0", "host:1.0" gives "host_1.0").
 QString displayPart()
@@ -22,6 +25,14 @@ QString displayPart()
     return display;
 }
 
+// Lets the peer go: no further reads, the socket deleted once it has closed.
+void release(QLocalSocket* socket)
+{
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
@@ -31,7 +42,21 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
     m_socketPath = QDir(folder).filePath(name + QLatin1Char('-') + displayPart() + QStringLiteral(".socket"));
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (applicationInstance == this)
+        applicationInstance = nullptr;
+}
+
+SingleInstance* SingleInstance::application()
+{
+    return applicationInstance;
+}
+
+void SingleInstance::setApplication(SingleInstance* instance)
+{
+    applicationInstance = instance;
+}
 
 SingleInstance::Claim SingleInstance::claim()
 {
@@ -52,6 +77,19 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::First;
 }
 
+bool SingleInstance::handOver(const std::function<bool()>& startSuccessor)
+{
+    if (!m_server)
+        return startSuccessor();
+    // Closing removes the socket: a successor that connects while this copy still tears down
+    // would otherwise take it for a running copy and leave, and none would be left.
+    m_server.reset();
+    if (startSuccessor())
+        return true;
+    claim();
+    return false;
+}
+
 bool SingleInstance::askRunningCopy() const
 {
     QLocalSocket socket;
@@ -65,12 +103,24 @@ bool SingleInstance::askRunningCopy() const
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Qt reads no further than this, so a peer that never ends its line holds no more.
+        socket->setReadBufferSize(MaxLineBytes);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                if (socket->readLine() == ActivateMessage)
-                    Q_EMIT activationRequested();
-            }
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLine(socket); });
+        QTimer::singleShot(PeerTimeoutMs, socket, [socket] { release(socket); });
+        readLine(socket);
     }
+}
+
+void SingleInstance::readLine(QLocalSocket* socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() >= MaxLineBytes)
+            release(socket);
+        return;
+    }
+    const bool activate = socket->readLine(MaxLineBytes + 1) == ActivateMessage;
+    release(socket);
+    if (activate)
+        Q_EMIT activationRequested();
 }

@@ -3,13 +3,16 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 // One running copy per desktop login. The first process listens on a local socket in the user's
 // runtime folder (mode 0700, named after the display); a later one connects and asks it to come
-// forward. A socket left behind by a copy that died is taken over. Main thread.
+// forward. A socket left behind by a copy that died is taken over. A peer is read for one short
+// line at most and then let go, however much it sends and even when it sends nothing. Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +28,20 @@ public:
     Claim claim();
     QString socketPath() const { return m_socketPath; }
 
+    // Hands the claim to a successor: stops listening (removing the socket) so that the copy
+    // startSuccessor starts finds nobody and takes the claim, then starts it. When it did not
+    // start (false), the claim is taken again. Without a claim, only starts it.
+    bool handOver(const std::function<bool()>& startSuccessor);
+
+    // The running program's instance, for the relaunch; none unless the entry installs one.
+    static SingleInstance* application();
+    static void setApplication(SingleInstance* instance);
+
     // What a later copy sends.
     static constexpr const char* ActivateMessage = "activate\n";
+    // The longest line read from a peer, and how long a peer may take to send it.
+    static constexpr qint64 MaxLineBytes = 64;
+    static constexpr int PeerTimeoutMs = 5000;
 
 Q_SIGNALS:
     // A later copy asked this one to come forward.
@@ -35,6 +50,7 @@ Q_SIGNALS:
 private:
     bool askRunningCopy() const;
     void acceptConnections();
+    void readLine(QLocalSocket* socket);
 
     QString m_socketPath;
     std::unique_ptr<QLocalServer> m_server;

@@ -63,4 +63,15 @@ QIcon genericApplication()
     return named(QStringLiteral("application-x-executable"));
 }
 
+IconThemeLookup::Folders searchFolders()
+{
+    ensureTheme();
+    // Afresh: a data folder made after the first look counts too.
+    return {
+        .themeBases = withSystemFolders(QIcon::themeSearchPaths(), QStringLiteral("icons")),
+        .themeName = QIcon::themeName(),
+        .pixmapFolders = withSystemFolders(QIcon::fallbackSearchPaths(), QStringLiteral("pixmaps")),
+    };
+}
+
 } // namespace ThemeIcon

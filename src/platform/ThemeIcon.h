@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/IconThemeLookup.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -17,5 +19,8 @@ QString iconNameForSymbol(const QString& symbolName);
 
 // The generic application icon.
 QIcon genericApplication();
+
+// Where the theme's icons are looked up: the theme folders, the theme and the pixmap folders.
+IconThemeLookup::Folders searchFolders();
 
 } // namespace ThemeIcon

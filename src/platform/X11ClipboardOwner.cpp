@@ -261,7 +261,8 @@ X11ClipboardOwner::~X11ClipboardOwner()
         Thread& s = *m_state;
         // Content of ours dies with us unless the clipboard manager takes a copy.
         call([&s](std::function<void(bool)> done) {
-            if (!s.owned || XGetSelectionOwner(s.display, s.clipboardManager) == None) {
+            // Clipboard managers keep CLIPBOARD only.
+            if (!s.owned || s.selection != s.atom("CLIPBOARD") || XGetSelectionOwner(s.display, s.clipboardManager) == None) {
                 done(false);
                 return;
             }

@@ -60,12 +60,19 @@ QByteArray X11Connection::property(Window window, Atom property, Atom type, uint
                       xcb_get_property_value_length(reply.get()));
 }
 
-bool X11Connection::hasSelectionOwner(const char* selection) const
+X11Connection::Window X11Connection::selectionOwner(const char* selection) const
 {
     const Atom name = atom(selection);
     if (name == XCB_ATOM_NONE)
-        return false; // nobody ever took it
+        return XCB_NONE; // nobody ever took it
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, name), nullptr), &std::free);
-    return reply && reply->owner != XCB_NONE;
+    return reply ? reply->owner : XCB_NONE;
+}
+
+bool X11Connection::isSameClient(Window a, Window b) const
+{
+    // The server hands every client the same mask, each its own base above it.
+    const uint32_t clientBits = ~xcb_get_setup(m_connection)->resource_id_mask;
+    return a != XCB_NONE && b != XCB_NONE && (a & clientBits) == (b & clientBits);
 }

@@ -37,7 +37,12 @@ public:
     // The atom of that name; 0 when it does not exist yet, unless `create`.
     Atom atom(const char* name, bool create = false) const;
     // Whether a client owns the selection of that name.
-    bool hasSelectionOwner(const char* selection) const;
+    bool hasSelectionOwner(const char* selection) const { return selectionOwner(selection) != 0; }
+    // The window that owns the selection of that name; 0 for none.
+    Window selectionOwner(const char* selection) const;
+    // Whether both windows were made by one client (connection): their ids come from the range the
+    // server gave it.
+    bool isSameClient(Window a, Window b) const;
     // The property's bytes; empty when the window or the property is missing or of another type.
     QByteArray property(Window window, Atom property, Atom type, uint32_t maxLongs = 1 << 20) const;
 

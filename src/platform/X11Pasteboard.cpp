@@ -2,9 +2,11 @@
 
 #include "platform/QtClipboardContent.h"
 #include "platform/X11ClipboardOwner.h"
+#include "platform/X11Connection.h"
 #include "platform/X11SelectionReader.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -22,6 +24,27 @@ bool isDataTarget(const QByteArray& target)
     static const QSet<QByteArray> meta{"TARGETS",  "MULTIPLE",         "TIMESTAMP",       "SAVE_TARGETS",
                                        "DELETE",   "INSERT_SELECTION", "INSERT_PROPERTY"};
     return !meta.contains(target);
+}
+
+QClipboard::Mode qtMode(const QByteArray& selection)
+{
+    return selection == "PRIMARY" ? QClipboard::Selection : QClipboard::Clipboard;
+}
+
+// Why a target of a snapshot is missing; nothing when it is rightly left out.
+std::optional<QString> gap(const QByteArray& target, X11SelectionReader::Failure failure)
+{
+    const QString name = QString::fromLatin1(target);
+    switch (failure) {
+    case X11SelectionReader::Failure::TimedOut:
+        return QStringLiteral("%1 未及时回答").arg(name);
+    case X11SelectionReader::Failure::TooLarge:
+        return QStringLiteral("%1 超出大小上限").arg(name);
+    case X11SelectionReader::Failure::Refused:
+    case X11SelectionReader::Failure::Invalid:
+        break;
+    }
+    return std::nullopt;
 }
 
 bool isLatin1(const QString& text)
@@ -50,45 +73,71 @@ Pasteboard& Pasteboard::general()
     return pasteboard;
 }
 
-X11Pasteboard::X11Pasteboard()
-    : m_owner(std::make_unique<X11ClipboardOwner>())
+Pasteboard& Pasteboard::primary()
+{
+    static X11Pasteboard pasteboard("PRIMARY");
+    return pasteboard;
+}
+
+X11Pasteboard::X11Pasteboard(const char* selection)
+    : m_selection(selection)
+    , m_owner(std::make_unique<X11ClipboardOwner>(selection))
 {
 }
 
 X11Pasteboard::~X11Pasteboard() = default;
 
-Pasteboard::Snapshot X11Pasteboard::snapshot()
+bool X11Pasteboard::isQtContent(unsigned long owner) const
 {
-    X11SelectionReader reader;
+    return QtClipboardContent::ownsWindow(owner, qtMode(m_selection)); // it would answer only after we return
+}
+
+Pasteboard::Contents X11Pasteboard::contents()
+{
+    X11SelectionReader reader(m_selection.constData());
     const unsigned long owner = reader.owner();
     if (owner == 0)
         return {};
-    if (QtClipboardContent::ownsWindow(owner)) // it would answer only after we return
-        return QtClipboardContent::snapshot();
+    if (isQtContent(owner))
+        return {.items = QtClipboardContent::snapshot(qtMode(m_selection))};
     const Clock::time_point end = Clock::now() + kSnapshotTimeout;
-    const std::optional<QList<QByteArray>> targets = reader.targets(std::min(end, Clock::now() + kTargetTimeout));
-    Snapshot items;
+    X11SelectionReader::Failure failure = X11SelectionReader::Failure::Invalid;
+    const std::optional<QList<QByteArray>> targets =
+        reader.targets(std::min(end, Clock::now() + kTargetTimeout), &failure);
+    if (!targets) {
+        return {.missing = failure == X11SelectionReader::Failure::TimedOut ? QStringLiteral("所有者未及时列出 TARGETS")
+                                                                            : QStringLiteral("所有者不列出 TARGETS")};
+    }
+    Contents contents;
+    QStringList gaps;
     qsizetype bytes = 0;
-    for (const QByteArray& target : targets.value_or(QList<QByteArray>())) {
+    for (const QByteArray& target : *targets) {
         if (!isDataTarget(target))
             continue;
         const Clock::time_point now = Clock::now();
-        if (now >= end)
+        if (now >= end) {
+            gaps.append(QStringLiteral("读取超时，%1 及其后的目标未读").arg(QString::fromLatin1(target)));
             break;
-        std::optional<Item> item = reader.convert(target, std::min(end, now + kTargetTimeout), kSnapshotBytes - bytes);
-        if (!item)
+        }
+        std::optional<Item> item =
+            reader.convert(target, std::min(end, now + kTargetTimeout), kSnapshotBytes - bytes, &failure);
+        if (!item) {
+            if (const std::optional<QString> missing = gap(target, failure))
+                gaps.append(*missing);
             continue;
+        }
         bytes += item->data.size();
-        items.append(std::move(*item));
+        contents.items.append(std::move(*item));
     }
-    return items;
+    contents.missing = gaps.join(QStringLiteral("；"));
+    return contents;
 }
 
 std::optional<QString> X11Pasteboard::string(std::chrono::milliseconds timeout)
 {
-    X11SelectionReader reader;
-    if (QtClipboardContent::ownsWindow(reader.owner()))
-        return QtClipboardContent::text();
+    X11SelectionReader reader(m_selection.constData());
+    if (isQtContent(reader.owner()))
+        return QtClipboardContent::text(qtMode(m_selection));
     const Clock::time_point deadline = Clock::now() + timeout;
     if (const std::optional<Item> utf8 = reader.convert("UTF8_STRING", deadline, kSnapshotBytes))
         return QString::fromUtf8(utf8->data);
@@ -126,4 +175,10 @@ Pasteboard::Activity X11Pasteboard::activity()
 Pasteboard::Activity X11Pasteboard::waitForActivity(const Activity& seen, Clock::time_point deadline)
 {
     return m_owner->waitForActivity(seen, deadline);
+}
+
+bool X11Pasteboard::isHeldByClientOf(quint32 windowId)
+{
+    const X11Connection x;
+    return x.ok() && x.isSameClient(x.selectionOwner(m_selection.constData()), windowId);
 }

@@ -62,11 +62,16 @@ unsigned long X11SelectionReader::owner()
     return m_display ? XGetSelectionOwner(m_display, m_selection) : None;
 }
 
-std::optional<QList<QByteArray>> X11SelectionReader::targets(Clock::time_point deadline)
+std::optional<QList<QByteArray>> X11SelectionReader::targets(Clock::time_point deadline, Failure* failure)
 {
-    const std::optional<Pasteboard::Item> answer = convert("TARGETS", deadline, 64 * 1024);
-    if (!answer || answer->format != 32)
+    const std::optional<Pasteboard::Item> answer = convert("TARGETS", deadline, 64 * 1024, failure);
+    if (!answer)
         return std::nullopt;
+    if (answer->format != 32) {
+        if (failure)
+            *failure = Failure::Refused;
+        return std::nullopt;
+    }
     QList<QByteArray> names;
     for (qsizetype at = 0; at + 4 <= answer->data.size(); at += 4) {
         uint32_t atom = 0;
@@ -78,29 +83,54 @@ std::optional<QList<QByteArray>> X11SelectionReader::targets(Clock::time_point d
     return names;
 }
 
-std::optional<Pasteboard::Item> X11SelectionReader::takeProperty()
+std::optional<Pasteboard::Item> X11SelectionReader::takeProperty(qsizetype maxBytes, Failure* failure)
 {
+    Atom type = None;
+    int format = 0;
+    unsigned long units = 0;
+    unsigned long size = 0;
+    unsigned char* chunk = nullptr;
+    // Its size first (a read of length 0 answers with all of it still to come).
+    const bool present = XGetWindowProperty(m_display, m_window, m_property, 0, 0, False, AnyPropertyType, &type,
+                                            &format, &units, &size, &chunk)
+                             == Success
+                         && type != None;
+    if (chunk)
+        XFree(chunk);
+    if (!present) {
+        *failure = Failure::Refused;
+        return std::nullopt;
+    }
+    if (size > static_cast<unsigned long>(maxBytes)) {
+        XDeleteProperty(m_display, m_window, m_property);
+        *failure = Failure::TooLarge;
+        return std::nullopt;
+    }
     Pasteboard::Item item;
+    item.format = format;
+    item.type = X11PropertyData::atomName(m_display, type);
     QByteArray data;
+    data.reserve(qsizetype(size));
     long offset = 0; // in 32-bit units, as XGetWindowProperty counts
     for (;;) {
-        Atom type = None;
-        int format = 0;
-        unsigned long units = 0;
         unsigned long after = 0;
-        unsigned char* chunk = nullptr;
         if (XGetWindowProperty(m_display, m_window, m_property, offset, 1 << 20, False, AnyPropertyType, &type, &format,
                                &units, &after, &chunk)
                 != Success
             || type == None) {
             if (chunk)
                 XFree(chunk);
+            *failure = Failure::Refused;
             return std::nullopt;
         }
-        item.format = format;
-        item.type = X11PropertyData::atomName(m_display, type);
         data += X11PropertyData::fromXlib(format, chunk, units);
         XFree(chunk);
+        // The owner may have added to it since it was measured.
+        if (data.size() > maxBytes) {
+            XDeleteProperty(m_display, m_window, m_property);
+            *failure = Failure::TooLarge;
+            return std::nullopt;
+        }
         if (after == 0)
             break;
         offset = long(data.size() / 4);
@@ -111,7 +141,7 @@ std::optional<Pasteboard::Item> X11SelectionReader::takeProperty()
 }
 
 std::optional<QByteArray> X11SelectionReader::receiveIncrementally(Pasteboard::Item& item, Clock::time_point deadline,
-                                                                   qsizetype maxBytes)
+                                                                   qsizetype maxBytes, Failure* failure)
 {
     QByteArray data;
     XEvent event;
@@ -119,9 +149,11 @@ std::optional<QByteArray> X11SelectionReader::receiveIncrementally(Pasteboard::I
         const bool arrived = waitFor(m_display, m_window, PropertyNotify, deadline, &event, [this](const XEvent& e) {
             return e.xproperty.atom == m_property && e.xproperty.state == PropertyNewValue;
         });
-        if (!arrived)
+        if (!arrived) {
+            *failure = Failure::TimedOut;
             return std::nullopt;
-        const std::optional<Pasteboard::Item> chunk = takeProperty();
+        }
+        const std::optional<Pasteboard::Item> chunk = takeProperty(maxBytes - data.size(), failure);
         if (!chunk)
             return std::nullopt;
         if (chunk->data.isEmpty()) {
@@ -130,18 +162,20 @@ std::optional<QByteArray> X11SelectionReader::receiveIncrementally(Pasteboard::I
             return data;
         }
         data += chunk->data;
-        if (data.size() > maxBytes)
-            return std::nullopt;
         item.type = chunk->type;
         item.format = chunk->format;
     }
 }
 
 std::optional<Pasteboard::Item> X11SelectionReader::convert(const QByteArray& target, Clock::time_point deadline,
-                                                            qsizetype maxBytes)
+                                                            qsizetype maxBytes, Failure* failure)
 {
-    if (!m_display)
+    Failure ignored = Failure::Invalid;
+    failure = failure ? failure : &ignored;
+    if (!m_display) {
+        *failure = Failure::Refused;
         return std::nullopt;
+    }
     // Left over from an earlier read that gave up: never mistaken for this one's.
     XSync(m_display, True);
     XDeleteProperty(m_display, m_window, m_property);
@@ -151,22 +185,22 @@ std::optional<Pasteboard::Item> X11SelectionReader::convert(const QByteArray& ta
     const bool answered = waitFor(m_display, m_window, SelectionNotify, deadline, &event, [&](const XEvent& e) {
         return e.xselection.selection == m_selection && e.xselection.target == targetAtom;
     });
-    if (!answered || event.xselection.property == None)
+    if (!answered || event.xselection.property == None) {
+        *failure = answered ? Failure::Refused : Failure::TimedOut;
         return std::nullopt;
+    }
     // The answer's own property change is queued by now; only later ones are INCR chunks.
     while (XCheckTypedWindowEvent(m_display, m_window, PropertyNotify, &event)) {
     }
-    std::optional<Pasteboard::Item> item = takeProperty();
+    std::optional<Pasteboard::Item> item = takeProperty(maxBytes, failure);
     if (!item)
         return std::nullopt;
     item->target = target;
     if (item->type == "INCR") {
-        const std::optional<QByteArray> data = receiveIncrementally(*item, deadline, maxBytes);
+        const std::optional<QByteArray> data = receiveIncrementally(*item, deadline, maxBytes, failure);
         if (!data)
             return std::nullopt;
         item->data = *data;
     }
-    if (item->data.size() > maxBytes)
-        return std::nullopt;
     return item;
 }

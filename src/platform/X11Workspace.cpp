@@ -1,12 +1,11 @@
 #include "X11Workspace.h"
 
 #include "platform/DesktopEntry.h"
+#include "platform/DesktopEntryIcon.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ThemeIcon.h"
 #include "platform/X11Connection.h"
 #include "platform/X11RootWatcher.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
@@ -45,13 +44,6 @@ QIcon windowIcon(const QByteArray& bytes)
     return best.isNull() ? QIcon() : QIcon(QPixmap::fromImage(best));
 }
 
-QIcon entryIcon(const QString& icon)
-{
-    if (QFileInfo(icon).isAbsolute())
-        return QFileInfo::exists(icon) ? QIcon(icon) : QIcon();
-    return ThemeIcon::named(icon);
-}
-
 // The application of one top-level window, named through the given desktop entries; nothing
 // when the window has gone.
 std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xcb_window_t window,
@@ -77,7 +69,7 @@ std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xc
     if (const auto entry = DesktopEntry::matching(entries, className, instance)) {
         application.bundleIdentifier = entry->id;
         application.localizedName = entry->name;
-        application.icon = entryIcon(entry->icon);
+        application.icon = DesktopEntryIcon::load(entry->icon);
     }
     if (application.icon.isNull())
         application.icon = windowIcon(x.property(window, x.atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL));

@@ -33,6 +33,11 @@ Popup {
 
         padding: 10
         focusPolicy: Qt.NoFocus
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: appName
+        Accessible.description: bundleID
+        Accessible.checkable: true
+        Accessible.checked: isSelected
 
         contentItem: RowLayout {
             spacing: 12
@@ -122,6 +127,7 @@ Popup {
                 implicitWidth: 22
                 implicitHeight: 22
                 focusPolicy: Qt.NoFocus
+                Accessible.name: "关闭"
                 contentItem: Symbol {
                     name: "xmark.circle.fill"
                     pixelSize: 15
@@ -134,7 +140,8 @@ Popup {
         TextField {
             objectName: "appSearchField"
             Layout.fillWidth: true
-            placeholderText: "搜索应用名称或Bundle ID"
+            placeholderText: "搜索应用名称或窗口类名"
+            Accessible.name: "搜索应用"
             text: picker.viewModel.searchText
             onTextEdited: picker.viewModel.searchText = text
         }
@@ -171,6 +178,8 @@ Popup {
                     bundleID: entry.bundleID
                     iconSource: entry.iconSource
                     isSelected: entry.isSelected
+                    // An application without a name is listed but cannot be chosen.
+                    Accessible.ignored: !entry.showsRow
                     onClicked: picker.viewModel.toggleApp(entry.bundleID, entry.appName)
                 }
             }

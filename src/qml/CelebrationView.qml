@@ -109,6 +109,7 @@ Item {
             AbstractButton {
                 id: finish
                 objectName: "celebrationFinishButton"
+                Accessible.name: "完成"
                 Layout.alignment: Qt.AlignHCenter
                 visible: celebration.showButton
                 hoverEnabled: true

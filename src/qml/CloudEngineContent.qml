@@ -36,6 +36,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         SettingsMenu {
             objectName: "recognitionLanguageMenu"
+            Accessible.name: "识别语言"
             model: content.engine.recognitionLanguageOptions
             value: content.engine.recognitionLanguage
             onChosen: value => content.engine.chooseRecognitionLanguage(value)
@@ -48,6 +49,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         SettingsMenu {
             objectName: "outputLanguageMenu"
+            Accessible.name: "输出语言"
             model: content.engine.outputLanguageOptions
             value: content.engine.outputLanguage
             onChosen: value => content.engine.chooseOutputLanguage(value)
@@ -69,6 +71,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         SettingsSwitch {
             objectName: "overOverSwitch"
+            Accessible.name: "Over Over 识别"
             on: content.engine.enableOverOver
             onFlipped: on => content.engine.setOverOver(on)
         }
@@ -82,6 +85,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         SettingsMenu {
             objectName: "keyTypeMenu"
+            Accessible.name: "模拟按键类型"
             model: content.engine.overOverKeyTypeOptions
             value: content.engine.overOverKeyType
             onChosen: value => content.engine.chooseOverOverKeyType(value)

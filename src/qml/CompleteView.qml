@@ -215,6 +215,7 @@ ColumnLayout {
     AbstractButton {
         id: finish
         objectName: "finishButton"
+        Accessible.name: "开始体验"
         Layout.alignment: Qt.AlignHCenter
         Layout.bottomMargin: 30
         implicitWidth: 180

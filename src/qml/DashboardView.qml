@@ -115,6 +115,7 @@ SystemSettingsPage {
             hoverEnabled: true
             ToolTip.visible: hovered
             ToolTip.text: "查看使用教程"
+            Accessible.name: ToolTip.text
             onClicked: page.viewModel.showTutorial()
         }
         AbstractButton {
@@ -127,6 +128,7 @@ SystemSettingsPage {
             enabled: !page.viewModel.isRefreshing
             ToolTip.visible: hovered
             ToolTip.text: "刷新数据"
+            Accessible.name: ToolTip.text
             onClicked: page.viewModel.startRefresh()
 
             background: Rectangle {
@@ -180,6 +182,7 @@ SystemSettingsPage {
             hoverEnabled: true
             ToolTip.visible: hovered
             ToolTip.text: "访问官网"
+            Accessible.name: ToolTip.text
             onClicked: page.viewModel.openWebsite()
         }
     }
@@ -196,7 +199,7 @@ SystemSettingsPage {
                     objectName: "engineSymbol"
                     name: page.viewModel.engineSymbol
                     pixelSize: 18
-                    color: page.viewModel.usesLocalEngine ? page.systemGreen : SystemSettingsPalette.accent
+                    color: SystemSettingsPalette.accent
                 },
                 RowTexts {
                     title: "识别引擎"
@@ -209,7 +212,7 @@ SystemSettingsPage {
                 SystemSettingsValueBadge {
                     objectName: "engineBadge"
                     title: page.viewModel.engineBadgeTitle
-                    tint: page.viewModel.usesLocalEngine ? page.systemGreen : SystemSettingsPalette.accent
+                    tint: SystemSettingsPalette.accent
                 }
                 SmallButton {
                     objectName: "openSettingsButton"
@@ -283,6 +286,8 @@ SystemSettingsPage {
                 contentItem: TextArea {
                     id: practiceEditor
                     objectName: "practiceEditor"
+                    Accessible.name: "语音输入练习"
+                    Accessible.description: page.viewModel.practicePlaceholder
                     background: null
                     padding: 0
                     wrapMode: TextEdit.Wrap

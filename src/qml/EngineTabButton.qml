@@ -16,6 +16,8 @@ AbstractButton {
     readonly property color blue: SystemSettingsPalette.darkHues.blue
 
     Layout.fillWidth: true
+    Accessible.name: title
+    Accessible.description: badge.text
     topPadding: 12
     bottomPadding: 12
     leftPadding: 8

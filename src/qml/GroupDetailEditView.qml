@@ -36,6 +36,7 @@ Item {
         toolbar: SystemSettingsToolbarButton {
             objectName: "backButton"
             systemName: "chevron.left"
+            Accessible.name: "返回"
             onClicked: detail.dismissRequested()
         }
 
@@ -128,6 +129,7 @@ Item {
 
             TextEdit {
                 objectName: "detailPrompt"
+                Accessible.name: "提示词"
                 Layout.fillWidth: true
                 Layout.margins: 16
                 readOnly: true

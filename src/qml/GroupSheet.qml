@@ -40,6 +40,7 @@ Popup {
 
         TextArea {
             objectName: "promptEditor"
+            Accessible.name: "提示词"
             background: null
             padding: 0
             wrapMode: TextEdit.Wrap
@@ -82,6 +83,7 @@ Popup {
                     implicitWidth: 22
                     implicitHeight: 22
                     focusPolicy: Qt.NoFocus
+                    Accessible.name: "关闭"
                     contentItem: Symbol {
                         name: "xmark.circle.fill"
                         pixelSize: 15
@@ -113,6 +115,7 @@ Popup {
                             objectName: "groupNameField"
                             Layout.fillWidth: true
                             placeholderText: "请输入分组名称"
+                            Accessible.name: "分组名称"
                             text: sheet.viewModel.groupName
                             onTextEdited: sheet.viewModel.groupName = text
                         }
@@ -145,6 +148,7 @@ Popup {
                             Layout.fillWidth: true
                             padding: 10
                             focusPolicy: Qt.NoFocus
+                            Accessible.name: "选择应用"
                             contentItem: RowLayout {
                                 spacing: 6
                                 Symbol {
@@ -232,6 +236,7 @@ Popup {
                                             implicitWidth: 20
                                             implicitHeight: 20
                                             focusPolicy: Qt.NoFocus
+                                            Accessible.name: "删除「" + appRow.modelData.appName + "」"
                                             contentItem: Symbol {
                                                 name: "trash"
                                                 color: SystemColors.red
@@ -257,6 +262,17 @@ Popup {
                 }
             }
 
+            // What "保存" still waits for, while it is off.
+            Text {
+                objectName: "saveHint"
+                Layout.alignment: Qt.AlignHCenter
+                visible: text.length > 0
+                text: sheet.viewModel.saveHint
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: SystemSettingsPalette.secondaryText
+            }
+
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 12
@@ -270,6 +286,7 @@ Popup {
                     objectName: "saveButton"
                     text: "保存"
                     enabled: sheet.viewModel.canSave
+                    Accessible.description: sheet.viewModel.saveHint
                     onClicked: sheet.viewModel.save()
                 }
             }

@@ -40,6 +40,7 @@ SystemSettingsPage {
                     Layout.fillWidth: true
                     contentItem: TextField {
                         objectName: "hotWordField"
+                        Accessible.name: "热词"
                         background: null
                         padding: 0
                         font.pixelSize: 13
@@ -75,6 +76,7 @@ SystemSettingsPage {
                 }
                 ComboBox {
                     objectName: "weightPicker"
+                    Accessible.name: "权重"
                     Layout.preferredWidth: 90
                     font.pixelSize: 12
                     model: addCard.viewModel.weightLabels
@@ -136,6 +138,7 @@ SystemSettingsPage {
                 implicitWidth: 20
                 implicitHeight: 20
                 focusPolicy: Qt.NoFocus
+                Accessible.name: "删除「" + row.hotWord.text + "」"
                 opacity: row.isEditing ? 1 : 0
                 visible: opacity > 0
                 Behavior on opacity {

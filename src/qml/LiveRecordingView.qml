@@ -2,8 +2,9 @@ import QtQuick
 import Vorlin.Ui
 
 // The live strip: the focused application's icon, the newest partial text on one line (its head
-// cut off when it is too long, with a fade at both ends), and a red dot that pulses while the
-// text is the listening placeholder. `content` is a LiveRecordingView.
+// cut off when it is too long, with a fade at both ends), and a dot that pulses while the model
+// says so: red while listening, blue once the result is awaited. `content` is a
+// LiveRecordingView.
 Item {
     id: strip
 
@@ -77,7 +78,7 @@ Item {
         width: 6
         height: 6
         radius: 3
-        color: SystemSettingsPalette.systemRed
+        color: strip.content.isWaiting ? SystemSettingsPalette.systemBlue : SystemSettingsPalette.systemRed
         opacity: 0.8
 
         SequentialAnimation on opacity {

@@ -198,6 +198,7 @@ Popup {
                                 }
                                 PlainField {
                                     objectName: "phoneField"
+                                    Accessible.name: "手机号"
                                     placeholderText: "请输入手机号"
                                     text: sheet.viewModel.phoneNumber
                                     onTextEdited: sheet.viewModel.phoneNumber = text
@@ -218,6 +219,7 @@ Popup {
                                 spacing: 0
                                 PlainField {
                                     objectName: "codeField"
+                                    Accessible.name: "验证码"
                                     placeholderText: "请输入验证码"
                                     text: sheet.viewModel.verificationCode
                                     onTextEdited: sheet.viewModel.verificationCode = text
@@ -232,6 +234,7 @@ Popup {
                                 AbstractButton {
                                     id: sendCodeButton
                                     objectName: "sendCodeButton"
+                                    Accessible.name: sheet.viewModel.sendCodeButtonTitle
                                     implicitWidth: 70
                                     implicitHeight: 24
                                     focusPolicy: Qt.NoFocus
@@ -302,6 +305,7 @@ Popup {
                     Button {
                         id: loginButton
                         objectName: "loginButton"
+                        Accessible.name: "登录"
                         Layout.fillWidth: true
                         Layout.topMargin: 8
                         topPadding: 0
@@ -371,6 +375,7 @@ Popup {
         AbstractButton {
             id: closeButton
             objectName: "closeButton"
+            Accessible.name: "关闭"
             x: 12
             y: 12
             implicitWidth: 24

@@ -2,13 +2,19 @@ import QtQuick
 import QtQuick.Layouts
 
 // One page row of the main window's sidebar: the page's symbol and title, on the accent's faint
-// fill when it is the selected page. The row has no action of its own.
+// fill when it is the selected page. The row has no action of its own. On the accessibility bus
+// it is a page tab named after its page.
 Item {
     id: row
 
     property string title
     property string symbol
     property bool isSelected: false
+
+    Accessible.role: Accessible.PageTab
+    Accessible.name: title
+    Accessible.selectable: true
+    Accessible.selected: isSelected
 
     implicitWidth: content.implicitWidth + 24
     implicitHeight: content.implicitHeight + 20

@@ -49,6 +49,7 @@ Rectangle {
         property color fill
         property color ink
         property int textSize
+        Accessible.name: word
         contentItem: RowLayout {
             spacing: 4
             Symbol { name: pill.symbol; pixelSize: pill.textSize; color: pill.ink }
@@ -225,6 +226,7 @@ Rectangle {
                 objectName: "copyPathButton"
                 readonly property string helpText: "复制路径"
                 ToolTip.text: helpText
+                Accessible.name: helpText
                 ToolTip.visible: hovered
                 contentItem: Symbol { name: "doc.on.doc"; pixelSize: 10; color: Qt.rgba(1, 1, 1, 0.6) }
                 onClicked: card.copyPath()

@@ -15,8 +15,8 @@ class QQmlEngine;
 
 // The overlay panel as an OverlayQuickWindow showing FloatingWindowView.qml. Frames and opacity
 // animate on the application's animation clock. frame() is the frame last applied, on whole
-// pixels, so it is known at once, before the window system has moved the window. The compositor
-// is looked for when the panel is built and on every raise. Main thread only.
+// pixels, so it is known at once, before the window system has moved the window. Whether a
+// compositor runs is read when the panel is built and on every raise. Main thread only.
 class QuickOverlayPanel : public QObject, public OverlayPanel {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
 #include "qml/QuickOverlayWindows.h"
 
-#include "platform/Compositor.h"
+#include "platform/CompositorWatch.h"
 #include "qml/QuickOverlayPanel.h"
 #include "qml/QuickToastWindow.h"
 #include "qml/UiModule.h"
@@ -8,7 +8,7 @@
 #include <QQmlEngine>
 
 QuickOverlayWindows::QuickOverlayWindows(std::function<bool()> isCompositing)
-    : m_isCompositing(isCompositing ? std::move(isCompositing) : &Compositor::isRunning)
+    : m_isCompositing(isCompositing ? std::move(isCompositing) : [] { return CompositorWatch::shared().isRunning(); })
     , m_engine(std::make_unique<QQmlEngine>())
 {
     UiModule::prepare(*m_engine);

@@ -8,10 +8,11 @@
 class QQmlEngine;
 
 // The overlay's windows in Qt Quick, on one QML engine of their own. Whether a compositor runs is
-// asked when a window is made (and by the panel on every raise). Main thread only.
+// read when a window is made (and by the panel on every raise). Main thread only.
 class QuickOverlayWindows : public OverlayWindows {
 public:
-    // isCompositing: by default, whether the desktop's compositing manager runs.
+    // isCompositing: by default, whether the desktop's compositing manager runs, as the shared
+    // CompositorWatch follows it.
     explicit QuickOverlayWindows(std::function<bool()> isCompositing = {});
     ~QuickOverlayWindows() override;
 

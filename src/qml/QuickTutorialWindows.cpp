@@ -1,11 +1,11 @@
 #include "qml/QuickTutorialWindows.h"
 
-#include "platform/Compositor.h"
+#include "platform/CompositorWatch.h"
 #include "qml/QuickTutorialWindow.h"
 #include "ui/OverlayCoordinates.h"
 
 QuickTutorialWindows::QuickTutorialWindows(std::function<bool()> isCompositing)
-    : m_isCompositing(isCompositing ? std::move(isCompositing) : &Compositor::isRunning)
+    : m_isCompositing(isCompositing ? std::move(isCompositing) : [] { return CompositorWatch::shared().isRunning(); })
 {
 }
 

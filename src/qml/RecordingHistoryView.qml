@@ -177,6 +177,7 @@ Item {
                         hoverEnabled: true
                         ToolTip.visible: hovered
                         ToolTip.text: "刷新列表"
+                        Accessible.name: ToolTip.text
                         ToolTip.delay: 600
                         onClicked: page.viewModel.refresh()
                     }

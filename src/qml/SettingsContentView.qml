@@ -83,6 +83,7 @@ Control {
         required property var modelData
         required property int index
         width: ListView.view ? ListView.view.width : implicitWidth
+        Accessible.name: modelData.name
         contentItem: RowLayout {
             spacing: 4
             Text { text: entry.modelData.name; textFormat: Text.PlainText; font.pixelSize: 12; color: entry.palette.text }
@@ -95,6 +96,7 @@ Control {
     component PermissionButton: AbstractButton {
         id: grant
         property bool granted
+        Accessible.description: contentItem.text
         contentItem: Text {
             objectName: grant.objectName + "Text"
             text: grant.granted ? "已授权" : "去授权"
@@ -159,6 +161,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         AbstractButton {
                             objectName: "refreshButton"
+                            Accessible.name: "检查更新"
                             enabled: !page.version.isCheckingUpdate
                             leftPadding: 14; rightPadding: 14; topPadding: 9; bottomPadding: 9
                             onClicked: page.version.checkForUpdates()
@@ -210,6 +213,7 @@ Control {
                                 Item { Layout.fillWidth: true }
                                 AbstractButton {
                                     objectName: "updateButton"
+                                    Accessible.name: "立即更新"
                                     leftPadding: 14; rightPadding: 14; topPadding: 8; bottomPadding: 8
                                     onClicked: page.version.openUpdatePage()
                                     contentItem: RowLayout {
@@ -251,6 +255,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         SettingsSwitch {
                             objectName: "launchAtLoginSwitch"
+                            Accessible.name: "开机启动"
                             scale: 1
                             on: page.general.launchAtLogin
                             onFlipped: on => page.general.setLaunchAtLogin(on)
@@ -264,6 +269,7 @@ Control {
                         CheckBox {
                             id: soundBox
                             objectName: "soundCheckBox"
+                            Accessible.name: "启用音效"
                             checked: page.general.enableSoundEffects
                             onToggled: {
                                 page.general.setSoundEffects(checked)
@@ -278,6 +284,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         SettingsMenu {
                             objectName: "hotkeyMenu"
+                            Accessible.name: "录音热键"
                             model: page.general.hotkeyOptions
                             value: page.general.selectedHotkey
                             onChosen: value => page.general.chooseGeneralHotkey(value)
@@ -289,6 +296,7 @@ Control {
                         RowTitle { Layout.fillWidth: true; title: "鼠标中键触发"; subtitle: "开启后，键盘热键和鼠标滚轮按下都能触发短识别" }
                         SettingsSwitch {
                             objectName: "mouseMiddleSwitch"
+                            Accessible.name: "鼠标中键触发"
                             on: page.general.enableMouseMiddleTrigger
                             onFlipped: on => page.general.setMouseMiddleTrigger(on)
                         }
@@ -300,6 +308,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         SettingsMenu {
                             objectName: "assistantHotkeyMenu"
+                            Accessible.name: "AI 助手热键"
                             model: page.general.hotkeyOptions
                             value: page.general.selectedAssistantHotkey
                             onChosen: value => page.general.chooseAssistantHotkey(value)
@@ -312,6 +321,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         SettingsMenu {
                             objectName: "positionMenu"
+                            Accessible.name: "悬浮窗位置"
                             minimumWidth: 80
                             model: page.general.positionOptions
                             value: page.general.floatingWindowPosition
@@ -325,6 +335,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         SettingsSwitch {
                             objectName: "claudeCodeSwitch"
+                            Accessible.name: "Claude Code 增强模式"
                             on: page.general.enableClaudeCodeEnhancement
                             onFlipped: on => page.general.setClaudeCodeEnhancement(on)
                         }
@@ -384,6 +395,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         SettingsMenu {
                             objectName: "keyboardMenu"
+                            Accessible.name: "主键盘设备"
                             textRole: "name"
                             valueRole: "id"
                             model: page.devices.keyboards
@@ -399,6 +411,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         RefreshButton {
                             objectName: "keyboardRefreshButton"
+                            Accessible.name: "刷新设备列表"
                             outlined: true
                             leftPadding: 14; rightPadding: 14; topPadding: 8; bottomPadding: 8
                             onClicked: page.devices.refreshKeyboards()
@@ -460,6 +473,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         SettingsMenu {
                             objectName: "audioMenu"
+                            Accessible.name: "音频输入设备"
                             implicitWidth: 200
                             textRole: "name"
                             valueRole: "id"
@@ -476,6 +490,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         RefreshButton {
                             objectName: "audioRefreshButton"
+                            Accessible.name: "刷新设备列表"
                             leftPadding: 12; rightPadding: 12; topPadding: 6; bottomPadding: 6
                             onClicked: page.devices.refreshAudioDevices()
                         }
@@ -536,6 +551,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         PermissionButton {
                             objectName: "accessibilityButton"
+                            Accessible.name: "辅助功能权限"
                             granted: page.permissions.accessibilityEnabled
                             onClicked: page.permissions.openPermissionGuide("accessibility")
                         }
@@ -547,6 +563,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         PermissionButton {
                             objectName: "microphoneButton"
+                            Accessible.name: "麦克风权限"
                             granted: page.permissions.microphoneEnabled
                             onClicked: page.permissions.openPermissionGuide("microphone")
                         }
@@ -576,6 +593,8 @@ Control {
                             Layout.maximumWidth: implicitWidth
                             ToolTip.text: helpText
                             ToolTip.visible: hovered
+                            Accessible.name: "复制路径"
+                            Accessible.description: page.permissions.directoryPath
                             onClicked: page.permissions.copyDirectoryPath()
                             contentItem: RowLayout {
                                 spacing: 6
@@ -601,6 +620,7 @@ Control {
                         Item { Layout.fillWidth: true }
                         AbstractButton {
                             objectName: "openDirectoryButton"
+                            Accessible.name: "打开"
                             leftPadding: 10; rightPadding: 10; topPadding: 3; bottomPadding: 3
                             onClicked: page.permissions.openDirectory()
                             contentItem: Text { text: "打开"; font.pixelSize: 11; color: "white" }

@@ -79,6 +79,7 @@ Rectangle {
                     TapHandler {
                         onTapped: sidebar.viewModel.select(parent.modelData.value, true)
                     }
+                    Accessible.onPressAction: sidebar.viewModel.select(modelData.value, true)
                 }
             }
         }

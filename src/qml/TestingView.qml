@@ -72,6 +72,7 @@ SystemSettingsPage {
             Layout.minimumHeight: block.minimumHeight
             contentItem: TextArea {
                 id: box
+                Accessible.name: block.caption
                 background: null
                 enabled: false
                 readOnly: true
@@ -113,6 +114,7 @@ SystemSettingsPage {
         },
         SystemSettingsToolbarButton {
             objectName: "resetButton"
+            Accessible.name: "重置"
             visible: !page.viewModel.isRunning
             systemName: "arrow.clockwise"
             onClicked: page.viewModel.reset()
@@ -141,6 +143,7 @@ SystemSettingsPage {
             leading: RowLabel { title: "引擎类型"; subtitle: "先测试标准版，再按需测试说话人分离版" }
             trailing: ComboBox {
                 objectName: "enginePicker"
+                Accessible.name: "引擎类型"
                 Layout.preferredWidth: 220
                 model: page.viewModel.availableEngines
                 currentIndex: Math.max(0, model.indexOf(page.viewModel.engineModelType))

@@ -48,6 +48,9 @@ Item {
 
         Layout.fillWidth: true
         padding: 0
+        Accessible.name: group.name
+        Accessible.description: group.appCountText
+        Accessible.onPressAction: clicked()
         background: Rectangle {
             color: groupRow.down ? SystemSettingsPalette.subtleFill : "transparent"
         }
@@ -151,6 +154,7 @@ Item {
                     }
                     Switch {
                         objectName: "featureSwitch"
+                        Accessible.name: "智能优化"
                         checked: page.viewModel.isEnabled
                         onToggled: {
                             page.viewModel.isEnabled = checked
@@ -183,6 +187,7 @@ Item {
                         implicitWidth: 24
                         implicitHeight: 24
                         focusPolicy: Qt.NoFocus
+                        Accessible.name: "新建分组"
                         contentItem: Symbol {
                             name: "plus"
                             pixelSize: 12

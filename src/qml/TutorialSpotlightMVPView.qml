@@ -4,7 +4,9 @@ import Qt5Compat.GraphicalEffects
 // The tutorial's spotlight layer: the screen dimmed except a rounded hole around the overlay, the
 // scanning circle on its way there, and once it has locked on a glowing ring around the overlay
 // with three ripples spreading from it for a second. The tutorial's model owns every value that
-// drives it (TutorialViewModel); only the glow and the ripples animate here.
+// drives it (TutorialViewModel); only the glow and the ripples animate here. The glow pulses
+// while the steps are shown and the layer can be seen; from the celebration on it rests, so the
+// page draws nothing once the celebration has played.
 Item {
     id: spotlight
 
@@ -34,24 +36,26 @@ Item {
     property real glowPhase: 0
     property real lockOnRipple: 0
     property bool showLockOnEffect: false
+    readonly property bool glowing: revealed && visible && !viewModel.showCelebration
 
     onRevealedChanged: if (revealed) lockOn()
-    Component.onCompleted: if (revealed) glow.restart()
 
     function lockOn(): void {
         showLockOnEffect = true
         ripple.restart()
-        glow.restart()
     }
 
+    // From the start of its turn whenever it starts again.
     NumberAnimation {
         id: glow
+        objectName: "glow"
         target: spotlight
         property: "glowPhase"
         from: 0
         to: 2 * Math.PI
         duration: 2000
         loops: Animation.Infinite
+        running: spotlight.glowing
     }
     SequentialAnimation {
         id: ripple

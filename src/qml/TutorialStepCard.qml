@@ -165,6 +165,7 @@ Item {
                 AbstractButton {
                     id: skipButton
                     objectName: "skipButton"
+                    Accessible.name: "跳过"
                     hoverEnabled: true
                     padding: 0
                     onClicked: card.skip()
@@ -223,6 +224,7 @@ Item {
             AbstractButton {
                 id: neverButton
                 objectName: "neverShowAgainButton"
+                Accessible.name: "不再显示"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 4
                 visible: card.showNeverAgainButton

@@ -59,6 +59,8 @@ ColumnLayout {
                 visible: user.signedIn
                 padding: 4
                 focusPolicy: Qt.NoFocus
+                Accessible.name: "账号菜单"
+                Accessible.description: user.viewModel.maskedUserPhone
                 onClicked: user.viewModel.toggleUserMenu(false)
                 contentItem: Symbol {
                     name: "chevron.down"
@@ -133,6 +135,7 @@ ColumnLayout {
                 objectName: "signOutButton"
                 Layout.fillWidth: true
                 focusPolicy: Qt.NoFocus
+                Accessible.name: "注销"
                 leftPadding: 16
                 rightPadding: 16
                 topPadding: 8

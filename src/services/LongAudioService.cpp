@@ -4,6 +4,7 @@
 #include "api/APIResponse.h"
 #include "api/APIResponseError.h"
 #include "api/BearerToken.h"
+#include "api/FileUploadBody.h"
 #include "api/LogRedaction.h"
 #include "api/MultipartFormBody.h"
 #include "api/NetworkSession.h"
@@ -75,11 +76,17 @@ std::optional<QNetworkRequest> makeRequest(const QString& address)
     return request;
 }
 
+// The envelope's "code" when it is an integer.
+std::optional<qint64> envelopeCode(const JsonNode& object)
+{
+    const std::optional<JsonNode> member = object.member(QStringLiteral("code"));
+    return member ? JsonInteger::read<qint64>(*member) : std::nullopt;
+}
+
 // The failure a non-zero integer "code" announces: that code with "msg", else "未知错误".
 std::optional<Error> envelopeFailure(const JsonNode& object)
 {
-    const std::optional<JsonNode> member = object.member(QStringLiteral("code"));
-    const std::optional<qint64> code = member ? JsonInteger::read<qint64>(*member) : std::nullopt;
+    const std::optional<qint64> code = envelopeCode(object);
     if (!code || *code == 0)
         return std::nullopt;
     return serviceError(static_cast<int>(*code), JsonFields::textMember(object.value.toObject(), QStringLiteral("msg"))
@@ -188,13 +195,20 @@ Result<RecognizeLongAudioFileResponse> readUpload(const Reply& reply, const Tran
         VLOG_ERROR(kTag + QStringLiteral("识别请求失败: ") + failure.description);
         return failure;
     }
-    const QJsonValue data = object->value.toObject().value(QStringLiteral("data"));
-    if (data.isObject()) {
-        RecognizeLongAudioFileResponse response = RecognizeLongAudioFileResponse::fromMembers(data.toObject());
-        VLOG_INFO(kTag + QStringLiteral("识别成功，ID: ") + orNil(response.id));
-        return response;
+    const QJsonObject top = object->value.toObject();
+    const QJsonValue data = top.value(QStringLiteral("data"));
+    RecognizeLongAudioFileResponse response = RecognizeLongAudioFileResponse::fromMembers(data.isObject() ? data.toObject() : top);
+    // The caller deletes the only copy of the recording on a success, and a proxy or a captive
+    // portal answers 2xx too: only a reply that says it took the file is one.
+    const bool accepted = envelopeCode(*object) == 0 || (response.id && !response.id->isEmpty());
+    if (!accepted) {
+        const Error failure = serviceError(-1, QStringLiteral("服务器未确认收到音频"));
+        VLOG_ERROR(kTag + QStringLiteral("识别请求失败: ") + failure.description);
+        return failure;
     }
-    return RecognizeLongAudioFileResponse::fromMembers(object->value.toObject());
+    if (data.isObject())
+        VLOG_INFO(kTag + QStringLiteral("识别成功，ID: ") + orNil(response.id));
+    return response;
 }
 
 Result<LongAudioHistoryResponse> readHistory(const Reply& reply, const TransportError& error)
@@ -314,8 +328,8 @@ Result<LongAudioAIProcessResponse> readAIProcessing(const Reply& reply, const Tr
 
 // Sends the request and hands the reply to read on the network thread; without a request (no
 // sendable address) completes at once with "无效的URL".
-template <typename T, typename Reader>
-void start(const std::optional<QNetworkRequest>& request, const QByteArray& method, std::optional<QByteArray> body,
+template <typename T, typename Body, typename Reader>
+void start(const std::optional<QNetworkRequest>& request, const QByteArray& method, Body body,
            std::chrono::milliseconds timeout, std::function<void(Result<T>)> completion, Reader read)
 {
     if (!request)
@@ -325,13 +339,26 @@ void start(const std::optional<QNetworkRequest>& request, const QByteArray& meth
                                        Reply reply, TransportError error) { completion(read(reply, error)); });
 }
 
+// The upload's form around the file's bytes, which are read from disk on the network thread.
+NetworkSession::BodyDevice uploadBody(MultipartFormBody::Framing framing, const QString& filePath)
+{
+    return [framing = std::move(framing), filePath]() -> Result<std::unique_ptr<QIODevice>> {
+        Result<std::unique_ptr<QIODevice>, QString> body = FileUploadBody::open(framing.beforeFile, filePath, framing.afterFile);
+        if (!body.ok()) {
+            VLOG_ERROR(kTag + QStringLiteral("无法读取音频文件: ") + body.error());
+            return serviceError(-1, QStringLiteral("无法读取音频文件"));
+        }
+        return std::move(body).value();
+    };
+}
+
 } // namespace
 
 LongAudioService::LongAudioService() : LongAudioService(Options{}) {}
 
 LongAudioService::LongAudioService(Options options) : m_options(options) {}
 
-void LongAudioService::recognizeLongAudioFile(const QByteArray& audioData, const QString& fileType,
+void LongAudioService::recognizeLongAudioFile(const QString& audioFilePath, const QString& fileType,
                                               const std::optional<QString>& qviceType,
                                               const std::optional<QString>& appID,
                                               const std::optional<QString>& appName, const QString& osType,
@@ -339,17 +366,18 @@ void LongAudioService::recognizeLongAudioFile(const QByteArray& audioData, const
                                               std::function<void(Result<RecognizeLongAudioFileResponse>)> completion) const
 {
     std::optional<QNetworkRequest> request = makeRequest(APIRequest::endpoint(QStringLiteral("qasr/recognize_long")));
-    std::optional<QByteArray> body;
+    NetworkSession::BodyDevice body;
     if (request) {
         const QString boundary = Uuid::newText();
         request->setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8());
-        body = MultipartFormBody::build(boundary,
-                                        {{QStringLiteral("file_type"), fileType},
-                                         {QStringLiteral("qvice_type"), qviceType},
-                                         {QStringLiteral("app_id"), appID},
-                                         {QStringLiteral("app_name"), appName},
-                                         {QStringLiteral("os_type"), osType}},
-                                        fileType, audioData);
+        body = uploadBody(MultipartFormBody::framing(boundary,
+                                                     {{QStringLiteral("file_type"), fileType},
+                                                      {QStringLiteral("qvice_type"), qviceType},
+                                                      {QStringLiteral("app_id"), appID},
+                                                      {QStringLiteral("app_name"), appName},
+                                                      {QStringLiteral("os_type"), osType}},
+                                                     fileType),
+                          audioFilePath);
     }
     start(request, "POST", std::move(body), m_options.timeout, std::move(completion),
           [progressHandler = std::move(progressHandler)](const Reply& reply, const TransportError& error) {

@@ -36,9 +36,12 @@ public:
 
     // POST "qasr/recognize_long" with a multipart form (a new upper-case UUID as its boundary):
     // "file_type", then "qvice_type", "app_id" and "app_name" when given, "os_type" and the file
-    // "audio.<fileType>". The progress handler receives 1.0 once when a sent request ends,
-    // whatever its outcome. Only an HTTP 2xx reply succeeds.
-    void recognizeLongAudioFile(const QByteArray& audioData, const QString& fileType,
+    // "audio.<fileType>" with the bytes of the regular file at audioFilePath, read on the network
+    // thread as they are sent (a file that does not open there fails with -1 "无法读取音频文件").
+    // The progress handler receives 1.0 once when the request ends,
+    // whatever its outcome. Only an HTTP 2xx reply that says the file was taken (a "code" of 0, or
+    // a record id) succeeds; any other fails with -1 "服务器未确认收到音频".
+    void recognizeLongAudioFile(const QString& audioFilePath, const QString& fileType,
                                 const std::optional<QString>& qviceType, const std::optional<QString>& appID,
                                 const std::optional<QString>& appName, const QString& osType,
                                 ProgressHandler progressHandler,

@@ -1,6 +1,10 @@
 #include "UserManager.h"
 
+#include "api/AuthService.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "util/Logger.h"
+#include "util/NotificationNames.h"
 #include "util/SettingsManager.h"
 
 UserManager& UserManager::shared()
@@ -24,7 +28,33 @@ bool UserManager::logout()
         removed = store.remove(key) && removed;
     if (!removed)
         VLOG_ERROR(QStringLiteral("[UserManager] 无法从密钥存储中删除登录令牌；已退出登录，稍后重试删除"));
+    NotificationCenter::defaultCenter().post(NotificationNames::LoginCleared);
     return removed;
+}
+
+void UserManager::fetchUserInfo(FetchCompletion completion)
+{
+    const quint64 fetch = ++m_fetchesStarted;
+    std::optional<QString> token = this->token();
+    AuthService::shared().meV2([this, fetch, token = std::move(token), completion = std::move(completion)](Result<User> result) {
+        Dispatch::mainAsync([this, fetch, token, completion, result = std::move(result)] {
+            finishFetch(fetch, token, result, completion);
+        });
+    });
+}
+
+void UserManager::finishFetch(quint64 fetch, const std::optional<QString>& token, const Result<User>& result,
+                              const FetchCompletion& completion)
+{
+    if (this->token() != token) {
+        VLOG_INFO(QStringLiteral("[UserManager] 登录已变更，丢弃上一个登录的用户信息"));
+        return completion(std::nullopt);
+    }
+    if (result.ok() && fetch > m_newestCachedFetch) {
+        m_newestCachedFetch = fetch;
+        setUserInfoV2(result.value());
+    }
+    completion(result);
 }
 
 std::optional<QString> UserManager::token() const

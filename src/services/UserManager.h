@@ -1,16 +1,18 @@
 #pragma once
 
 #include "api/User.h"
+#include "util/Result.h"
 #include "util/SettingsManager.h"
 
 #include <QMutex>
 
+#include <functional>
 #include <optional>
 
 // The login state. The settings store is its only source: "/user/jwt" (the bearer token, kept
 // in the secret store), "/user/phone", "/user/name" and "/user/id". Beside the keys it caches
-// the last current-user record a caller fetched. All members may be called from any thread;
-// logout() is a sequence of single store calls, not one atomic change.
+// the last current-user record fetched (fetchUserInfo). Members may be called from any thread
+// unless they say otherwise; logout() is a sequence of single store calls, not one atomic change.
 class UserManager {
 public:
     static inline const QString TokenKey = SettingsManager::LoginTokenKey;
@@ -24,10 +26,24 @@ public:
     // empty text counts as present.
     static bool isLoggedIn();
 
-    // Drops the cached user, then removes the phone, name, id and token keys in that order.
-    // False, with an ERROR line, when the secret store refused to remove the token: the user is
-    // signed out all the same, and the removal is tried again until it succeeds (SettingsStore).
+    // Drops the cached user, then removes the phone, name, id and token keys in that order, and
+    // posts "LoginClearedNotification". False, with an ERROR line, when the secret store refused
+    // to remove the token: the user is signed out all the same, and the removal is tried again
+    // until it succeeds (SettingsStore).
     bool logout();
+
+    // What a fetch of the current user gave the login that is still stored; none when that login
+    // is gone.
+    using FetchCompletion = std::function<void(const std::optional<Result<User>>& outcome)>;
+
+    // Fetches the current user ("auth/mev2", AuthService) with the token stored now. Once the
+    // reply is on the main thread: when that token is still the stored one, a fetched record is
+    // cached (unless a fetch started later has cached one already) and completion gets the
+    // outcome; when the user signed out, or in as someone else, since, the reply is dropped with
+    // a log line, nothing is cached and completion gets none.
+    //
+    // Main thread. completion runs on a later turn of the main thread, never inside the call.
+    void fetchUserInfo(FetchCompletion completion);
 
     // The text under the token key, or none.
     std::optional<QString> token() const;
@@ -38,6 +54,11 @@ public:
 private:
     UserManager() = default;
 
+    void finishFetch(quint64 fetch, const std::optional<QString>& token, const Result<User>& result,
+                     const FetchCompletion& completion);
+
     mutable QMutex m_mutex; // guards m_userInfoV2
     std::optional<User> m_userInfoV2;
+    quint64 m_fetchesStarted = 0;   // main thread
+    quint64 m_newestCachedFetch = 0; // main thread: the latest-started fetch whose record is cached
 };

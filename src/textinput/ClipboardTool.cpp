@@ -30,23 +30,46 @@ constexpr auto kCopyEarliest = 100ms;
 constexpr auto kCopyLatest = 500ms;
 constexpr auto kCopyRead = 1000ms;
 
+// The modifiers the chord holds, as InputMonitor flags and as virtual keys.
 quint32 chordFlags(ClipboardTool::Chords chords)
 {
-    return InputMonitor::ControlFlag | (chords == ClipboardTool::Chords::Terminal ? InputMonitor::ShiftFlag : 0);
+    switch (chords) {
+    case ClipboardTool::Chords::Terminal:
+        return InputMonitor::ControlFlag | InputMonitor::ShiftFlag;
+    case ClipboardTool::Chords::ShiftInsert:
+        return InputMonitor::ShiftFlag;
+    case ClipboardTool::Chords::Standard:
+    case ClipboardTool::Chords::Invalid:
+        break;
+    }
+    return InputMonitor::ControlFlag;
 }
 
-// Control (and Shift for a terminal) held around a tap of the key that types the letter; the
-// pauses follow the key's press and the chord's last release.
-QList<KeyStroke> chordStrokes(ClipboardTool::Chords chords, quint32 letterKeysym, std::chrono::milliseconds afterRelease)
+QList<quint32> chordModifiers(ClipboardTool::Chords chords)
 {
-    QList<quint32> modifiers{VirtualKeyTable::Control};
-    if (chords == ClipboardTool::Chords::Terminal)
+    QList<quint32> modifiers;
+    if (chordFlags(chords) & InputMonitor::ControlFlag)
+        modifiers.append(VirtualKeyTable::Control);
+    if (chordFlags(chords) & InputMonitor::ShiftFlag)
         modifiers.append(VirtualKeyTable::Shift);
-    QList<KeyStroke> strokes = KeyEventPoster::chord(modifiers, KeyStroke::keysym(letterKeysym, true), {});
-    const qsizetype letterDown = modifiers.size();
-    strokes[letterDown].pauseAfter = kKeyPause;
+    return modifiers;
+}
+
+// The chord's modifiers held around a tap of the key that types the keysym; the pauses follow
+// the key's press and the chord's last release.
+QList<KeyStroke> chordStrokes(ClipboardTool::Chords chords, quint32 keysym, std::chrono::milliseconds afterRelease)
+{
+    const QList<quint32> modifiers = chordModifiers(chords);
+    QList<KeyStroke> strokes = KeyEventPoster::chord(modifiers, KeyStroke::keysym(keysym, true), {});
+    const qsizetype keyDown = modifiers.size();
+    strokes[keyDown].pauseAfter = kKeyPause;
     strokes.last().pauseAfter = afterRelease;
     return strokes;
+}
+
+quint32 pasteKeysym(ClipboardTool::Chords chords)
+{
+    return chords == ClipboardTool::Chords::ShiftInsert ? XK_Insert : XK_v;
 }
 
 } // namespace
@@ -70,29 +93,44 @@ void ClipboardTool::restorePasteboard(const Pasteboard::Snapshot& snapshot)
 
 bool ClipboardTool::inputText(const QString& text, Chords chords)
 {
-    const Pasteboard::Snapshot snapshot = backupPasteboard().value_or(Pasteboard::Snapshot());
+    return paste(text, chords, IfUnread::Restore) != Paste::Failed;
+}
+
+ClipboardTool::Paste ClipboardTool::paste(const QString& text, Chords chords, IfUnread ifUnread)
+{
+    const Pasteboard::Contents before = m_pasteboard.contents();
+    // Giving back what was read would drop the rest, and giving back nothing would empty it.
+    const bool restorable = before.isComplete();
+    if (!restorable)
+        VLOG_INFO(QStringLiteral("原有内容未能完整读取（%1），粘贴后保留输入的文字").arg(before.missing));
     const bool written = m_pasteboard.setString(text);
     const Pasteboard::Activity ours = m_pasteboard.activity();
     std::this_thread::sleep_for(kWriteSettle);
     if (!written) {
         VLOG_INFO(QStringLiteral("无法设置新文本到剪贴板"));
-        restorePasteboard(snapshot);
-        return false;
+        if (restorable)
+            restorePasteboard(before.items);
+        return Paste::Failed;
     }
     const std::optional<Clock::time_point> pasteSent = sendPaste(chords);
     if (!pasteSent) {
         const Pasteboard::Activity after = m_pasteboard.activity();
-        if (after.generation == ours.generation && after.owned)
-            restorePasteboard(snapshot);
-        return false;
+        if (restorable && after.generation == ours.generation && after.owned)
+            restorePasteboard(before.items);
+        return Paste::Failed;
     }
-    if (waitUntilRead(ours, *pasteSent))
-        restorePasteboard(snapshot);
+    const Wait wait = waitUntilRead(ours, *pasteSent);
+    if (wait == Wait::Unread && ifUnread == IfUnread::Keep) {
+        VLOG_INFO(QStringLiteral("粘贴的文字未被读取，不还原原有内容"));
+        return Paste::Unread;
+    }
+    if (wait != Wait::Lost && restorable)
+        restorePasteboard(before.items);
     VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文本"));
-    return true;
+    return wait == Wait::Unread ? Paste::Unread : Paste::Read;
 }
 
-bool ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_point pasteSent)
+ClipboardTool::Wait ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_point pasteSent)
 {
     const bool enhanced = SettingsManager::defaults().string(QLatin1String(EnhancementKey)) == QLatin1String("true");
     const Clock::time_point earliest = Clock::now() + (enhanced ? kEnhancedRestoreWait : kRestoreWait);
@@ -100,12 +138,12 @@ bool ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_
     Pasteboard::Activity now = m_pasteboard.activity();
     for (;;) {
         if (now.generation != ours.generation || !now.owned)
-            return false;
+            return Wait::Lost;
         const bool read = now.lastServed && *now.lastServed >= pasteSent;
         const Clock::time_point due =
             std::min(latest, std::max(earliest, read ? *now.lastServed + kAfterLastRequest : pasteSent + kUnreadPaste));
         if (Clock::now() >= due)
-            return true;
+            return read ? Wait::Read : Wait::Unread;
         now = m_pasteboard.waitForActivity(now, due);
     }
 }
@@ -121,7 +159,7 @@ std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords)
     while (m_poster.hasModifiersBeyond(chordFlags(chords)).value_or(false) && Clock::now() < giveUp)
         std::this_thread::sleep_for(kModifierPoll);
     const Clock::time_point sent = Clock::now();
-    if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, XK_v, kKeyPause))) {
+    if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, pasteKeysym(chords), kKeyPause))) {
         VLOG_INFO(QStringLiteral("无法发送粘贴按键: ") + error->description);
         return std::nullopt;
     }
@@ -148,7 +186,16 @@ bool ClipboardTool::sendCopy(Chords chords)
 
 std::optional<QString> ClipboardTool::copySelection(Chords chords)
 {
-    const Pasteboard::Snapshot snapshot = backupPasteboard().value_or(Pasteboard::Snapshot());
+    if (chords == Chords::ShiftInsert) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] 该窗口没有复制按键"));
+        return std::nullopt;
+    }
+    const Pasteboard::Contents before = m_pasteboard.contents();
+    if (!before.isComplete()) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] 剪贴板内容未能完整读取（%1），不模拟复制").arg(before.missing));
+        return std::nullopt;
+    }
+    const Pasteboard::Snapshot& snapshot = before.items;
     if (!m_pasteboard.clear()) {
         restorePasteboard(snapshot);
         return std::nullopt;

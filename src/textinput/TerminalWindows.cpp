@@ -1,24 +1,54 @@
 #include "TerminalWindows.h"
 
-#include <QSet>
+#include <QHash>
 
 namespace TerminalWindows {
 
-bool isTerminalClass(const QString& windowClass)
+Kind kindOf(const QString& windowClass, const std::optional<QString>& focusedRole)
 {
-    static const QSet<QString> classes{
-        QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"), QStringLiteral("konsole"),
-        QStringLiteral("xfce4-terminal"), QStringLiteral("tilix"),         QStringLiteral("terminator"),
-        QStringLiteral("mate-terminal"),  QStringLiteral("alacritty"),     QStringLiteral("kitty"),
-        QStringLiteral("xterm"),          QStringLiteral("uxterm"),        QStringLiteral("urxvt"),
-        QStringLiteral("rxvt"),           QStringLiteral("st-256color"),   QStringLiteral("lxterminal"),
-        QStringLiteral("qterminal"),      QStringLiteral("terminology"),   QStringLiteral("guake"),
-        QStringLiteral("tilda"),          QStringLiteral("wezterm"),       QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("foot"),           QStringLiteral("kgx"),           QStringLiteral("org.gnome.console"),
-        QStringLiteral("yakuake"),        QStringLiteral("cool-retro-term"), QStringLiteral("sakura"),
-        QStringLiteral("deepin-terminal"), QStringLiteral("io.elementary.terminal"),
+    static const QHash<QString, Kind> classes{
+        {QStringLiteral("xterm"), Kind::SelectionTerminal},
+        {QStringLiteral("uxterm"), Kind::SelectionTerminal},
+        {QStringLiteral("urxvt"), Kind::SelectionTerminal},
+        {QStringLiteral("rxvt"), Kind::SelectionTerminal},
+        {QStringLiteral("rxvt-unicode"), Kind::SelectionTerminal},
+        {QStringLiteral("st"), Kind::SelectionTerminal},
+        {QStringLiteral("st-256color"), Kind::SelectionTerminal},
+        {QStringLiteral("gnome-terminal"), Kind::ChordTerminal},
+        {QStringLiteral("gnome-terminal-server"), Kind::ChordTerminal},
+        {QStringLiteral("xfce4-terminal"), Kind::ChordTerminal},
+        {QStringLiteral("lxterminal"), Kind::ChordTerminal},
+        {QStringLiteral("terminator"), Kind::ChordTerminal},
+        {QStringLiteral("tilix"), Kind::ChordTerminal},
+        {QStringLiteral("mate-terminal"), Kind::ChordTerminal},
+        {QStringLiteral("guake"), Kind::ChordTerminal},
+        {QStringLiteral("tilda"), Kind::ChordTerminal},
+        {QStringLiteral("sakura"), Kind::ChordTerminal},
+        {QStringLiteral("kgx"), Kind::ChordTerminal},
+        {QStringLiteral("org.gnome.console"), Kind::ChordTerminal},
+        {QStringLiteral("io.elementary.terminal"), Kind::ChordTerminal},
+        {QStringLiteral("deepin-terminal"), Kind::ChordTerminal},
+        {QStringLiteral("konsole"), Kind::ChordTerminal},
+        {QStringLiteral("yakuake"), Kind::ChordTerminal},
+        {QStringLiteral("qterminal"), Kind::ChordTerminal},
+        {QStringLiteral("cool-retro-term"), Kind::ChordTerminal},
+        {QStringLiteral("terminology"), Kind::ChordTerminal},
+        {QStringLiteral("alacritty"), Kind::ChordTerminal},
+        {QStringLiteral("kitty"), Kind::ChordTerminal},
+        {QStringLiteral("wezterm"), Kind::ChordTerminal},
+        {QStringLiteral("org.wezfurlong.wezterm"), Kind::ChordTerminal},
+        {QStringLiteral("foot"), Kind::ChordTerminal},
     };
-    return classes.contains(windowClass.toLower());
+    if (const auto known = classes.constFind(windowClass.toLower()); known != classes.cend())
+        return *known;
+    if (!focusedRole)
+        return Kind::Unknown;
+    return *focusedRole == QLatin1String("terminal") ? Kind::SelectionTerminal : Kind::NotTerminal;
+}
+
+bool isTerminal(Kind kind)
+{
+    return kind == Kind::ChordTerminal || kind == Kind::SelectionTerminal;
 }
 
 } // namespace TerminalWindows

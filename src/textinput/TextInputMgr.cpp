@@ -6,7 +6,6 @@
 #include "platform/KeyEventPoster.h"
 #include "platform/Pasteboard.h"
 #include "platform/ScreenLock.h"
-#include "textinput/TerminalWindows.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -21,6 +20,7 @@ constexpr auto kMessagingTimeout = 5s;
 constexpr int kSearchNodes = 5000;
 constexpr int kSearchDepth = 64;
 constexpr auto kSearchTime = 2s;
+constexpr auto kSelectionRead = 1s;
 
 const QString kUnknown = QStringLiteral("未知");
 
@@ -41,9 +41,9 @@ std::optional<QString> stringValue(const AccessibilityElement& element, const ch
     return value && value->typeId() == QMetaType::QString ? std::optional(value->toString()) : std::nullopt;
 }
 
-bool isTerminal(const AccessibilityElement& element)
+bool isTerminalRole(const std::optional<QString>& role)
 {
-    return stringValue(element, "AXRole") == QLatin1String("terminal");
+    return role && TerminalWindows::isTerminal(TerminalWindows::kindOf(QString(), role));
 }
 
 QString errorMessage(int code)
@@ -73,6 +73,7 @@ TextInputMgr& TextInputMgr::shared()
     static TextInputMgr* instance = new TextInputMgr({
         .workspace = &Workspace::shared(),
         .pasteboard = &Pasteboard::general(),
+        .primarySelection = &Pasteboard::primary(),
         .poster = &KeyEventPoster::shared(),
         .screenLock = &ScreenLock::shared(),
         .isProcessTrusted = &AccessibilityTrust::isProcessTrusted,
@@ -87,6 +88,8 @@ TextInputMgr::TextInputMgr(Options options)
     : m_options(std::move(options))
     , m_clipboardTool(*m_options.pasteboard, *m_options.poster)
 {
+    if (m_options.primarySelection)
+        m_selectionTool.emplace(*m_options.primarySelection, *m_options.poster);
 }
 
 TextInputMgr::ApplicationDescription TextInputMgr::describe(const std::optional<RunningApplication>& application)
@@ -105,33 +108,45 @@ bool TextInputMgr::isOwnApplication(const std::optional<RunningApplication>& app
     return application && m_options.ownProcessId != 0 && application->processIdentifier == m_options.ownProcessId;
 }
 
-bool TextInputMgr::isScreenLocked() const
+std::optional<QString> TextInputMgr::lockedReason() const
 {
-    return m_options.screenLock && m_options.screenLock->isLocked();
+    if (m_options.screenLock && m_options.screenLock->isLocked())
+        return QStringLiteral("屏幕已锁定");
+    // A locker that is not on D-Bus holds the keyboard grabbed: our keys would type its password.
+    if (m_options.poster->isKeyboardGrabbed().value_or(false))
+        return QStringLiteral("键盘被其他程序占用（如锁屏程序）");
+    return std::nullopt;
 }
 
-ClipboardTool::Chords TextInputMgr::chordsFor(const std::optional<RunningApplication>& application)
+TerminalWindows::Kind TextInputMgr::windowKind(const std::optional<RunningApplication>& application)
 {
-    return application && TerminalWindows::isTerminalClass(application->windowClass) ? ClipboardTool::Chords::Terminal
-                                                                                     : ClipboardTool::Chords::Standard;
+    const QString windowClass = application ? application->windowClass : QString();
+    const TerminalWindows::Kind byClass = TerminalWindows::kindOf(windowClass, std::nullopt);
+    if (byClass != TerminalWindows::Kind::Unknown || !application || !m_options.isProcessTrusted())
+        return byClass;
+    const std::optional<AccessibilityElement> root = getAppRootElement(*application);
+    return TerminalWindows::kindOf(windowClass, root ? focusedElement(*root).role : std::nullopt);
 }
 
 TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& text)
 {
     const std::optional<RunningApplication> application = getFrontmostApp();
     const ApplicationDescription description = describe(application);
-    if (isScreenLocked()) {
-        VLOG_INFO(QStringLiteral("屏幕已锁定，不输入文字"));
+    if (const std::optional<QString> reason = lockedReason()) {
+        VLOG_INFO(*reason + QStringLiteral("，不输入文字"));
         return {description, QLatin1String(UnknownMethod)};
     }
-    if (inputByAccessibility(text)) {
+    const BusInsertion insertion = insertThroughBus(text);
+    if (insertion.inserted) {
         VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
         return {description, QLatin1String(AccessibilityMethod)};
     }
     // Our own window would read a paste only after we return, by when the clipboard is the user's again.
     if (!isOwnApplication(application)) {
+        if (TerminalWindows::isTerminal(insertion.kind))
+            return pasteIntoTerminal(text, insertion.kind, description);
         VLOG_INFO(QStringLiteral("尝试使用剪贴板方式"));
-        if (m_clipboardTool.inputText(text, chordsFor(application))) {
+        if (m_clipboardTool.inputText(text)) {
             VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
             return {description, QLatin1String(ClipboardMethod)};
         }
@@ -140,47 +155,84 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& t
     return {description, QLatin1String(UnknownMethod)};
 }
 
+TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind,
+                                                          ApplicationDescription description)
+{
+    const bool chords = kind == TerminalWindows::Kind::ChordTerminal;
+    ClipboardTool* tool = chords ? &m_clipboardTool : m_selectionTool ? &*m_selectionTool : nullptr;
+    ClipboardTool::Paste paste = ClipboardTool::Paste::Failed;
+    if (tool) {
+        VLOG_INFO(chords ? QStringLiteral("前台窗口是终端，用 Ctrl+Shift+V 粘贴剪贴板")
+                         : QStringLiteral("前台窗口是终端，用 Shift+Insert 粘贴 X 选择（PRIMARY）"));
+        paste = tool->paste(text, chords ? ClipboardTool::Chords::Terminal : ClipboardTool::Chords::ShiftInsert,
+                            ClipboardTool::IfUnread::Keep);
+    }
+    if (paste == ClipboardTool::Paste::Read) {
+        VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
+        return {std::move(description), QLatin1String(ClipboardMethod)};
+    }
+    // Nothing known typed it: the text waits on the clipboard for the user.
+    const bool onClipboard = (chords && paste == ClipboardTool::Paste::Unread) || m_clipboardTool.pasteboard().setString(text);
+    VLOG_INFO(onClipboard ? QStringLiteral("终端没有接收粘贴的文字，文字留在剪贴板上")
+                          : QStringLiteral("终端没有接收粘贴的文字，也无法放到剪贴板上"));
+    return {std::move(description), QLatin1String(UnknownMethod), onClipboard};
+}
+
 bool TextInputMgr::inputByAccessibility(const QString& text)
 {
+    return insertThroughBus(text).inserted;
+}
+
+TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text)
+{
+    const std::optional<RunningApplication> frontmost = m_options.workspace->frontmostApplication();
     // This process cannot answer the bus while it waits for the answer: Qt takes the text itself.
-    if (isOwnApplication(m_options.workspace->frontmostApplication())) {
+    if (isOwnApplication(frontmost)) {
         if (FocusedInputItem::commit(text)) {
             VLOG_INFO(QStringLiteral("成功输入文字"));
-            return true;
+            return {.inserted = true, .kind = TerminalWindows::Kind::NotTerminal};
         }
         VLOG_INFO(QStringLiteral("未找到焦点输入框"));
-        return false;
+        return {.kind = TerminalWindows::Kind::NotTerminal};
     }
+    const QString windowClass = frontmost ? frontmost->windowClass : QString();
+    BusInsertion insertion{.kind = TerminalWindows::kindOf(windowClass, std::nullopt)};
     if (!checkAccessibilityPermissions()) {
         VLOG_INFO(QStringLiteral("辅助功能权限未启用"));
-        return false;
+        return insertion;
     }
     const std::optional<RunningApplication> application = getFrontmostApp();
     if (!application) {
         VLOG_INFO(QStringLiteral("无法获取前台应用"));
-        return false;
+        return insertion;
     }
-    if (chordsFor(application) == ClipboardTool::Chords::Terminal) {
+    if (TerminalWindows::isTerminal(insertion.kind)) {
         VLOG_INFO(QStringLiteral("前台应用是终端，不使用辅助功能"));
-        return false;
+        return insertion;
     }
     const std::optional<AccessibilityElement> root = getAppRootElement(*application);
     if (!root) {
         VLOG_INFO(QStringLiteral("无法获取应用根元素"));
-        return false;
+        return insertion;
     }
-    const std::optional<AccessibilityElement> field = getFocusedTextField(*root);
-    if (!field) {
+    const FocusedElement focused = focusedElement(*root);
+    insertion.kind = TerminalWindows::kindOf(windowClass, focused.role);
+    if (TerminalWindows::isTerminal(insertion.kind)) {
+        VLOG_INFO(QStringLiteral("焦点元素是终端，不使用辅助功能"));
+        return insertion;
+    }
+    if (!focused.field) {
         VLOG_INFO(QStringLiteral("未找到焦点输入框"));
-        return false;
+        return insertion;
     }
-    if (field->setValue(QStringLiteral("AXSelectedText"), text)) {
+    if (focused.field->setValue(QStringLiteral("AXSelectedText"), text)) {
         VLOG_INFO(QStringLiteral("成功输入文字"));
-        return true;
+        insertion.inserted = true;
+        return insertion;
     }
     // The whole value is never replaced: a field that refused the write keeps what it held.
     VLOG_INFO(QStringLiteral("辅助功能API输入失败"));
-    return false;
+    return insertion;
 }
 
 bool TextInputMgr::checkAccessibilityPermissions()
@@ -238,13 +290,19 @@ std::optional<AccessibilityElement> TextInputMgr::getAppRootElement(const Runnin
 
 std::optional<AccessibilityElement> TextInputMgr::getFocusedTextField(const AccessibilityElement& application)
 {
+    return focusedElement(application).field;
+}
+
+TextInputMgr::FocusedElement TextInputMgr::focusedElement(const AccessibilityElement& application)
+{
     const AccessibilityLookup focused = application.focusedElement();
     VLOG_INFO(QStringLiteral("获取焦点元素结果: %1, focusedElementRef: %2")
                   .arg(QString::number(focused.errorCode),
                        focused.element ? focused.element->debugDescription() : QStringLiteral("nil")));
     if (focused.element) {
         const AccessibilityElement& element = *focused.element;
-        if (const std::optional<QString> role = stringValue(element, "AXRole"))
+        const std::optional<QString> role = stringValue(element, "AXRole");
+        if (role)
             VLOG_INFO(QStringLiteral("焦点元素角色: ") + *role);
         if (const std::optional<QString> title = stringValue(element, "AXTitle"))
             VLOG_INFO(QStringLiteral("焦点元素标题: ") + *title);
@@ -254,21 +312,31 @@ std::optional<AccessibilityElement> TextInputMgr::getFocusedTextField(const Acce
         VLOG_INFO(QStringLiteral("焦点元素支持的属性列表: ")
                   + element.attributeNames().value_or(QStringList()).join(QStringLiteral(", ")));
         // A terminal's text is its screen, not a field.
-        if ((!value && !element.value(QStringLiteral("AXSelectedText"))) || isTerminal(element)) {
+        if ((!value && !element.value(QStringLiteral("AXSelectedText"))) || isTerminalRole(role)) {
             VLOG_INFO(QStringLiteral("焦点元素不支持文本编辑"));
-            return std::nullopt;
+            return {.role = role};
         }
-        return element;
+        return {.field = element, .role = role};
     }
     VLOG_INFO(QStringLiteral("无法获取焦点元素，错误码: %1 axError: %2")
                   .arg(QString::number(focused.errorCode),
                        focused.errorDescription.isEmpty() ? QString::number(focused.errorCode) : focused.errorDescription));
     VLOG_INFO(errorMessage(focused.errorCode));
     VLOG_INFO(QStringLiteral("尝试递归查找焦点输入框..."));
-    return findFocusedTextFieldRecursively(application);
+    const std::optional<AccessibilityElement> found = searchFocused(application);
+    if (!found)
+        return {};
+    const std::optional<QString> role = stringValue(*found, "AXRole");
+    return isTerminalRole(role) ? FocusedElement{.role = role} : FocusedElement{.field = found, .role = role};
 }
 
 std::optional<AccessibilityElement> TextInputMgr::findFocusedTextFieldRecursively(const AccessibilityElement& element)
+{
+    const std::optional<AccessibilityElement> found = searchFocused(element);
+    return found && !isTerminalRole(stringValue(*found, "AXRole")) ? found : std::nullopt;
+}
+
+std::optional<AccessibilityElement> TextInputMgr::searchFocused(const AccessibilityElement& element)
 {
     SearchBudget budget;
     std::optional<AccessibilityElement> found = search(element, 0, budget);
@@ -283,7 +351,8 @@ std::optional<AccessibilityElement> TextInputMgr::search(const AccessibilityElem
     if (budget.exhausted())
         return std::nullopt;
     --budget.nodesLeft;
-    if (isTextInputElement(element) && isElementFocused(element)) {
+    // A focused terminal ends the search too: nothing else there has the focus.
+    if ((isTextInputElement(element) || isTerminalRole(stringValue(element, "AXRole"))) && isElementFocused(element)) {
         VLOG_INFO(QStringLiteral("找到焦点输入框"));
         return element;
     }
@@ -306,7 +375,7 @@ bool TextInputMgr::isTextInputElement(const AccessibilityElement& element)
     static const QSet<QString> textRoles{QStringLiteral("entry"), QStringLiteral("text"), QStringLiteral("password text"),
                                          QStringLiteral("document web")};
     const std::optional<QString> role = stringValue(element, "AXRole");
-    if (!role || *role == QLatin1String("terminal"))
+    if (!role || isTerminalRole(role))
         return false;
     if (textRoles.contains(*role) || (*role == QLatin1String("combo box") && element.isEditable())) {
         VLOG_INFO(QStringLiteral("找到文本输入元素，角色: ") + *role);
@@ -348,7 +417,7 @@ std::optional<QString> TextInputMgr::getSelectedText()
         VLOG_INFO(QStringLiteral("[GetSelectedText] 无法获取焦点应用"));
         return std::nullopt;
     }
-    if (chordsFor(application) == ClipboardTool::Chords::Terminal) {
+    if (TerminalWindows::isTerminal(TerminalWindows::kindOf(application->windowClass, std::nullopt))) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] 前台应用是终端，不使用辅助功能"));
         return std::nullopt;
     }
@@ -371,17 +440,53 @@ std::optional<QString> TextInputMgr::getSelectedText()
     return selected;
 }
 
+std::optional<QString> TextInputMgr::focusedPrimarySelection()
+{
+    const std::optional<quint32> window = m_options.workspace->activeWindowId();
+    // Another application's selection is not what the user selected here.
+    if (!m_options.primarySelection || !window || !m_options.primarySelection->isHeldByClientOf(*window)) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"));
+        return std::nullopt;
+    }
+    const std::optional<QString> selected = m_options.primarySelection->string(kSelectionRead);
+    if (!selected || selected->isEmpty()) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] X 选择（PRIMARY）中没有文本"));
+        return std::nullopt;
+    }
+    VLOG_INFO(QStringLiteral("[GetSelectedText] 从 X 选择（PRIMARY）获取选中文本: ") + lengthOf(*selected));
+    return selected;
+}
+
 std::optional<QString> TextInputMgr::getSelectedTextBySimulatingCopy()
 {
     VLOG_INFO(QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"));
     const std::optional<RunningApplication> application = m_options.workspace->frontmostApplication();
     std::optional<QString> copied;
-    if (isScreenLocked()) {
-        VLOG_INFO(QStringLiteral("[GetSelectedText] 屏幕已锁定，不模拟复制"));
+    if (const std::optional<QString> reason = lockedReason()) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] ") + *reason + QStringLiteral("，不模拟复制"));
+    } else if (isOwnApplication(application)) {
+        // our own window would answer only after we return
+    } else if (std::optional<QString> selected = focusedPrimarySelection()) {
+        return selected;
     } else if (!m_options.hasSyntheticInput()) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] X 服务器不支持 XTEST，无法模拟复制"));
-    } else if (!isOwnApplication(application)) { // our own window would copy only after we return
-        copied = m_clipboardTool.copySelection(chordsFor(application));
+    } else {
+        switch (windowKind(application)) {
+        case TerminalWindows::Kind::NotTerminal:
+            copied = m_clipboardTool.copySelection(ClipboardTool::Chords::Standard);
+            break;
+        case TerminalWindows::Kind::ChordTerminal:
+            copied = m_clipboardTool.copySelection(ClipboardTool::Chords::Terminal);
+            break;
+        case TerminalWindows::Kind::SelectionTerminal:
+            VLOG_INFO(QStringLiteral("[GetSelectedText] 终端的选中文本就在 X 选择中，不发送复制按键"));
+            break;
+        case TerminalWindows::Kind::Unknown:
+        case TerminalWindows::Kind::Invalid:
+            // It may be a terminal, where Control+C interrupts the running program.
+            VLOG_INFO(QStringLiteral("[GetSelectedText] 无法确认前台窗口不是终端，不发送复制按键"));
+            break;
+        }
     }
     if (!copied || copied->isEmpty()) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] 模拟复制失败或无选中文本"));

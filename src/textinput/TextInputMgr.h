@@ -4,6 +4,7 @@
 #include "platform/Alert.h"
 #include "platform/Workspace.h"
 #include "textinput/ClipboardTool.h"
+#include "textinput/TerminalWindows.h"
 
 #include <QMap>
 #include <QString>
@@ -18,16 +19,21 @@ class ScreenLock;
 
 // Typing a text into the focused application and reading its selection. The text goes into the
 // focused field through the accessibility bus first, and by a paste through the clipboard when
-// that fails; the selection is read through the bus, else (getSelectedTextBySimulatingCopy) by a
-// copy. Every step is logged at INFO, never a field's text, a selection or the typed text. While
-// the screen is locked nothing is typed, pasted or copied: a locker holds the keyboard.
+// that fails; a terminal (TerminalWindows) is never written through the bus but pasted into as
+// its family takes it, and where nothing read that paste the text is left on the clipboard for
+// the user (InputResult::leftOnClipboard). The selection is read through the bus, else
+// (getSelectedTextBySimulatingCopy) from X's PRIMARY selection when the focused application holds
+// it, and only then by a copy, which goes only where the window is known to be no terminal or is
+// one with a copy chord. Every step is logged at INFO, never a field's text, a selection or the
+// typed text. While the screen is locked nothing is typed, pasted or copied: a locker holds the
+// keyboard, on D-Bus (ScreenLock) or by a grab of the keyboard (KeyEventPoster::isKeyboardGrabbed).
 //
 // The permission alert is shown from the main queue after the call that found the permission
 // missing has returned, and only one at a time.
 //
 // Threads: main thread only. Calls block it, every wait bounded: an accessibility call waits up
 // to 5 s for its answer and the tree search starts none after 2 s; a paste takes at least 0.16 s
-// (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 13 s even
+// (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 15 s even
 // when the clipboard's owner stops answering.
 class TextInputMgr {
 public:
@@ -41,11 +47,15 @@ public:
     struct InputResult {
         ApplicationDescription application;
         QString method; // AccessibilityMethod, ClipboardMethod or UnknownMethod
+        // No way known to work typed it (a terminal that read no paste): the text is on the
+        // clipboard for the user to paste, and the method is UnknownMethod.
+        bool leftOnClipboard = false;
     };
 
     struct Options {
         Workspace* workspace = nullptr;   // not owned
         Pasteboard* pasteboard = nullptr; // not owned
+        Pasteboard* primarySelection = nullptr; // not owned; none: neither pasted nor read
         KeyEventPoster* poster = nullptr; // not owned
         ScreenLock* screenLock = nullptr; // not owned; none: never locked
         std::function<bool()> isProcessTrusted;
@@ -54,8 +64,8 @@ public:
         qint64 ownProcessId = 0; // windows of this process are typed into through Qt itself
     };
 
-    // On the desktop's workspace, the general pasteboard, the process's key poster and screen
-    // lock; created on first use, on the main thread.
+    // On the desktop's workspace, the general pasteboard and PRIMARY, the process's key poster and
+    // screen lock; created on first use, on the main thread.
     static TextInputMgr& shared();
 
     explicit TextInputMgr(Options options);
@@ -74,6 +84,7 @@ public:
     bool isElementFocused(const AccessibilityElement& element);
 
     std::optional<QString> getSelectedText();
+    // PRIMARY first, then the copy chord; nothing from PRIMARY when another application holds it.
     std::optional<QString> getSelectedTextBySimulatingCopy();
 
     ClipboardTool& clipboardTool() { return m_clipboardTool; }
@@ -84,17 +95,38 @@ public:
 
 private:
     struct SearchBudget;
+    // The focused element as the bus gave it: the field to write when it is one, and its role.
+    struct FocusedElement {
+        std::optional<AccessibilityElement> field;
+        std::optional<QString> role;
+    };
+    // inputByAccessibility(), with what the bus said about the focused element.
+    struct BusInsertion {
+        bool inserted = false;
+        TerminalWindows::Kind kind = TerminalWindows::Kind::Unknown;
+    };
 
+    BusInsertion insertThroughBus(const QString& text);
+    FocusedElement focusedElement(const AccessibilityElement& application);
+    // The first focused element that is a text input or a terminal.
+    std::optional<AccessibilityElement> searchFocused(const AccessibilityElement& element);
     std::optional<AccessibilityElement> search(const AccessibilityElement& element, int depth, SearchBudget& budget);
+    // The window's kind by its class, else by its focused element's role on the bus (asked without
+    // the permission alert).
+    TerminalWindows::Kind windowKind(const std::optional<RunningApplication>& application);
+    InputResult pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind, ApplicationDescription description);
+    // PRIMARY's text when the active window's application holds it.
+    std::optional<QString> focusedPrimarySelection();
     // The frontmost application is this process, whose windows take text through Qt.
     bool isOwnApplication(const std::optional<RunningApplication>& application) const;
-    bool isScreenLocked() const;
-    static ClipboardTool::Chords chordsFor(const std::optional<RunningApplication>& application);
+    // Why nothing may be typed now (the screen locked, the keyboard grabbed); nothing when it may.
+    std::optional<QString> lockedReason() const;
     static ApplicationDescription describe(const std::optional<RunningApplication>& application);
     void queuePermissionAlert();
 
     Options m_options;
     ClipboardTool m_clipboardTool;
+    std::optional<ClipboardTool> m_selectionTool; // over PRIMARY, when there is one
     bool m_alertQueued = false; // from the queueing until the alert is dismissed
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(); // the alert's callbacks outlive no manager
 };

@@ -1,13 +1,46 @@
 #include "AudioFileImport.h"
 
 #include "history/AudioFileDuration.h"
+#include "history/AudioFileLimit.h"
+#include "platform/RegularFile.h"
 #include "util/DecimalText.h"
+#include "util/GraphemeClusters.h"
 #include "util/Uuid.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
+
+namespace {
+
+constexpr qsizetype kCopyChunkBytes = 1024 * 1024;
+// The longest file name the file systems take, in bytes.
+constexpr qsizetype kNameMaxBytes = 255;
+
+// The prefix and the source's name, the name's stem cut (at a character's edge) so that the whole
+// fits the file-name limit; an extension of up to 16 bytes stays.
+QString copyName(const QString& prefix, const QString& sourceName)
+{
+    const qsizetype dot = sourceName.lastIndexOf(u'.');
+    QString extension = dot > 0 ? sourceName.mid(dot) : QString();
+    if (extension.toUtf8().size() > 16)
+        extension.clear();
+    QString stem = sourceName.left(sourceName.size() - extension.size());
+    const qsizetype room = kNameMaxBytes - prefix.toUtf8().size() - extension.toUtf8().size();
+    if (stem.toUtf8().size() > room) {
+        QString cut;
+        for (const QString& character : graphemeClusters(stem)) {
+            if ((cut + character).toUtf8().size() > room)
+                break;
+            cut += character;
+        }
+        stem = cut;
+    }
+    return prefix + stem + extension;
+}
+
+} // namespace
 
 AudioFileImport::AudioFileImport(Options options) : m_options(std::move(options)), m_manager(m_options.manager) {}
 
@@ -29,7 +62,16 @@ void AudioFileImport::handleFileImport(const QList<QUrl>& files)
         print(QStringLiteral("无法获取文件访问权限"));
         return m_options.alert(QStringLiteral("权限错误"), QStringLiteral("无法访问所选文件，请重试"));
     }
-    const std::optional<QString> copy = copyAudioFileToDocuments(path);
+    Result<std::unique_ptr<QFile>, QString> source = RegularFile::openForReading(path);
+    if (!source.ok()) {
+        print(QStringLiteral("文件复制失败: ") + source.error());
+        return m_options.alert(QStringLiteral("错误"), QStringLiteral("无法复制音频文件"));
+    }
+    if (source.value()->size() > AudioFileLimit::kMaximumBytes) {
+        print(QStringLiteral("文件过大: %1 字节").arg(source.value()->size()));
+        return m_options.alert(QStringLiteral("错误"), AudioFileLimit::tooLargeMessage());
+    }
+    const std::optional<QString> copy = copyAudioFileToDocuments(*source.value(), QFileInfo(path).fileName());
     if (!copy)
         return m_options.alert(QStringLiteral("错误"), QStringLiteral("无法复制音频文件"));
     print(QStringLiteral("文件已复制到: ") + *copy);
@@ -45,15 +87,37 @@ void AudioFileImport::handleFileImport(const QList<QUrl>& files)
     m_manager->uploadSession(session.id);
 }
 
-std::optional<QString> AudioFileImport::copyAudioFileToDocuments(const QString& path)
+std::optional<QString> AudioFileImport::copyAudioFileToDocuments(QFile& source, const QString& sourceName)
 {
-    const QString name = Uuid::newText() + u'_' + QFileInfo(path).fileName();
+    const QString name = copyName(Uuid::newText() + u'_', sourceName);
     const QString destination = m_manager->recordingsFolder() + u'/' + name;
-    QFile source(path);
-    if (!source.copy(destination)) {
-        print(QStringLiteral("文件复制失败: ") + source.errorString());
+    QFile copy(destination);
+    const auto failed = [&](const QString& error) -> std::optional<QString> {
+        print(QStringLiteral("文件复制失败: ") + error);
+        if (copy.isOpen())
+            copy.remove();
         return std::nullopt;
+    };
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return failed(copy.errorString());
+    // Read to the bound and no further: the file may still be growing.
+    QByteArray chunk(kCopyChunkBytes, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 count = source.read(chunk.data(), chunk.size());
+        if (count < 0)
+            return failed(source.errorString());
+        if (count == 0)
+            break;
+        copied += count;
+        if (copied > AudioFileLimit::kMaximumBytes)
+            return failed(AudioFileLimit::tooLargeMessage());
+        if (copy.write(chunk.constData(), count) != count)
+            return failed(copy.errorString());
     }
+    if (!copy.flush())
+        return failed(copy.errorString());
+    copy.close();
     print(QStringLiteral("文件复制成功: ") + name);
     return destination;
 }

@@ -2,6 +2,7 @@
 
 #include "history/LongRecordingManager.h"
 
+#include <QFile>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,9 +13,9 @@
 #include <optional>
 
 // An audio file the user picked on the history page, turned into a new long-recording session:
-// copied into the recordings folder, measured, listed and uploaded. Nothing of a failed import
-// is left but the printed lines and the alert. Main thread only; blocks while it copies and
-// measures.
+// copied into the recordings folder, measured, listed and uploaded. Only a regular file of at most
+// AudioFileLimit::kMaximumBytes is taken. Nothing of a failed import is left but the printed lines
+// and the alert. Main thread only; blocks while it copies and measures.
 class AudioFileImport {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -31,8 +32,9 @@ public:
 
     // The picker's choice: nothing, or files of which the first is imported.
     void handleFileImport(const QList<QUrl>& files);
-    // A copy in the recordings folder named "<UUID>_<source name>", or none.
-    std::optional<QString> copyAudioFileToDocuments(const QString& path);
+    // A copy of the opened file, named sourceName, in the recordings folder as "<UUID>_<name>"
+    // (the name shortened to fit the file-name limit, its extension kept), or none.
+    std::optional<QString> copyAudioFileToDocuments(QFile& source, const QString& sourceName);
     // The length in seconds; 0 when the file does not read as audio or its length is no number.
     double getAudioDuration(const QString& path);
 

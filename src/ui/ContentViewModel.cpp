@@ -1,7 +1,5 @@
 #include "ContentViewModel.h"
 
-#include "api/APIClient.h"
-#include "api/AuthRequests.h"
 #include "api/AuthenticationRefusal.h"
 #include "api/UserDescription.h"
 #include "platform/Dispatch.h"
@@ -13,15 +11,6 @@
 #include "util/Logger.h"
 #include "util/NotificationNames.h"
 #include "util/SettingsManager.h"
-
-namespace {
-
-QString storedPhone()
-{
-    return SettingsManager::defaults().string(UserManager::PhoneKey).value_or(QString());
-}
-
-} // namespace
 
 ContentViewModel::Dependencies ContentViewModel::Dependencies::standard()
 {
@@ -39,15 +28,12 @@ ContentViewModel::ContentViewModel(QObject* parent) : ContentViewModel(Dependenc
 ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
 {
-    const QString phone = storedPhone();
-    if (!phone.isEmpty()) {
-        m_isLoggedIn = true;
-        m_userPhone = phone;
-    } else {
-        m_showLoginView = true;
-    }
+    followStoredLogin();
+    m_showLoginView = !m_isLoggedIn;
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.observe(NotificationNames::Logout, this, [this](const QVariantMap&) { signOut(); });
+    // A login may complete after its sheet closed.
+    center.observe(NotificationNames::LoginSuccess, this, [this](const QVariantMap&) { followStoredLogin(); });
     center.observe(NotificationNames::NetworkError, this, [](const QVariantMap&) {
         VLOG_INFO(QStringLiteral("收到网络错误通知"));
     });
@@ -121,33 +107,16 @@ void ContentViewModel::checkPermissionsOnLaunch()
 
 void ContentViewModel::fetchUserInfo()
 {
-    // A reply that comes after the user signed out or in is not the present login's: it neither
-    // caches its record nor signs anyone out.
-    const auto stillTheLogin = [token = UserManager::shared().token()] { return UserManager::shared().token() == token; };
-    APIClient::shared()->send(MeV2APIRequest{}, [self = QPointer(this), stillTheLogin](Result<APIResponse<User>> result) {
-        bool refused = false;
-        if (result.ok()) {
-            const Result<User> user = result.value().toResult();
-            if (user.ok()) {
-                VLOG_INFO(QStringLiteral("获取用户信息成功: ") + describeUser(user.value()));
-                Dispatch::mainAsync([record = user.value(), stillTheLogin] {
-                    if (stillTheLogin())
-                        UserManager::shared().setUserInfoV2(record);
-                });
-                return;
-            }
-            refused = isAuthenticationRefusal(result.value());
-            VLOG_INFO(QStringLiteral("获取用户信息失败: ") + user.error().localizedDescription());
-        } else {
-            refused = isAuthenticationRefusal(result.error());
-            VLOG_INFO(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription());
+    UserManager::shared().fetchUserInfo([self = QPointer(this)](const std::optional<Result<User>>& outcome) {
+        if (!outcome)
+            return;
+        if (outcome->ok()) {
+            VLOG_INFO(QStringLiteral("获取用户信息成功: ") + describeUser(outcome->value()));
+            return;
         }
-        if (refused) {
-            Dispatch::mainAsync([self, stillTheLogin] {
-                if (self && stillTheLogin())
-                    self->signOut();
-            });
-        }
+        VLOG_INFO(QStringLiteral("获取用户信息失败: ") + outcome->error().localizedDescription());
+        if (self && isAuthenticationRefusal(outcome->error()))
+            self->signOut();
     });
 }
 
@@ -206,9 +175,7 @@ void ContentViewModel::dismissLoginSheet()
 {
     if (!m_showLoginView)
         return;
-    const QString phone = storedPhone();
-    if (!phone.isEmpty())
-        setLogin(true, phone);
+    followStoredLogin();
     setShowLoginView(false);
 }
 
@@ -225,6 +192,13 @@ void ContentViewModel::signOut()
     setLogin(false, QString());
     UserManager::shared().logout();
     setShowLoginView(true);
+}
+
+void ContentViewModel::followStoredLogin()
+{
+    const QString phone = SettingsManager::defaults().string(UserManager::PhoneKey).value_or(QString());
+    if (!phone.isEmpty())
+        setLogin(true, phone);
 }
 
 void ContentViewModel::setLogin(bool loggedIn, const QString& phone)

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "api/APIResponse.h"
-#include "api/User.h"
 #include "ui/MenuItem.h"
-#include "util/Result.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,10 +16,13 @@
 // for, the sign-in goes first, so that the tutorial after the onboarding meets a signed-in user.
 //
 // Each appearance (the window became visible) checks the token and fetches the user's record,
-// which is cached in UserManager. Only a refused login (isAuthenticationRefusal) signs out; any
-// other failure is logged and keeps the login. "LogoutNotification" signs out,
-// "NetworkErrorNotification" is logged, "SwitchToSettingsTab" (observed from the first
-// appearance) selects the settings page a turn later. The observers go with the model.
+// which UserManager caches while the login is the same. Only a refused login
+// (isAuthenticationRefusal) signs out; any other failure is logged and keeps the login; a reply
+// for a login that is gone changes nothing. The window follows the stored phone number at
+// creation, when the sign-in sheet closes and on "LoginSuccessNotification" (a login that
+// completed after its sheet closed). "LogoutNotification" signs out, "NetworkErrorNotification"
+// is logged, "SwitchToSettingsTab" (observed from the first appearance) selects the settings page
+// a turn later. The observers go with the model.
 //
 // Each selection makes a fresh page: pageSource names its QML file, makePageModel() its model.
 // Main thread only; a reply that arrives after the model is gone only updates the cache.
@@ -125,10 +125,11 @@ Q_SIGNALS:
 
 private:
     void signOut();
+    // A non-empty stored phone number signs the window in; otherwise nothing changes.
+    void followStoredLogin();
     void setLogin(bool loggedIn, const QString& phone);
     void setShowLoginView(bool show);
     void setShowUserMenu(bool show, bool animated);
-    void finishUserFetch(const Result<APIResponse<User>>& result);
     // Makes or drops the sheets' models to match the flags: one at a time, the sign-in first.
     void updateSheets();
 

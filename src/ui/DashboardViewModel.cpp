@@ -1,9 +1,7 @@
 #include "DashboardViewModel.h"
 
 #include "achievement/AchievementService.h"
-#include "api/AuthService.h"
 #include "api/AuthenticationRefusal.h"
-#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "shortcut/GeneralHotkey.h"
@@ -58,18 +56,17 @@ QString DashboardViewModel::summarySubtitle() const
 
 QString DashboardViewModel::engineSymbol() const
 {
-    return m_usesLocalEngine ? QStringLiteral("cpu.fill") : QStringLiteral("cloud.fill");
+    return QStringLiteral("cloud.fill");
 }
 
 QString DashboardViewModel::engineDescription() const
 {
-    return m_usesLocalEngine ? QStringLiteral("当前使用本地引擎，免费、隐私安全、支持离线。")
-                             : QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。");
+    return QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。");
 }
 
 QString DashboardViewModel::engineBadgeTitle() const
 {
-    return m_usesLocalEngine ? QStringLiteral("本地引擎") : QStringLiteral("云端引擎");
+    return QStringLiteral("云端引擎");
 }
 
 QString DashboardViewModel::practicePlaceholder() const
@@ -80,7 +77,6 @@ QString DashboardViewModel::practicePlaceholder() const
 void DashboardViewModel::readSettings()
 {
     const SettingsStore& settings = SettingsManager::defaults();
-    m_usesLocalEngine = settings.boolean(QStringLiteral("/vorlin/local_asr/enabled"));
     m_generalHotkeyText = HotkeyDisplayHelper::generalModeHotkeyDisplayText(GeneralHotkey::current());
     m_assistantHotkeyText = HotkeyDisplayHelper::displayName(
         settings.string(HotkeySettings::AssistantKey).value_or(QStringLiteral("ctrl_shift")));
@@ -102,6 +98,7 @@ void DashboardViewModel::setupObservers()
     m_observers = {
         center.observe(NotificationNames::LoginSuccess, this, [this](const QVariantMap&) { startRefresh(); }),
         center.observe(NotificationNames::Logout, this, [this](const QVariantMap&) { startRefresh(); }),
+        center.observe(NotificationNames::LoginCleared, this, [this](const QVariantMap&) { startRefresh(); }),
         center.observe(NotificationNames::AchievementProgressUpdated, this, [this](const QVariantMap&) { applyUserInfo(); }),
     };
 }
@@ -125,30 +122,28 @@ void DashboardViewModel::startRefresh()
     applyUserInfo();
     if (token == m_refusedToken)
         return setRefreshing(false);
-    AuthService::shared().meV2([self = QPointer(this), generation, token = *token](Result<User> result) {
-        Dispatch::mainAsync([self, generation, token, result = std::move(result)] {
+    UserManager::shared().fetchUserInfo(
+        [self = QPointer(this), generation, token = *token](const std::optional<Result<User>>& outcome) {
             if (self)
-                self->finishRefresh(generation, token, result);
+                self->finishRefresh(generation, token, outcome);
         });
-    });
 }
 
-void DashboardViewModel::finishRefresh(quint64 generation, const QString& token, const Result<User>& result)
+void DashboardViewModel::finishRefresh(quint64 generation, const QString& token, const std::optional<Result<User>>& outcome)
 {
     if (generation != m_refreshGeneration)
         return;
     // The user signed out or in since: neither the record nor a refusal is the present login's.
-    if (UserManager::shared().token() != token)
+    if (!outcome)
         return setRefreshing(false);
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    if (result.ok()) {
-        UserManager::shared().setUserInfoV2(result.value());
+    if (outcome->ok()) {
         applyUserInfo();
-    } else if (isAuthenticationRefusal(result.error())) {
+    } else if (isAuthenticationRefusal(outcome->error())) {
         m_refusedToken = token;
         center.post(NotificationNames::Logout);
     } else {
-        Logger::info(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription(), __FILE__,
+        Logger::info(QStringLiteral("获取用户信息失败: ") + outcome->error().localizedDescription(), __FILE__,
                      "refreshData", __LINE__);
         center.post(NotificationNames::NetworkError);
     }

@@ -17,15 +17,19 @@
 // The model of the dashboard page: the engine in use, the hot keys to practise with and the
 // milestone progress, kept fresh from the user's record on the server.
 //
+// The engine card names the cloud engine whatever "/vorlin/local_asr/enabled" says: hot-key
+// dictation always streams to the cloud engine, and the on-device one only ever sees files.
+//
 // Each time the page comes on screen (setupView) it re-reads the settings, refreshes and observes
-// "LoginSuccessNotification" and "LogoutNotification" (refresh) and
-// "AchievementProgressUpdatedNotification" (re-apply the cached record), until removeObservers.
+// "LoginSuccessNotification", "LogoutNotification" and "LoginClearedNotification" (refresh, which
+// without a token shows 0 words) and "AchievementProgressUpdatedNotification" (re-apply the
+// cached record), until removeObservers.
 // A refresh shows the cached record at once and then the fetched one, synced into the
 // achievements without celebration. A refusal of the login (isAuthenticationRefusal) posts
 // "LogoutNotification" and that token is never sent again from this page; any other failure logs
 // and posts "NetworkErrorNotification". Without a stored token nothing is fetched. Only the
 // newest refresh counts: an older reply that arrives later is dropped, and so is a reply for a
-// token that is no longer the stored one.
+// login that is gone (UserManager::fetchUserInfo).
 //
 // Main thread only. A reply that arrives after the model is gone changes nothing.
 class DashboardViewModel : public QObject {
@@ -33,10 +37,9 @@ class DashboardViewModel : public QObject {
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
     Q_PROPERTY(QString summaryTitle READ summaryTitle NOTIFY achievementProgressChanged)
     Q_PROPERTY(QString summarySubtitle READ summarySubtitle NOTIFY achievementProgressChanged)
-    Q_PROPERTY(bool usesLocalEngine READ usesLocalEngine NOTIFY settingsChanged)
-    Q_PROPERTY(QString engineSymbol READ engineSymbol NOTIFY settingsChanged)
-    Q_PROPERTY(QString engineDescription READ engineDescription NOTIFY settingsChanged)
-    Q_PROPERTY(QString engineBadgeTitle READ engineBadgeTitle NOTIFY settingsChanged)
+    Q_PROPERTY(QString engineSymbol READ engineSymbol CONSTANT)
+    Q_PROPERTY(QString engineDescription READ engineDescription CONSTANT)
+    Q_PROPERTY(QString engineBadgeTitle READ engineBadgeTitle CONSTANT)
     Q_PROPERTY(QString generalHotkeyText READ generalHotkeyText NOTIFY settingsChanged)
     Q_PROPERTY(QString assistantHotkeyText READ assistantHotkeyText NOTIFY settingsChanged)
     Q_PROPERTY(QString practicePlaceholder READ practicePlaceholder CONSTANT)
@@ -64,7 +67,6 @@ public:
     QString summaryTitle() const;
     // "距「<next>」还差 <remaining> 字" with the locale's grouping, or "已达成全部声音里程碑".
     QString summarySubtitle() const;
-    bool usesLocalEngine() const { return m_usesLocalEngine; }
     QString engineSymbol() const;
     QString engineDescription() const;
     QString engineBadgeTitle() const;
@@ -100,7 +102,7 @@ Q_SIGNALS:
 private:
     void readSettings();
     void setupObservers();
-    void finishRefresh(quint64 generation, const QString& token, const Result<User>& result);
+    void finishRefresh(quint64 generation, const QString& token, const std::optional<Result<User>>& outcome);
     void showWithoutUserRecord();
     void setRefreshing(bool refreshing);
     void setProgress(quint64 wordsTotal, AchievementProgress progress);
@@ -109,7 +111,6 @@ private:
     quint64 m_wordsTotal = 0;
     bool m_isRefreshing = false;
     AchievementProgress m_achievementProgress;
-    bool m_usesLocalEngine = false;
     QString m_generalHotkeyText;
     QString m_assistantHotkeyText;
     bool m_showAchievementJourney = false;

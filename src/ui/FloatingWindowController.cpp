@@ -6,6 +6,7 @@
 #include "ui/CustomContentView.h"
 #include "ui/LiveRecordingView.h"
 #include "ui/LongRecordingView.h"
+#include "ui/OverlayDuration.h"
 #include "ui/OverlayPanel.h"
 #include "ui/OverlayPlacement.h"
 #include "ui/OverlayWindows.h"
@@ -35,11 +36,6 @@ std::unique_ptr<OverlayWindows>& installedWindows()
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-std::chrono::milliseconds milliseconds(double seconds)
-{
-    return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
 const OverlayAnimation resizeCurve{.curve = TimingCurve::EaseInEaseOut};
@@ -179,6 +175,10 @@ void FloatingWindowController::startLiveRecording()
     VLOG_INFO(QStringLiteral("开始实时识别状态"));
     transition(OverlayState::liveRecording(LiveRecordingWidth), true);
     refreshAppIcon();
+    // The strip of a dictation still awaiting its result stays when the sizes match: it listens
+    // again.
+    if (LiveRecordingView* strip = shownLiveStrip())
+        strip->setWaiting(false);
     updateLiveText(QString());
 }
 
@@ -204,10 +204,23 @@ void FloatingWindowController::resetToInitialState()
 
 void FloatingWindowController::updateLiveText(const QString& text)
 {
-    if (!m_currentSize.isLiveRecording() || !m_view || !m_view->isLiveRecordingMode())
-        return;
-    if (LiveRecordingView* strip = m_view->liveRecordingView())
+    if (LiveRecordingView* strip = shownLiveStrip())
         strip->setText(text);
+}
+
+void FloatingWindowController::showWaitingForResult()
+{
+    if (LiveRecordingView* strip = shownLiveStrip()) {
+        VLOG_INFO(QStringLiteral("等待识别结果"));
+        strip->setWaiting(true);
+    }
+}
+
+LiveRecordingView* FloatingWindowController::shownLiveStrip() const
+{
+    if (!m_currentSize.isLiveRecording() || !m_view || !m_view->isLiveRecordingMode())
+        return nullptr;
+    return m_view->liveRecordingView();
 }
 
 void FloatingWindowController::updateAudioLevels(const QList<double>& levels)
@@ -242,7 +255,7 @@ void FloatingWindowController::resize(const WindowSize& size, AnchorPoint anchor
         }
     }
     if (size == WindowSize::small()) {
-        after(milliseconds(animation.duration + 0.1), [anchor](FloatingWindowController& controller) {
+        after(OverlayDuration::delay(animation.duration + 0.1), [anchor](FloatingWindowController& controller) {
             controller.forceCorrectWindowSize(WindowSize::small(), anchor);
         });
     } else if (oldSize == WindowSize::small()) {
@@ -349,7 +362,7 @@ void FloatingWindowController::presentToast(const QString& message, double durat
     }
     m_currentToastWindow = std::move(toast);
     m_currentToastWindow->show(*origin);
-    m_toastDismissTimer = after(milliseconds(durationSeconds), [](FloatingWindowController& controller) {
+    m_toastDismissTimer = after(OverlayDuration::delay(durationSeconds), [](FloatingWindowController& controller) {
         controller.dismissToast();
     });
     VLOG_INFO(QStringLiteral("显示 Toast 提示: ") + message);
@@ -473,7 +486,7 @@ void FloatingWindowController::toggleSize(std::optional<AnchorPoint> anchor)
         m_view->setCornerRadius(style.cornerRadius, animation);
         m_view->applyStyleAnimated(style);
     }
-    after(milliseconds(animation.duration + 0.1), [](FloatingWindowController& controller) {
+    after(OverlayDuration::delay(animation.duration + 0.1), [](FloatingWindowController& controller) {
         if (controller.m_currentSize == WindowSize::small())
             controller.forceCorrectWindowSize(WindowSize::small(), std::nullopt);
     });
@@ -494,6 +507,7 @@ void FloatingWindowController::setupWindow()
     m_view = std::make_unique<FloatingWindowView>(WindowStyle::small(), m_dependencies.view);
     m_panel = m_dependencies.windows->makePanel(QRectF(OverlayPlacement::origin(anchor, size, visible), size), *m_view);
     addObservers();
+    m_dependencies.screens->observeChanges(this, [this] { handleScreenChange(); });
     startVisibilityTimer();
     after(100ms, [](FloatingWindowController& controller) {
         controller.forceCorrectWindowSize(WindowSize::small(), std::nullopt);
@@ -530,6 +544,13 @@ void FloatingWindowController::handleSpaceChange()
             m_panel->setFrame(frame(m_currentSize, AnchorPoint::BottomCenter));
     }
     ensureWindowVisible();
+}
+
+void FloatingWindowController::handleScreenChange()
+{
+    // A panel that took room after the overlay was placed (one started later at login) would
+    // otherwise sit under it until the next transition.
+    m_panel->setFrame(frame(m_currentSize, storedAnchor().value_or(currentAnchorPoint())));
 }
 
 void FloatingWindowController::handleAppActivation(const QVariantMap& userInfo)

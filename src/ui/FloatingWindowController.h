@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class LiveRecordingView;
 class OverlayPanel;
 class OverlayWindows;
 class RepeatingTimer;
@@ -100,6 +101,7 @@ public:
     void startRecognizing() override;
     void resetToInitialState() override;
     void updateLiveText(const QString& text) override;
+    void showWaitingForResult() override;
     // Levels for the large box's waveform, while it shows its front side.
     void updateAudioLevels(const QList<double>& levels);
     void refreshAppIcon();
@@ -117,7 +119,8 @@ public:
     // The recorder's levels for the large box's waveform (updateAudioLevels).
     void updateLongRecordingLevels(const QVector<double>& levels) override;
 
-    // Toasts: one at a time; a new one replaces the current one.
+    // Toasts: one at a time; a new one replaces the current one. A duration that is NaN or negative
+    // lasts no time, one beyond a timer's reach the longest a timer waits (OverlayDuration).
     void showToast(const QString& message, double durationSeconds) override;
     void dismissToast();
     // The origin of a toast of that size beside the large box at the anchor; none without a screen.
@@ -160,10 +163,14 @@ private:
     void addObservers();
     void startVisibilityTimer();
     void handleSpaceChange();
+    // The visible frames changed: the panel goes back to its anchor for its current size.
+    void handleScreenChange();
     void handleAppActivation(const QVariantMap& userInfo);
     void raisePanel();
     void resize(const WindowSize& size, AnchorPoint anchor, bool animated);
     void setContentState(ViewState state);
+    // The live strip while the overlay shows it; none otherwise.
+    LiveRecordingView* shownLiveStrip() const;
     void cancelPendingCollapse();
     // Into or out of long-recording mode: the box or the pill at the nearest anchor.
     void switchLongRecordingMode(bool on, std::function<void()> completion);

@@ -19,6 +19,7 @@ GroupEditorViewModel::GroupEditorViewModel(TextCorrectionViewModel* pageModel, s
         m_apps = m_group->apps;
     }
     m_canSave = canSave();
+    m_saveHint = saveHint();
 }
 
 GroupEditorViewModel::~GroupEditorViewModel() = default;
@@ -58,7 +59,18 @@ QVariantList GroupEditorViewModel::appRows() const
 
 bool GroupEditorViewModel::canSave() const
 {
-    return !m_groupName.isEmpty() && !m_prompt.isEmpty() && !m_apps.isEmpty() && !m_isSaving;
+    return saveHint().isEmpty() && !m_isSaving;
+}
+
+QString GroupEditorViewModel::saveHint() const
+{
+    if (m_groupName.isEmpty())
+        return QStringLiteral("请填写分组名称");
+    if (m_prompt.isEmpty())
+        return QStringLiteral("请填写提示词");
+    if (m_apps.isEmpty())
+        return QStringLiteral("请至少选择一个应用");
+    return {};
 }
 
 AppPickerViewModel* GroupEditorViewModel::appPicker() const
@@ -172,6 +184,10 @@ void GroupEditorViewModel::setSaving(bool saving)
 
 void GroupEditorViewModel::updateCanSave()
 {
+    if (saveHint() != m_saveHint) {
+        m_saveHint = saveHint();
+        Q_EMIT saveHintChanged();
+    }
     if (canSave() == m_canSave)
         return;
     m_canSave = canSave();

@@ -32,6 +32,9 @@ class GroupEditorViewModel : public QObject {
     Q_PROPERTY(QVariantList apps READ appRows NOTIFY appsChanged)
     // Name, prompt (blanks count) and at least one app, and no request running.
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
+    // What saving still waits for, the first in the sheet's order: "请填写分组名称", "请填写提示词",
+    // "请至少选择一个应用"; empty once all three are there.
+    Q_PROPERTY(QString saveHint READ saveHint NOTIFY saveHintChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     // The open application picker (an AppPickerViewModel), or null.
     Q_PROPERTY(QObject* appPicker READ appPickerObject NOTIFY appPickerChanged)
@@ -51,6 +54,7 @@ public:
     void setApps(QList<TextCorrectionGroupApp> apps);
     QVariantList appRows() const;
     bool canSave() const;
+    QString saveHint() const;
     bool isSaving() const { return m_isSaving; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
@@ -71,6 +75,7 @@ Q_SIGNALS:
     void promptChanged();
     void appsChanged();
     void canSaveChanged();
+    void saveHintChanged();
     void errorMessageChanged();
     void appPickerChanged();
     void dismissRequested();
@@ -94,6 +99,7 @@ private:
     QList<TextCorrectionGroupApp> m_apps;
     bool m_isSaving = false;
     bool m_canSave = false;
+    QString m_saveHint;
     std::optional<QString> m_errorMessage;
     QPointer<AppPickerViewModel> m_appPicker; // a child of the sheet
 };

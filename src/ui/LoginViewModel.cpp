@@ -26,20 +26,19 @@ constexpr int kCountdownStartSeconds = 60;
 const QString kPhoneRuleMessage = QStringLiteral("请输入有效的11位手机号码");
 constexpr int kPhoneLength = 11;
 
-// After a login: the record, cached and announced on the main thread.
+// After a login: the record, cached and announced, for as long as that login is the stored one.
 void fetchUserAfterLogin()
 {
-    AuthService::shared().meV2([](const Result<User>& result) {
-        Dispatch::mainAsync([result] {
-            if (!result.ok()) {
-                Console::printLine(QStringLiteral("获取用户信息失败: ") + result.error().localizedDescription());
-                return;
-            }
-            Logger::info(QStringLiteral("获取用户信息成功: ") + describeUser(result.value()), __FILE__, "performLogin",
-                         __LINE__);
-            UserManager::shared().setUserInfoV2(result.value());
-            NotificationCenter::defaultCenter().post(NotificationNames::LoginSuccess);
-        });
+    UserManager::shared().fetchUserInfo([](const std::optional<Result<User>>& outcome) {
+        if (!outcome)
+            return;
+        if (!outcome->ok()) {
+            Console::printLine(QStringLiteral("获取用户信息失败: ") + outcome->error().localizedDescription());
+            return;
+        }
+        Logger::info(QStringLiteral("获取用户信息成功: ") + describeUser(outcome->value()), __FILE__, "performLogin",
+                     __LINE__);
+        NotificationCenter::defaultCenter().post(NotificationNames::LoginSuccess);
     });
 }
 

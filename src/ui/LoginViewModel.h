@@ -6,9 +6,10 @@
 
 // The model of the sign-in sheet: phone and SMS code as typed, their rules, the code request with
 // its 60-second countdown, the login and the logout. A login stores the token ("/user/jwt", in the
-// secret store) and the phone ("/user/phone"), then fetches the user's record, caches it in
-// UserManager and posts "LoginSuccessNotification"; logout() removes the keys and posts
-// "LogoutNotification". Neither the token nor the code reaches a log line.
+// secret store) and the phone ("/user/phone"), then fetches the user's record, which UserManager
+// caches, and posts "LoginSuccessNotification", unless the user signed out or in again before the
+// record came; logout() removes the keys and posts "LogoutNotification". Neither the token nor the
+// code reaches a log line.
 //
 // Main thread only. Server replies hop to the main thread; one that arrives after the model is
 // gone skips the model but still stores a login, fetches the record and posts.

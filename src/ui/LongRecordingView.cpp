@@ -1,5 +1,6 @@
 #include "LongRecordingView.h"
 
+#include "ui/OverlayDuration.h"
 #include "util/DoubleText.h"
 
 namespace {
@@ -55,7 +56,7 @@ QString LongRecordingView::statusName() const
 
 QString LongRecordingView::timeText(double durationSeconds)
 {
-    const auto seconds = qint64(durationSeconds);
+    const long long seconds = OverlayDuration::wholeSeconds(durationSeconds);
     return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
 }
 

@@ -31,7 +31,8 @@ public:
     QString statusName() const;
     QString timeText() const { return m_timeText; }
 
-    // Minutes and seconds of the duration in whole seconds, "%02d:%02d" (3725 s read 62:05).
+    // Minutes and seconds of the duration in whole seconds, "%02d:%02d" (3725 s read 62:05); NaN and
+    // negative durations read 00:00 (OverlayDuration).
     void update(LongRecordingStatus status, double durationSeconds);
     // Where the view laid out its dot and itself (top-left coordinates), for the debug lines that
     // follow construction on the next turn of the main queue.

@@ -32,7 +32,9 @@ double ModelDownloadState::shownFraction(double fraction)
 
 int ModelDownloadState::percent(double shownFraction)
 {
-    return int(shownFraction * 100);
+    // A fraction such as 0.29 times 100 lands a hair below its whole number (28.999…); the margin
+    // lifts it back without rounding up any fraction a download can report (0.999 stays 99).
+    return int(std::floor(shownFraction * 100.0 + 1e-9));
 }
 
 void ModelDownloadState::start(const AvailableModel& model)

@@ -36,7 +36,7 @@ public:
 
     // A report as shown: clamped to 0 … 1, a non-finite one as 0.
     static double shownFraction(double fraction);
-    // The whole percent of a shown fraction, cut toward zero.
+    // The whole percent of a shown fraction, cut toward zero (0.29 is 29, 0.999 is 99).
     static int percent(double shownFraction);
 
 Q_SIGNALS:

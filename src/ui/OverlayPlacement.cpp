@@ -2,6 +2,8 @@
 
 #include "ui/WindowStyle.h"
 
+#include <algorithm>
+
 namespace OverlayPlacement {
 
 QPointF origin(AnchorPoint anchor, const QSizeF& size, const QRectF& visibleFrame)
@@ -52,7 +54,12 @@ QPointF toastOrigin(AnchorPoint anchor, const QSizeF& toastSize, const QRectF& v
     const QPointF boxOrigin = origin(anchor, box, visibleFrame);
     const double x = boxOrigin.x() + box.width() / 2 - toastSize.width() / 2;
     const double y = isTop(anchor) ? boxOrigin.y() - Margin - toastSize.height() : boxOrigin.y() + box.height() + Margin;
-    return {x, y};
+    // Inside the margins; one too wide for them starts at the left one, so its beginning shows.
+    const auto inside = [](double at, double length, double low, double high) {
+        return std::max(low + Margin, std::min(at, high - length - Margin));
+    };
+    const QRectF& v = visibleFrame;
+    return {inside(x, toastSize.width(), v.left(), v.right()), inside(y, toastSize.height(), v.top(), v.bottom())};
 }
 
 } // namespace OverlayPlacement

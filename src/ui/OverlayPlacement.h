@@ -27,7 +27,9 @@ std::optional<OverlayScreen> screenContaining(const QList<OverlayScreen>& screen
 // A frame of the new size that keeps the anchor's corner or edge of the old frame, no margins.
 QRectF keepingAnchoredEdge(AnchorPoint anchor, const QRectF& frame, const QSizeF& size);
 // A toast centred on the large box (75 x 25) at the anchor: 5 points below it at a top anchor,
-// 5 points above it at a bottom one. It is not kept inside the screen.
+// 5 points above it at a bottom one, moved as far as needed to lie within the visible frame's
+// margins (at a left or right anchor a wide toast would reach past the screen's edge). A toast
+// wider than the margins allow starts at the left one.
 QPointF toastOrigin(AnchorPoint anchor, const QSizeF& toastSize, const QRectF& visibleFrame);
 
 } // namespace OverlayPlacement

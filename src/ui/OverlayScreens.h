@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QRectF>
 
+#include <functional>
 #include <optional>
 
 // One screen as the overlay places itself on it, in the overlay's coordinates: points, origin at
@@ -25,4 +27,8 @@ public:
     virtual std::optional<OverlayScreen> mainScreen() const = 0;
     // The screen with the mouse pointer on it.
     virtual std::optional<OverlayScreen> screenUnderMouse() const = 0;
+    // Calls `changed` on the main thread, while `context` lives, from a later turn of the main
+    // queue on after a screen came or went or its frame or visible frame changed (a panel took
+    // or gave back room along an edge).
+    virtual void observeChanges(QObject* context, std::function<void()> changed) const = 0;
 };

@@ -1,7 +1,7 @@
 #include "PermissionOnboardingViewModel.h"
 
 #include "platform/AccessibilityTrust.h"
-#include "platform/MicrophoneAccess.h"
+#include "platform/SingleInstance.h"
 #include "services/PermissionManager.h"
 #include "ui/CompleteViewText.h"
 #include "ui/RepeatingTimer.h"
@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
-#include <QThreadPool>
 
 using namespace std::chrono_literals;
 
@@ -26,19 +25,21 @@ constexpr std::chrono::milliseconds kTutorialDelay = 500ms;
 
 PermissionOnboardingViewModel::Dependencies PermissionOnboardingViewModel::Dependencies::standard()
 {
+    const PermissionReader::Sources permissions = PermissionReader::Sources::standard();
     return {
-        .checkAccessibility = &PermissionManager::checkAccessibilityPermission,
-        .isMicrophoneAuthorized =
-            [] { return MicrophoneAccess::system().authorizationStatus() == MicrophoneAccess::Authorized; },
+        .permissions = permissions,
         .requestMicrophone = &PermissionManager::requestMicrophonePermission,
         .openAccessibilitySettings = [] { AccessibilityTrust::enableAccessibilityBus(); },
         .startProcess = [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments);
+            const auto start = [&] { return QProcess::startDetached(program, arguments); };
+            // The new copy must find the claim free, or it takes this copy for a running one.
+            SingleInstance* instance = SingleInstance::application();
+            return instance ? instance->handOver(start) : start();
         },
         .exitProcess = [](int status) { QCoreApplication::exit(status); },
         .showTutorial = [](bool showNeverAgainButton) { TutorialMVPManager::shared().showTutorial(showNeverAgainButton); },
         .scheduleOnMain = &Dispatch::scheduleOnMain,
-        .runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
+        .runInBackground = permissions.runInBackground,
     };
 }
 
@@ -49,7 +50,10 @@ PermissionOnboardingViewModel::PermissionOnboardingViewModel(const QString& init
 
 PermissionOnboardingViewModel::PermissionOnboardingViewModel(const QString& initialStep, Dependencies dependencies,
                                                              QObject* parent)
-    : QObject(parent), m_initialStep(initialStep), m_dependencies(std::move(dependencies))
+    : QObject(parent),
+      m_initialStep(initialStep),
+      m_dependencies(std::move(dependencies)),
+      m_reader(m_dependencies.permissions)
 {
 }
 
@@ -69,33 +73,24 @@ void PermissionOnboardingViewModel::appear()
 
 void PermissionOnboardingViewModel::checkPermissions(std::function<void()> then)
 {
-    if (then)
-        m_afterCheck.push_back(std::move(then));
-    if (m_readInFlight)
-        return;
-    m_readInFlight = true;
-    m_dependencies.runInBackground([self = QPointer(this), accessibility = m_dependencies.checkAccessibility,
-                                    microphone = m_dependencies.isMicrophoneAuthorized] {
-        const Reading reading{.accessibility = accessibility(), .microphone = microphone()};
-        Dispatch::mainAsync([self, reading] {
-            if (self)
-                self->applyReading(reading);
-        });
+    m_reader.read(PermissionReader::Both, [this, then = std::move(then)](const PermissionReader::Answer& answer) {
+        applyReading(answer);
+        if (then)
+            then();
     });
 }
 
-void PermissionOnboardingViewModel::applyReading(const Reading& reading)
+void PermissionOnboardingViewModel::applyReading(const PermissionReader::Answer& answer)
 {
-    m_readInFlight = false;
-    setAccessibility(reading.accessibility);
-    setMicrophone(reading.microphone);
+    if (answer.accessibility)
+        setAccessibility(*answer.accessibility);
+    if (answer.microphone)
+        setMicrophone(*answer.microphone);
     SettingsStore& settings = SettingsManager::defaults();
     if (settings.boolean(WasAccessibilityJustSetKey)) {
         m_wasAccessibilityJustSet = true;
         settings.remove(WasAccessibilityJustSetKey);
     }
-    for (const std::function<void()>& then : std::exchange(m_afterCheck, {}))
-        then();
 }
 
 void PermissionOnboardingViewModel::continueFromWelcome()
@@ -122,34 +117,26 @@ void PermissionOnboardingViewModel::continueFromMicrophone()
 
 void PermissionOnboardingViewModel::openAccessibilitySettings()
 {
-    m_dependencies.openAccessibilitySettings();
+    // A D-Bus call that may wait for its time-out.
+    m_dependencies.runInBackground(m_dependencies.openAccessibilitySettings);
     m_accessibilityPoll = std::make_unique<RepeatingTimer>(m_dependencies.scheduleOnMain, kPollPeriod,
                                                            [this] { pollAccessibilityPermission(); });
 }
 
 void PermissionOnboardingViewModel::pollAccessibilityPermission()
 {
-    if (m_readInFlight)
+    if (m_pollInFlight)
         return;
-    m_readInFlight = true;
-    m_dependencies.runInBackground([self = QPointer(this), accessibility = m_dependencies.checkAccessibility] {
-        const bool trusted = accessibility();
-        Dispatch::mainAsync([self, trusted] {
-            if (self)
-                self->applyPolledTrust(trusted);
-        });
+    m_pollInFlight = true;
+    m_reader.read(PermissionReader::Accessibility, [this](const PermissionReader::Answer& answer) {
+        m_pollInFlight = false;
+        if (answer.accessibility)
+            applyPolledTrust(*answer.accessibility);
     });
 }
 
 void PermissionOnboardingViewModel::applyPolledTrust(bool trusted)
 {
-    m_readInFlight = false;
-    // A read queued behind this one (an appear or a continue) still needs its own answer.
-    if (!m_afterCheck.empty()) {
-        std::vector<std::function<void()>> waiting = std::exchange(m_afterCheck, {});
-        for (std::function<void()>& then : waiting)
-            checkPermissions(std::move(then));
-    }
     if (!m_accessibilityPoll || trusted == m_hasAccessibilityPermission)
         return;
     setAccessibility(trusted);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Dispatch.h"
+#include "services/PermissionReader.h"
 #include "ui/OnboardingStep.h"
 
 #include <QObject>
@@ -23,10 +24,11 @@ class RepeatingTimer;
 // gained; consumed by each check, removed at completion), "NeedsRestartAfterPermissions" (written
 // before the relaunch) and "OnboardingCompleted" (written at completion).
 //
-// Permission reads may take a second each: they run on the background runner, one at a time, and
-// their results are applied on the main thread. A tick of the half-second watch is skipped while
-// a read is in flight. The watch stops with the grant, with sheetClosed() and with the model.
-// Steps due later and results that arrive after the model is gone do nothing; the tutorial
+// Permission reads may take a second each, and so may the switch of the accessibility support:
+// they run on the background runner, and the reads' results are applied on the main thread in the
+// order of the requests (PermissionReader). A tick of the half-second watch is skipped while the
+// watch's own read is in flight. The watch stops with the grant, with sheetClosed() and with the
+// model. Steps due later and results that arrive after the model is gone do nothing; the tutorial
 // hand-off 0.5 s after completion does not depend on the model.
 //
 // Main thread only.
@@ -40,10 +42,10 @@ class PermissionOnboardingViewModel : public QObject {
 
 public:
     struct Dependencies {
-        std::function<bool()> checkAccessibility;   // never prompts; records its answer
-        std::function<bool()> isMicrophoneAuthorized; // the status itself, no cache, no prompt
-        // Asks again; the answer may come on any thread.
+        PermissionReader::Sources permissions;
+        // Asks again; blocks for a while, and the answer may come on any thread.
         std::function<void(std::function<void(bool granted)>)> requestMicrophone;
+        // Turns the accessibility support on; blocks for up to a second.
         std::function<void()> openAccessibilitySettings;
         // Starts the program detached; false when it could not start.
         std::function<bool(const QString& program, const QStringList& arguments)> startProcess;
@@ -52,8 +54,9 @@ public:
         MainScheduler scheduleOnMain;
         std::function<void(std::function<void()> work)> runInBackground;
 
-        // PermissionManager, the sound server, the accessibility bus, QProcess, the application's
-        // exit, TutorialMVPManager, the main queue and the global thread pool.
+        // PermissionManager, the accessibility bus, QProcess with the running copy's single-instance
+        // claim handed over, the application's exit, TutorialMVPManager, the main queue and the
+        // global thread pool.
         static Dependencies standard();
     };
 
@@ -82,7 +85,8 @@ public:
     Q_INVOKABLE void continueFromWelcome();
     Q_INVOKABLE void continueFromAccessibility();
     Q_INVOKABLE void continueFromMicrophone();
-    // Turns the accessibility support on and (re)starts the half-second watch for the trust.
+    // Turns the accessibility support on, off the main thread, and (re)starts the half-second
+    // watch for the trust.
     Q_INVOKABLE void openAccessibilitySettings();
     Q_INVOKABLE void requestMicrophonePermission();
     // Stores the relaunch flag, starts this program again with its arguments and exits; when
@@ -110,15 +114,10 @@ Q_SIGNALS:
     void dismissRequested();
 
 private:
-    struct Reading {
-        bool accessibility = false;
-        bool microphone = false;
-    };
-
     void setStep(OnboardingStep step, bool animated);
     void setAccessibility(bool granted);
     void setMicrophone(bool granted);
-    void applyReading(const Reading& reading);
+    void applyReading(const PermissionReader::Answer& answer);
     void pollAccessibilityPermission();
     void applyPolledTrust(bool trusted);
     void handleMicrophonePermissionResult(bool granted);
@@ -133,9 +132,9 @@ private:
     bool m_hasAccessibilityPermission = false;
     bool m_hasMicrophonePermission = false;
     bool m_wasAccessibilityJustSet = false;
-    bool m_readInFlight = false;
+    bool m_pollInFlight = false;
     bool m_completed = false;
-    std::vector<std::function<void()>> m_afterCheck; // continuations of the read in flight
+    PermissionReader m_reader;
     std::unique_ptr<RepeatingTimer> m_accessibilityPoll;
     std::vector<WorkItemPtr> m_pendingSteps;
 };

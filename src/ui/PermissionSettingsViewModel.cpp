@@ -1,43 +1,27 @@
 #include "PermissionSettingsViewModel.h"
 
-#include "platform/Dispatch.h"
-#include "platform/MicrophoneAccess.h"
-#include "services/PermissionManager.h"
 #include "ui/FolderOpening.h"
 #include "ui/PropertyAssignment.h"
 
-#include <QPointer>
-#include <QThreadPool>
-
-namespace {
-
-// Runs the read on the thread pool and hands its answer to the main thread.
-template <typename Apply>
-void readOffMain(QPointer<PermissionSettingsViewModel> guard, std::function<bool()> read, Apply apply)
-{
-    QThreadPool::globalInstance()->start([guard, read = std::move(read), apply] {
-        const bool answer = read();
-        Dispatch::mainAsync([guard, answer, apply] {
-            if (guard)
-                apply(*guard, answer);
-        });
-    });
-}
-
-} // namespace
-
 PermissionSettingsViewModel::PermissionSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(dependencies), m_directoryPath(dependencies.documentsFolder())
+    : QObject(parent),
+      m_dependencies(dependencies),
+      m_reader(PermissionReader::Sources::standard()),
+      m_directoryPath(dependencies.documentsFolder())
 {
 }
 
 void PermissionSettingsViewModel::refreshPermissionStatus()
 {
-    const QPointer<PermissionSettingsViewModel> guard(this);
-    readOffMain(guard, [] { return PermissionManager::checkAccessibilityPermission(); },
-                [](PermissionSettingsViewModel& model, bool granted) { model.setAccessibilityEnabled(granted); });
-    readOffMain(guard, [] { return PermissionManager::microphoneAuthorizationStatus() == MicrophoneAccess::Authorized; },
-                [](PermissionSettingsViewModel& model, bool granted) { model.setMicrophoneEnabled(granted); });
+    // Two reads, so a slow one does not hold the other's answer back.
+    m_reader.read(PermissionReader::Accessibility, [this](const PermissionReader::Answer& answer) {
+        if (answer.accessibility)
+            setAccessibilityEnabled(*answer.accessibility);
+    });
+    m_reader.read(PermissionReader::Microphone, [this](const PermissionReader::Answer& answer) {
+        if (answer.microphone)
+            setMicrophoneEnabled(*answer.microphone);
+    });
 }
 
 void PermissionSettingsViewModel::openPermissionGuide(const QString& step)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/PermissionReader.h"
 #include "ui/SettingsDependencies.h"
 
 #include <QObject>
@@ -8,7 +9,8 @@
 // The permission card and the folder card: whether accessibility and the microphone are granted
 // (read off the main thread, each read taking up to about a second), the onboarding sheet they
 // open, and the documents folder with its copy and open buttons. Main thread only; results and
-// delayed resets reach a view model that has gone no more.
+// delayed resets reach a view model that has gone no more, and a re-check's answer is never
+// overwritten by the slower answer of an earlier one.
 class PermissionSettingsViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool accessibilityEnabled READ accessibilityEnabled NOTIFY accessibilityEnabledChanged)
@@ -51,6 +53,7 @@ private:
     void setDirectoryPathCopied(bool copied);
 
     const SettingsDependencies& m_dependencies;
+    PermissionReader m_reader;
     bool m_accessibilityEnabled = false;
     bool m_microphoneEnabled = false;
     bool m_showPermissionGuide = false;

@@ -27,7 +27,7 @@ RecordingHistoryViewModel::Options RecordingHistoryViewModel::standard()
             .scheduleOnMain = &Dispatch::scheduleOnMain,
             .isLoggedIn = &UserManager::isLoggedIn,
             .clock = [] { return std::chrono::system_clock::now(); },
-            .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            .openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
             .print = &Console::printLine,
         },
         .overlay = &LongRecordingOverlay::shared,

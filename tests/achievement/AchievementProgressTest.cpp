@@ -96,15 +96,33 @@ TEST(AchievementProgressOfATotal, KeepsHigherRecordsSorted)
     EXPECT_EQ(progress.unlockedLevels[2], stored[0]);
 }
 
-TEST(CommaGroupedCount, ForcesCommasInEveryLocale)
+TEST(CommaGroupedCount, GroupsByThreesWithCommasInEveryLocale)
 {
     const QLocale previous;
-    for (const char* name : {"zh_CN", "en_US", "de_DE", "fr_FR"}) {
+    const std::pair<quint64, QString> sizes[] = {
+        {0, QStringLiteral("0")},
+        {999, QStringLiteral("999")},
+        {1000, QStringLiteral("1,000")},
+        {12345, QStringLiteral("12,345")},
+        {1000000, QStringLiteral("1,000,000")},
+        {1234567, QStringLiteral("1,234,567")},
+        {18446744073709551615u, QStringLiteral("18,446,744,073,709,551,615")},
+    };
+    // Spanish, Polish and Portuguese group four digits only when a fifth follows.
+    for (const char* name : {"zh_CN", "en_US", "de_DE", "fr_FR", "es_ES", "pl_PL", "pt_PT", "de_CH"}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-        EXPECT_EQ(commaGroupedCount(0), QStringLiteral("0")) << name;
-        EXPECT_EQ(commaGroupedCount(999), QStringLiteral("999")) << name;
-        EXPECT_EQ(commaGroupedCount(1000), QStringLiteral("1,000")) << name;
-        EXPECT_EQ(commaGroupedCount(1234567), QStringLiteral("1,234,567")) << name;
+        for (const auto& [count, text] : sizes)
+            EXPECT_EQ(commaGroupedCount(count), text) << name;
     }
+    // Every locale that writes ASCII digits.
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (locale.zeroDigit() != QStringLiteral("0"))
+            continue;
+        QLocale::setDefault(locale);
+        EXPECT_EQ(commaGroupedCount(1000000), QStringLiteral("1,000,000")) << locale.name().toStdString();
+    }
+    // A locale's own digits stay.
+    QLocale::setDefault(QLocale(QStringLiteral("ar_EG")));
+    EXPECT_EQ(commaGroupedCount(1234567), QStringLiteral("١,٢٣٤,٥٦٧"));
     QLocale::setDefault(previous);
 }

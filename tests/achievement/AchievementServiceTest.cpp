@@ -219,6 +219,21 @@ TEST_F(AchievementServiceTest, RecordsThatCannotBeEncodedAreNotStored)
     EXPECT_EQ(result.progress.unlockedLevels.size(), 2) << "the sync still returns the merged records";
 }
 
+TEST_F(AchievementServiceTest, AFirstSyncThatStoredNoRecordsLeavesTheStoreUninitialised)
+{
+    LogCapture log;
+    service().syncProgress(1200, true, QDateTime()); // a moment that cannot be stored
+    EXPECT_TRUE(log.text().contains(QStringLiteral("保存成就记录失败: ")));
+    EXPECT_FALSE(settings().contains(AchievementService::InitializedKey));
+
+    // The next sync is the first to store: it records the levels reached silently.
+    const AchievementSyncResult next = service().syncProgress(1200, true, kNow);
+    EXPECT_TRUE(next.newlyUnlockedLevels.isEmpty());
+    EXPECT_EQ(next.celebratableLevel, std::nullopt);
+    EXPECT_EQ(storedLevels(), (QList<L>{L::FirstVoice, L::Sentence}));
+    EXPECT_TRUE(settings().boolean(AchievementService::InitializedKey));
+}
+
 TEST_F(AchievementServiceTest, TheStoreReadsNumbersAndBooleansAsText)
 {
     UserDefaultsAchievementStore store([this]() -> SettingsStore& { return settings(); });

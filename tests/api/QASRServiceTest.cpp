@@ -145,6 +145,13 @@ TEST_F(QASRServiceTest, TheInputReport)
     EXPECT_EQ(refused.description, QStringLiteral("API错误: Unknown error"));
     EXPECT_EQ(refused.userInfo.value(ServiceErrors::APIErrorCodeKey).toLongLong(), 9);
 
+    // A failed HTTP status recorded nothing, whatever the envelope says.
+    server().setReply("POST", QStringLiteral("qasr/recognize/update"), FakeApiServer::json(R"({"code":0,"data":true})", 500));
+    const Error failed = report(std::nullopt).error();
+    EXPECT_EQ(failed.domain, QStringLiteral("QASRServiceErrorDomain"));
+    EXPECT_EQ(failed.code, 500);
+    EXPECT_EQ(failed.description, QStringLiteral("API错误: HTTP 500"));
+
     pointApiAt(refusingBaseUrl());
     EXPECT_EQ(report(std::nullopt).error().domain, URLError::Domain); // passed on unchanged
 }

@@ -67,6 +67,7 @@ TEST(LoginResponseRecord, NeedsAToken)
     EXPECT_EQ(decode<LoginResponse>(R"({"token":"t","userId":"9"})")->userId, QStringLiteral("9"));
     EXPECT_FALSE(decode<LoginResponse>(R"({"phone":"1"})"));
     EXPECT_FALSE(decode<LoginResponse>(R"({"token":null})"));
+    EXPECT_FALSE(decode<LoginResponse>(R"({"token":"","phone":"1"})"));
 }
 
 TEST(LoginResponseRecord, ATokenWithAControlCharacterIsNoToken)

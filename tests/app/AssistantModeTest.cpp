@@ -1,6 +1,7 @@
 // The assistant press on recorders that write files of a chosen size: what goes to the server,
 // what is typed, and how an earlier press's answer meets a newer press.
 #include "app/CoordinatorFixture.h"
+#include "app/DictationMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,15 @@ TEST_F(AssistantModeTest, WithoutASelectionTheCopyOrNothingIsTheSource)
     ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 3; }));
     EXPECT_EQ(requests().last(), "press 4");
     EXPECT_TRUE(pressFiles().isEmpty());
+}
+
+TEST_F(AssistantModeTest, AnAnswerLeftOnTheClipboardIsToldOnTheOverlay)
+{
+    textInput.leftOnClipboard = true;
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp();
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(overlay.toasts(), QStringList{DictationMessages::LeftOnClipboard});
 }
 
 TEST_F(AssistantModeTest, AnEarlierPressesAnswerIsTypedButLeavesTheNewerPressAlone)

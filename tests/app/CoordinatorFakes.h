@@ -23,6 +23,7 @@ public:
     void finishRecognizing() override { note(QStringLiteral("finishRecognizing")); }
     void resetToInitialState() override { note(QStringLiteral("resetToInitialState")); }
     void updateLiveText(const QString& text) override { note(QStringLiteral("updateLiveText ") + text); }
+    void showWaitingForResult() override { note(QStringLiteral("showWaitingForResult")); }
     void showToast(const QString& message, double durationSeconds) override
     {
         note(QStringLiteral("toast ") + message);
@@ -60,7 +61,7 @@ public:
         typed.append(text);
         if (onType)
             onType(text);
-        return {.appInfo = appInfo, .method = method};
+        return {.appInfo = appInfo, .method = method, .leftOnClipboard = leftOnClipboard};
     }
     std::optional<QString> getSelectedText() override { return selection; }
     std::optional<QString> getSelectedTextBySimulatingCopy() override { return copiedSelection; }
@@ -72,6 +73,7 @@ public:
                                    {QStringLiteral("bundleId"), QStringLiteral("org.example.notes")},
                                    {QStringLiteral("processId"), QStringLiteral("4242")}};
     QString method = QStringLiteral("accessibility");
+    bool leftOnClipboard = false;
     std::optional<QString> selection;
     std::optional<QString> copiedSelection;
     std::optional<RunningApplication> frontmost;

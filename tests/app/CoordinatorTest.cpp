@@ -21,7 +21,38 @@ protected:
     }
 };
 
+// An engine that answers the end message late: the recogniser gives up on the final result a
+// third of a second after it.
+class CoordinatorWithoutFinalTest : public CoordinatorTest {
+protected:
+    AppSetupHelper::Dependencies dependencies() override
+    {
+        AppSetupHelper::Dependencies made = CoordinatorTest::dependencies();
+        made.environment = [inner = made.environment] {
+            TencentRealtimeV2Environment environment = inner();
+            environment.finalResultTimeout = 300ms;
+            return environment;
+        };
+        return made;
+    }
+};
+
 } // namespace
+
+TEST_F(CoordinatorWithoutFinalTest, TheStripWaitsForTheResultAndADictationWithoutTextSaysSo)
+{
+    dictate(1s); // no partial text, and no reply to the end message
+    EXPECT_EQ(overlay.log.filter(QRegularExpression("^(startLiveRecording|showWaitingForResult)")),
+              (QStringList{"startLiveRecording", "showWaitingForResult"}))
+        << "the key up shows at once that the result is awaited";
+    ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }, 10s));
+    EXPECT_EQ(overlay.toasts(), QStringList{"没有识别到文字"});
+    EXPECT_EQ(overlay.log.filter(QRegularExpression("^(finishRecognizing|toast)")),
+              (QStringList{"finishRecognizing", "toast 没有识别到文字"}));
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    TestEnvironment::spin(200ms);
+    EXPECT_TRUE(textInput.typed.isEmpty());
+}
 
 TEST_F(CoordinatorTest, APressTooShortIsDiscardedAndExactlyHalfASecondCounts)
 {
@@ -70,6 +101,7 @@ TEST_F(CoordinatorTest, TheLimitStopsAndTypesWhileTheKeyIsHeld)
     EXPECT_FALSE(realtime.engine.sessions()[0].receivedEnd());
     scheduler.advance(1s);
     EXPECT_TRUE(coordinator().isRecordingHandledByTimeout());
+    EXPECT_EQ(overlay.calls("showWaitingForResult").size(), 1) << "the strip waits as after a key up";
     ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
     EXPECT_EQ(textInput.typed, QStringList{"三分钟。"});
 

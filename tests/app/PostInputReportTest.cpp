@@ -2,6 +2,7 @@
 #include "app/CoordinatorFixture.h"
 
 #include "achievement/AchievementLevel.h"
+#include "achievement/AchievementService.h"
 #include "support/NotificationRecorder.h"
 #include "util/NotificationNames.h"
 
@@ -11,6 +12,9 @@ using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
 
 namespace {
+
+// Long enough for a loaded machine; only a fault waits this long.
+constexpr std::chrono::seconds kBound{30};
 
 class PostInputReportTest : public CoordinatorFixture {
 protected:
@@ -22,7 +26,10 @@ protected:
         server().clearRequests();
         const int notifications = progressNotifications();
         coordinator().handleSuccessfulRecognition(response, workspace.frontmost);
-        ASSERT_TRUE(waitUntil([&] { return progressNotifications() > notifications; }));
+        // The two reports run side by side: the sync may finish before the update has arrived.
+        ASSERT_TRUE(waitUntil([&] {
+            return progressNotifications() > notifications && !server().requests("qasr/recognize/update").isEmpty();
+        }));
         ASSERT_EQ(server().requests("qasr/recognize/update").size(), 1);
     }
     QJsonObject update() { return server().requests("qasr/recognize/update").value(0).json(); }
@@ -57,6 +64,14 @@ TEST_F(PostInputReportTest, TheRecordUpdateCarriesTheTypingOutcome)
     server().setReply("POST", "qasr/recognize/update", FakeApiServer::json(R"({"code":0,"data":false})"));
     typeAndReport({.text = "再来", .over_over = false});
     ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("更新语音识别记录失败")); }));
+
+    // A server that failed the request recorded nothing, whatever its envelope says.
+    server().setReply("POST", "qasr/recognize/update", FakeApiServer::json(R"({"code":0,"data":true})", 500));
+    const qsizetype logStart = log().size();
+    typeAndReport({.text = "又一次", .id = "r8", .over_over = false});
+    ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("更新语音识别记录出错: ")); }, kBound));
+    EXPECT_TRUE(log().mid(logStart).contains(QStringLiteral("API错误: HTTP 500")));
+    EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("更新语音识别记录成功")));
 }
 
 TEST_F(PostInputReportTest, ANewLevelIsAnnouncedWithAGroupedTotalAndEverySyncIsNotified)
@@ -90,4 +105,39 @@ TEST_F(PostInputReportTest, AFailedRefreshKeepsTheUserAndSyncsNothing)
     TestEnvironment::spin(100ms);
     EXPECT_EQ(progressNotifications(), 0);
     EXPECT_EQ(textInput.typed, QStringList{"你好"});
+}
+
+TEST_F(PostInputReportTest, AUserRecordForALoginThatIsGoneIsDropped)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> nextToken; // none: signed out
+    };
+    for (const Case& c : {Case{"signed out", std::nullopt}, Case{"signed in as someone else", QStringLiteral("token-2")}}) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        UserManager::shared().setUserInfoV2(std::nullopt);
+        FakeApiServer::Reply late = FakeApiServer::json(R"({"code":0,"data":{"id":"u1","generate_words_total":12000}})");
+        late.fault = FakeApiServer::Fault::Delay;
+        late.delay = 300ms;
+        server().setReply("GET", "auth/mev2", late);
+        server().clearRequests();
+        const qsizetype logStart = log().size();
+        coordinator().handleSuccessfulRecognition({.text = "你好", .over_over = false}, workspace.frontmost);
+        ASSERT_TRUE(waitUntil([&] { return server().requests("auth/mev2").size() == 1; }, kBound));
+        if (c.nextToken) {
+            settings().setString(UserManager::TokenKey, *c.nextToken);
+            UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
+        } else {
+            UserManager::shared().logout();
+        }
+        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }, kBound));
+        EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), c.nextToken.has_value());
+        if (c.nextToken) {
+            EXPECT_EQ(UserManager::shared().userInfoV2()->id, QStringLiteral("u2"));
+        }
+        EXPECT_EQ(progressNotifications(), 0);
+        EXPECT_FALSE(settings().contains(AchievementService::InitializedKey)) << "nothing was synced";
+        EXPECT_EQ(overlay.toasts(), QStringList());
+    }
 }

@@ -1,5 +1,6 @@
 // The result chain against the fake API server: correction and translation around the typing.
 #include "app/CoordinatorFixture.h"
+#include "app/DictationMessages.h"
 
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
@@ -101,13 +102,13 @@ TEST_F(ResultChainTest, CorrectionAndTranslationAroundTheTyping)
     }
 }
 
-TEST_F(ResultChainTest, AnEmptyTextOnlyCollapses)
+TEST_F(ResultChainTest, AnEmptyTextCollapsesAndSaysSo)
 {
     settings().setBool("/vorlin/text_correction/enabled", true);
     settings().setString("/vorlin/output/language", "en");
     for (const std::optional<QString>& text : {std::optional<QString>(), std::optional<QString>("")}) {
         coordinator().handleSuccessfulRecognition({.text = text, .over_over = false}, workspace.frontmost);
-        EXPECT_EQ(overlay.take(), QStringList{"finishRecognizing"});
+        EXPECT_EQ(overlay.take(), (QStringList{"finishRecognizing", "toast 没有识别到文字"}));
     }
     TestEnvironment::spin(200ms);
     EXPECT_TRUE(textInput.typed.isEmpty());
@@ -130,4 +131,16 @@ TEST_F(ResultChainTest, AChainOvertakenByANewDictationTypesButLeavesItsOverlay)
     EXPECT_EQ(textInput.typed, QStringList{"改写"});
     EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty());
     EXPECT_TRUE(coordinator().isRealtimeRecognizing());
+}
+
+TEST_F(ResultChainTest, ATextLeftOnTheClipboardIsToldOnTheOverlay)
+{
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left on the clipboard" : "typed");
+        textInput.leftOnClipboard = left;
+        textInput.typed.clear();
+        overlay.take();
+        run("原文");
+        EXPECT_EQ(overlay.toasts(), left ? QStringList{DictationMessages::LeftOnClipboard} : QStringList());
+    }
 }

@@ -47,7 +47,7 @@ struct Observed {
             started = error;
         };
     }
-    bool waitStarted(std::chrono::milliseconds timeout = 5s)
+    bool waitStarted(std::chrono::milliseconds timeout = TestEnvironment::Patience)
     {
         return waitUntil([this] { return started.has_value(); }, timeout);
     }
@@ -260,7 +260,7 @@ TEST_F(LiveRecognizerTest, BothStartWaitsTimeOutAfterFiveSeconds)
     clock.start();
     first->start(timed(neverOpens.completion(), firstAnsweredMs));
     second->start(timed(neverSpeaks.completion(), secondAnsweredMs));
-    ASSERT_TRUE(waitUntil([&] { return neverOpens.started && neverSpeaks.started; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return neverOpens.started && neverSpeaks.started; }));
     EXPECT_GE(firstAnsweredMs, 5000);
     ASSERT_GE(openedAfterMs, 0);
     EXPECT_GE(secondAnsweredMs, openedAfterMs + 5000 - 5); // the timer is set just before the state text
@@ -372,7 +372,7 @@ TEST_F(LiveRecognizerTest, SessionNeverHangsWithoutTheFinalResult)
         m_engine.sendText(m_engine.sentenceReply(1, 0, "我们一起"));
         ASSERT_TRUE(waitUntil([&] { return seen.partials.size() == 2; }));
         c.act(*this, *recognizer);
-        ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }, 3s));
+        ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
         // The text the user last saw: the finished sentence and the one being spoken.
         EXPECT_EQ(seen.finals[0].finalText, "完整。我们一起");
         EXPECT_EQ(seen.finals[0].stableSentences.size(), 1);
@@ -556,8 +556,8 @@ TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
         c.act(*this, recognizer, seen);
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(seen.waitStarted());
         spin(50ms);
-        ASSERT_TRUE(seen.started.has_value());
         EXPECT_EQ(*seen.started, c.started);
         EXPECT_TRUE(seen.errors.isEmpty());
         EXPECT_EQ(seen.finals.size(), c.finalText ? 1 : 0);

@@ -62,7 +62,10 @@ protected:
                 .isLoggedIn = [this] { return m_loggedIn; },
                 .pages = HistoryPages([this] { return m_resources; }),
                 .clock = [this] { return m_now; },
-                .openUrl = [this](const QUrl& url) { m_opened.append(url); },
+                .openUrl = [this](const QUrl& url) {
+                    m_opened.append(url);
+                    return m_mailOpens;
+                },
                 .print = [this](const QString& line) { m_printed.append(line); },
                 .timeZoneId = u"Asia/Shanghai"_s,
                 .maximumUploadBytes = m_uploadCap,
@@ -121,6 +124,7 @@ protected:
     bool m_loggedIn = false;
     QStringList m_resources{u"web/recording_history.html"_s, u"web/recording_detail.html"_s};
     QList<QUrl> m_opened;
-    qint64 m_uploadCap = PageUploadFile::kMaximumBytes;
+    bool m_mailOpens = true; // what the opener answers
+    qint64 m_uploadCap = AudioFileLimit::kMaximumBytes;
     std::unique_ptr<WebHistoryBridge> m_bridge;
 };

@@ -41,6 +41,7 @@ TEST_F(LongRecordingUploadTest, EveryFailureKeepsTheFileAndAReconnectionRetrySen
         {"truncated body", FakeApiServer::Reply{.body = R"({"code":0,"data":{"id":"srv-1"}})", .fault = FakeApiServer::Fault::TruncatedBody},
          u"网络连接已中断。"_s},
         {"not JSON", FakeApiServer::json("<html>busy</html>"), u"未能读取数据，因为它的格式不正确。"_s},
+        {"2xx without code or id", FakeApiServer::json(R"({"ok":true})"), u"服务器未确认收到音频"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,6 +242,49 @@ TEST_F(WebHistoryActionsTest, ExportWritesUtf8AndProposesOneSafeFileName)
     EXPECT_TRUE(bridgePrinted(u"No text to export for session: nobody"_s));
 }
 
+TEST_F(WebHistoryActionsTest, AJournalTimeOutOfRangeNamesTheExportAtTheNearerEnd)
+{
+    const struct {
+        double timestamp;
+        QString name;
+    } cases[] = {
+        {1e300, u"录音_9999-12-31 23:59:59 +0000.txt"_s},
+        {std::numeric_limits<double>::infinity(), u"录音_9999-12-31 23:59:59 +0000.txt"_s},
+        {-1e300, u"录音_0001-01-01 00:00:00 +0000.txt"_s},
+        {-std::numeric_limits<double>::infinity(), u"录音_0001-01-01 00:00:00 +0000.txt"_s},
+        {std::numeric_limits<double>::quiet_NaN(), u"录音_2001-01-01 00:00:00 +0000.txt"_s},
+        {9.2233720368547758e15, u"录音_9999-12-31 23:59:59 +0000.txt"_s}, // seconds whose milliseconds overflow
+    };
+    m_panels.shareChoice = HistoryPanels::ShareChoice::SaveAsText;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        LongRecordingSession session = importedSession(Uuid::newText() + u"_a.m4a"_s, Status::UploadFailed, 3);
+        session.timestamp = c.timestamp;
+        session.recognizedText = u"文本"_s;
+        manager().addUploadedSession(session);
+        m_panels.proposedNames.clear();
+        post(u"exportText"_s, withId(session.id));
+        post(u"shareSession"_s, withId(session.id));
+        settle();
+        EXPECT_EQ(m_panels.proposedNames, QStringList({c.name, c.name}));
+    }
+}
+
+TEST_F(WebHistoryActionsTest, AMailThatDoesNotOpenLeavesTheTextOnTheClipboardAndSaysSo)
+{
+    const QString text = u"周会纪要：讨论了路线图。"_s;
+    cacheServerItems({serverItem(u"s1"_s, text)});
+    m_mailOpens = false;
+    m_panels.shareChoice = HistoryPanels::ShareChoice::Mail;
+    post(u"shareSession"_s, withId(u"s1"_s));
+    settle();
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_panels.clipboard, QStringList{text});
+    ASSERT_EQ(m_panels.alerts.size(), 1);
+    EXPECT_EQ(m_panels.alerts[0].title, u"无法打开邮件"_s);
+    EXPECT_EQ(m_panels.alerts[0].message, u"文本已复制到剪贴板，可粘贴到邮件中。"_s);
+}
+
 TEST_F(WebHistoryActionsTest, TheShareMenuCopiesSavesOrMails)
 {
     cacheServerItems({serverItem(u"s1"_s, u"a & b = c"_s)});

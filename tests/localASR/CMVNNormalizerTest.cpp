@@ -152,3 +152,44 @@ TEST(CMVN, NormalisesAddingFirst)
     EXPECT_EQ(cmvn.normalize(FeatureMatrix::zeros(1, 80)).error().description,
               QStringLiteral("CMVN 维度不匹配: 期望 2, 实际 80"));
 }
+
+// A range of rows is normalised alone, as far as the matrix reaches; a refusal changes no row.
+TEST(CMVN, NormalisesARangeOfRowsInPlace)
+{
+    CMVNNormalizer cmvn;
+    ASSERT_FALSE(cmvn.loadFromFile(writeFile(
+        QStringLiteral("range.mvn"), QStringLiteral("<AddShift> 2 2\n<LearnRateCoef> 0 [ -1 -2 ]\n"
+                                                    "<Rescale> 2 2\n<LearnRateCoef> 0 [ 2 0.5 ]\n"))));
+    auto rows = [] {
+        FeatureMatrix m = FeatureMatrix::zeros(3, 2);
+        m.values = {3, 4, 3, 4, 3, 4};
+        return m;
+    };
+    struct Case {
+        qint64 first;
+        qint64 count;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {0, std::numeric_limits<qint64>::max(), {4, 1, 4, 1, 4, 1}},
+        {1, 1, {3, 4, 4, 1, 3, 4}},
+        {2, 5, {3, 4, 3, 4, 4, 1}},
+        {3, 1, {3, 4, 3, 4, 3, 4}},
+        {-2, 3, {4, 1, 3, 4, 3, 4}},
+        {1, 0, {3, 4, 3, 4, 3, 4}},
+        {1, std::numeric_limits<qint64>::max(), {3, 4, 4, 1, 4, 1}},
+        {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), {3, 4, 3, 4, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << "+" << c.count);
+        FeatureMatrix m = rows();
+        EXPECT_FALSE(cmvn.normalizeInPlace(m, c.first, c.count));
+        EXPECT_EQ(m.values, c.values);
+    }
+
+    FeatureMatrix wide = FeatureMatrix::zeros(2, 3);
+    wide.values = {1, 2, 3, 4, 5, 6};
+    const FeatureMatrix before = wide;
+    EXPECT_TRUE(cmvn.normalizeInPlace(wide, 0, 1));
+    EXPECT_EQ(wide, before);
+}

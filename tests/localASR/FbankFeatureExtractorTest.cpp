@@ -151,3 +151,21 @@ TEST(Fbank, AShortInputIsZeroPaddedIntoOneFrame)
     for (int m = 0; m < 80; ++m)
         EXPECT_NEAR(features.row(0)[m], reference[size_t(m)], 2e-4) << m;
 }
+
+// Storage handed in is reused as it is: whatever it held, shorter or longer, the rows are those of
+// a fresh extraction, and it is not reallocated when large enough.
+TEST(Fbank, ReusedStorageGivesTheRowsOfAFreshExtraction)
+{
+    const FbankFeatureExtractor extractor;
+    FeatureMatrix rows;
+    rows.reshape(200, 80);
+    std::fill(rows.values.begin(), rows.values.end(), std::nanf(""));
+    const float* storage = rows.values.data();
+    for (const size_t length : {size_t(16000), size_t(300), size_t(0), size_t(560), size_t(8000)}) {
+        SCOPED_TRACE(length);
+        const std::vector<float> samples = noise(length, unsigned(length));
+        extractor.extractFeatures(samples, rows);
+        EXPECT_EQ(rows, extractor.extractFeatures(samples));
+        EXPECT_EQ(rows.values.data(), storage);
+    }
+}

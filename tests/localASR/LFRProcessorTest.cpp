@@ -57,3 +57,37 @@ TEST(LFR, KeepsEverySixthSplicedRow)
     EXPECT_EQ(lfr.process(FeatureMatrix{}), FeatureMatrix{});
     EXPECT_EQ(lfr.process(FeatureMatrix::zeros(3, 80)).columns, 560);
 }
+
+// Each block of stacked rows is reported once, in order, when its rows are already written; the
+// blocks cover every row, and storage handed in is reused whatever it held.
+TEST(LFR, ReportsEachWrittenBlockOfRowsOnceInOrder)
+{
+    const LFRProcessor lfr;
+    FeatureMatrix stacked = FeatureMatrix::zeros(400, 14);
+    std::fill(stacked.values.begin(), stacked.values.end(), -1.0f);
+    const float* storage = stacked.values.data();
+    for (const qint64 rows : {qint64(2000), qint64(7), qint64(0), qint64(1000)}) {
+        SCOPED_TRACE(rows);
+        const FeatureMatrix input = numberedRows(rows);
+        const FeatureMatrix expected = lfr.process(input);
+        std::vector<std::pair<qint64, qint64>> blocks;
+        lfr.process(input, stacked, [&](qint64 first, qint64 count) {
+            blocks.emplace_back(first, count);
+            ASSERT_GT(count, 0);
+            ASSERT_LE(first + count, expected.rows);
+            EXPECT_TRUE(std::equal(stacked.row(first), stacked.row(first + count), expected.row(first)));
+        });
+        EXPECT_EQ(stacked, expected);
+        EXPECT_EQ(stacked.values.data(), storage);
+        qint64 next = 0;
+        for (const auto& [first, count] : blocks) {
+            EXPECT_EQ(first, next);
+            next = first + count;
+        }
+        EXPECT_EQ(next, expected.rows);
+    }
+    // 334 rows of 2 × 7 values fit in one block; 80-value rows as the model has them do not.
+    std::vector<qint64> counts;
+    lfr.process(FeatureMatrix::zeros(2000, 80), stacked, [&](qint64, qint64 count) { counts.push_back(count); });
+    EXPECT_GT(counts.size(), 1u);
+}

@@ -72,7 +72,7 @@ protected:
             onMain = Dispatch::isMainThread();
             result = r;
         });
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }));
         EXPECT_TRUE(onMain);
         return result.value_or(Result<QString>(Error{.description = QStringLiteral("no completion")}));
     }
@@ -140,7 +140,7 @@ TEST_F(LocalASRServiceTest, PreloadUnloadAndReloadOnDemand)
 {
     m_service->unloadModel(); // not loaded: only a log line
     m_service->preloadModel();
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !m_service->isPreloading(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !m_service->isPreloading(); }));
     EXPECT_TRUE(m_service->isModelLoaded());
     m_service->unloadModel();
     EXPECT_FALSE(m_service->isModelLoaded());
@@ -157,8 +157,7 @@ TEST_F(LocalASRServiceTest, OneLoadServesEveryoneWaitingForIt)
     m_service->preloadModel();
     for (int i = 0; i < 2; ++i)
         m_service->recognizeAudio(audio, [&](const Result<QString>& r) { results.push_back(r); });
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return results.size() == 2 && !m_service->isPreloading(); },
-                                           std::chrono::seconds(20)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return results.size() == 2 && !m_service->isPreloading(); }));
     for (const auto& result : results)
         EXPECT_TRUE(result.ok() && result.value() == QStringLiteral("你好"));
     EXPECT_EQ(log.text().count(QStringLiteral("[LocalASR] 初始化 ONNX 模型: ")), 1);
@@ -169,7 +168,7 @@ TEST_F(LocalASRServiceTest, AFailedLoadCanBeRetried)
 {
     writeFile(m_folder + QStringLiteral("/tokens.json"), R"({"a": "x"})");
     m_service->preloadModel();
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !m_service->isPreloading(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !m_service->isPreloading(); }));
     EXPECT_FALSE(m_service->isModelLoaded());
     const auto failed = recognize(oneSecondOfSpeech());
     EXPECT_EQ(failed.error().description, QStringLiteral("未知错误: 不支持的 tokens 文件格式"));

@@ -1,7 +1,9 @@
 // Downloads against a loopback server: progress, the stored path and every refusal.
+#include "localASR/AvailableModelsManager.h"
 #include "localASR/ModelDownloadError.h"
 #include "localASR/ModelDownloadManager.h"
 #include "localASR/ModelPathManager.h"
+#include "platform/AppPaths.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
@@ -39,11 +41,14 @@ protected:
 
     QString url(const QString& name) const { return QStringLiteral("http://127.0.0.1:%1/files/%2").arg(m_port).arg(name); }
 
+    // A model of the named files, each with the digest of the body the server holds for it.
     AvailableModel model(const QStringList& names) const
     {
         AvailableModel m{.id = m_id, .name = m_id, .installPath = QStringLiteral("~/Library/Application Support/vorlin/models/") + m_id};
-        for (const QString& name : names)
-            m.files.push_back(ModelFile{.name = name, .url = url(name), .required = true});
+        for (const QString& name : names) {
+            const QByteArray digest = QCryptographicHash::hash(m_bodies.value(name), QCryptographicHash::Sha256).toHex();
+            m.files.push_back(ModelFile{.name = name, .url = url(name), .required = true, .sha256 = QString::fromLatin1(digest)});
+        }
         return m;
     }
 
@@ -59,7 +64,7 @@ protected:
                 EXPECT_FALSE(result.has_value()) << "completion called twice";
                 result = r;
             });
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }));
         TestEnvironment::spin(std::chrono::milliseconds(20)); // nothing more arrives
         return result.value_or(Result<QString>(Error{.description = QStringLiteral("no completion")}));
     }
@@ -155,7 +160,7 @@ TEST_F(ModelDownloadTest, FailuresLeaveNoFileAndNoSetting)
     }
 
     AvailableModel rightHash = model({QStringLiteral("model.onnx")});
-    rightHash.files[0].sha256 = QString::fromLatin1(goodHash);
+    EXPECT_EQ(rightHash.files[0].sha256, QString::fromLatin1(goodHash));
     ModelDownloadManager manager;
     EXPECT_TRUE(download(manager, rightHash).ok());
 }
@@ -264,4 +269,84 @@ TEST_F(ModelDownloadTest, AnInterruptedDownloadLeavesNoHalfFile)
     TestEnvironment::spin(std::chrono::milliseconds(50));
     EXPECT_FALSE(calledBack);
     EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(QLatin1Char(',')).toStdString();
+}
+
+// A model with a file the catalogue gives no digest for is refused before anything is fetched;
+// the shipped catalogue's entry, whose files are not hosted yet, is such a model.
+TEST_F(ModelDownloadTest, AFileWithoutAChecksumIsRefusedAtOnce)
+{
+    m_bodies = {{QStringLiteral("model.onnx"), QByteArray("model bytes")}, {QStringLiteral("tokens.json"), QByteArray("[]")}};
+    AvailableModel unchecked = model({QStringLiteral("model.onnx"), QStringLiteral("tokens.json")});
+    unchecked.files[1].sha256.clear();
+    const auto shipped =
+        AvailableModelsManager::loadFromFile(AppPaths::resourcePath(QStringLiteral("localASR/available_models.json")));
+    ASSERT_TRUE(shipped && !shipped->empty());
+
+    struct Case {
+        AvailableModel model;
+        QString description;
+    };
+    const Case cases[] = {
+        {unchecked, QStringLiteral("下载失败: 文件缺少校验值: tokens.json")},
+        {shipped->front(), QStringLiteral("下载失败: 文件缺少校验值: ") + shipped->front().files.front().name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model.id.toStdString());
+        LogCapture log;
+        ModelDownloadManager manager;
+        std::optional<Result<QString>> result;
+        manager.downloadModel(c.model, nullptr, [&](const Result<QString>& r) { result = r; });
+        ASSERT_TRUE(result.has_value()); // refused at once
+        EXPECT_EQ(result->error().description, c.description);
+        EXPECT_TRUE(log.text().contains(QStringLiteral("[ModelDownload] 文件缺少校验值: "))) << log.text().toStdString();
+        EXPECT_FALSE(QDir(c.model.expandedInstallPath()).exists());
+        EXPECT_FALSE(manager.isDownloading());
+    }
+    EXPECT_TRUE(m_requests.isEmpty());
+}
+
+// A server that keeps sending past the file's catalogued size, announcing a length beyond it or
+// none: the transfer is stopped, nothing is kept and the path is not stored.
+TEST_F(ModelDownloadTest, ATransferRunningPastTheCataloguedSizeIsStopped)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray head;
+    int closed = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [&closed, socket] {
+            ++closed;
+            socket->deleteLater();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &head] {
+            socket->readAll();
+            socket->write(head);
+            socket->write(QByteArray(64 * 1024, 'x'));
+        });
+        // Endless: another 64 KiB whenever the last went out.
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+            if (socket->bytesToWrite() == 0)
+                socket->write(QByteArray(64 * 1024, 'x'));
+        });
+    });
+    const QByteArray heads[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+    };
+    for (const QByteArray& h : heads) {
+        SCOPED_TRACE(h.toStdString());
+        head = h;
+        const int closedBefore = closed;
+        AvailableModel m = model({QStringLiteral("model.onnx")});
+        m.files[0].url = QStringLiteral("http://127.0.0.1:%1/model.onnx").arg(server.serverPort());
+        m.files[0].sizeMb = 0.5;
+        ModelDownloadManager manager;
+        const auto result = download(manager, m);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().description, QStringLiteral("下载失败: 文件大小超出声明: model.onnx"));
+        EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(SettingsManager::defaults().contains(ModelPathKey));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return closed > closedBefore; }, std::chrono::seconds(10)));
+    }
 }

@@ -76,11 +76,11 @@ TEST(Dispatch, MainAfterCountsFromTheCallAndNeverRunsEarly)
     };
     // 150–230 ms into a second of the monotonic clock: a coarse 2 s timer, which aims at a
     // half-second boundary within 5 %, would fire 100 ms early.
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return phaseMs() >= 150 && phaseMs() < 230; }, 10s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return phaseMs() >= 150 && phaseMs() < 230; }));
     std::optional<Clock::duration> waited;
     const Clock::time_point start = Clock::now();
     Dispatch::mainAfter(2000ms, [&] { waited = Clock::now() - start; });
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }, 30s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }));
     EXPECT_GE(*waited, 2000ms);
 
     // The main thread is busy past the delay when the work is handed over: counted from the
@@ -91,7 +91,7 @@ TEST(Dispatch, MainAfterCountsFromTheCallAndNeverRunsEarly)
     const Clock::time_point busyStart = Clock::now();
     Dispatch::mainAfter(delay, [&] { waited = Clock::now() - busyStart; });
     std::this_thread::sleep_for(busy);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }, 30s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return waited.has_value(); }));
     EXPECT_GE(*waited, busy);
     EXPECT_LT(*waited, busy + delay);
 }

@@ -11,6 +11,8 @@
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class LoginItemTest : public ::testing::Test {
@@ -86,6 +88,11 @@ TEST_F(LoginItemTest, ExecLinesQuoteReservedCharactersAndGioReadsThePathBack)
         {"/50% off/vorlin", "\"<root>/50%% off/vorlin\""},
         {"/用户/应用/vorlin", "<root>/用户/应用/vorlin"},
         {"/it's/vorlin", "\"<root>/it's/vorlin\""},
+        // Spaces that readers trim at a value's ends: quoted, or they read back as another path.
+        {u"/vorlin\u3000"_s, u"\"<root>/vorlin\u3000\""_s},
+        {u"/vorlin\u00A0"_s, u"\"<root>/vorlin\u00A0\""_s},
+        {u"/\u2003vorlin\u2003"_s, u"\"<root>/\u2003vorlin\u2003\""_s},
+        {u"/vorlin\u2028"_s, u"\"<root>/vorlin\u2028\""_s},
     };
     const QString root = m_home.filePath(QStringLiteral("programs"));
     for (const Case& c : cases) {
@@ -112,6 +119,21 @@ TEST_F(LoginItemTest, ExecLinesQuoteReservedCharactersAndGioReadsThePathBack)
     ASSERT_TRUE(item(root + QStringLiteral("/back\\slash/vorlin")).registerItem() == std::nullopt);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains(QStringLiteral("Exec=\"%1/back\\\\\\\\slash/vorlin\"\n").arg(root).toUtf8()));
+}
+
+TEST_F(LoginItemTest, APathThatStartsOrEndsWithAUnicodeSpaceReadsBackEnabled)
+{
+    for (const QString& space : {u"\u3000"_s, u"\u00A0"_s, u"\u2003"_s, u"\u205F"_s}) {
+        for (const QString& path : {space + u"/opt/vorlin"_s, u"/opt/vorlin"_s + space}) {
+            SCOPED_TRACE(path.toStdString());
+            const LoginItem login = item(path);
+            ASSERT_EQ(login.registerItem(), std::nullopt);
+            EXPECT_TRUE(login.isEnabled());
+            const auto gio = readWithGio(entryPath());
+            ASSERT_TRUE(gio.has_value());
+            EXPECT_EQ(gio->second, QStringList{path});
+        }
+    }
 }
 
 TEST_F(LoginItemTest, APathWithAControlCharacterIsRefused)

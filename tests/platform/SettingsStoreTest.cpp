@@ -344,7 +344,7 @@ TEST_F(SettingsStoreTest, ASlowSecretStoreHoldsUpNoOtherKey)
     std::thread reader([&] { EXPECT_EQ(store->string(kJwt), QStringLiteral("tok")); });
     script->entered.acquire(); // the token's read now waits in the secret store
     auto other = std::async(std::launch::async, [&] { return store->string(QStringLiteral("other")); });
-    const bool answered = other.wait_for(5s) == std::future_status::ready;
+    const bool answered = other.wait_for(TestEnvironment::Patience) == std::future_status::ready;
     script->gate.release();
     reader.join();
     EXPECT_TRUE(answered) << "a read of another key waited for the secret store";

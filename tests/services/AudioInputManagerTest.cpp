@@ -224,7 +224,7 @@ TEST_F(AudioInputManagerTest, ChangesAreDebouncedIntoOneRefreshAndOneNotificatio
     sinceSecondChange.start(); // before the event: the queue may take it before change() returns
     Fake::change(*m_state, AudioDeviceChange::DefaultSource);
 
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return notifications > 0; }, 3s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return notifications > 0; }));
     TestEnvironment::spin(500ms);
     EXPECT_EQ(notifications, 1);
     EXPECT_GE(notifiedAfterMs, 300);
@@ -239,7 +239,7 @@ TEST_F(AudioInputManagerTest, ChangesAreDebouncedIntoOneRefreshAndOneNotificatio
 
     // An event that changes nothing refreshes but posts nothing.
     Fake::change(*m_state, AudioDeviceChange::SourceList);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_state->queries - queriesBefore == 2; }, 3s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_state->queries - queriesBefore == 2; }));
     TestEnvironment::spin(300ms);
     EXPECT_EQ(notifications, 1);
 }

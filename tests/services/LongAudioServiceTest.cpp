@@ -3,8 +3,11 @@
 #include "support/ApiTestFixture.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -65,14 +68,18 @@ protected:
         return result;
     }
 
-    // An upload of "AUDIO" with the given optional parts; counts the progress calls.
+    // An upload of the file (one holding "AUDIO" by default) with the given optional parts; counts
+    // the progress calls.
     Result<RecognizeLongAudioFileResponse> upload(const std::optional<QString>& qviceType = QStringLiteral("16k_zh"),
                                                   const std::optional<QString>& appID = std::nullopt,
-                                                  const std::optional<QString>& appName = std::nullopt)
+                                                  const std::optional<QString>& appName = std::nullopt,
+                                                  std::optional<QString> path = std::nullopt)
     {
+        if (!path)
+            path = audioFile("AUDIO");
         auto progress = m_progress;
         return run<RecognizeLongAudioFileResponse>([&](const LongAudioService& service, auto completion) {
-            service.recognizeLongAudioFile("AUDIO", QStringLiteral("m4a"), qviceType, appID, appName, QStringLiteral("macos"),
+            service.recognizeLongAudioFile(*path, QStringLiteral("m4a"), qviceType, appID, appName, QStringLiteral("macos"),
                                            [progress](double value) {
                                                progress->fetch_add(1);
                                                EXPECT_EQ(value, 1.0);
@@ -81,11 +88,21 @@ protected:
         });
     }
 
+    QString audioFile(const QByteArray& contents)
+    {
+        const QString path = m_files.filePath(u"audio.m4a"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_EQ(file.write(contents), contents.size());
+        return path;
+    }
+
     void reply(const QByteArray& method, const QString& path, const QByteArray& body, int status = 200)
     {
         server().setReply(method, path, FakeApiServer::json(body, status));
     }
 
+    QTemporaryDir m_files{TestEnvironment::home() + u"/audio-XXXXXX"_s};
     LongAudioService m_service{{.timeout = 500ms}};
     std::shared_ptr<std::atomic<int>> m_progress = std::make_shared<std::atomic<int>>(0);
 };
@@ -149,6 +166,11 @@ TEST_F(LongAudioServiceTest, UploadReplies)
         {"server error without code", FakeApiServer::json(R"({"msg":"boom"})", 500), {},
          serviceFailure(500, u"上传失败，状态码: 500"_s)},
         {"server error with code", FakeApiServer::json(R"({"code":2,"msg":"m"})", 500), {}, serviceFailure(2, u"m"_s)},
+        // 2xx replies that do not say the file was taken, as a proxy or a captive portal gives them.
+        {"empty object", FakeApiServer::json("{}"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
+        {"ok", FakeApiServer::json(R"({"ok":true})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
+        {"null data", FakeApiServer::json(R"({"data":null})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
+        {"empty id", FakeApiServer::json(R"({"data":{"id":"","text":"t"}})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
         {"array", FakeApiServer::json("[]"), {}, serviceFailure(-1, u"响应格式错误"_s)},
         {"empty body", FakeApiServer::json(""), {}, decodingFailure()},
         {"not JSON", FakeApiServer::json("<html>"), {}, decodingFailure()},
@@ -173,6 +195,28 @@ TEST_F(LongAudioServiceTest, UploadReplies)
     EXPECT_FALSE(lines.contains(u"识别成功，ID: r2"_s)); // taken from the top level
     EXPECT_TRUE(lines.contains(u"[ERROR]"_s) && lines.contains(u"[LongAudioService] 解析响应失败: DecodingError(1): "_s));
     EXPECT_TRUE(lines.contains(u"[LongAudioService] 识别请求失败: 请求超时。"_s));
+}
+
+TEST_F(LongAudioServiceTest, TheFileIsSentAsItIsOnDiskOnlyWhenItIsARegularFile)
+{
+    reply("POST", kUpload, R"({"code":0,"data":{"id":"r1"}})");
+    // Larger than any one read of the body, with every byte value.
+    QByteArray audio;
+    for (quint32 i = 0; i < 3 * 1024 * 1024 + 7; ++i)
+        audio.append(char((i * 7919) >> 3));
+    ASSERT_TRUE(upload(std::nullopt, std::nullopt, std::nullopt, audioFile(audio)).ok());
+    ASSERT_EQ(server().requests(kUpload).size(), 1);
+    EXPECT_TRUE(server().requests(kUpload)[0].parts().last().value == audio);
+
+    const QString fifo = m_files.filePath(u"fifo.m4a"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {m_files.filePath(u"missing.m4a"_s), fifo, m_files.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        const Result<RecognizeLongAudioFileResponse> result = upload(std::nullopt, std::nullopt, std::nullopt, path);
+        ASSERT_FALSE(result.ok());
+        expectFailure(result.error(), serviceFailure(-1, u"无法读取音频文件"_s));
+    }
+    EXPECT_EQ(server().requests(kUpload).size(), 1) << "nothing is sent without the file";
 }
 
 TEST_F(LongAudioServiceTest, NoSendableAddressCompletesAtOnceWithoutARequest)
@@ -203,7 +247,7 @@ TEST_F(LongAudioServiceTest, NoSendableAddressCompletesAtOnceWithoutARequest)
     pointApiAt(QUrl(u"ftp://127.0.0.1/api/"_s));
     Outcome<Result<RecognizeLongAudioFileResponse>> uploaded;
     bool progressed = false;
-    m_service.recognizeLongAudioFile("A", u"m4a"_s, {}, {}, {}, u"macos"_s, [&](double) { progressed = true; },
+    m_service.recognizeLongAudioFile(audioFile("A"), u"m4a"_s, {}, {}, {}, u"macos"_s, [&](double) { progressed = true; },
                                      uploaded.callback());
     EXPECT_EQ(uploaded.calls(), 1);
     expectFailure(uploaded.wait().error(), serviceFailure(-1, u"无效的URL"_s));

@@ -168,7 +168,7 @@ TEST(NetworkMonitorShared, StartsConnectedAndRetriesThroughTheRegisteredManager)
     FakeRetry retry;
     FailedUploadRetrying::setProvider([&retry] { return &retry; });
     EXPECT_EQ(FailedUploadRetrying::shared(), &retry);
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return retry.calls > 0; }, NetworkMonitor::kRetryDelay + 1s));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return retry.calls > 0; }));
     EXPECT_EQ(retry.calls, 1);
     FailedUploadRetrying::setProvider(nullptr);
 }

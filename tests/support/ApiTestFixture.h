@@ -38,7 +38,7 @@ public:
     }
 
     // Runs the event loop until the callback has run; fails the test when it does not.
-    const T& wait(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    const T& wait(std::chrono::milliseconds timeout = TestEnvironment::Patience)
     {
         const bool arrived = TestEnvironment::waitUntil([this] { return calls() > 0; }, timeout);
         EXPECT_TRUE(arrived) << "the completion did not run";

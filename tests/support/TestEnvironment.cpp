@@ -57,10 +57,10 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 void spin(std::chrono::milliseconds duration)
 {
     QDeadlineTimer deadline(duration);
-    while (!deadline.hasExpired()) {
+    do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
-    }
+    } while (!deadline.hasExpired());
 }
 
 namespace {

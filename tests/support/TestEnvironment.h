@@ -23,10 +23,15 @@ QString fixturePath(const QString& path);
 QByteArray fixture(const QString& path);
 QStringList fixtureNames(const QString& folder);
 
+// The bound of a wait for something that must happen: only a fault misses it, even on a loaded
+// two-core machine. Such a wait ends as soon as its condition holds. A wait that shows that
+// something does NOT happen is short and names its own time (spin).
+inline constexpr std::chrono::seconds Patience{60};
+inline constexpr int PatienceMs = int(std::chrono::milliseconds(Patience).count()); // for QProcess's waits
+
 // Runs the event loop until the condition holds or the time-out passes; returns the condition.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
-// Runs the event loop for the given time.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = Patience);
+// Runs the event loop for the given time, and at least once however late the thread runs.
 void spin(std::chrono::milliseconds duration);
 
 // A step that must run before the application object exists (Qt WebEngine's initialisation).

@@ -10,10 +10,11 @@
 
 namespace {
 
-// A window manager holds the WM_S<screen> selection while it manages that screen.
-bool screenIsManaged()
+// A window manager holds the WM_S<screen> selection while it manages that screen. Asked on one
+// connection throughout: Xvfb can drop a connection made while others follow it closely, and
+// polling on fresh ones made it drop the window manager's own.
+bool screenIsManaged(const X11Connection& x)
 {
-    const X11Connection x;
     return x.ok() && x.hasSelectionOwner(("WM_S" + QByteArray::number(x.screenNumber())).constData());
 }
 
@@ -49,13 +50,14 @@ WindowManager::WindowManager()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(TestEnvironment::PatienceMs))
         return;
+    const X11Connection x;
     m_running = TestEnvironment::waitUntil(
-        [this] { return screenIsManaged() || m_process.state() == QProcess::NotRunning; }, std::chrono::seconds(10))
+        [&] { return screenIsManaged(x) || m_process.state() == QProcess::NotRunning; })
         && m_process.state() == QProcess::Running
         // A window mapped while it still starts up can be left unmanaged: wait until one is taken on.
-        && TestEnvironment::waitUntil(&managesNewWindows, std::chrono::seconds(10));
+        && TestEnvironment::waitUntil(&managesNewWindows);
 }
 
 WindowManager::~WindowManager()
@@ -68,5 +70,6 @@ WindowManager::~WindowManager()
         m_process.waitForFinished(5000);
     }
     // The next test starts from an unmanaged screen.
-    TestEnvironment::waitUntil([] { return !screenIsManaged(); }, std::chrono::seconds(5));
+    const X11Connection x;
+    TestEnvironment::waitUntil([&] { return !screenIsManaged(x); });
 }

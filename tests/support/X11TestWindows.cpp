@@ -76,6 +76,31 @@ void X11TestWindows::destroy(xcb_window_t window)
     sync();
 }
 
+xcb_window_t X11TestWindows::topPanel(uint16_t height)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
+    const xcb_window_t id = xcb_generate_id(m_x);
+    xcb_create_window(m_x, XCB_COPY_FROM_PARENT, id, m_root, 0, 0, screen->width_in_pixels, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    // left, right, top, bottom, then the start and end of each edge's stretch: the whole top.
+    const uint32_t strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, uint32_t(screen->width_in_pixels - 1), 0, 0};
+    xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+    xcb_map_window(m_x, id);
+    sync();
+    return id;
+}
+
+xcb_window_t X11TestWindows::selectionOwner(const char* selection)
+{
+    const xcb_window_t id = bareWindow();
+    xcb_set_selection_owner(m_x, id, atom(selection), XCB_CURRENT_TIME);
+    sync();
+    return id;
+}
+
 void X11TestWindows::setActiveWindow(xcb_window_t window)
 {
     m_setActive = true;

@@ -26,6 +26,12 @@ public:
     xcb_window_t window(const QByteArray& instance, const QByteArray& className, uint32_t pid,
                         const std::vector<uint32_t>& icon = {});
     void destroy(xcb_window_t window);
+    // A mapped dock along the top edge of the screen that reserves `height` pixels there, as a
+    // desktop panel does; a window manager then takes that room off its work area.
+    xcb_window_t topPanel(uint16_t height);
+    // A window that owns the selection of that name, as its manager does (a compositing manager
+    // owns _NET_WM_CM_S<screen>). Destroying the window gives the selection up.
+    xcb_window_t selectionOwner(const char* selection);
 
     void setActiveWindow(xcb_window_t window);
     void setClientList(const std::vector<xcb_window_t>& windows);

@@ -30,6 +30,7 @@ class FakePasteboard : public Pasteboard {
 
 public:
     Snapshot snapshot() override { return locked([&] { return m_content; }); }
+    Contents contents() override { return {.items = snapshot(), .missing = missing}; }
     std::optional<QString> string(std::chrono::milliseconds) override { return std::nullopt; }
     bool setString(const QString& text) override
     {
@@ -60,6 +61,7 @@ public:
     }
 
     std::optional<Clock::time_point> restoredAt;
+    QString missing; // what contents() says it could not read
 
 private:
     void change(const std::function<void(Activity&)>& f)
@@ -194,4 +196,39 @@ TEST_F(ClipboardToolTest, AChordThatCouldNotBeSentGivesTheClipboardBackAtOnce)
     EXPECT_FALSE(m_tool.inputText(QStringLiteral("文字")));
     EXPECT_TRUE(m_pasteboard.restoredAt);
     EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+}
+
+TEST_F(ClipboardToolTest, APasteNobodyReadsAndContentNotReadWholeAreNotGivenBack)
+{
+    using Paste = ClipboardTool::Paste;
+    using IfUnread = ClipboardTool::IfUnread;
+    struct Case {
+        const char* name;
+        bool read;
+        IfUnread ifUnread;
+        QString missing;
+        Paste paste;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"read", true, IfUnread::Keep, {}, Paste::Read, true},
+        {"unread, given back", false, IfUnread::Restore, {}, Paste::Unread, true},
+        {"unread, kept for the user", false, IfUnread::Keep, {}, Paste::Unread, false},
+        {"read, but the content was not read whole", true, IfUnread::Restore, QStringLiteral("未及时回答"), Paste::Read, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_pasteboard.restore(kUserClipboard));
+        m_pasteboard.restoredAt.reset();
+        m_pasteboard.missing = c.missing;
+        if (c.read)
+            readAfter(100ms);
+        else
+            m_poster.onPost = nullptr;
+        EXPECT_EQ(m_tool.paste(QStringLiteral("文字"), ClipboardTool::Chords::Standard, c.ifUnread), c.paste);
+        readAt();
+        EXPECT_EQ(m_pasteboard.restoredAt.has_value(), c.restored);
+        const Pasteboard::Snapshot ours{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QStringLiteral("文字").toUtf8()}};
+        EXPECT_EQ(m_pasteboard.snapshot(), c.restored ? kUserClipboard : ours);
+    }
 }

@@ -5,6 +5,7 @@
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
 #include "ui/ContentViewModel.h"
+#include "ui/LoginViewModel.h"
 #include "ui/MenuItem.h"
 #include "ui/PermissionOnboardingViewModel.h"
 #include "ui/PhoneMask.h"
@@ -23,6 +24,8 @@ namespace {
 const QString kPhone = QStringLiteral("13800138000");
 const QString kToken = QStringLiteral("token-1");
 const QByteArray kUserReply = R"({"code":0,"data":{"id":"u1","phone":"13800138000","generate_words_total":42}})";
+// Long enough for a loaded machine; only a fault waits this long.
+constexpr std::chrono::seconds kBound{30};
 
 class ContentViewModelTest : public ApiTestFixture {
 protected:
@@ -62,7 +65,7 @@ protected:
             block();
     }
 
-    // The fetch's reply has been handled on the main thread.
+    // The server has the fetch; its reply is on the way.
     void waitForFetch(int count = 1)
     {
         ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() >= count; }));
@@ -159,7 +162,7 @@ TEST_F(ContentViewModelTest, EachAppearanceChecksTheTokenAndFetchesTheUser)
     waitForFetch();
     EXPECT_FALSE(window.showLoginView());
     EXPECT_EQ(server().requests(QStringLiteral("auth/mev2")).value(0).header("Authorization"), QByteArray("Bearer token-1"));
-    ASSERT_TRUE(UserManager::shared().userInfoV2());
+    ASSERT_TRUE(waitUntil([] { return UserManager::shared().userInfoV2().has_value(); }));
     EXPECT_EQ(UserManager::shared().userInfoV2()->generatewords_total, std::optional<quint64>(42));
     EXPECT_TRUE(log().contains(QStringLiteral("获取用户信息成功: User(id: \"u1\"")));
     window.appear();
@@ -210,8 +213,9 @@ TEST_F(ContentViewModelTest, OnlyARefusedLoginSignsOut)
         const qsizetype logStart = log().size();
         ContentViewModel& window = make();
         window.appear();
-        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("获取用户信息失败: ")); },
-                              std::chrono::seconds(5)));
+        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("获取用户信息失败: ")); }));
+        // A refusal signs out on the main thread after the line; the others change nothing.
+        EXPECT_TRUE(waitUntil([&] { return window.isLoggedIn() == !row.signsOut; }));
         TestEnvironment::spin(50ms);
         EXPECT_EQ(window.isLoggedIn(), !row.signsOut);
         EXPECT_EQ(window.showLoginView(), row.signsOut);
@@ -225,30 +229,64 @@ TEST_F(ContentViewModelTest, OnlyARefusedLoginSignsOut)
 
 TEST_F(ContentViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
 {
-    // The user signs out and another signs in while the first login's fetch is under way.
+    // The user signs out, or signs out and another signs in, while the first login's fetch is
+    // under way.
     for (const QByteArray& body : {QByteArray(R"({"code":0,"data":{"id":"u1","generate_words_total":12000}})"),
                                    QByteArray(R"({"code":401,"msg":"expired"})")}) {
-        SCOPED_TRACE(body.toStdString());
-        server().clearRequests();
-        FakeApiServer::Reply reply = FakeApiServer::json(body);
-        reply.fault = FakeApiServer::Fault::Delay;
-        reply.delay = 300ms;
-        server().setReply("GET", QStringLiteral("auth/mev2"), reply);
-        signIn();
-        UserManager::shared().setUserInfoV2(std::nullopt);
-        const qsizetype logStart = log().size();
-        ContentViewModel& window = make();
-        window.appear();
-        waitForFetch();
-        signIn(kPhone, QStringLiteral("tok-2"));
-        UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
-        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("获取用户信息")); },
-                              std::chrono::seconds(5)));
-        TestEnvironment::spin(50ms);
-        EXPECT_EQ(UserManager::shared().userInfoV2().value().id, QStringLiteral("u2"));
-        EXPECT_TRUE(window.isLoggedIn()) << "the new login stays";
-        EXPECT_EQ(settings().string(UserManager::TokenKey), std::optional<QString>(QStringLiteral("tok-2")));
+        for (const bool someoneElse : {true, false}) {
+            SCOPED_TRACE(body.toStdString() + (someoneElse ? " someone else" : " signed out"));
+            server().clearRequests();
+            FakeApiServer::Reply reply = FakeApiServer::json(body);
+            reply.fault = FakeApiServer::Fault::Delay;
+            reply.delay = 300ms;
+            server().setReply("GET", QStringLiteral("auth/mev2"), reply);
+            signIn();
+            UserManager::shared().setUserInfoV2(std::nullopt);
+            const qsizetype logStart = log().size();
+            ContentViewModel& window = make();
+            window.appear();
+            ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() == 1; }, kBound));
+            window.logout();
+            if (someoneElse) {
+                window.requestLogin();
+                signIn(kPhone, QStringLiteral("tok-2"));
+                window.dismissLoginSheet();
+                UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
+            }
+            ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }, kBound));
+            EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("获取用户信息")));
+            EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), someoneElse);
+            EXPECT_EQ(window.isLoggedIn(), someoneElse) << "the new login stays";
+            EXPECT_FALSE(window.showLoginView());
+            EXPECT_EQ(settings().string(UserManager::TokenKey),
+                      someoneElse ? std::optional<QString>(QStringLiteral("tok-2")) : std::nullopt);
+        }
     }
+}
+
+TEST_F(ContentViewModelTest, ALoginThatCompletesAfterItsSheetClosedSignsTheWindowIn)
+{
+    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = kBound}));
+    FakeApiServer::Reply late = FakeApiServer::json(R"({"code":0,"data":{"token":"tok-late","phone":"13900139000"}})");
+    late.fault = FakeApiServer::Fault::Delay;
+    late.delay = 300ms;
+    server().setReply("POST", QStringLiteral("auth/login/sms"), late);
+    server().setReply("GET", QStringLiteral("auth/mev2"), FakeApiServer::json(kUserReply));
+    signIn(std::nullopt, std::nullopt);
+    ContentViewModel& window = make();
+    ASSERT_EQ(sheet(), QStringLiteral("login"));
+    {
+        LoginViewModel login; // the sheet's model, gone with the sheet
+        login.setPhoneNumber(kPhone);
+        login.setVerificationCode(QStringLiteral("1234"));
+        login.login();
+        window.dismissLoginSheet();
+    }
+    EXPECT_FALSE(window.isLoggedIn());
+    ASSERT_TRUE(waitUntil([&] { return window.isLoggedIn(); }, kBound));
+    EXPECT_EQ(window.userPhone(), QStringLiteral("13900139000"));
+    EXPECT_FALSE(window.showLoginView());
+    EXPECT_EQ(sheet(), QString());
 }
 
 TEST_F(ContentViewModelTest, Notifications)

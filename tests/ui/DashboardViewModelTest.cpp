@@ -2,12 +2,14 @@
 
 #include "achievement/AchievementPrinters.h"
 #include "achievement/AchievementService.h"
+#include "app/StartupDefaults.h"
 #include "services/UserManager.h"
 #include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ApiTestFixture.h"
 #include "support/ConfiguredWebSite.h"
 #include "support/NotificationRecorder.h"
 #include "support/UrlCatcher.h"
+#include "ui/LoginViewModel.h"
 #include "util/NotificationNames.h"
 
 #include <QLocale>
@@ -20,6 +22,8 @@ using TestEnvironment::waitUntil;
 namespace {
 
 const QString kUserPath = QStringLiteral("auth/mev2");
+// Long enough for a loaded machine; only a fault waits this long.
+constexpr std::chrono::seconds kBound{30};
 const QDateTime kNow = QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC);
 
 QByteArray userReply(quint64 total)
@@ -239,19 +243,31 @@ TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
     waitForReplies(1);
     EXPECT_TRUE(model.isRefreshing());
     EXPECT_EQ(model.wordsTotal(), 0u);
-    EXPECT_EQ(UserManager::shared().userInfoV2(), std::nullopt);
     waitForRefresh(model);
     EXPECT_EQ(model.wordsTotal(), 12000u);
+
+    // The older record comes last: it neither shows nor replaces the newer one in the cache.
+    replyLater(server(), userReply(200), 400ms);
+    model.startRefresh();
+    waitForRequests(3);
+    replyWith(userReply(15000));
+    model.startRefresh();
+    waitForRefresh(model);
+    waitForReplies(4);
+    EXPECT_EQ(model.wordsTotal(), 15000u);
+    EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 15000u);
+    model.applyUserInfo();
+    EXPECT_EQ(model.wordsTotal(), 15000u);
 
     // The older reply comes last, and fails: nothing changes.
     replyLater(server(), R"({"code":401})", 400ms);
     model.startRefresh();
-    waitForRequests(3);
+    waitForRequests(5);
     replyWith(userReply(30000));
     model.startRefresh();
     waitForRefresh(model);
     EXPECT_EQ(model.wordsTotal(), 30000u);
-    waitForReplies(4);
+    waitForReplies(6);
     EXPECT_EQ(model.wordsTotal(), 30000u);
     EXPECT_FALSE(model.isRefreshing());
     EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 30000u);
@@ -261,33 +277,68 @@ TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
 
 TEST_F(DashboardViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
 {
-    // The page is off screen while the user signs out and another signs in; the old fetch answers
-    // afterwards, with the old user's record or with a refusal of the old token.
+    // The page is off screen while the user signs out, or signs out and another signs in; the old
+    // fetch answers afterwards, with the old user's record or with a refusal of the old token.
     APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 5s}));
     NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
     for (const QByteArray& body : {userReply(12000), QByteArray(R"({"code":401,"msg":"expired"})")}) {
-        SCOPED_TRACE(body.toStdString());
-        server().clearRequests();
-        settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
-        UserManager::shared().setUserInfoV2(std::nullopt);
-        replyLater(server(), body, 300ms);
-        DashboardViewModel model(dependencies());
-        model.startRefresh();
-        waitForRequests(1);
-        settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
-        UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2"), .generatewords_total = 300});
-        waitForRefresh(model);
-        EXPECT_EQ(UserManager::shared().userInfoV2().value().id, QStringLiteral("u2"));
-        EXPECT_EQ(model.wordsTotal(), 0u);
-        EXPECT_EQ(notifications.count(NotificationNames::Logout), 0) << "the new login stays";
-        EXPECT_EQ(notifications.count(NotificationNames::NetworkError), 0);
+        for (const bool someoneElse : {true, false}) {
+            SCOPED_TRACE(body.toStdString() + (someoneElse ? " someone else" : " signed out"));
+            server().clearRequests();
+            settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+            UserManager::shared().setUserInfoV2(std::nullopt);
+            replyLater(server(), body, 300ms);
+            DashboardViewModel model(dependencies());
+            model.startRefresh();
+            waitForRequests(1);
+            UserManager::shared().logout();
+            if (someoneElse) {
+                settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
+                UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2"), .generatewords_total = 300});
+            }
+            EXPECT_TRUE(waitUntil([&] { return !model.isRefreshing(); }, kBound));
+            EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), someoneElse);
+            EXPECT_EQ(model.wordsTotal(), 0u);
+            EXPECT_EQ(notifications.count(NotificationNames::Logout), 0) << "the new login stays";
+            EXPECT_EQ(notifications.count(NotificationNames::NetworkError), 0);
 
-        // The new login is fetched as usual.
-        replyWith(userReply(300));
-        model.startRefresh();
+            // The new login is fetched as usual.
+            settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
+            replyWith(userReply(300));
+            model.startRefresh();
+            waitForRefresh(model);
+            EXPECT_EQ(server().requests(kUserPath).value(1).header("Authorization"), QByteArray("Bearer tok-2"));
+            EXPECT_EQ(model.wordsTotal(), 300u);
+        }
+    }
+}
+
+TEST_F(DashboardViewModelTest, SigningOutClearsTheAccountsMilestone)
+{
+    // The user menu's sign-out (UserManager::logout) posts no "LogoutNotification"; the sign-in
+    // sheet's does, and leaves the cached record to the main window.
+    struct Case {
+        const char* what;
+        std::function<void()> signOut;
+    };
+    const Case cases[] = {
+        {"the user menu", [] { UserManager::shared().logout(); }},
+        {"the sign-in sheet", [] { LoginViewModel().logout(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+        settings().setString(UserManager::PhoneKey, QStringLiteral("13800138000"));
+        replyWith(userReply(12345));
+        DashboardViewModel model(dependencies());
+        model.setupView();
         waitForRefresh(model);
-        EXPECT_EQ(server().requests(kUserPath).value(1).header("Authorization"), QByteArray("Bearer tok-2"));
-        EXPECT_EQ(model.wordsTotal(), 300u);
+        ASSERT_EQ(model.summarySubtitle(), QStringLiteral("距「成册」还差 17,655 字"));
+        c.signOut();
+        EXPECT_EQ(model.wordsTotal(), 0u);
+        EXPECT_EQ(model.summaryTitle(), QStringLiteral("尚未解锁"));
+        EXPECT_EQ(model.summarySubtitle(), QStringLiteral("距「初声」还差 300 字"));
+        EXPECT_FALSE(model.isRefreshing());
     }
 }
 
@@ -331,21 +382,19 @@ TEST_F(DashboardViewModelTest, CardsReadTheSettingsWhenThePageAppears)
     replyWith(userReply(0));
     struct Case {
         bool functionKeyReadable;
-        std::optional<QString> localEngine;
         std::optional<QString> start;
         std::optional<QString> middleTrigger;
         std::optional<QString> assistant;
-        bool local;
         QString general; // the key in effect
         QString assistantText;
     };
     const Case cases[] = {
-        {true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "Fn+Shift", "Ctrl+Shift"},
-        {false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "Right Control", "Ctrl+Shift"},
-        {false, QStringLiteral("false"), QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"),
-         false, "Right Control + Mouse Middle", "Right Super"},
-        {true, QStringLiteral("true"), QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), true,
-         "Left Alt + Mouse Middle", "Fn"},
+        {true, std::nullopt, std::nullopt, std::nullopt, "Fn+Shift", "Ctrl+Shift"},
+        {false, std::nullopt, std::nullopt, std::nullopt, "Right Control", "Ctrl+Shift"},
+        {false, QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"),
+         "Right Control + Mouse Middle", "Right Super"},
+        {true, QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), "Left Alt + Mouse Middle",
+         "Fn"},
     };
     DashboardViewModel model(dependencies());
     for (const Case& c : cases) {
@@ -353,25 +402,40 @@ TEST_F(DashboardViewModelTest, CardsReadTheSettingsWhenThePageAppears)
         const auto store = [](const std::optional<QString>& value, const char* key) {
             SettingsManager::set(value ? std::optional<SettingsStore::Value>(*value) : std::nullopt, QLatin1String(key));
         };
-        store(c.localEngine, "/vorlin/local_asr/enabled");
         store(c.start, "/vorlin/hotkey/start");
         store(c.middleTrigger, "/vorlin/hotkey/general_mouse_middle_trigger");
         store(c.assistant, "/vorlin/hotkey/assistant_mode");
         model.setupView();
-        EXPECT_EQ(model.usesLocalEngine(), c.local);
         EXPECT_EQ(model.generalHotkeyText(), c.general);
         EXPECT_EQ(model.assistantHotkeyText(), c.assistantText);
     }
-    EXPECT_EQ(model.engineSymbol(), QStringLiteral("cpu.fill"));
-    EXPECT_EQ(model.engineBadgeTitle(), QStringLiteral("本地引擎"));
-    EXPECT_EQ(model.engineDescription(), QStringLiteral("当前使用本地引擎，免费、隐私安全、支持离线。"));
-    // A Boolean stored by the settings page reads the same; it shows at the next appearance.
-    settings().setBool(QStringLiteral("/vorlin/local_asr/enabled"), false);
-    EXPECT_TRUE(model.usesLocalEngine());
+    // A choice stored by the settings page shows at the next appearance.
+    settings().setString(QStringLiteral("/vorlin/hotkey/assistant_mode"), QStringLiteral("ctrl_shift"));
+    EXPECT_EQ(model.assistantHotkeyText(), QStringLiteral("Fn"));
     model.setupView();
-    EXPECT_FALSE(model.usesLocalEngine());
-    EXPECT_EQ(model.engineBadgeTitle(), QStringLiteral("云端引擎"));
+    EXPECT_EQ(model.assistantHotkeyText(), QStringLiteral("Ctrl+Shift"));
     EXPECT_EQ(model.practicePlaceholder(), QStringLiteral("在这里练习，使用澜笺输入法"));
+    waitForRefresh(model);
+}
+
+// Hot-key dictation streams to the cloud engine whatever the on-device engine's switch says (the
+// start-up defaults turn it on, with no model files in this home), so the card never claims the
+// local engine's privacy.
+TEST_F(DashboardViewModelTest, TheEngineCardNamesTheCloudEngineThatDictationUses)
+{
+    replyWith(userReply(0));
+    StartupDefaults::write(settings());
+    ASSERT_EQ(settings().string(QStringLiteral("/vorlin/local_asr/enabled")), QStringLiteral("true"));
+    DashboardViewModel model(dependencies());
+    for (const bool storedAsBoolean : {false, true}) {
+        if (storedAsBoolean)
+            settings().setBool(QStringLiteral("/vorlin/local_asr/enabled"), true);
+        model.setupView();
+        EXPECT_EQ(model.engineSymbol(), QStringLiteral("cloud.fill"));
+        EXPECT_EQ(model.engineBadgeTitle(), QStringLiteral("云端引擎"));
+        EXPECT_EQ(model.engineDescription(), QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。"));
+        model.removeObservers();
+    }
     waitForRefresh(model);
 }
 

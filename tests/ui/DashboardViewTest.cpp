@@ -17,7 +17,6 @@ class FakeDashboardViewModel : public QObject {
     Q_PROPERTY(bool isRefreshing MEMBER isRefreshing NOTIFY changed)
     Q_PROPERTY(QString summaryTitle MEMBER summaryTitle NOTIFY changed)
     Q_PROPERTY(QString summarySubtitle MEMBER summarySubtitle NOTIFY changed)
-    Q_PROPERTY(bool usesLocalEngine MEMBER usesLocalEngine NOTIFY changed)
     Q_PROPERTY(QString engineSymbol MEMBER engineSymbol NOTIFY changed)
     Q_PROPERTY(QString engineDescription MEMBER engineDescription NOTIFY changed)
     Q_PROPERTY(QString engineBadgeTitle MEMBER engineBadgeTitle NOTIFY changed)
@@ -31,7 +30,6 @@ public:
     bool isRefreshing = false;
     QString summaryTitle = QStringLiteral("尚未解锁");
     QString summarySubtitle = QStringLiteral("距「初声」还差 300 字");
-    bool usesLocalEngine = false;
     QString engineSymbol = QStringLiteral("cloud.fill");
     QString engineDescription = QStringLiteral("当前使用云端引擎，准确度更高并支持智能优化。");
     QString engineBadgeTitle = QStringLiteral("云端引擎");
@@ -103,20 +101,14 @@ TEST(DashboardView, ShowsTheCardsAndForwardsTheButtons)
         page.settle();
         EXPECT_TRUE(page.isVisible("practicePlaceholder"));
 
-        model.setProperty("usesLocalEngine", true);
-        model.setProperty("engineSymbol", QStringLiteral("cpu.fill"));
-        model.setProperty("engineDescription", QStringLiteral("当前使用本地引擎，免费、隐私安全、支持离线。"));
-        model.setProperty("engineBadgeTitle", QStringLiteral("本地引擎"));
         model.setProperty("generalHotkeyText", QStringLiteral("Left Option + Mouse Middle"));
         model.setProperty("assistantHotkeyText", QStringLiteral("Right Command"));
         model.setProperty("summaryTitle", QStringLiteral("回响"));
         model.setProperty("summarySubtitle", QStringLiteral("已达成全部声音里程碑"));
         page.settle();
-        EXPECT_EQ(page.item("engineBadge")->property("title").toString(), QStringLiteral("本地引擎"));
-        EXPECT_EQ(page.item("engineSymbol")->property("name").toString(), QStringLiteral("cpu.fill"));
         EXPECT_EQ(page.text("generalModeValue"), QStringLiteral("Left Option + Mouse Middle"));
         EXPECT_EQ(page.text("summarySubtitle"), QStringLiteral("已达成全部声音里程碑"));
-        page.screenshot("dashboard-local-all-levels");
+        page.screenshot("dashboard-all-levels");
 
         // While a refresh runs the button is off and its symbol spins; afterwards it comes to rest.
         model.setProperty("isRefreshing", true);

@@ -92,6 +92,7 @@ class FakeGroupSheet : public QObject {
     Q_PROPERTY(QString prompt MEMBER prompt NOTIFY changed)
     Q_PROPERTY(QVariantList apps MEMBER apps NOTIFY changed)
     Q_PROPERTY(bool canSave MEMBER canSave NOTIFY changed)
+    Q_PROPERTY(QString saveHint MEMBER saveHint NOTIFY changed)
     Q_PROPERTY(QString errorMessage MEMBER errorMessage NOTIFY changed)
     Q_PROPERTY(QObject* appPicker MEMBER appPicker NOTIFY changed)
 
@@ -116,6 +117,7 @@ public:
     QString prompt;
     QVariantList apps;
     bool canSave = false;
+    QString saveHint = QStringLiteral("请填写分组名称");
     QString errorMessage;
     QObject* appPicker = nullptr;
     FakeAppPicker picker;
@@ -421,9 +423,13 @@ TEST_F(TextCorrectionPageTest, TheCreationSheetAndThePicker)
     EXPECT_EQ(page.text("sheetTitle"), "新建分组");
     EXPECT_EQ(page.item("groupNameField")->property("placeholderText").toString(), "请输入分组名称");
     EXPECT_FALSE(page.isEnabled("saveButton"));
+    EXPECT_EQ(page.visibleTexts("saveHint"), QStringList{"请填写分组名称"}) << "the sheet says why it cannot save";
     EXPECT_FALSE(page.isVisible("chosenApps"));
     EXPECT_FALSE(page.isVisible("sheetError"));
     page.screenshot("create-group-sheet");
+    sheet->setProperty("saveHint", "请至少选择一个应用");
+    page.settle();
+    EXPECT_EQ(page.visibleTexts("saveHint"), QStringList{"请至少选择一个应用"});
 
     QQuickItem* name = page.item("groupNameField");
     name->setProperty("text", "<b>邮件</b>");
@@ -433,8 +439,10 @@ TEST_F(TextCorrectionPageTest, TheCreationSheetAndThePicker)
     EXPECT_EQ(sheet->prompt, "正式一点");
     sheet->setProperty("apps", QVariantList{appRow("org.kde.kmail2", "KMail"), appRow("org.kde.kate", "Kate")});
     sheet->setProperty("canSave", true);
+    sheet->setProperty("saveHint", QString());
     sheet->setProperty("errorMessage", "服务器错误(409): <a href=\"x\">重名</a>");
     page.settle();
+    EXPECT_FALSE(page.isVisible("saveHint"));
     EXPECT_EQ(page.visibleTexts("chosenAppName"), (QStringList{"KMail", "Kate"}));
     EXPECT_EQ(page.visibleTexts("chosenAppId"), (QStringList{"org.kde.kmail2", "org.kde.kate"}));
     EXPECT_EQ(page.text("sheetError"), "服务器错误(409): <a href=\"x\">重名</a>");
@@ -449,7 +457,7 @@ TEST_F(TextCorrectionPageTest, TheCreationSheetAndThePicker)
     page.click("chooseAppsButton");
     EXPECT_EQ(sheet->calls.last(), "openPicker");
     ASSERT_TRUE(page.settleUntil([&] { return page.items("appSearchField").size() == 1; }));
-    EXPECT_EQ(page.item("appSearchField")->property("placeholderText").toString(), "搜索应用名称或Bundle ID");
+    EXPECT_EQ(page.item("appSearchField")->property("placeholderText").toString(), "搜索应用名称或窗口类名");
     EXPECT_EQ(page.visibleTexts("appName"), (QStringList{"Kate", "KMail"}));
     EXPECT_EQ(page.visibleTexts("appBundleId"), (QStringList{"org.kde.kate", "org.kde.kmail2"}));
     EXPECT_EQ(page.items("selectedMark").size(), 3);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -417,7 +419,6 @@ TEST_F(FloatingWindowControllerTest, ToastsSitBesideTheLargeBoxAndReplaceEachOth
     // 150 x 32 toasts (FakeWindows), the pill showing at bottom centre: placed as for the box.
     EXPECT_EQ(overlay.toastFrame(AnchorPoint::BottomCenter, {150, 32}), QPointF(645, 60));
     EXPECT_EQ(overlay.toastFrame(AnchorPoint::TopCenter, {150, 32}), QPointF(645, 833));
-    EXPECT_EQ(overlay.toastFrame(AnchorPoint::BottomLeft, {150, 32}), QPointF(-32.5, 60)) << "not kept on the screen";
 
     LogCapture log;
     overlay.showToast("你刚才说得有点短，再多说一点试试", 2.5);
@@ -452,6 +453,68 @@ TEST_F(FloatingWindowControllerTest, ToastsSitBesideTheLargeBoxAndReplaceEachOth
     clock.advance(0ms);
     EXPECT_FALSE(windows.toasts.back()->origin);
     EXPECT_TRUE(log.text().contains("无法计算 Toast 位置"));
+}
+
+TEST_F(FloatingWindowControllerTest, ToastsLieWithinTheVisibleFramesMargins)
+{
+    FloatingWindowController& overlay = make();
+    struct Row {
+        AnchorPoint anchor;
+        QSizeF toast;
+        QPointF origin;
+    };
+    const Row rows[] = {
+        {AnchorPoint::BottomLeft, {150, 32}, {5, 60}},      // centred on the box it would start at -32.5
+        {AnchorPoint::TopRight, {150, 32}, {1285, 833}},    // and end past the right edge at 1472.5
+        {AnchorPoint::BottomRight, {40, 20}, {1377.5, 60}}, // a narrow one stays centred on the box
+        {AnchorPoint::TopCenter, {2000, 32}, {5, 833}},     // too wide for the screen: its start shows
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(overlay.toastFrame(row.anchor, row.toast), row.origin) << rawValue(row.anchor).toStdString();
+}
+
+TEST_F(FloatingWindowControllerTest, ToastDurationsOutsideATimersRangeAreClamped)
+{
+    FloatingWindowController& overlay = make();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const std::chrono::milliseconds longest{std::numeric_limits<int>::max()};
+    const struct {
+        double seconds;
+        std::chrono::milliseconds shown;
+    } rows[] = {{2.5, 2500ms}, {std::nan(""), 0ms}, {-inf, 0ms}, {-3, 0ms}, {inf, longest}, {1e300, longest}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.seconds);
+        overlay.showToast(QStringLiteral("提示"), row.seconds);
+        clock.advance(0ms);
+        const std::shared_ptr<ToastRecord> toast = windows.toasts.back();
+        ASSERT_TRUE(toast->origin);
+        EXPECT_EQ(toast->hidden, row.shown == 0ms);
+        if (row.shown == 0ms)
+            continue;
+        clock.advance(row.shown - 1ms);
+        EXPECT_FALSE(toast->hidden);
+        clock.advance(1ms);
+        EXPECT_TRUE(toast->hidden);
+    }
+}
+
+TEST_F(FloatingWindowControllerTest, APanelTakingRoomAtAnEdgeMovesTheOverlayToItsAnchor)
+{
+    storePosition("top_right");
+    FloatingWindowController& overlay = make();
+    clock.advance(100ms);
+    EXPECT_EQ(panel().frame(), QRectF(1405, 889, 30, 6));
+
+    // A panel along the top edge takes 30 points after the overlay was placed.
+    screens.change({{.frame = exampleScreen.frame, .visibleFrame = QRectF(0, 25, 1440, 845)}});
+    ASSERT_EQ(panel().frame(), QRectF(1405, 859, 30, 6));
+    EXPECT_FALSE(panel().moves.back().animation.isAnimated());
+
+    // The strip, too, and the toasts beside it.
+    overlay.startLiveRecording();
+    screens.change({{.frame = exampleScreen.frame, .visibleFrame = QRectF(0, 25, 1400, 875)}});
+    EXPECT_EQ(panel().frame(), QRectF(1215, 863, 180, 32));
+    EXPECT_EQ(overlay.toastFrame(AnchorPoint::TopRight, {150, 32}), QPointF(1245, 833));
 }
 
 TEST_F(FloatingWindowControllerTest, AToastMayBeAskedForFromAnyThread)
@@ -574,7 +637,17 @@ TEST_F(FloatingWindowControllerTest, TextLevelsAndIconReachOnlyTheViewThatShowsT
     QCoreApplication::processEvents();
     EXPECT_EQ(strip->appIcon()->image().pixelColor(9, 9), QColor(Qt::green));
 
+    // The key is up: the strip waits for the result, and a new press has it listen again.
+    overlay.showWaitingForResult();
+    EXPECT_TRUE(strip->isWaiting());
+    overlay.finishRecognizing();
+    overlay.startLiveRecording();
+    ASSERT_EQ(view().liveRecordingView(), strip) << "the same strip, as the width is the same";
+    EXPECT_FALSE(strip->isWaiting());
+    EXPECT_EQ(strip->text(), "聆听中...");
+
     overlay.startRecording();
+    overlay.showWaitingForResult(); // no strip: nothing
     CustomContentView* flip = view().customContentView();
     ASSERT_TRUE(flip);
     static_cast<LongRecordingOverlay&>(overlay).updateLongRecordingLevels({0.2, 0.4});

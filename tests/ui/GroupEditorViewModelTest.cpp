@@ -46,15 +46,18 @@ protected:
 
 } // namespace
 
-TEST_F(GroupEditorViewModelTest, SavingNeedsANamePromptAndAnAppBlanksCount)
+TEST_F(GroupEditorViewModelTest, SavingNeedsANamePromptAndAnAppBlanksCountAndTheHintSaysWhatIsMissing)
 {
     const struct {
         QString name;
         QString prompt;
         int apps;
         bool enabled;
+        QString hint;
     } cases[] = {
-        {"", "p", 1, false}, {"n", "", 1, false}, {"n", "p", 0, false}, {" ", " ", 1, true}, {"n", "p", 2, true},
+        {"", "", 0, false, "请填写分组名称"}, {"", "p", 1, false, "请填写分组名称"},
+        {"n", "", 1, false, "请填写提示词"},   {"n", "p", 0, false, "请至少选择一个应用"},
+        {" ", " ", 1, true, ""},               {"n", "p", 2, true, ""},
     };
     for (const auto& c : cases) {
         GroupEditorViewModel sheet(&m_page, std::nullopt, m_workspace);
@@ -65,7 +68,15 @@ TEST_F(GroupEditorViewModelTest, SavingNeedsANamePromptAndAnAppBlanksCount)
             apps.append(chosen(QStringLiteral("app%1").arg(i)));
         sheet.setApps(apps);
         EXPECT_EQ(sheet.canSave(), c.enabled) << c.name.toStdString() << "|" << c.prompt.toStdString() << "|" << c.apps;
+        EXPECT_EQ(sheet.saveHint(), c.hint) << c.name.toStdString() << "|" << c.prompt.toStdString() << "|" << c.apps;
     }
+    // The hint follows each entry, also while saving stays off.
+    GroupEditorViewModel sheet(&m_page, std::nullopt, m_workspace);
+    QSignalSpy hints(&sheet, &GroupEditorViewModel::saveHintChanged);
+    sheet.setGroupName(QStringLiteral("邮件"));
+    sheet.setPrompt(QStringLiteral("正式"));
+    EXPECT_EQ(hints.count(), 2);
+    EXPECT_EQ(sheet.saveHint(), QStringLiteral("请至少选择一个应用"));
 }
 
 TEST_F(GroupEditorViewModelTest, RemovingAnAppRemovesEveryEntryWithItsId)

@@ -17,6 +17,8 @@ namespace {
 
 const QString kPhone = QStringLiteral("13800138000");
 const QString kCode = QStringLiteral("1234");
+// Long enough for a loaded machine; only a fault waits this long.
+constexpr std::chrono::seconds kBound{30};
 
 class LoginViewModelTest : public ApiTestFixture {
 protected:
@@ -141,8 +143,8 @@ TEST_F(LoginViewModelTest, ACodeNotSentShowsWhy)
     };
     const Case cases[] = {
         {FakeApiServer::json(R"({"code":0,"data":false})"), QStringLiteral("发送验证码API调用返回失败")},
-        {FakeApiServer::json(R"({"code":1001,"msg":"发送太频繁"})"), QStringLiteral("API错误: 发送太频繁")},
-        {FakeApiServer::json(R"({"code":1001})", 500), QStringLiteral("API错误: Unknown error")},
+        {FakeApiServer::json(R"({"code":1001,"msg":"发送太频繁"})"), QStringLiteral("发送太频繁")},
+        {FakeApiServer::json(R"({"code":1001})", 500), QStringLiteral("未知错误")},
         {FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer), QStringLiteral("请求超时: 服务器响应时间超过60秒")},
         {FakeApiServer::json("<html>busy</html>", 502), QStringLiteral("网络请求失败: 未能读取数据，因为它的格式不正确。")},
     };
@@ -231,9 +233,14 @@ TEST_F(LoginViewModelTest, AFailedUserFetchStillSignsIn)
     LoginViewModel model;
     testing::internal::CaptureStdout();
     logIn(model);
-    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("API响应: GET ")); }));
-    TestEnvironment::spin(50ms);
-    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout()).contains(QStringLiteral("获取用户信息失败: API错误: busy")));
+    // The failure is printed on the main thread once the reply has come.
+    QString printed;
+    EXPECT_TRUE(waitUntil([&] {
+        printed += QString::fromStdString(testing::internal::GetCapturedStdout());
+        testing::internal::CaptureStdout();
+        return printed.contains(QStringLiteral("获取用户信息失败: API错误: busy"));
+    }));
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(notifications.count(NotificationNames::LoginSuccess), 0);
     EXPECT_TRUE(model.isLoggedIn());
     EXPECT_EQ(model.errorMessage(), QString());
@@ -243,12 +250,18 @@ TEST_F(LoginViewModelTest, AFailedUserFetchStillSignsIn)
 
 TEST_F(LoginViewModelTest, AFailedLoginKeepsTheFieldsAndStoresNothing)
 {
+    // The server's message is the user's text; the log keeps the reply as it came.
     const std::pair<FakeApiServer::Reply, QString> cases[] = {
-        {FakeApiServer::json(R"({"code":1002,"msg":"验证码错误"})"), QStringLiteral("API错误: 验证码错误")},
+        {FakeApiServer::json(R"({"code":1002,"msg":"验证码错误"})"), QStringLiteral("验证码错误")},
+        {FakeApiServer::json(R"({"code":1002,"msg":" "})"), QStringLiteral("未知错误")},
+        {FakeApiServer::json(R"({"code":1002})"), QStringLiteral("未知错误")},
         {FakeApiServer::json(R"({"code":0})"), QStringLiteral("未知错误")},
         {FakeApiServer::json(R"({"code":0,"data":{"phone":"1"}})"), QStringLiteral("未知错误")},
+        {FakeApiServer::json(R"({"code":0,"data":{"token":null,"phone":"1"}})"), QStringLiteral("未知错误")},
+        {FakeApiServer::json(R"({"code":0,"data":{"token":"","phone":"1"}})"), QStringLiteral("未知错误")},
     };
     for (const auto& [reply, error] : cases) {
+        SCOPED_TRACE(reply.body.toStdString());
         server().setReply("POST", QStringLiteral("auth/login/sms"), reply);
         LoginViewModel model;
         logIn(model);
@@ -259,6 +272,7 @@ TEST_F(LoginViewModelTest, AFailedLoginKeepsTheFieldsAndStoresNothing)
         EXPECT_FALSE(settings().contains(UserManager::TokenKey));
         EXPECT_FALSE(settings().contains(UserManager::PhoneKey));
     }
+    EXPECT_TRUE(log().contains(QStringLiteral(R"(响应数据: {"code":1002,"msg":"验证码错误"})")));
 
     server().clearRequests();
     LoginViewModel model;
@@ -352,4 +366,40 @@ TEST_F(LoginViewModelTest, FieldsStateAndLogout)
         EXPECT_FALSE(settings().contains(key)) << key.toStdString();
     EXPECT_EQ(settings().string(UserManager::IdKey), QStringLiteral("u1"));
     EXPECT_TRUE(UserManager::shared().userInfoV2().has_value()) << "the model's logout leaves the cached record";
+}
+
+TEST_F(LoginViewModelTest, AUserRecordForALoginThatIsGoneIsNeitherCachedNorAnnounced)
+{
+    replyToLogin(R"({"token":"tok-new","phone":"13800138000"})");
+    FakeApiServer::Reply late = FakeApiServer::json(R"({"code":0,"data":{"id":"u1","generate_words_total":12000}})");
+    late.fault = FakeApiServer::Fault::Delay;
+    late.delay = 300ms;
+    server().setReply("GET", QStringLiteral("auth/mev2"), late);
+    struct Case {
+        const char* what;
+        std::optional<QString> nextToken; // none: the sheet's sign-out
+    };
+    for (const Case& c : {Case{"signed out", std::nullopt}, Case{"signed in as someone else", QStringLiteral("tok-other")}}) {
+        SCOPED_TRACE(c.what);
+        server().clearRequests();
+        UserManager::shared().setUserInfoV2(std::nullopt);
+        NotificationRecorder notifications({NotificationNames::LoginSuccess});
+        const qsizetype logStart = log().size();
+        LoginViewModel model;
+        logIn(model);
+        ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() == 1; }, kBound));
+        if (c.nextToken) {
+            settings().setString(UserManager::TokenKey, *c.nextToken);
+            UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
+        } else {
+            model.logout();
+        }
+        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }, kBound));
+        EXPECT_EQ(notifications.count(NotificationNames::LoginSuccess), 0);
+        EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("获取用户信息成功")));
+        EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), c.nextToken.has_value());
+        if (c.nextToken) {
+            EXPECT_EQ(UserManager::shared().userInfoV2()->id, QStringLiteral("u2"));
+        }
+    }
 }

@@ -121,7 +121,20 @@ public:
         return all.isEmpty() ? std::nullopt : std::optional(all.first());
     }
     std::optional<OverlayScreen> screenUnderMouse() const override { return mouse; }
+    void observeChanges(QObject*, std::function<void()> changed) const override { m_changed = std::move(changed); }
+
+    // The screens take new frames: the observer hears of it.
+    void change(QList<OverlayScreen> screens)
+    {
+        all = std::move(screens);
+        mouse = all.value(0);
+        if (m_changed)
+            m_changed();
+    }
 
     QList<OverlayScreen> all;
     std::optional<OverlayScreen> mouse;
+
+private:
+    mutable std::function<void()> m_changed;
 };

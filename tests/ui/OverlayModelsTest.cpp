@@ -112,7 +112,18 @@ TEST(LongRecordingView, TimesAreWholeMinutesAndSecondsAndStatusChangesPrintOnce)
     const struct {
         double duration;
         const char* text;
-    } times[] = {{0, "00:00"}, {59.9, "00:59"}, {65, "01:05"}, {3725, "62:05"}};
+    } times[] = {
+        {0, "00:00"},
+        {59.9, "00:59"},
+        {65, "01:05"},
+        {3725, "62:05"},
+        // Out of the callers' contract: clamped to 0 and to 2^53 seconds.
+        {std::nan(""), "00:00"},
+        {-std::numeric_limits<double>::infinity(), "00:00"},
+        {-65, "00:00"},
+        {std::numeric_limits<double>::infinity(), "150119987579016:32"},
+        {1e300, "150119987579016:32"},
+    };
     for (const auto& row : times)
         EXPECT_EQ(LongRecordingView::timeText(row.duration), row.text) << row.duration;
 
@@ -144,7 +155,7 @@ TEST(LongRecordingView, TimesAreWholeMinutesAndSecondsAndStatusChangesPrintOnce)
     EXPECT_EQ(view.statusName(), "processing");
 }
 
-TEST(LiveRecordingView, AnEmptyTextShowsThePulsingPlaceholder)
+TEST(LiveRecordingView, AnEmptyTextShowsThePlaceholderOfListeningOrOfAwaitingTheResult)
 {
     LiveRecordingView strip;
     EXPECT_EQ(strip.text(), "");
@@ -154,6 +165,19 @@ TEST(LiveRecordingView, AnEmptyTextShowsThePulsingPlaceholder)
     strip.setText("你好");
     EXPECT_EQ(strip.text(), "你好");
     EXPECT_FALSE(strip.isPulsing());
+
+    // Awaiting the result the dot pulses whatever the text; the placeholder says so.
+    QSignalSpy waiting(&strip, &LiveRecordingView::isWaitingChanged);
+    strip.setWaiting(true);
+    EXPECT_TRUE(strip.isWaiting());
+    EXPECT_EQ(strip.text(), "你好");
+    EXPECT_TRUE(strip.isPulsing());
+    strip.setText("");
+    EXPECT_EQ(strip.text(), "识别中...");
+    strip.setWaiting(false);
+    EXPECT_EQ(strip.text(), "聆听中...");
+    EXPECT_TRUE(strip.isPulsing());
+    EXPECT_EQ(waiting.count(), 2);
 }
 
 TEST(CustomContentView, TurnsOnlyWhenTheSideChanges)

@@ -75,6 +75,11 @@ TEST_F(OverlayViewsTest, EveryStateDrawsInBothLooks)
          [](FloatingWindowView& view) { view.liveRecordingView()->setText(""); }},
         {"live-text", [] { return WindowStyle::liveRecording(180); },
          [](FloatingWindowView& view) { view.liveRecordingView()->setText("今天天气不错我们一起去公园散步吧然后吃饭"); }},
+        {"awaiting-result", [] { return WindowStyle::liveRecording(180); },
+         [](FloatingWindowView& view) {
+             view.liveRecordingView()->setText("");
+             view.liveRecordingView()->setWaiting(true);
+         }},
         {"recording", [] { return WindowStyle::large(); }, [](FloatingWindowView&) {}},
         {"recognizing", [] { return WindowStyle::large(); },
          [](FloatingWindowView& view) { view.customContentView()->setState(ViewState::Recognizing); }},
@@ -236,6 +241,16 @@ TEST_F(OverlayViewsTest, TheLiveStripCutsTheHeadOfALongTextAndPulsesOnlyForThePl
     EXPECT_TRUE(page.isVisible("rightFade"));
     step(page, 400ms);
     EXPECT_DOUBLE_EQ(dot->opacity(), 0.8);
+    const QColor red = dot->property("color").value<QColor>();
+
+    // Awaiting the result: the text stays, the dot turns from red to blue and pulses.
+    strip->setWaiting(true);
+    step(page, 400ms);
+    EXPECT_EQ(page.text("liveText"), longText);
+    EXPECT_LT(dot->opacity(), 0.6);
+    const QColor blue = dot->property("color").value<QColor>();
+    EXPECT_GT(blue.blueF(), blue.redF());
+    EXPECT_GT(red.redF(), red.blueF());
 }
 
 TEST_F(OverlayViewsTest, TheLongRecordingDotBreathesWithoutRestartingAndTakesEachStatusColour)

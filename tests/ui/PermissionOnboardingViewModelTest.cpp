@@ -1,14 +1,20 @@
 // The onboarding's flow over fake permission backends, a fake process and a manual clock.
+#include "platform/Dispatch.h"
+#include "support/HeldReads.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporarySettings.h"
+#include "support/TestEnvironment.h"
 #include "ui/PermissionOnboardingViewModel.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -46,9 +52,16 @@ class OnboardingTest : public ::testing::Test {
 public:
     PermissionOnboardingViewModel::Dependencies dependencies()
     {
+        const auto runner = [this](std::function<void()> work) {
+            if (fake.holdBackground)
+                fake.waiting.push_back(std::move(work));
+            else
+                work();
+        };
         return {
-            .checkAccessibility = [this] { return ++fake.accessibilityReads, fake.trusted; },
-            .isMicrophoneAuthorized = [this] { return fake.microphone; },
+            .permissions = {.accessibility = [this] { return ++fake.accessibilityReads, fake.trusted; },
+                            .microphone = [this] { return fake.microphone; },
+                            .runInBackground = runner},
             .requestMicrophone = [this](std::function<void(bool)> answer) {
                 ++fake.microphoneRequests;
                 answer(fake.microphoneAnswer);
@@ -64,12 +77,7 @@ public:
             .exitProcess = [this](int status) { fake.events.append(QStringLiteral("exit %1").arg(status)); },
             .showTutorial = [this](bool button) { fake.events.append(QStringLiteral("tutorial %1").arg(button)); },
             .scheduleOnMain = clock.scheduler(),
-            .runInBackground = [this](std::function<void()> work) {
-                if (fake.holdBackground)
-                    fake.waiting.push_back(std::move(work));
-                else
-                    work();
-            },
+            .runInBackground = runner,
         };
     }
 
@@ -307,4 +315,52 @@ TEST_F(OnboardingTest, CompletionMarksDoneAsksToCloseAndHandsOverAfterTheSheetIs
         advance(1ms);
         EXPECT_EQ(fake.events, row.expected);
     }
+}
+
+TEST_F(OnboardingTest, PermissionAnswersApplyInTheOrderOfTheirRequests)
+{
+    // Reads on threads of their own, each holding the answer of the moment it was asked for.
+    HeldReads trust(false);
+    trust.hold();
+    QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    const auto releaseAtTheEnd = qScopeGuard([&trust] { trust.releaseAll(); });
+    PermissionOnboardingViewModel::Dependencies threaded = dependencies();
+    threaded.permissions.accessibility = [&trust] { return trust.read(); };
+    threaded.permissions.runInBackground = [&pool](std::function<void()> work) { pool.start(std::move(work)); };
+    model = std::make_unique<PermissionOnboardingViewModel>(QStringLiteral("welcome"), threaded);
+
+    model->appear();
+    ASSERT_TRUE(trust.waitForStarted(1));
+    trust.set(true);
+    model->continueFromWelcome();
+    ASSERT_TRUE(trust.waitForStarted(2)) << "the continue asks again";
+    trust.release(1);
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return model->hasAccessibilityPermission(); }));
+    EXPECT_EQ(model->currentStep(), OnboardingStep::Microphone) << "decided on the newer answer";
+
+    trust.release(0);
+    pool.waitForDone();
+    settle();
+    EXPECT_TRUE(model->hasAccessibilityPermission()) << "the older answer came last and was left out";
+    EXPECT_EQ(model->currentStep(), OnboardingStep::Microphone);
+}
+
+TEST_F(OnboardingTest, TheAccessibilitySwitchIsTurnedOnOffTheMainThread)
+{
+    QThreadPool pool;
+    std::atomic<int> calls = 0;
+    std::atomic<bool> onMain = true;
+    PermissionOnboardingViewModel::Dependencies threaded = dependencies();
+    threaded.runInBackground = [&pool](std::function<void()> work) { pool.start(std::move(work)); };
+    threaded.openAccessibilitySettings = [&] {
+        onMain = Dispatch::isMainThread();
+        ++calls;
+    };
+    model = std::make_unique<PermissionOnboardingViewModel>(QStringLiteral("accessibility"), threaded);
+    model->openAccessibilitySettings();
+    EXPECT_TRUE(model->isWatchingAccessibility()) << "the watch starts at once";
+    pool.waitForDone();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(onMain);
 }

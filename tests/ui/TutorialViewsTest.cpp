@@ -2,6 +2,7 @@
 // the spotlight's hole, the card, its dots and buttons, the keys, the celebration.
 #include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ManualScheduler.h"
+#include "support/QtPrinters.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/TemporarySettings.h"
 #include "support/pages/PageHarness.h"
@@ -54,6 +55,18 @@ protected:
             animations.advance(step);
         }
         page.settle();
+    }
+
+    // The animations of the page that are running: their object names, else their types.
+    static QStringList runningAnimations(const QQuickItem* root)
+    {
+        QStringList running;
+        for (const QObject* object : root->findChildren<QObject*>()) {
+            if (object->inherits("QQuickAbstractAnimation") && object->property("running").toBool())
+                running.append(object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                                               : object->objectName());
+        }
+        return running;
     }
 
     int lightness(const QImage& image, QPointF at) { return image.pixelColor(at.toPoint()).lightness(); }
@@ -221,4 +234,21 @@ TEST_F(TutorialViewsTest, WithoutACompositorThePageIsTheCardAlone)
     advance(1500ms);
     EXPECT_TRUE(page.items(QStringLiteral("particle")).isEmpty());
     EXPECT_DOUBLE_EQ(root->implicitWidth(), page.geometry("celebrationCard").width());
+}
+
+TEST_F(TutorialViewsTest, NothingAnimatesOnceTheCelebrationHasPlayed)
+{
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "composited" : "the card alone");
+        const QQuickItem* root = load(QRectF(590, 5, 100, 36), true, compositing);
+        ASSERT_TRUE(root);
+        advance(3000ms);
+        EXPECT_EQ(runningAnimations(root).contains("glow"), compositing) << "the ring pulses only where it shows";
+        model->handleNext();
+        model->handleNext();
+        model->handleNext();
+        advance(5000ms); // the last flight ends 4.45 s in, the finish button springs in after 1 s
+        ASSERT_TRUE(page.isVisible("celebrationFinishButton"));
+        EXPECT_EQ(runningAnimations(root), QStringList());
+    }
 }

@@ -142,7 +142,7 @@ TEST(LoggerExit, LinesStillQueuedAtExitAreWritten)
     process.setArguments({QStringLiteral("500")});
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(TestEnvironment::PatienceMs));
     ASSERT_EQ(process.exitCode(), 0);
 
     const QString documents = TestEnvironment::home() + QStringLiteral("/Documents");

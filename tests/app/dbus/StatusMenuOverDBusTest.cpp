@@ -97,7 +97,7 @@ protected:
         QDBusMessage message = QDBusMessage::createMethodCall(itemService(), path, interface, method);
         message.setArguments(arguments);
         QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
-        EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }, 6s)) << method.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); })) << method.toStdString();
         return pending.reply();
     }
     QString menuPath()

@@ -50,9 +50,9 @@ TEST_F(DictationOnXTest, AHeldHotKeyStreamsTheMicrophoneAndTypesTheFinalText)
     held.start();
     ASSERT_TRUE(overlayShows(Kind::LiveRecording));
     EXPECT_EQ(overlay->overlayState().width, 180);
-    ASSERT_TRUE(waitUntil([&] { return sounds == 1; }, 10s)) << "the stream started";
+    ASSERT_TRUE(waitUntil([&] { return sounds == 1; })) << "the stream started";
     microphone.write(speech(1000ms)); // after the start: the FIFO source is not paced
-    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(0).pcm().size() >= 16000; }, 10s))
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(0).pcm().size() >= 16000; }))
         << realtime.engine.sessions().value(0).pcm().size() << " bytes reached the engine";
     realtime.engine.sendText(realtime.engine.sentenceReply(0, 0, "你好"));
     ASSERT_TRUE(waitUntil([&] { return liveText() == "你好"; }));
@@ -90,7 +90,7 @@ TEST_F(DictationOnXTest, TheAssistantSendsThisPressesOwnRecordingBesideALongOne)
     ASSERT_TRUE(longRecorder.startRecording(longPath));
     microphone.write(speech(1000ms));
     ASSERT_TRUE(microphone.waitUntilRead());
-    ASSERT_TRUE(waitUntil([&] { return longRecorder.recordedDuration() >= 0.9 && held.elapsed() >= 1200; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return longRecorder.recordedDuration() >= 0.9 && held.elapsed() >= 1200; }));
     m_x.key(key(XK_Alt_L), false);
 
     EXPECT_TRUE(target.waitForText("请改写改好的句子")) << "the answer replaces the selection";

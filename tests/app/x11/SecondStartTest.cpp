@@ -87,8 +87,8 @@ TEST(SecondStart, TheSecondCopyShowsTheFirstsMainWindowAndLeaves)
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.setStandardOutputFile(QProcess::nullDevice());
     first.start(QStringLiteral(VORLIN_PROGRAM), {});
-    ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return mainWindowsOf(first.processId()).value(0).second; }, 30s)) << "the first shows its window";
+    ASSERT_TRUE(first.waitForStarted(TestEnvironment::PatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return mainWindowsOf(first.processId()).value(0).second; })) << "the first shows its window";
     ASSERT_EQ(mainWindowsOf(first.processId()).size(), 1);
 
     const xcb_window_t window = mainWindowsOf(first.processId())[0].first;
@@ -100,10 +100,10 @@ TEST(SecondStart, TheSecondCopyShowsTheFirstsMainWindowAndLeaves)
     second.setProcessEnvironment(privateEnvironment(home.path()));
     second.setStandardOutputFile(QProcess::nullDevice());
     second.start(QStringLiteral(VORLIN_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(TestEnvironment::PatienceMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(waitUntil([&] { return mainWindowsOf(first.processId()).value(0).second; }, 10s)) << "shown again";
+    EXPECT_TRUE(waitUntil([&] { return mainWindowsOf(first.processId()).value(0).second; })) << "shown again";
     EXPECT_EQ(mainWindowsOf(first.processId()).size(), 1);
 
     first.terminate();

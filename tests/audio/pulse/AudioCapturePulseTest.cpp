@@ -63,7 +63,7 @@ TEST(AudioCapturePulse, DeliversEverySampleInFixedBuffersOnTheCaptureThread)
         const QByteArray pcm = ramp(frames, 2);
         source.write(pcm);
         const size_t wholeBuffers = size_t(frames / 1024 * 1024 * 2);
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return collected.size() >= wholeBuffers; }, 5s));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return collected.size() >= wholeBuffers; }));
         ASSERT_TRUE(source.waitUntilRead()); // stop() then takes in what the server still sends
         capture->stop();
         EXPECT_FALSE(capture->isRunning());
@@ -106,7 +106,7 @@ TEST(AudioCapturePulse, ASourceThatGoesAwayEndsTheCapture)
     ASSERT_TRUE(capture->open(source->name(), &error)) << error.description.toStdString();
     ASSERT_FALSE(capture->start([](const AudioBuffer&) {}));
     source.reset();
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !capture->isRunning(); }, 5s));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !capture->isRunning(); }));
     capture->stop();
 }
 

@@ -88,7 +88,7 @@ TEST(AudioRecorderPulse, ARecordedSentenceDecodesBack)
         EXPECT_TRUE(recordedPath.endsWith(QLatin1Char('.') + c.extension));
         source.write(pcm);
         const double wholeBuffers = double(frames / 1024 * 1024) / 16000;
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return recorder.recordedDuration() >= wholeBuffers; }, 10s));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return recorder.recordedDuration() >= wholeBuffers; }));
         ASSERT_TRUE(source.waitUntilRead()); // stop() then takes in what the server still sends
         ASSERT_TRUE(recorder.stopRecording());
         EXPECT_GT(recorder.maxObservedPeak(), 0.1f);

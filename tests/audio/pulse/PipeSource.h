@@ -48,7 +48,7 @@ public:
     }
 
     // Waits until the server has read everything written so far.
-    bool waitUntilRead(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    bool waitUntilRead(std::chrono::milliseconds timeout = TestEnvironment::Patience)
     {
         return TestEnvironment::waitUntil(
             [this] {

@@ -43,7 +43,7 @@ TEST_F(LongRecordingPulseTest, ARecordingFromTheSoundServerReachesTheServerAndLe
     const QString id = manager().currentSession()->id;
     const QString path = manager().currentSession()->audioFilePath;
     source.write(tone()); // after the start: the FIFO is not paced
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_recorder->recordedDuration() >= 0.9; }, 10s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_recorder->recordedDuration() >= 0.9; }));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_overlay.calls.count(u"levels 100"_s) > 10; }));
     manager().stopLongRecording();
 

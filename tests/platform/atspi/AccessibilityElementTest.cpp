@@ -21,12 +21,12 @@ protected:
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         s_form->setProcessEnvironment(environment);
         s_form->start(QStringLiteral(ACCESSIBLE_FORM), {});
-        ASSERT_TRUE(TestEnvironment::waitUntil([] { return s_form->canReadLine(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(TestEnvironment::waitUntil([] { return s_form->canReadLine(); }));
         ASSERT_TRUE(s_form->readLine().startsWith("ready"));
         ASSERT_TRUE(TestEnvironment::waitUntil([] {
             s_application = AccessibilityElement::application(s_form->processId());
             return s_application.has_value();
-        }, std::chrono::seconds(20)));
+        }));
     }
     static void TearDownTestSuite()
     {

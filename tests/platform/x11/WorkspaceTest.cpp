@@ -2,6 +2,7 @@
 // root window's _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST itself, as a window manager would.
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
+#include "support/FifoFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/X11TestWindows.h"
 
@@ -86,6 +87,40 @@ TEST_F(WorkspaceTest, WithoutAnEntryTheWindowClassAndIconServe)
     ASSERT_FALSE(application->icon.isNull());
     EXPECT_EQ(application->icon.availableSizes(), QList<QSize>{QSize(2, 2)});
     EXPECT_EQ(application->icon.pixmap(QSize(2, 2)).toImage().pixelColor(1, 1), QColor(Qt::green));
+}
+
+TEST_F(WorkspaceTest, AnEntryIconThatIsAFifoNamesNoIconAndHoldsNothingUp)
+{
+    const QString icons = TestEnvironment::home() + QStringLiteral("/.local/share/icons/hicolor/48x48/apps");
+    QDir().mkpath(icons);
+    FifoFixture byPath(TestEnvironment::home() + QStringLiteral("/fifo-icon.png"));
+    FifoFixture inTheme(icons + QStringLiteral("/vorlin-fifo-icon.png"));
+    ASSERT_TRUE(byPath.ok() && inTheme.ok());
+    struct Case {
+        const char* what;
+        const FifoFixture& fifo;
+        QByteArray icon;
+    };
+    const Case cases[] = {
+        {"a path", byPath, QFile::encodeName(byPath.path())},
+        {"a theme name", inTheme, "vorlin-fifo-icon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeEntry(QStringLiteral("fifo-icon.desktop"), "Name=FIFO Icon\nIcon=" + c.icon + "\nStartupWMClass=VorlinFifoIcon\n");
+        const xcb_window_t fifoWindow = window("fifo", "VorlinFifoIcon", true);
+        m_x.setActiveWindow(fifoWindow);
+        m_x.setClientList({fifoWindow});
+        FifoFixture::Watch watch(c.fifo);
+        const auto application = Workspace::shared().frontmostApplication();
+        ASSERT_TRUE(application);
+        EXPECT_EQ(application->bundleIdentifier, QStringLiteral("fifo-icon"));
+        // The window's own icon stands in; drawing it reads nothing more.
+        EXPECT_EQ(application->icon.pixmap(QSize(2, 2)).toImage().pixelColor(1, 1), QColor(Qt::green));
+        EXPECT_EQ(Workspace::shared().runningApplications().value(0).bundleIdentifier, QStringLiteral("fifo-icon"));
+        EXPECT_FALSE(watch.freedAReader()) << "the lookup waited on the FIFO";
+        m_x.removeClientList();
+    }
 }
 
 TEST_F(WorkspaceTest, TheActiveWindowIsNamedByItsId)

@@ -3,16 +3,14 @@
 #include "platform/X11ClipboardOwner.h"
 #include "platform/X11Pasteboard.h"
 #include "platform/X11SelectionReader.h"
+#include "support/FakeSelectionOwner.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <poll.h>
-
 #include <atomic>
-#include <cstring>
-#include <thread>
 
 namespace {
 
@@ -26,6 +24,25 @@ QByteArray pattern(qsizetype size)
     return bytes;
 }
 
+// The peak resident memory of this process, and its reset to the present level (Linux 4.0 on).
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1 && clearRefs.flush();
+}
+
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 QByteArray atoms32(std::initializer_list<uint32_t> values)
 {
     QByteArray wire;
@@ -34,61 +51,24 @@ QByteArray atoms32(std::initializer_list<uint32_t> values)
     return wire;
 }
 
-// A clipboard manager on a connection of its own: answers SAVE_TARGETS by reading the clipboard.
+// A clipboard manager on a connection of its own: answers SAVE_TARGETS once it has read the clipboard.
 class FakeClipboardManager {
 public:
-    FakeClipboardManager()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
-        m_manager = XInternAtom(m_display, "CLIPBOARD_MANAGER", False);
-        XSetSelectionOwner(m_display, m_manager, m_window, CurrentTime);
-        XSync(m_display, False);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~FakeClipboardManager()
-    {
-        m_stop = true;
-        m_thread.join();
-        XCloseDisplay(m_display);
-    }
-    bool isOwner() { return XGetSelectionOwner(m_display, m_manager) == m_window; }
+    bool owns() { return m_owner.owns(); }
 
     std::atomic<bool> asked = false;
     QByteArray saved; // the UTF8_STRING it read, once asked
 
 private:
-    void serve()
-    {
-        const Atom saveTargets = XInternAtom(m_display, "SAVE_TARGETS", False);
-        while (!m_stop) {
-            pollfd connection{.fd = ConnectionNumber(m_display), .events = POLLIN};
-            ::poll(&connection, 1, 20);
-            while (XPending(m_display)) {
-                XEvent event;
-                XNextEvent(m_display, &event);
-                if (event.type != SelectionRequest || event.xselectionrequest.target != saveTargets)
-                    continue;
-                X11SelectionReader reader;
-                if (const auto item = reader.convert("UTF8_STRING", Pasteboard::Clock::now() + 1s, 1 << 20))
-                    saved = item->data;
-                asked = true; // before the answer, which lets the test go on
-                XSelectionEvent reply{.type = SelectionNotify, .display = m_display,
-                                      .requestor = event.xselectionrequest.requestor,
-                                      .selection = event.xselectionrequest.selection,
-                                      .target = saveTargets, .property = event.xselectionrequest.property,
-                                      .time = event.xselectionrequest.time};
-                XSendEvent(m_display, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-                XFlush(m_display);
-            }
-        }
-    }
-
-    Display* m_display;
-    Window m_window = 0;
-    Atom m_manager = 0;
-    std::atomic<bool> m_stop = false;
-    std::thread m_thread;
+    FakeSelectionOwner m_owner{"CLIPBOARD_MANAGER", {{.name = "SAVE_TARGETS"}}, FakeSelectionOwner::Answer::Data,
+                               [this](const QByteArray& target) {
+                                   if (target != "SAVE_TARGETS")
+                                       return;
+                                   X11SelectionReader reader;
+                                   if (const auto item = reader.convert("UTF8_STRING", Pasteboard::Clock::now() + TestEnvironment::Patience, 1 << 20))
+                                       saved = item->data;
+                                   asked = true; // before the answer, which lets the test go on
+                               }};
 };
 
 class X11PasteboardTest : public ::testing::Test {
@@ -102,7 +82,7 @@ TEST_F(X11PasteboardTest, EveryTargetIsReadAndPutBackExactlyLargeOnesInChunks)
 {
     const Pasteboard::Snapshot items{
         {.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QStringLiteral("文字").toUtf8()},
-        {.target = "image/png", .type = "image/png", .data = pattern(3 * 1024 * 1024 + 5)},
+        {.target = "image/png", .type = "image/png", .data = pattern(2 * 256 * 1024 + 5)},
         {.target = "x-special/numbers", .type = "CARDINAL", .format = 32, .data = atoms32({1, 0xffffffffu, 42})},
         {.target = "text/html", .type = "text/html", .format = 16, .data = QByteArray("\x3c\x00\x62\x00", 4)},
     };
@@ -123,16 +103,16 @@ TEST_F(X11PasteboardTest, TextIsOfferedAsEveryTextTargetAndLatin1OnlyWhereItFits
     X11Pasteboard pasteboard;
     ASSERT_TRUE(pasteboard.setString(QStringLiteral("café")));
     X11Pasteboard reader;
-    EXPECT_EQ(reader.string(1s), QStringLiteral("café"));
+    EXPECT_EQ(reader.string(TestEnvironment::Patience), QStringLiteral("café"));
     QList<QByteArray> targets;
     for (const Pasteboard::Item& item : reader.snapshot())
         targets.append(item.target);
     EXPECT_EQ(targets, (QList<QByteArray>{"UTF8_STRING", "text/plain;charset=utf-8", "TEXT", "STRING"}));
-    EXPECT_EQ(X11SelectionReader().convert("STRING", Pasteboard::Clock::now() + 1s, 100)->data, QByteArray("caf\xe9"));
+    EXPECT_EQ(X11SelectionReader().convert("STRING", Pasteboard::Clock::now() + TestEnvironment::Patience, 100)->data, QByteArray("caf\xe9"));
 
     ASSERT_TRUE(pasteboard.setString(QStringLiteral("咖啡")));
     EXPECT_FALSE(X11SelectionReader().convert("STRING", Pasteboard::Clock::now() + 1s, 100));
-    EXPECT_EQ(reader.string(1s), QStringLiteral("咖啡"));
+    EXPECT_EQ(reader.string(TestEnvironment::Patience), QStringLiteral("咖啡"));
 }
 
 TEST_F(X11PasteboardTest, OwnershipIsFollowedAndAnEmptyRestoreLeavesNoOwner)
@@ -144,7 +124,7 @@ TEST_F(X11PasteboardTest, OwnershipIsFollowedAndAnEmptyRestoreLeavesNoOwner)
 
     X11ClipboardOwner other;
     ASSERT_TRUE(other.own({{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "theirs"}}));
-    const Pasteboard::Activity after = pasteboard.waitForActivity(ours, Pasteboard::Clock::now() + 2s);
+    const Pasteboard::Activity after = pasteboard.waitForActivity(ours, Pasteboard::Clock::now() + TestEnvironment::Patience);
     EXPECT_FALSE(after.owned);
     EXPECT_EQ(after.generation, ours.generation);
 
@@ -158,11 +138,80 @@ TEST_F(X11PasteboardTest, OwnershipIsFollowedAndAnEmptyRestoreLeavesNoOwner)
 TEST_F(X11PasteboardTest, OurContentGoesToTheClipboardManagerAtExit)
 {
     FakeClipboardManager manager;
-    ASSERT_TRUE(manager.isOwner());
+    ASSERT_TRUE(manager.owns());
+    {
+        X11Pasteboard primary("PRIMARY"); // a selection, which no clipboard manager keeps
+        ASSERT_TRUE(primary.setString(QStringLiteral("选中的")));
+    }
+    EXPECT_FALSE(manager.asked);
     {
         X11Pasteboard pasteboard;
         ASSERT_TRUE(pasteboard.setString(QStringLiteral("留下来")));
     }
     EXPECT_TRUE(manager.asked);
     EXPECT_EQ(manager.saved, QStringLiteral("留下来").toUtf8());
+}
+
+TEST_F(X11PasteboardTest, AnAnswerPastTheCapIsRefusedBeforeItIsRead)
+{
+    constexpr qsizetype mebibyte = 1024 * 1024;
+    constexpr qsizetype cap = 6 * mebibyte;
+    const QByteArray block = pattern(mebibyte);
+    // One property each, never INCR: an answer read whole, and one twice the cap.
+    FakeSelectionOwner owner("CLIPBOARD", {{.name = "text/plain", .data = block, .copies = 5},
+                                           {.name = "image/png", .data = block, .copies = 12}});
+    ASSERT_TRUE(owner.owns());
+    X11SelectionReader reader;
+    const std::optional<Pasteboard::Item> fits = reader.convert("text/plain", Pasteboard::Clock::now() + 30s, cap);
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->data, block.repeated(5));
+
+    ASSERT_TRUE(resetPeakMemory());
+    const qint64 before = peakMemoryKiB();
+    X11SelectionReader::Failure failure = X11SelectionReader::Failure::Invalid;
+    EXPECT_EQ(reader.convert("image/png", Pasteboard::Clock::now() + 30s, cap, &failure), std::nullopt);
+    EXPECT_EQ(failure, X11SelectionReader::Failure::TooLarge);
+    EXPECT_LT(peakMemoryKiB() - before, 2 * mebibyte / 1024) << "the answer was read before it was refused";
+}
+
+TEST_F(X11PasteboardTest, AnOwnerThatDoesNotAnswerInTimeLeavesTheSnapshotIncomplete)
+{
+    using Answer = FakeSelectionOwner::Answer;
+    const FakeSelectionOwner::Target text{.name = "UTF8_STRING", .data = "文字"};
+    const Pasteboard::Snapshot textOnly{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "文字"}};
+    struct Case {
+        const char* name;
+        QList<FakeSelectionOwner::Target> targets;
+        Answer targetsAnswer;
+        Pasteboard::Snapshot items;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"stalled", {text}, Answer::Silence, {}, false},
+        {"no TARGETS", {text}, Answer::Refusal, {}, false},
+        {"a silent target", {text, {.name = "image/png", .answer = Answer::Silence}}, Answer::Data, textOnly, false},
+        {"a refused target", {text, {.name = "image/png", .answer = Answer::Refusal}}, Answer::Data, textOnly, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSelectionOwner owner("CLIPBOARD", c.targets, c.targetsAnswer);
+        ASSERT_TRUE(owner.owns());
+        const Pasteboard::Contents contents = X11Pasteboard().contents();
+        EXPECT_EQ(contents.items, c.items);
+        EXPECT_EQ(contents.isComplete(), c.complete) << contents.missing.toStdString();
+    }
+    EXPECT_TRUE(X11Pasteboard().contents().isComplete()) << "nobody owns it: nothing is missing";
+}
+
+TEST_F(X11PasteboardTest, ThePrimarySelectionIsAPasteboardWhoseOwnerIsKnownByItsClient)
+{
+    FakeSelectionOwner owner("PRIMARY", {{.name = "UTF8_STRING", .data = "选中的"}});
+    ASSERT_TRUE(owner.owns());
+    X11Pasteboard primary("PRIMARY");
+    EXPECT_EQ(primary.string(TestEnvironment::Patience), QStringLiteral("选中的"));
+    EXPECT_EQ(X11Pasteboard().string(200ms), std::nullopt) << "CLIPBOARD is another selection";
+    EXPECT_TRUE(primary.isHeldByClientOf(owner.window()));
+    X11ClipboardOwner otherClient; // a connection of its own
+    ASSERT_TRUE(otherClient.own({}));
+    EXPECT_FALSE(primary.isHeldByClientOf(quint32(X11SelectionReader().owner())));
 }

@@ -97,7 +97,7 @@ protected:
         });
         EXPECT_FALSE(seen) << "called inside whenFirstLoadEnds()";
         Dispatch::mainAsync([&] { queuedAfterRan = true; });
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return seen.has_value() && queuedAfterRan; }, 30s));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return seen.has_value() && queuedAfterRan; }));
         return seen.value_or(LoadWaitSeen{});
     }
 
@@ -197,7 +197,7 @@ TEST_F(HotWordManagerTest, ASessionWaitsForTheFirstLoadAtMostASecond)
     EXPECT_GE(bounded.waited, HotWordManager::FirstLoadWait);
     EXPECT_TRUE(bounded.words.isEmpty());
     EXPECT_EQ(server().requests(kList).size(), 2); // the running load was not started twice
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !fresh.isLoading(); }, 30s));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !fresh.isLoading(); }));
 }
 
 // Every failure prints one line to standard output, never to the log.

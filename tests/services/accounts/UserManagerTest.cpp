@@ -1,4 +1,5 @@
 #include "services/UserManager.h"
+#include "support/ApiTestFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
@@ -65,7 +66,101 @@ protected:
     bool m_refuseRemoval = false;
 };
 
+// Fetches of the current user against the fake server, with a client that waits long enough for a
+// loaded machine.
+class UserFetchTest : public ApiTestFixture {
+protected:
+    static constexpr std::chrono::seconds kBound{30};
+    using FetchOutcome = Outcome<std::optional<Result<User>>>;
+
+    void SetUp() override
+    {
+        ApiTestFixture::SetUp();
+        APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = kBound}));
+        UserManager::shared().setUserInfoV2(std::nullopt);
+        settings().setString(UserManager::PhoneKey, QStringLiteral("13800138000"));
+    }
+
+    // Later requests of the user record get this body, after the delay.
+    void answer(const QByteArray& body, std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+    {
+        FakeApiServer::Reply reply = FakeApiServer::json(body);
+        reply.fault = FakeApiServer::Fault::Delay;
+        reply.delay = delay;
+        server().setReply("GET", QStringLiteral("auth/mev2"), reply);
+    }
+    bool waitForRequests(int count)
+    {
+        return TestEnvironment::waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() >= count; }, kBound);
+    }
+};
+
+QByteArray userReply(quint64 total)
+{
+    return QStringLiteral(R"({"code":0,"data":{"id":"u1","generate_words_total":%1}})").arg(total).toUtf8();
+}
+
 } // namespace
+
+TEST_F(UserFetchTest, OnlyTheLoginTheRequestCarriedGetsItsReply)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::optional<QString> tokenAtReply; // the stored token when the reply comes
+        bool sameLogin;
+    };
+    const Case cases[] = {
+        {"the same login", QStringLiteral("tok"), true},
+        {"signed out", std::nullopt, false},
+        {"signed in as someone else", QStringLiteral("tok-2"), false},
+    };
+    for (const bool success : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (success ? ", a record" : ", a refusal"));
+            server().clearRequests();
+            settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+            UserManager::shared().setUserInfoV2(std::nullopt);
+            answer(success ? userReply(12) : QByteArray(R"({"code":401,"msg":"expired"})"), 300ms);
+            const qsizetype logStart = log().size();
+            FetchOutcome outcome;
+            UserManager::shared().fetchUserInfo(outcome.callback());
+            EXPECT_EQ(outcome.calls(), 0) << "never inside the call";
+            ASSERT_TRUE(waitForRequests(1));
+            EXPECT_EQ(server().requests().value(0).header("Authorization"), QByteArray("Bearer tok"));
+            settings().set(UserManager::TokenKey, c.tokenAtReply ? std::optional<SettingsStore::Value>(*c.tokenAtReply) : std::nullopt);
+
+            const std::optional<Result<User>>& got = outcome.wait(kBound);
+            EXPECT_TRUE(outcome.ranOnMainThread());
+            EXPECT_EQ(outcome.calls(), 1);
+            ASSERT_EQ(got.has_value(), c.sameLogin);
+            if (got) {
+                EXPECT_EQ(got->ok(), success);
+            }
+            EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), c.sameLogin && success);
+            EXPECT_EQ(log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更，丢弃上一个登录的用户信息")),
+                      !c.sameLogin);
+        }
+    }
+}
+
+TEST_F(UserFetchTest, AnOlderRecordNeverReplacesANewerOne)
+{
+    using namespace std::chrono_literals;
+    settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+    answer(userReply(100), 1s); // the older fetch is answered last, unless the machine is very slow
+    FetchOutcome older;
+    UserManager::shared().fetchUserInfo(older.callback());
+    ASSERT_TRUE(waitForRequests(1));
+    answer(userReply(200));
+    FetchOutcome newer;
+    UserManager::shared().fetchUserInfo(newer.callback());
+    ASSERT_TRUE(newer.wait(kBound).has_value());
+    const std::optional<Result<User>>& late = older.wait(kBound);
+    ASSERT_TRUE(late.has_value()) << "the same login";
+    EXPECT_EQ(late->value().generatewords_total, 100u);
+    EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 200u);
+}
 
 TEST_F(UserManagerTest, SignedInMeansATextTokenAndATextPhone)
 {

@@ -39,11 +39,11 @@ TEST(AudioInputManagerPulse, ListsTheFifoSourceButNoMonitorAndFollowsNewSources)
                                     QStringLiteral("format=s16le"), QStringLiteral("rate=48000"), QStringLiteral("channels=2")},
                                    &moduleIndex),
               0);
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return deviceIds(manager.availableDevices()).contains(QStringLiteral("vorlin_extra")); }, 5s));
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return notifications >= 1; }, 2s));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return deviceIds(manager.availableDevices()).contains(QStringLiteral("vorlin_extra")); }));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return notifications >= 1; }));
 
     TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), moduleIndex.trimmed()});
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !deviceIds(manager.availableDevices()).contains(QStringLiteral("vorlin_extra")); }, 5s));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !deviceIds(manager.availableDevices()).contains(QStringLiteral("vorlin_extra")); }));
 }
 
 } // namespace

@@ -249,7 +249,7 @@ void PageHarness::renderFrame()
     const auto connection = QObject::connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(),
                                              [swapped] { *swapped = true; });
     m_window->update();
-    if (!TestEnvironment::waitUntil([&swapped] { return *swapped; }, std::chrono::seconds(5)))
+    if (!TestEnvironment::waitUntil([&swapped] { return *swapped; }))
         ADD_FAILURE() << "The page window rendered no frame";
     QObject::disconnect(connection);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QQmlEngine>
@@ -80,7 +82,7 @@ public:
     void settle();
     // Settles until the condition holds or the time-out passes; returns the condition.
     bool settleUntil(const std::function<bool()>& condition,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                     std::chrono::milliseconds timeout = TestEnvironment::Patience);
 
     // Renders the window and writes it to <build>/screenshots/<name>.png; returns the image.
     QImage screenshot(const QString& name);

@@ -127,7 +127,7 @@ TEST_F(TextInputX11Test, AFieldOfThisProcessTakesTheTextThroughQt)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] {
         const std::optional<RunningApplication> active = Workspace::shared().frontmostApplication();
         return edit.hasFocus() && active && active->processIdentifier == QCoreApplication::applicationPid();
-    }, std::chrono::seconds(10)));
+    }));
     edit.setSelection(2, 2);
     EXPECT_EQ(m_manager->getSelectedText(), QStringLiteral("结尾"));
 
@@ -158,8 +158,9 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::AccessibilityMethod));
     }
     {
-        TextTarget target(inaccessible({.toolkit = TextTarget::Toolkit::Qt, .text = secretField + secretSelection,
-                                        .selection = std::pair(6, 10)}));
+        // Read-only: the bus refuses the write and the paste goes nowhere; the copy is read.
+        TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = secretField + secretSelection,
+                           .selection = std::pair(6, 10), .readOnly = true});
         ASSERT_TRUE(target.isReady());
         EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), secretSelection);
         EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
@@ -185,8 +186,10 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         QStringLiteral("错误：请求的属性或操作未实现"), QStringLiteral("尝试递归查找焦点输入框..."),
         QStringLiteral("找到文本输入元素，角色: text"), QStringLiteral("元素处于焦点状态"), QStringLiteral("找到焦点输入框"),
         QStringLiteral("成功输入文字"), QStringLiteral("使用辅助功能API成功输入文字"),
-        QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"), QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"),
-        QStringLiteral("无法获取应用根元素"), QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("使用剪贴板方式成功输入文本"),
+        QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"),
+        QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"), QStringLiteral("找到焦点输入框"),
+        QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"), QStringLiteral("辅助功能API输入失败"),
+        QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("使用剪贴板方式成功输入文本"),
         QStringLiteral("使用剪贴板方式成功输入文字"),
     })) << all.join(QLatin1Char('\n')).toStdString();
 }

@@ -22,21 +22,21 @@ const QString kSelected = QStringLiteral("选中的 😀 文字");
 
 TEST_F(TextInputX11Test, TheSelectionIsCopiedAndTheClipboardRestored)
 {
-    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk}) {
-        SCOPED_TRACE(toolkit == TextTarget::Toolkit::Qt ? "Qt" : "GTK");
-        holdUserClipboard();
-        TextTarget target(selected(inaccessible({.toolkit = toolkit})));
-        ASSERT_TRUE(target.isReady());
-        EXPECT_EQ(m_manager->getSelectedText(), std::nullopt);
-        EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), kSelected);
-        EXPECT_EQ(clipboardNow(), userClipboardItems());
-        EXPECT_TRUE(target.keys().contains(QStringLiteral("press c control"))) << target.keys().join(',').toStdString();
-    }
+    holdUserClipboard();
+    // On the bus, which says it is no terminal; Qt leaves PRIMARY to another client, whose
+    // selection is not the one in the focused window.
+    TextTarget target(selected(qt({})));
+    ASSERT_TRUE(target.isReady());
+    X11ClipboardOwner elsewhere("PRIMARY");
+    ASSERT_TRUE(elsewhere.own(X11Pasteboard::itemsForString(QStringLiteral("别处选中的"))));
+    EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), kSelected);
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
+    EXPECT_TRUE(target.keys().contains(QStringLiteral("press c control"))) << target.keys().join(',').toStdString();
 }
 
 TEST_F(TextInputX11Test, AnEmptyClipboardStaysEmptyAfterACopy)
 {
-    TextTarget target(selected(inaccessible(gtk({}))));
+    TextTarget target(selected(qt({})));
     ASSERT_TRUE(target.isReady());
     EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), kSelected);
     EXPECT_EQ(clipboardNow(), Pasteboard::Snapshot());
@@ -45,12 +45,54 @@ TEST_F(TextInputX11Test, AnEmptyClipboardStaysEmptyAfterACopy)
 TEST_F(TextInputX11Test, ACopierAnsweringLateIsRead)
 {
     holdUserClipboard();
-    TextTarget::Options options = selected(inaccessible(qt({})));
+    TextTarget::Options options = selected(qt({}));
     options.copyDelayMs = 200;
     TextTarget target(options);
     ASSERT_TRUE(target.isReady());
     EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), kSelected);
     EXPECT_EQ(clipboardNow(), userClipboardItems());
+}
+
+TEST_F(TextInputX11Test, TheFocusedApplicationsPrimarySelectionIsReadWithControlShiftHeld)
+{
+    holdUserClipboard();
+    // GTK holds PRIMARY with its selection; the assistant key Control+Shift is still down.
+    TextTarget target(selected(inaccessible(gtk({}))));
+    ASSERT_TRUE(target.isReady());
+    XTestInput user;
+    const int control = user.keycode(XK_Control_L);
+    const int shift = user.keycode(XK_Shift_L);
+    user.key(control, true);
+    user.key(shift, true);
+    EXPECT_EQ(m_manager->getSelectedText(), std::nullopt);
+    EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), kSelected);
+    user.key(shift, false);
+    user.key(control, false);
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
+    EXPECT_TRUE(target.keys().filter(QStringLiteral("press c")).isEmpty()) << target.keys().join(',').toStdString();
+}
+
+TEST_F(TextInputX11Test, AWindowThatMayBeATerminalNeverGetsControlC)
+{
+    struct Case {
+        const char* name;
+        TextTarget::Options options;
+    };
+    TextTarget::Options xterm = selected(qt({}));
+    xterm.windowClass = QStringLiteral("XTerm"); // its Control+Shift+C is Control+C
+    const Case cases[] = {
+        {"off the bus, of a class no rule knows", selected(inaccessible(qt({})))},
+        {"of the xterm family", xterm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdUserClipboard();
+        TextTarget target(c.options);
+        ASSERT_TRUE(target.isReady());
+        EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), std::nullopt);
+        EXPECT_TRUE(target.keys().filter(QStringLiteral("press c")).isEmpty()) << target.keys().join(',').toStdString();
+        EXPECT_EQ(clipboardNow(), userClipboardItems());
+    }
 }
 
 TEST_F(TextInputX11Test, ATerminalGetsControlShiftCAndNeverControlC)
@@ -69,7 +111,7 @@ TEST_F(TextInputX11Test, ATerminalGetsControlShiftCAndNeverControlC)
 TEST_F(TextInputX11Test, AModifierStillHeldIsReleasedOrNoCopyIsSent)
 {
     holdUserClipboard();
-    TextTarget target(selected(inaccessible(gtk({}))));
+    TextTarget target(selected(qt({})));
     ASSERT_TRUE(target.isReady());
     // Alt held as the assistant key would be: released before the copy.
     XTestInput user;
@@ -107,21 +149,44 @@ TEST_F(TextInputX11Test, WhileTheScreenIsLockedNothingIsTypedOrCopied)
     FakeScreenSaver saver;
     ASSERT_TRUE(saver.isRegistered());
     ScreenLock lock({.sessionBus = QDBusConnection::sessionBus()});
-    saver.setActive(true);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return lock.isLocked(); }));
-    TextInputMgr::Options locked = managerOptions();
-    locked.screenLock = &lock;
-    TextInputMgr manager(locked);
-    holdUserClipboard();
-    TextTarget target(selected(qt({})));
-    ASSERT_TRUE(target.isReady());
-    const TextTarget::FieldState before = target.field();
-    EXPECT_EQ(manager.inputTextToFocusedField(QStringLiteral("不该出现")).method, QLatin1String(TextInputMgr::UnknownMethod));
-    EXPECT_EQ(manager.getSelectedTextBySimulatingCopy(), std::nullopt);
-    TestEnvironment::spin(std::chrono::milliseconds(200));
-    EXPECT_EQ(target.field(), before);
-    EXPECT_EQ(target.keys(), QStringList());
-    EXPECT_EQ(clipboardNow(), userClipboardItems());
+    TextInputMgr::Options options = managerOptions();
+    options.screenLock = &lock;
+    TextInputMgr manager(options);
+    // A locker on D-Bus, and one that only grabs the keyboard (i3lock, slock, xsecurelock).
+    Display* locker = XOpenDisplay(nullptr);
+    const std::function<void(bool)> lockers[] = {
+        [&](bool locked) {
+            saver.setActive(locked);
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return lock.isLocked() == locked; }));
+        },
+        [&](bool locked) {
+            if (locked) {
+                ASSERT_EQ(XGrabKeyboard(locker, DefaultRootWindow(locker), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+                          GrabSuccess);
+            } else {
+                XUngrabKeyboard(locker, CurrentTime);
+            }
+            XSync(locker, False);
+        },
+    };
+    for (const auto& setLocked : lockers) {
+        SCOPED_TRACE(&setLocked == &lockers[0] ? "screen saver" : "keyboard grab");
+        holdUserClipboard();
+        TextTarget target(selected(qt({})));
+        ASSERT_TRUE(target.isReady());
+        const TextTarget::FieldState before = target.field();
+        setLocked(true);
+        EXPECT_EQ(manager.inputTextToFocusedField(QStringLiteral("不该出现")).method, QLatin1String(TextInputMgr::UnknownMethod));
+        EXPECT_EQ(manager.getSelectedTextBySimulatingCopy(), std::nullopt);
+        TestEnvironment::spin(std::chrono::milliseconds(200));
+        EXPECT_EQ(target.field(), before);
+        EXPECT_EQ(target.keys(), QStringList());
+        EXPECT_EQ(clipboardNow(), userClipboardItems());
+        // Unlocked, the same calls work.
+        setLocked(false);
+        EXPECT_EQ(manager.getSelectedTextBySimulatingCopy(), kSelected);
+    }
+    XCloseDisplay(locker);
 }
 
 TEST_F(TextInputX11Test, TheAlertComesAfterTheCallAndOneAtATime)

@@ -1,5 +1,7 @@
 // The paste path: targets off the accessibility bus get the text through the clipboard, and the
 // user's clipboard comes back.
+#include "support/FakeSelectionOwner.h"
+#include "support/LogCapture.h"
 #include "support/XTestInput.h"
 #include "textinput/x11/TextInputX11Fixture.h"
 #include "util/SettingsManager.h"
@@ -98,7 +100,7 @@ TEST_F(TextInputX11Test, WhatThisProcessCopiedComesBackToo)
     copied->setHtml(QStringLiteral("<b>本程序</b>"));
     QGuiApplication::clipboard()->setMimeData(copied);
     ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
-    EXPECT_EQ(m_pasteboard->string(1s), QStringLiteral("本程序里复制的"));
+    EXPECT_EQ(m_pasteboard->string(TestEnvironment::Patience), QStringLiteral("本程序里复制的"));
     TextTarget target(inaccessible(gtk(QString())));
     ASSERT_TRUE(target.isReady());
 
@@ -139,7 +141,7 @@ TEST_F(TextInputX11Test, AClientTakingTheClipboardMeanwhileKeepsIt)
     Display* display = XOpenDisplay(nullptr);
     const Window user = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
     std::thread taker([&] {
-        if (waitForOwnerChange(display, user, 5s)) {
+        if (waitForOwnerChange(display, user, TestEnvironment::Patience)) {
             std::this_thread::sleep_for(200ms); // the paste has gone out, the target not read yet
             took = thirdClient.own(third);
         }
@@ -251,4 +253,34 @@ TEST_F(TextInputX11Test, TheEnhancementSettingKeepsTheTextOnTheClipboardForASeco
     SettingsManager::defaults().remove(QLatin1String(ClipboardTool::EnhancementKey));
     EXPECT_TRUE(target.waitForText(kDictated));
     EXPECT_EQ(clipboardNow(), userClipboardItems());
+}
+
+TEST_F(TextInputX11Test, AnOwnerThatNeverListsItsTargetsDoesNotLeaveTheClipboardEmpty)
+{
+    LogCapture capture;
+    {
+        // Restoring the nothing that was read would give the clipboard up: our text stays on it.
+        FakeSelectionOwner stalled("CLIPBOARD", {{.name = "UTF8_STRING", .data = "用户的"}},
+                                   FakeSelectionOwner::Answer::Silence);
+        ASSERT_TRUE(stalled.owns());
+        TextTarget target(inaccessible(gtk(QString())));
+        ASSERT_TRUE(target.isReady());
+        EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_TRUE(target.waitForText(kDictated));
+        EXPECT_EQ(X11Pasteboard().string(1s), kDictated);
+    }
+    {
+        // The copy that would have to give it back is not sent: the owner keeps the clipboard.
+        FakeSelectionOwner stalled("CLIPBOARD", {{.name = "UTF8_STRING", .data = "用户的"}},
+                                   FakeSelectionOwner::Answer::Silence);
+        ASSERT_TRUE(stalled.owns());
+        TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = QStringLiteral("前 选中 后"), .selection = std::pair(2, 4)});
+        ASSERT_TRUE(target.isReady());
+        EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), std::nullopt);
+        EXPECT_TRUE(stalled.owns());
+        EXPECT_TRUE(target.keys().filter(QStringLiteral("press c")).isEmpty()) << target.keys().join(',').toStdString();
+    }
+    const QString log = capture.text();
+    EXPECT_TRUE(log.contains(QStringLiteral("原有内容未能完整读取（所有者未及时列出 TARGETS），粘贴后保留输入的文字")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[GetSelectedText] 剪贴板内容未能完整读取（所有者未及时列出 TARGETS），不模拟复制")));
 }

@@ -36,6 +36,7 @@ protected:
     void SetUp() override
     {
         m_pasteboard = std::make_unique<X11Pasteboard>();
+        m_primary = std::make_unique<X11Pasteboard>("PRIMARY");
         m_poster = std::make_unique<KeyEventPoster>(m_monitor);
         m_manager = std::make_unique<TextInputMgr>(managerOptions());
     }
@@ -43,6 +44,7 @@ protected:
     {
         m_manager.reset();
         m_poster.reset();
+        m_primary.reset();
         m_pasteboard.reset();
         m_userClipboard.reset();
     }
@@ -52,6 +54,7 @@ protected:
         return {
             .workspace = &Workspace::shared(),
             .pasteboard = m_pasteboard.get(),
+            .primarySelection = m_primary.get(),
             .poster = m_poster.get(),
             .isProcessTrusted = [] { return true; },
             .hasSyntheticInput = [] { return true; },
@@ -90,6 +93,7 @@ protected:
     static inline WindowManager* s_windowManager = nullptr;
     FakeInputMonitor m_monitor;
     std::unique_ptr<X11Pasteboard> m_pasteboard;
+    std::unique_ptr<X11Pasteboard> m_primary;
     std::unique_ptr<KeyEventPoster> m_poster;
     std::unique_ptr<TextInputMgr> m_manager;
     std::unique_ptr<X11ClipboardOwner> m_userClipboard;

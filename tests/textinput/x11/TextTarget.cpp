@@ -55,7 +55,7 @@ TextTarget::TextTarget(const Options& options)
                 m_pid = line.mid(6).toLongLong();
         }
         return m_pid != 0 || m_process.state() == QProcess::NotRunning;
-    }, std::chrono::seconds(20));
+    });
 }
 
 TextTarget::~TextTarget()

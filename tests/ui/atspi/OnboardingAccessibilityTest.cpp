@@ -52,7 +52,8 @@ TEST(OnboardingAccessibility, TheButtonTurnsTheBusOnAndTheWatchMovesOn)
     EXPECT_EQ(model.currentStep(), OnboardingStep::Accessibility);
 
     model.openAccessibilitySettings();
-    EXPECT_TRUE(AccessibilityTrust::isAccessibilityBusEnabled()) << "the switch is on at once";
+    EXPECT_TRUE(TestEnvironment::waitUntil([] { return AccessibilityTrust::isAccessibilityBusEnabled(); }))
+        << "the switch is turned on";
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return model.hasAccessibilityPermission(); }));
     EXPECT_TRUE(settings.store().boolean(PermissionOnboardingViewModel::WasAccessibilityJustSetKey));
     EXPECT_EQ(model.currentStep(), OnboardingStep::Accessibility) << "the success state first";

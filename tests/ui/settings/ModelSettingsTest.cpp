@@ -7,6 +7,7 @@
 #include "ui/settings/SettingsFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QCryptographicHash>
 #include <QDir>
 
 namespace {
@@ -21,9 +22,14 @@ protected:
         static int run = 0;
         ++run;
         catalogue = {model(QStringLiteral("small-%1").arg(run)), model(QStringLiteral("large-%1").arg(run))};
-        m_server.setReply("GET", QStringLiteral("files/model.onnx"),
-                          {.body = QByteArray(4000, 'm'), .contentType = "application/octet-stream"});
-        m_server.setReply("GET", QStringLiteral("files/tokens.json"), {.body = "[\"a\"]"});
+        for (const auto& [name, body] : bodies())
+            m_server.setReply("GET", QStringLiteral("files/") + name, {.body = body, .contentType = "application/octet-stream"});
+    }
+
+    // The files the fake server serves.
+    static std::vector<std::pair<QString, QByteArray>> bodies()
+    {
+        return {{QStringLiteral("model.onnx"), QByteArray(4000, 'm')}, {QStringLiteral("tokens.json"), "[\"a\"]"}};
     }
 
     AvailableModel model(const QString& id) const
@@ -31,10 +37,10 @@ protected:
         AvailableModel m{.id = id, .name = id + QStringLiteral(" 模型"), .description = QStringLiteral("说明 ") + id,
                          .language = QStringLiteral("中文"), .sizeMb = 230, .accuracy = QStringLiteral("高"),
                          .installPath = QStringLiteral("~/Library/Application Support/vorlin/models/") + id};
-        for (const char* name : {"model.onnx", "tokens.json"})
-            m.files.push_back({.name = QString::fromLatin1(name),
-                               .url = m_server.baseUrl().toString() + QStringLiteral("files/") + QString::fromLatin1(name),
-                               .required = true});
+        for (const auto& [name, body] : bodies())
+            m.files.push_back({.name = name, .url = m_server.baseUrl().toString() + QStringLiteral("files/") + name,
+                               .required = true,
+                               .sha256 = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex())});
         return m;
     }
 
@@ -51,7 +57,7 @@ protected:
         return models.models()->data(models.models()->index(row), role);
     }
 
-    void waitForEnd() { ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !downloads().isDownloading(); }, std::chrono::seconds(10))); }
+    void waitForEnd() { ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !downloads().isDownloading(); })); }
 
     FakeApiServer m_server;
 };
@@ -155,7 +161,7 @@ TEST_F(ModelSettingsTest, AFailureShowsTheWarningAlertAndReadsNothingAgain)
 TEST_F(ModelSettingsTest, ASecondStartOnlyWarnsAndAPageMadeMidDownloadShowsItAndItsEnd)
 {
     m_server.setReply("GET", QStringLiteral("files/model.onnx"),
-                      {.body = QByteArray(10, 'm'), .fault = FakeApiServer::Fault::Delay, .delay = std::chrono::milliseconds(300)});
+                      {.body = bodies().front().second, .fault = FakeApiServer::Fault::Delay, .delay = std::chrono::milliseconds(300)});
     auto first = makePage();
     first->models()->load();
     LogCapture log;
@@ -192,8 +198,10 @@ TEST_F(ModelSettingsTest, ProgressShowsClampedWholePercentsNeverRoundedUp)
         double reported;
         int percent;
     };
-    for (const Case c : {Case{0.999, 99}, Case{1.0, 100}, Case{0.5, 50}, Case{0.0, 0}, Case{-0.2, 0}, Case{1.7, 100},
-                         Case{std::nan(""), 0}, Case{std::numeric_limits<double>::infinity(), 0}}) {
+    for (const Case c : {Case{0.999, 99}, Case{0.999999, 99}, Case{1.0, 100}, Case{0.5, 50}, Case{0.29, 29},
+                         Case{0.57, 57}, Case{0.58, 58}, Case{1.0 / 3, 33}, Case{2.0 / 3, 66}, Case{0.0, 0},
+                         Case{-0.2, 0}, Case{1.7, 100}, Case{std::nan(""), 0},
+                         Case{std::numeric_limits<double>::infinity(), 0}}) {
         SCOPED_TRACE(c.reported);
         EXPECT_EQ(ModelDownloadState::percent(ModelDownloadState::shownFraction(c.reported)), c.percent);
     }

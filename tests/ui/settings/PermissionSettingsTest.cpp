@@ -1,10 +1,12 @@
 // The permission and folder cards: the re-check on each of its triggers with answers that
 // arrive in either order, the onboarding sheet's step, and the folder's copy and open.
 #include "platform/MicrophoneAccess.h"
+#include "support/HeldReads.h"
 #include "ui/PermissionSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <condition_variable>
 #include <mutex>
@@ -154,6 +156,32 @@ TEST_F(PermissionSettingsTest, ResultsArriveInEitherOrderAndEachReplacesItsOwnVa
         m_answers.release(second);
         ASSERT_TRUE(settled(permissions, true, true));
     }
+}
+
+TEST_F(PermissionSettingsTest, AnEarlierSlowerAnswerNeverOverwritesALaterOne)
+{
+    // Each accessibility read holds the answer of the moment it was asked for.
+    HeldReads trust(false);
+    trust.hold();
+    const auto releaseAtTheEnd = qScopeGuard([&trust] { trust.releaseAll(); });
+    // Room for the held reads beside the microphone's.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(QThreadPool::globalInstance()->maxThreadCount(), 4));
+    setPermissionBackends({.microphone = &m_microphone, .accessibilityTrusted = [&trust] { return trust.read(); }});
+    const auto page = makePage();
+    PermissionSettingsViewModel& permissions = *page->permissions();
+
+    permissions.refreshPermissionStatus();
+    ASSERT_TRUE(trust.waitForStarted(1));
+    trust.set(true);
+    permissions.refreshPermissionStatus();
+    ASSERT_TRUE(trust.waitForStarted(2));
+    trust.release(1);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return permissions.accessibilityEnabled(); }));
+
+    trust.release(0);
+    waitForPermissionReads();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(permissions.accessibilityEnabled()) << "the first check's answer came last and was left out";
 }
 
 TEST_F(PermissionSettingsTest, AnAnswerForAPageThatHasGoneReachesNoOne)

@@ -193,7 +193,8 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
     AvailableModel missing = installed;
     missing.id = missing.name = QStringLiteral("page-missing");
     missing.installPath = QStringLiteral("~/Library/Application Support/vorlin/models/page-missing");
-    missing.files.push_back({.name = QStringLiteral("model.onnx"), .url = m_server.baseUrl().toString() + QStringLiteral("m"), .required = true});
+    missing.files.push_back({.name = QStringLiteral("model.onnx"), .url = m_server.baseUrl().toString() + QStringLiteral("m"),
+                             .required = true, .sha256 = QString(64, QLatin1Char('0'))});
     m_server.setReply("GET", QStringLiteral("m"), {.status = 404, .fault = FakeApiServer::Fault::Delay, .delay = std::chrono::milliseconds(300)});
     QDir().mkpath(installed.expandedInstallPath());
     QFile(installed.expandedInstallPath() + QStringLiteral("/model.onnx")).open(QIODevice::WriteOnly);
@@ -225,7 +226,7 @@ TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)
     page.screenshot(QStringLiteral("settings-running-download"));
 
     // The failure's alert; closing it reads nothing again.
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return viewModel().models()->alertVisible(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return viewModel().models()->alertVisible(); }));
     page.settle();
     EXPECT_TRUE(page.isVisible("alertTitle"));
     EXPECT_EQ(page.text("alertTitle"), QStringLiteral("下载失败"));

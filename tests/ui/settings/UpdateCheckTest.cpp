@@ -21,7 +21,7 @@ protected:
         m_server.setReply("GET", QStringLiteral("app/check"), reply);
         version.checkForUpdates();
         ASSERT_TRUE(version.isCheckingUpdate());
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !version.isCheckingUpdate(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !version.isCheckingUpdate(); }));
     }
 
     static QByteArray reply(bool needUpdate, const QByteArray& description = "修复了若干问题", int code = 0)

@@ -49,7 +49,7 @@ protected:
                 .scheduleOnMain = scheduler(),
                 .isLoggedIn = [this] { return m_loggedIn; },
                 .clock = [this] { return m_now; },
-                .openUrl = [](const QUrl&) {},
+                .openUrl = [](const QUrl&) { return true; },
                 .print = [this](const QString& line) { m_printed.append(line); },
                 .timeZoneId = u"Asia/Shanghai"_s,
             },

@@ -14,7 +14,7 @@
 
 // How long a web test waits for the web view: its render process is slow to start and to answer
 // on a loaded machine.
-inline constexpr std::chrono::seconds kWebViewPatience{30};
+inline constexpr std::chrono::seconds kWebViewPatience = TestEnvironment::Patience;
 
 inline bool waitForWebView(const std::function<bool()>& condition)
 {

@@ -8,12 +8,14 @@
 #include "qml/OverlayQuickWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
+#include "support/X11TestWindows.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/QtOverlayScreens.h"
 #include "util/SettingsManager.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -95,7 +97,7 @@ public:
         if (!waitUntil([this] {
                 readEvents();
                 return maps > 0;
-            }, 10s))
+            }))
             return false;
         // Ask the window manager to activate it, as a pager would.
         xcb_client_message_event_t activate{};
@@ -111,7 +113,7 @@ public:
         return waitUntil([this] {
             readEvents();
             return focusIns > 0;
-        }, 10s);
+        });
     }
 
     void readEvents()
@@ -264,6 +266,7 @@ protected:
 
     WindowManager windowManager;
     TestClient client;
+    X11TestWindows desktop; // its windows go before the window manager
     RecordingWindows windows;
     std::unique_ptr<FloatingWindowController> controller;
 
@@ -356,4 +359,32 @@ TEST_F(OverlayX11Test, ThePillSitsAtBottomCentreShapedToItsOutline)
     EXPECT_EQ(client.pixel({625, 789}), QColor(Qt::white)) << "the top-left corner is cut away";
     EXPECT_EQ(client.pixel({654, 794}), QColor(Qt::white)) << "and the bottom-right one";
     EXPECT_NE(client.pixel({627, 792}), QColor(Qt::white)) << "the left end inside the outline is drawn";
+}
+
+TEST_F(OverlayX11Test, ThePillAndItsToastsStayInsideTheWorkArea)
+{
+    ASSERT_TRUE(client.openWindow(false));
+    SettingsManager::set(SettingsStore::Value(QStringLiteral("top_right")), FloatingWindowController::PositionKey);
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return client.geometry(panelWindow()) == QRect(1245, 5, 30, 6); }));
+
+    // A panel with its status area starts along the top edge after the overlay (as at a login).
+    ASSERT_TRUE(desktop.connected());
+    desktop.topPanel(30);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(waitUntil([&] { return screen->availableGeometry() == QRect(0, 30, 1280, 770); }, 10s))
+        << "openbox takes the panel's room off its work area";
+    EXPECT_TRUE(waitUntil([&] { return client.geometry(panelWindow()) == QRect(1245, 35, 30, 6); }, 10s))
+        << "at " << client.geometry(panelWindow()).x() << ", " << client.geometry(panelWindow()).y();
+
+    // A toast wider than the box, at the right-hand corner.
+    overlay.showToast(QStringLiteral("识别失败: 网络异常（连接超时），请检查网络后再试"), 2.5);
+    ASSERT_TRUE(waitUntil([&] { return windows.lastToast && windows.lastToast->window().isVisible(); }));
+    const xcb_window_t toast = xcb_window_t(windows.lastToast->window().winId());
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect at = client.geometry(toast);
+        return at.width() > 75 && screen->availableGeometry().contains(at);
+    })) << "at " << client.geometry(toast).x() << ", " << client.geometry(toast).y() << " wide "
+        << client.geometry(toast).width();
 }

@@ -27,6 +27,7 @@ public:
     QList<OverlayScreen> screens() const override { return main ? QList<OverlayScreen>{*main} : QList<OverlayScreen>{}; }
     std::optional<OverlayScreen> mainScreen() const override { return main; }
     std::optional<OverlayScreen> screenUnderMouse() const override { return main; }
+    void observeChanges(QObject*, std::function<void()>) const override {}
 
     std::optional<OverlayScreen> main = OverlayScreen{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 800)};
 };

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+// The permission reads of the pages, off the main thread: each may take about a second (the
+// accessibility bus and the sound server answer within their time-outs). Answers reach the main
+// thread in the order of the requests: an answer older than one already delivered for the same
+// permission is left out, so a slow, early read never overwrites a later one. Nothing is
+// delivered once the reader is gone. Main thread only.
+class PermissionReader : public QObject {
+    Q_OBJECT
+public:
+    struct Sources {
+        std::function<bool()> accessibility; // never prompts; records its answer
+        std::function<bool()> microphone;    // the status itself: no cache, no prompt
+        std::function<void(std::function<void()> work)> runInBackground;
+
+        // PermissionManager's checks on the global thread pool.
+        static Sources standard();
+    };
+
+    enum Permission { Accessibility = 1, Microphone = 2, Both = Accessibility | Microphone };
+
+    // What one read found, for the main thread: a permission is absent when it was not asked for
+    // or when a newer answer for it has been delivered already.
+    struct Answer {
+        std::optional<bool> accessibility;
+        std::optional<bool> microphone;
+    };
+
+    explicit PermissionReader(Sources sources, QObject* parent = nullptr);
+
+    // Reads the permissions asked for in one background task; `done` runs on the main thread with
+    // its answer, also when a newer one overtook every part of it.
+    void read(Permission which, std::function<void(const Answer&)> done);
+
+private:
+    struct Order {
+        quint64 requested = 0;
+        quint64 delivered = 0;
+        // The request's place, or 0 when it does not ask for this permission.
+        quint64 next(bool asked) { return asked ? ++requested : 0; }
+        // Whether the answer of that request is still the newest one.
+        bool deliver(quint64 request);
+    };
+
+    const Sources m_sources;
+    Order m_accessibility;
+    Order m_microphone;
+};

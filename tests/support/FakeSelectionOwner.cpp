@@ -1,0 +1,111 @@
+#include "FakeSelectionOwner.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype kAppendBytes = 4 * 1024 * 1024; // Xlib sends it as a BIG-REQUESTS request
+
+} // namespace
+
+FakeSelectionOwner::FakeSelectionOwner(const char* selection, QList<Target> targets, Answer targetsAnswer,
+                                       std::function<void(const QByteArray& target)> beforeAnswer)
+    : m_targets(std::move(targets))
+    , m_targetsAnswer(targetsAnswer)
+    , m_beforeAnswer(std::move(beforeAnswer))
+    , m_display(XOpenDisplay(nullptr))
+{
+    if (!m_display)
+        return;
+    m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    m_selection = XInternAtom(m_display, selection, False);
+    XSetSelectionOwner(m_display, m_selection, m_window, CurrentTime);
+    XSync(m_display, False);
+    m_thread = std::thread([this] { serve(); });
+}
+
+FakeSelectionOwner::~FakeSelectionOwner()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+bool FakeSelectionOwner::owns()
+{
+    Display* display = XOpenDisplay(nullptr); // the serving thread has the other connection
+    if (!display)
+        return false;
+    const bool owner = XGetSelectionOwner(display, m_selection) == m_window;
+    XCloseDisplay(display);
+    return owner;
+}
+
+QList<QByteArray> FakeSelectionOwner::requests()
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void FakeSelectionOwner::serve()
+{
+    while (!m_stop) {
+        pollfd connection{.fd = ConnectionNumber(m_display), .events = POLLIN};
+        ::poll(&connection, 1, 20);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == SelectionRequest)
+                answer(event);
+        }
+    }
+}
+
+void FakeSelectionOwner::answer(const XEvent& event)
+{
+    const XSelectionRequestEvent& request = event.xselectionrequest;
+    char* name = XGetAtomName(m_display, request.target);
+    const QByteArray target(name ? name : "");
+    XFree(name);
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.append(target);
+    }
+    if (m_beforeAnswer)
+        m_beforeAnswer(target);
+    const auto found = std::find_if(m_targets.cbegin(), m_targets.cend(), [&](const Target& t) { return t.name == target; });
+    const Answer answer = target == "TARGETS" ? m_targetsAnswer : found == m_targets.cend() ? Answer::Refusal : found->answer;
+    if (answer == Answer::Silence)
+        return;
+    XSelectionEvent reply{.type = SelectionNotify, .display = m_display, .requestor = request.requestor,
+                          .selection = request.selection, .target = request.target, .property = None,
+                          .time = request.time};
+    if (answer == Answer::Data && target == "TARGETS") {
+        std::vector<long> atoms{long(XInternAtom(m_display, "TARGETS", False))};
+        for (const Target& t : m_targets)
+            atoms.push_back(long(XInternAtom(m_display, t.name.constData(), False)));
+        XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+        reply.property = request.property;
+    } else if (answer == Answer::Data) {
+        XChangeProperty(m_display, request.requestor, request.property, request.target, 8, PropModeReplace, nullptr, 0);
+        for (qsizetype copy = 0; copy < found->copies; ++copy) {
+            for (qsizetype at = 0; at < found->data.size(); at += kAppendBytes) {
+                const QByteArray part = found->data.mid(at, kAppendBytes);
+                XChangeProperty(m_display, request.requestor, request.property, request.target, 8, PropModeAppend,
+                                reinterpret_cast<const unsigned char*>(part.constData()), int(part.size()));
+            }
+        }
+        reply.property = request.property;
+    }
+    XSendEvent(m_display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(m_display);
+}

@@ -1,0 +1,68 @@
+// Terminals: the text arrives as the program's input in a real xterm and a real VTE terminal,
+// each pasted the way its family takes it, and the user's clipboard and selection stay as they
+// were; where nothing read the paste, the text is left on the clipboard and the caller told.
+#include "textinput/x11/RealTerminal.h"
+#include "textinput/x11/TextInputX11Fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kDictated = QStringLiteral("终端里的听写 ok");
+
+} // namespace
+
+TEST_F(TextInputX11Test, ADictationArrivesInRealTerminalsAndTheClipboardAndSelectionStay)
+{
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        QString windowClass;
+        bool onTheBus;
+    };
+    const Case cases[] = {
+        {"xterm: Shift+Insert pastes PRIMARY", QStringLiteral("xterm"), {}, QStringLiteral("XTerm"), false},
+        {"lxterminal: Control+Shift+V", QStringLiteral("lxterminal"), {QStringLiteral("--no-remote")},
+         QStringLiteral("Lxterminal"), true},
+        // No class rule knows it: its focused element's role on the bus says terminal.
+        {"a VTE terminal of a class no rule knows", QStringLiteral("lxterminal"),
+         {QStringLiteral("--no-remote"), QStringLiteral("--class=Mystery")}, QStringLiteral("Mystery"), true},
+    };
+    const Pasteboard::Snapshot userSelection = X11Pasteboard::itemsForString(QStringLiteral("用户选中的"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdUserClipboard();
+        X11ClipboardOwner selectedElsewhere("PRIMARY");
+        ASSERT_TRUE(selectedElsewhere.own(userSelection));
+        RealTerminal terminal(c.program, c.arguments, c.windowClass, c.onTheBus);
+        ASSERT_TRUE(terminal.isReady());
+
+        const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
+        EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_FALSE(result.leftOnClipboard);
+        EXPECT_EQ(terminal.waitForInput(kDictated.toUtf8().size()), kDictated.toUtf8());
+        EXPECT_EQ(clipboardNow(), userClipboardItems());
+        EXPECT_EQ(X11Pasteboard("PRIMARY").snapshot(), userSelection);
+    }
+}
+
+TEST_F(TextInputX11Test, ATerminalThatReadsNoPasteLeavesTheTextOnTheClipboard)
+{
+    for (const QString& windowClass : {QStringLiteral("XTerm"), QStringLiteral("kitty")}) {
+        SCOPED_TRACE(windowClass.toStdString());
+        holdUserClipboard();
+        // A read-only field pastes nothing, as a terminal whose paste key is bound otherwise.
+        TextTarget::Options options = qt(QStringLiteral("$ "));
+        options.readOnly = true;
+        options.windowClass = windowClass;
+        TextTarget target(options);
+        ASSERT_TRUE(target.isReady());
+
+        const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
+        EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
+        EXPECT_TRUE(result.leftOnClipboard);
+        EXPECT_EQ(X11Pasteboard().string(1s), kDictated);
+        EXPECT_EQ(target.field().text, QStringLiteral("$ "));
+    }
+}

@@ -1,0 +1,333 @@
+// Every window, page and sheet of the program read back over the test environment's AT-SPI bus,
+// the way a screen reader or a tool that drives the program sees it: shown in a program of their
+// own (this process could not answer the bus while it waits for it), reached by that program's
+// commands and by pressing the page rows over the bus, and walked for controls without a name.
+//
+// Qt 6.4's buttons offer "Press" on the bus but do nothing with it (their press handler is not
+// invokable before a later Qt), so the program's commands click them; the rows that have a press
+// of their own are pressed over the bus.
+#include "support/TestEnvironment.h"
+
+#include <QProcess>
+
+#include <atspi/atspi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+using namespace std::chrono_literals;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+// One element of the other program, with the few reads this test needs. A read fails (none)
+// once the element is gone, as those of a page that is being replaced do.
+class Element {
+public:
+    explicit Element(AtspiAccessible* object) : m_object(object, &g_object_unref) {}
+
+    std::optional<QString> role() const { return read(atspi_accessible_get_role_name); }
+    std::optional<QString> name() const { return read(atspi_accessible_get_name); }
+    bool has(AtspiStateType state) const
+    {
+        AtspiStateSet* states = atspi_accessible_get_state_set(get());
+        const bool found = states && atspi_state_set_contains(states, state);
+        if (states)
+            g_object_unref(states);
+        return found;
+    }
+    QList<Element> children() const
+    {
+        QList<Element> found;
+        const int count = atspi_accessible_get_child_count(get(), nullptr);
+        for (int i = 0; i < count; ++i) {
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(get(), i, nullptr))
+                found.append(Element(child));
+        }
+        return found;
+    }
+    // Runs the action of that name; false when the element has none.
+    bool perform(const QString& action) const
+    {
+        AtspiAction* actions = atspi_accessible_get_action_iface(get());
+        if (!actions)
+            return false;
+        bool done = false;
+        const int count = atspi_action_get_n_actions(actions, nullptr);
+        for (int i = 0; i < count && !done; ++i) {
+            if (take(atspi_action_get_action_name(actions, i, nullptr)) == action)
+                done = atspi_action_do_action(actions, i, nullptr);
+        }
+        g_object_unref(actions);
+        return done;
+    }
+    AtspiAccessible* get() const { return m_object.get(); }
+
+private:
+    static QString take(gchar* text)
+    {
+        const QString value = QString::fromUtf8(text);
+        g_free(text);
+        return value;
+    }
+    std::optional<QString> read(gchar* (*reader)(AtspiAccessible*, GError**)) const
+    {
+        GError* error = nullptr;
+        gchar* text = reader(get(), &error);
+        if (error) {
+            g_error_free(error);
+            g_free(text);
+            return std::nullopt;
+        }
+        return take(text);
+    }
+
+    std::shared_ptr<AtspiAccessible> m_object;
+};
+
+// What a user can act on: these roles want a name (a text field only where it takes typing).
+bool isControl(const Element& element, const QString& role)
+{
+    static const QStringList controls = {
+        "push button", "toggle button", "check box", "radio button", "combo box", "list item", "page tab",
+        "menu item", "check menu item", "radio menu item", "slider", "spin button", "link", "switch",
+    };
+    if (controls.contains(role))
+        return true;
+    return (role == "text" || role == "entry" || role == "password text") && element.has(ATSPI_STATE_EDITABLE);
+}
+
+struct Control {
+    QString role;
+    QString name;
+    QString path; // the named elements above it, for the failure message
+    bool shown;   // on screen: neither hidden nor scrolled away
+    Element element;
+};
+
+// The controls of the application, depth first: those on screen and those hidden or scrolled
+// away for now, which show in another state. A combo box is one control (its text field is its
+// own); web content is the page's, not ours.
+void collect(const Element& element, const QString& path, QList<Control>& found, int depth = 0)
+{
+    if (depth > 40)
+        return;
+    for (const Element& child : element.children()) {
+        const std::optional<QString> role = child.role();
+        const std::optional<QString> name = child.name();
+        if (!role || !name)
+            continue;
+        if (isControl(child, *role))
+            found.append({*role, *name, path, child.has(ATSPI_STATE_SHOWING), child});
+        if (*role == "combo box" || *role == "document web")
+            continue;
+        collect(child, name->isEmpty() ? path : (path.isEmpty() ? *name : path + " › " + *name), found, depth + 1);
+    }
+}
+
+class WindowsAccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env";
+        ASSERT_LE(atspi_init(), 1);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        m_windows.setProcessEnvironment(environment);
+        m_windows.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windows.start(QStringLiteral(ACCESSIBLE_WINDOWS), {});
+        ASSERT_TRUE(answer("ready", 60s));
+    }
+
+    void TearDown() override
+    {
+        m_windows.closeWriteChannel();
+        if (!m_windows.waitForFinished(10000))
+            m_windows.kill();
+        m_windows.waitForFinished(5000);
+    }
+
+    // Reads the helper's output until a line starts with that text (the pages print lines of
+    // their own too).
+    bool answer(const QByteArray& line, std::chrono::milliseconds timeout = 60s)
+    {
+        return waitUntil([&] {
+            while (m_windows.canReadLine()) {
+                if (m_windows.readLine().startsWith(line))
+                    return true;
+            }
+            return false;
+        }, timeout);
+    }
+
+    bool command(const QByteArray& line)
+    {
+        m_windows.write(line + "\n");
+        return answer("shown " + line);
+    }
+
+    std::optional<Element> application() const
+    {
+        Element desktop(atspi_get_desktop(0));
+        for (const Element& candidate : desktop.children()) {
+            if (atspi_accessible_get_process_id(candidate.get(), nullptr) == uint(m_windows.processId())) {
+                atspi_accessible_clear_cache(candidate.get());
+                return candidate;
+            }
+        }
+        return std::nullopt;
+    }
+
+    QList<Control> controls() const
+    {
+        QList<Control> found;
+        if (const std::optional<Element> app = application())
+            collect(*app, QString(), found);
+        return found;
+    }
+
+    // The control of that role and name on screen.
+    static std::optional<Control> find(const QList<Control>& controls, const QString& role, const QString& name)
+    {
+        for (const Control& control : controls) {
+            if (control.shown && control.role == role && control.name == name)
+                return control;
+        }
+        return std::nullopt;
+    }
+
+    static bool showsAll(const QList<Control>& controls, const QList<QPair<QString, QString>>& expected)
+    {
+        return std::all_of(expected.begin(), expected.end(),
+                           [&](const auto& control) { return find(controls, control.first, control.second).has_value(); });
+    }
+
+    // "role [name]" of each control, "(…)" around those not on screen.
+    static QStringList describe(const QList<Control>& controls)
+    {
+        QStringList lines;
+        for (const Control& control : controls) {
+            const QString line = control.role + " [" + control.name + "]";
+            lines.append(control.shown ? line : "(" + line + ")");
+        }
+        return lines;
+    }
+
+    // Waits until every (role, name) is on screen and two walks in a row agree (what a page being
+    // replaced showed has gone); the controls then.
+    QList<Control> waitFor(const QList<QPair<QString, QString>>& expected)
+    {
+        QList<Control> tree;
+        if (!waitUntil([&] { return showsAll(tree = controls(), expected); }, 30s))
+            ADD_FAILURE() << "not all of the expected controls showed; seen: " << describe(tree).join(", ").toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            const QStringList before = describe(tree);
+            return describe(tree = controls()) == before;
+        }, 30s)) << "the controls keep changing";
+        return tree;
+    }
+
+    // Presses the shown control of that role and name.
+    bool press(const QString& role, const QString& name)
+    {
+        const std::optional<Control> control = find(waitFor({{role, name}}), role, name);
+        return control && control->element.perform(QStringLiteral("Press"));
+    }
+
+    QProcess m_windows;
+};
+
+// A way to a window or a page: a command of the program, or a control pressed over the bus by its
+// role and name.
+struct Command {
+    QByteArray line;
+    bool untilExpected = false; // again and again, until what is expected shows
+};
+// A press of the control's own action over the bus: what a screen reader's "activate" sends.
+struct Press {
+    QString role;
+    QString name;
+};
+
+struct Step {
+    const char* what;
+    std::variant<Command, Press> way;
+    QList<QPair<QString, QString>> expected; // (role, name) that must show once it is there
+};
+
+const QString kButton = QStringLiteral("push button");
+const QString kField = QStringLiteral("text");
+const QString kSwitch = QStringLiteral("check box");
+const QString kMenu = QStringLiteral("combo box");
+const QString kTab = QStringLiteral("page tab");
+const QString kRow = QStringLiteral("list item");
+
+} // namespace
+
+TEST_F(WindowsAccessibilityTest, EveryControlOfEveryWindowPageAndSheetHasItsNameAndRole)
+{
+    const Step steps[] = {
+        {"the main window on the dashboard", Command{"main"},
+         {{kTab, "仪表盘"}, {kTab, "智能优化"}, {kTab, "热词"}, {kTab, "设置"}, {kButton, "账号菜单"},
+          {kButton, "查看使用教程"}, {kButton, "刷新数据"}, {kButton, "访问官网"}, {kButton, "打开设置"},
+          {kButton, "查看旅程"}, {kField, "语音输入练习"}}},
+        {"the milestone journey", Command{"click journeyButton"}, {{kButton, "关闭"}, {kButton, "分享这一刻"}}},
+        {"its share menu", Command{"click shareButton"}, {{"menu item", "复制"}, {"menu item", "邮件"}}},
+        {"back on the dashboard", Command{"click closeJourneyButton"}, {{kButton, "查看旅程"}}},
+        {"the user menu", Command{"click userMenuButton"}, {{kButton, "注销"}}},
+        {"the text-correction page", Press{kTab, "智能优化"}, {{kSwitch, "智能优化"}, {kButton, "新建分组"}, {kRow, "邮件"}}},
+        {"the creation sheet", Command{"click createGroupButton"},
+         {{kButton, "关闭"}, {kField, "分组名称"}, {kField, "提示词"}, {kButton, "选择应用"}, {kButton, "取消"},
+          {kButton, "保存"}}},
+        {"the application picker", Command{"click chooseAppsButton"}, {{kField, "搜索应用"}, {kButton, "完成"}}},
+        {"the creation sheet again", Command{"click pickerDoneButton"}, {{kButton, "保存"}}},
+        {"back on the list", Command{"click cancelButton"}, {{kRow, "邮件"}}},
+        {"a group's detail", Press{kRow, "邮件"},
+         {{kButton, "返回"}, {kButton, "编辑分组"}, {kButton, "删除分组"}}},
+        {"the deletion alert", Command{"click deleteGroupButton"}, {{kButton, "删除"}, {kButton, "取消"}}},
+        {"back on the detail", Command{"click cancelDeleteButton"}, {{kButton, "编辑分组"}}},
+        {"the editing sheet", Command{"click editGroupButton"}, {{kField, "分组名称"}, {kButton, "删除「Thunderbird」"}}},
+        {"the hot-word page", Press{kTab, "热词"}, {{kField, "热词"}, {kMenu, "权重"}, {kButton, "添加"}, {kButton, "编辑"}}},
+        {"the settings page", Press{kTab, "设置"},
+         {{kButton, "检查更新"}, {kSwitch, "开机启动"}, {kSwitch, "启用音效"}, {kMenu, "录音热键"},
+          {kSwitch, "鼠标中键触发"}, {kMenu, "AI 助手热键"}, {kMenu, "悬浮窗位置"}}},
+        {"the recording history", Command{"select 2"},
+         {{kButton, "刷新列表"}, {kButton, "开始"}, {kButton, "结束"}, {kButton, "导入音频"}}},
+        {"the real-time test page", Command{"select 5"}, {{kButton, "重置"}, {kMenu, "引擎类型"}, {kButton, "开始识别"}}},
+        {"the dashboard again", Press{kTab, "仪表盘"}, {{kButton, "查看使用教程"}}},
+        {"the tutorial", Command{"click tutorialButton"}, {{kButton, "跳过"}, {kButton, "下一步"}}},
+        {"its last step", Command{"click nextButton", true}, {{kButton, "跳过"}, {kButton, "完成"}}},
+        {"its celebration", Command{"click nextButton"}, {{kButton, "完成"}}},
+        {"signed out", Command{"click signOutButton"}, {{kButton, "登录"}}},
+        {"the sign-in sheet", Command{"click loginButton"},
+         {{kField, "手机号"}, {kField, "验证码"}, {kButton, "获取验证码"}, {kButton, "关闭"}}},
+        {"the onboarding's welcome", Command{"onboarding 0 0"}, {{kButton, "开始设置"}}},
+        {"its accessibility step", Command{"onboarding 1 0"}, {{kButton, "开启辅助功能"}}},
+        {"its accessibility step, granted", Command{"onboarding 1 1"}, {{kButton, "继续"}}},
+        {"its microphone step", Command{"onboarding 2 0"}, {{kButton, "检测麦克风"}}},
+        {"its microphone step, granted", Command{"onboarding 2 1"}, {{kButton, "继续"}}},
+        {"its restart step", Command{"onboarding 3 1"}, {{kButton, "立即重启"}}},
+        {"its completion", Command{"onboarding 4 1"}, {{kButton, "开始体验"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (const auto* control = std::get_if<Press>(&step.way))
+            ASSERT_TRUE(press(control->role, control->name)) << control->name.toStdString();
+        else if (const auto* line = std::get_if<Command>(&step.way); !line->untilExpected)
+            ASSERT_TRUE(command(line->line));
+        else
+            ASSERT_TRUE(waitUntil([&] { return showsAll(controls(), step.expected) || !command(line->line); }, 60s));
+        const QList<Control> tree = waitFor(step.expected);
+        const QStringList lines = describe(tree);
+        for (qsizetype i = 0; i < tree.size(); ++i) {
+            EXPECT_FALSE(tree[i].name.isEmpty()) << "a " << tree[i].role.toStdString() << " without a name in "
+                                                 << tree[i].path.toStdString() << ", after "
+                                                 << lines.value(i - 1).toStdString();
+        }
+    }
+}
