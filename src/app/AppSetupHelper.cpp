@@ -109,6 +109,7 @@ AppSetupHelper::Dependencies AppSetupHelper::Dependencies::standard()
 {
     return {
         .clock = [] { return std::chrono::system_clock::now(); },
+        .pressClock = [] { return std::chrono::steady_clock::now(); },
         .scheduleOnMain = &Dispatch::scheduleOnMain,
         .credentials = [] { return TencentRealtimeV2Credentials::fromConfig(AppConfig::current()); },
         .environment = [] { return TencentRealtimeV2Environment::standard(); },
@@ -387,7 +388,7 @@ void AppSetupHelper::handleGeneralModeKeyPress()
         showToast(DictationMessages::NotSignedIn);
         return;
     }
-    m_recordingStartTime = m_dependencies.clock();
+    m_recordingStartTime = m_dependencies.pressClock();
     Console::printLine(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: ") + now());
     if (m_isCurrentlyRecognizing || m_isRealtimeRecognizing) {
         Console::printLine(QStringLiteral("⚠️ [KeyPress] 检测到正在进行的识别任务，立即中断"));
@@ -555,7 +556,7 @@ void AppSetupHelper::handleGeneralModeKeyUp()
     Console::printLine(QStringLiteral("⏱️ [KeyUp] 录音超时计时器已取消"));
 
     if (m_recordingStartTime) {
-        const auto held = m_dependencies.clock() - *m_recordingStartTime;
+        const auto held = m_dependencies.pressClock() - *m_recordingStartTime;
         const QString seconds = QString::asprintf("%.2f", std::chrono::duration<double>(held).count());
         Console::printLine(QStringLiteral("⏱️ [KeyUp] 录音时长: %1秒").arg(seconds));
         if (held < ShortestPress) {

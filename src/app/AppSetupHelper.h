@@ -47,9 +47,11 @@ class AppSetupHelper : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
+    using PressClock = std::function<std::chrono::steady_clock::time_point()>;
 
     struct Dependencies {
-        Clock clock;
+        Clock clock;           // the times logged and reported
+        PressClock pressClock; // how long a key is held: a step of the wall clock changes no press
         MainScheduler scheduleOnMain; // the recording limit and the automatic Enter's delay
         std::function<TencentRealtimeV2Credentials()> credentials; // read for every stream
         std::function<TencentRealtimeV2Environment()> environment;
@@ -66,7 +68,7 @@ public:
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         AutomaticEnter::Keys keys;
 
-        // The application's: system clock, main queue, config.json, the registered overlay, the
+        // The application's: system and steady clocks, main queue, config.json, the registered overlay, the
         // text-insertion manager, the X11 workspace, the sound player, the shared recorder and
         // device manager, the shared hot keys and the tray.
         static Dependencies standard();
@@ -208,7 +210,7 @@ private:
     std::shared_ptr<TencentRealtimeV2LiveRecognizer> m_realtimeRecognizer;
     WorkItemPtr m_recordingTimer;
     bool m_isRecordingHandledByTimeout = false;
-    std::optional<std::chrono::system_clock::time_point> m_recordingStartTime;
+    std::optional<std::chrono::steady_clock::time_point> m_recordingStartTime;
     bool m_isAssistantMode = false;
     std::optional<QString> m_assistantModeContext;
     std::optional<QString> m_registeredGeneralKey; // by the last registration

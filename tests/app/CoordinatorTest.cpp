@@ -81,6 +81,37 @@ TEST_F(CoordinatorTest, APressTooShortIsDiscardedAndExactlyHalfASecondCounts)
               (QStringList{"startLiveRecording", "finishRecognizing"}));
 }
 
+// The wall clock stepped while the key is held changes nothing about how long it was held.
+TEST_F(CoordinatorTest, APressIsAsLongAsItIsHeldWhateverTheWallClockDoes)
+{
+    struct Case {
+        std::chrono::milliseconds held;
+        std::chrono::milliseconds step;
+        bool dictated;
+    };
+    const Case cases[] = {{1s, -1h, true}, {100ms, 1h, false}};
+    for (const Case& c : cases) {
+        overlay.take();
+        textInput.typed.clear();
+        answerWith(QStringLiteral("按住了。"));
+        press();
+        ASSERT_TRUE(waitForStream(int(realtime.engine.sessions().size()) + 1));
+        ASSERT_TRUE(speak());
+        scheduler.advance(c.held);
+        wallClockStep += c.step;
+        release();
+        if (c.dictated) {
+            ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); })) << c.step.count();
+            EXPECT_EQ(overlay.toasts(), QStringList()) << c.step.count();
+        } else {
+            ASSERT_TRUE(streamEnded(int(realtime.engine.sessions().size()) - 1));
+            EXPECT_EQ(overlay.toasts(), QStringList{kTooShort}) << c.step.count();
+            EXPECT_TRUE(textInput.typed.isEmpty());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); }));
+    }
+}
+
 TEST_F(CoordinatorTest, PartialTextsShowInTheStrip)
 {
     press();

@@ -105,6 +105,7 @@ protected:
     {
         return {
             .clock = [] { return std::chrono::system_clock::now(); },
+            .pressClock = [] { return std::chrono::steady_clock::now(); },
             .scheduleOnMain = &Dispatch::scheduleOnMain,
             .credentials = [this] { return realtime.credentials; },
             .environment = [this] {
