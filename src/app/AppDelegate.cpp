@@ -10,6 +10,7 @@
 #include "services/NetworkMonitor.h"
 #include "shortcut/Shortcut.h"
 #include "util/Console.h"
+#include "util/HotkeySettings.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -206,7 +207,7 @@ void AppDelegate::refreshAudioInputDevices(QAction*)
 
 void AppDelegate::selectGeneralModeHotkey(QAction* sender)
 {
-    if (storeChoice(sender, "无法获取一般模式热键代码", QStringLiteral("/vorlin/hotkey/start"),
+    if (storeChoice(sender, "无法获取一般模式热键代码", HotkeySettings::GeneralKey,
                     QStringLiteral("已选择一般模式热键: ")))
         reregisterShortcuts();
 }
@@ -220,7 +221,7 @@ void AppDelegate::toggleGeneralModeMouseMiddleTrigger(QAction* sender)
 {
     const bool on = sender && sender->isChecked();
     SettingsManager::set(on ? QStringLiteral("true") : QStringLiteral("false"),
-                         QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger"));
+                         HotkeySettings::MouseMiddleTriggerKey);
     VLOG_INFO(QStringLiteral("一般模式鼠标中键触发: ") + (on ? QStringLiteral("开启") : QStringLiteral("关闭")));
     reregisterShortcuts();
 }

@@ -18,6 +18,8 @@
 #include "services/AudioInputManager.h"
 #include "services/PermissionManager.h"
 #include "services/UserManager.h"
+#include "shortcut/GeneralHotkey.h"
+#include "shortcut/HotkeyType.h"
 #include "shortcut/MouseMiddleTriggerManager.h"
 #include "shortcut/Shortcut.h"
 #include "util/AppConfig.h"
@@ -25,6 +27,7 @@
 #include "util/Console.h"
 #include "util/FileUtils.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/HotkeySettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
@@ -34,7 +37,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMenu>
 
 namespace {
@@ -46,10 +48,6 @@ const QString kEngineTypeKey = QStringLiteral("/vorlin/current_qasr_type");
 const QString kOutputLanguageKey = QStringLiteral("/vorlin/output/language");
 const QString kCorrectionKey = QStringLiteral("/vorlin/text_correction/enabled");
 const QString kOverOverKey = QStringLiteral("/vorlin/over_over/enable");
-const QString kStartKey = QStringLiteral("/vorlin/hotkey/start");
-const QString kMouseMiddleKey = QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger");
-const QString kAssistantKey = QStringLiteral("/vorlin/hotkey/assistant_mode");
-const QString kMouseMiddle = QStringLiteral("mouse_middle");
 constexpr qsizetype kSmallestRecognizedFile = 10240;
 
 SettingsStore& settings()
@@ -83,16 +81,11 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
-// The key-type numbers of the hot-key registry.
+// The registry number of a stored key-type name; the fallback for a name outside the table.
 int keyTypeNumber(const QString& name, int fallback)
 {
-    static const QHash<QString, int> numbers = {
-        {QStringLiteral("fn_shift"), 0},     {QStringLiteral("ctrl_shift"), 1},
-        {QStringLiteral("fn"), 2},           {QStringLiteral("left_option"), 3},
-        {QStringLiteral("right_command"), 4}, {QStringLiteral("left_control"), 5},
-        {QStringLiteral("right_control"), 6},
-    };
-    return numbers.value(name, fallback);
+    const HotkeyType* type = HotkeyType::named(name);
+    return type ? type->number : fallback;
 }
 
 std::optional<QString> bundleIdentifier(const std::optional<RunningApplication>& application)
@@ -116,6 +109,7 @@ AppSetupHelper::Dependencies AppSetupHelper::Dependencies::standard()
 {
     return {
         .clock = [] { return std::chrono::system_clock::now(); },
+        .pressClock = [] { return std::chrono::steady_clock::now(); },
         .scheduleOnMain = &Dispatch::scheduleOnMain,
         .credentials = [] { return TencentRealtimeV2Credentials::fromConfig(AppConfig::current()); },
         .environment = [] { return TencentRealtimeV2Environment::standard(); },
@@ -153,6 +147,12 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
       })
 {
     setupAudioInputObserver();
+    if (m_dependencies.shortcuts) {
+        m_dependencies.shortcuts->setAvailabilityHandler([guard = QPointer(this)] {
+            if (guard)
+                guard->followHotkeyAvailability();
+        });
+    }
 }
 
 AppSetupHelper::~AppSetupHelper()
@@ -187,17 +187,19 @@ void AppSetupHelper::requestPermissions()
 void AppSetupHelper::registerShortcuts()
 {
     VLOG_INFO(QStringLiteral("开始注册热键..."));
-    const std::optional<QString> stored = settings().string(kStartKey);
-    const QString keyName = !stored || *stored == kMouseMiddle ? QStringLiteral("fn_shift") : *stored;
+    const Shortcut& registry = *m_dependencies.shortcuts;
+    const std::optional<QString> stored = settings().string(HotkeySettings::GeneralKey);
+    const QString keyName = GeneralHotkey::inEffect(stored, registry);
     const bool mouseMiddleOn = HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled();
-    if (stored == kMouseMiddle) {
-        SettingsManager::set(QStringLiteral("fn_shift"), kStartKey);
-        SettingsManager::set(QStringLiteral("true"), kMouseMiddleKey);
+    if (stored == HotkeySettings::LegacyMouseMiddle) {
+        SettingsManager::set(GeneralHotkey::DefaultKey, HotkeySettings::GeneralKey);
+        SettingsManager::set(QStringLiteral("true"), HotkeySettings::MouseMiddleTriggerKey);
     }
     VLOG_INFO(QStringLiteral("使用热键类型: ") + keyName);
     m_dependencies.mouseMiddle->stopMonitoring();
 
-    const int keyType = keyTypeNumber(keyName, 0);
+    const int keyType = keyTypeNumber(keyName, keyTypeNumber(GeneralHotkey::defaultKey(registry), 0));
+    m_registeredGeneralKey = keyName;
     VLOG_INFO(QStringLiteral("开始注册一般模式热键...:%1").arg(keyType));
     const QPointer<AppSetupHelper> guard(this);
     const auto onKeyDown = [guard, keyName] {
@@ -208,9 +210,10 @@ void AppSetupHelper::registerShortcuts()
         if (guard)
             guard->generalModeKeyUp(keyName);
     };
-    m_dependencies.shortcuts->registerKeyType(keyType, onKeyDown, onKeyUp);
-    if (!m_dependencies.shortcuts->isKeyTypeAvailable(keyType))
-        VLOG_WARNING(QStringLiteral("热键 %1 在本机无法触发：读不到 Fn 键（需要能读取 /dev/input 中的键盘）").arg(keyName));
+    m_dependencies.shortcuts->registerKeyType(keyType, onKeyDown, onKeyUp, [guard, keyName] {
+        if (guard)
+            guard->generalModeKeyCancelled(keyName);
+    });
     if (mouseMiddleOn) {
         m_dependencies.mouseMiddle->setMouseDownHandler(onKeyDown);
         m_dependencies.mouseMiddle->setMouseUpHandler(onKeyUp);
@@ -222,10 +225,31 @@ void AppSetupHelper::registerShortcuts()
     VLOG_INFO(QStringLiteral("所有热键注册完成"));
 }
 
+void AppSetupHelper::followHotkeyAvailability()
+{
+    VLOG_INFO(QStringLiteral("可读取 Fn 键的键盘有变化，热键按本机现状更新"));
+    const std::optional<QString> stored = settings().string(HotkeySettings::GeneralKey);
+    if (m_registeredGeneralKey && GeneralHotkey::inEffect(stored, *m_dependencies.shortcuts) != *m_registeredGeneralKey) {
+        if (m_isRealtimeRecognizing || m_assistantRecorder) {
+            // A press under way keeps the key it was made with until it is over.
+            const QPointer<AppSetupHelper> guard(this);
+            m_dependencies.scheduleOnMain(std::chrono::seconds(1), [guard] {
+                if (guard)
+                    guard->followHotkeyAvailability();
+            });
+            return;
+        }
+        m_dependencies.shortcuts->unregisterAll();
+        registerShortcuts();
+    }
+    if (m_statusItem)
+        setupMenuBar(m_currentAppDelegate);
+}
+
 void AppSetupHelper::registerAssistantModeShortcut()
 {
     VLOG_INFO(QStringLiteral("开始注册 AI 助手模式热键..."));
-    const QString keyName = settings().string(kAssistantKey).value_or(QStringLiteral("ctrl_shift"));
+    const QString keyName = settings().string(HotkeySettings::AssistantKey).value_or(QStringLiteral("ctrl_shift"));
     VLOG_INFO(QStringLiteral("使用 AI 助手模式热键类型: ") + keyName);
     const int keyType = keyTypeNumber(keyName, 1);
     VLOG_INFO(QStringLiteral("开始注册 AI 助手模式热键...: %1").arg(keyType));
@@ -239,9 +263,11 @@ void AppSetupHelper::registerAssistantModeShortcut()
         [guard] {
             if (guard)
                 guard->assistantModeKeyUp();
+        },
+        [guard] {
+            if (guard)
+                guard->assistantModeKeyCancelled();
         });
-    if (!m_dependencies.shortcuts->isKeyTypeAvailable(keyType))
-        VLOG_WARNING(QStringLiteral("热键 %1 在本机无法触发：读不到 Fn 键（需要能读取 /dev/input 中的键盘）").arg(keyName));
     VLOG_INFO(QStringLiteral("AI 助手模式热键注册完成"));
 }
 
@@ -279,7 +305,7 @@ void AppSetupHelper::setupMenuBar(AppDelegate* appDelegate)
         return;
     }
     m_currentAppDelegate = delegate;
-    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager));
+    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts));
 }
 
 void AppSetupHelper::handleStatusItemButtonClick()
@@ -290,7 +316,7 @@ void AppSetupHelper::handleStatusItemButtonClick()
         return;
     }
     m_dependencies.inputManager->refreshDeviceListAndSyncSelection();
-    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager));
+    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts));
     if (m_statusItem)
         m_statusItem->popUpMenu(m_currentStatusMenu.get());
 }
@@ -318,7 +344,7 @@ void AppSetupHelper::refillStatusMenu()
     menu->clear();
     for (QMenu* submenu : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
         submenu->deleteLater();
-    StatusMenuBuilder::fillStatusMenu(*menu, *delegate, *m_dependencies.inputManager);
+    StatusMenuBuilder::fillStatusMenu(*menu, *delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts);
 }
 
 // The general-mode hot key and the real-time stream.
@@ -338,6 +364,19 @@ void AppSetupHelper::generalModeKeyUp(const QString& keyName)
     handleGeneralModeKeyUp();
 }
 
+void AppSetupHelper::generalModeKeyCancelled(const QString& keyName)
+{
+    Console::printLine(QStringLiteral("🚫 [KeyCancel] 热键 %1 与其他按键组成快捷键，放弃本次按键").arg(keyName));
+    VLOG_INFO(QStringLiteral("一般模式：热键与其他按键组成快捷键，放弃本次录音"));
+    cancelRecordingLimit();
+    m_recordingStartTime.reset();
+    if (!m_isRealtimeRecognizing)
+        return;
+    endStreamWithoutResult();
+    if (DictationOverlay* shown = overlay())
+        shown->resetToInitialState();
+}
+
 void AppSetupHelper::handleGeneralModeKeyPress()
 {
     Console::printLine(QStringLiteral("🎯 [KeyPress] ========== handleGeneralModeKeyPress 开始 at %1 ==========").arg(now()));
@@ -349,7 +388,7 @@ void AppSetupHelper::handleGeneralModeKeyPress()
         showToast(DictationMessages::NotSignedIn);
         return;
     }
-    m_recordingStartTime = m_dependencies.clock();
+    m_recordingStartTime = m_dependencies.pressClock();
     Console::printLine(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: ") + now());
     if (m_isCurrentlyRecognizing || m_isRealtimeRecognizing) {
         Console::printLine(QStringLiteral("⚠️ [KeyPress] 检测到正在进行的识别任务，立即中断"));
@@ -517,7 +556,7 @@ void AppSetupHelper::handleGeneralModeKeyUp()
     Console::printLine(QStringLiteral("⏱️ [KeyUp] 录音超时计时器已取消"));
 
     if (m_recordingStartTime) {
-        const auto held = m_dependencies.clock() - *m_recordingStartTime;
+        const auto held = m_dependencies.pressClock() - *m_recordingStartTime;
         const QString seconds = QString::asprintf("%.2f", std::chrono::duration<double>(held).count());
         Console::printLine(QStringLiteral("⏱️ [KeyUp] 录音时长: %1秒").arg(seconds));
         if (held < ShortestPress) {
@@ -825,17 +864,29 @@ void AppSetupHelper::assistantModeKeyUp()
     handleAssistantModeKeyUp();
 }
 
+void AppSetupHelper::assistantModeKeyCancelled()
+{
+    Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键，放弃本次按键"));
+    if (!m_isAssistantMode || !m_assistantRecorder)
+        return; // no press of its own: a running request goes on
+    VLOG_INFO(QStringLiteral("[AssistantMode] 热键与其他按键组成快捷键，放弃本次录音"));
+    discardAssistantRecording();
+    cleanupAssistantMode();
+    if (DictationOverlay* shown = overlay())
+        shown->resetToInitialState();
+}
+
 void AppSetupHelper::handleAssistantModeKeyPress()
 {
     VLOG_INFO(QStringLiteral("[AssistantMode] ========== 热键按下 at %1 ==========").arg(now()));
     Console::printLine(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at ") + now());
-    m_isAssistantMode = true;
+    // A refused press has no state of its own: a request still running keeps its own.
     if (!UserManager::isLoggedIn()) {
         VLOG_INFO(QStringLiteral("[AssistantMode] 用户未登录"));
         showToast(DictationMessages::NotSignedIn);
-        m_isAssistantMode = false;
         return;
     }
+    m_isAssistantMode = true;
     if (m_isCurrentlyRecognizing || m_isRealtimeRecognizing) {
         VLOG_INFO(QStringLiteral("[AssistantMode] 检测到正在进行的识别任务，立即中断"));
         cancelCurrentRecognition();
@@ -947,12 +998,13 @@ void AppSetupHelper::handleTraditionalAssistantMode()
 
 void AppSetupHelper::assistantAnswered(quint64 generation, quint64 press, const Result<QString>& answer)
 {
+    // The overlay this request left recognising collapses, unless a newer press or dictation
+    // owns it; an answer of an earlier press is still typed.
+    if (DictationOverlay* shown = overlay(); shown && isCurrent(generation))
+        shown->finishRecognizing();
     const bool currentPress = press == m_assistantPress;
     if (currentPress && !m_isAssistantMode)
         return;
-    // A newer press or dictation keeps its overlay and its state; an answer is still typed.
-    if (DictationOverlay* shown = overlay(); shown && isCurrent(generation))
-        shown->finishRecognizing();
     if (!answer.ok()) {
         VLOG_ERROR(QStringLiteral("[AssistantMode] AI 处理失败: ") + errorText(answer.error()));
     } else if (!answer.value().isEmpty()) {

@@ -47,9 +47,11 @@ class AppSetupHelper : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
+    using PressClock = std::function<std::chrono::steady_clock::time_point()>;
 
     struct Dependencies {
-        Clock clock;
+        Clock clock;           // the times logged and reported
+        PressClock pressClock; // how long a key is held: a step of the wall clock changes no press
         MainScheduler scheduleOnMain; // the recording limit and the automatic Enter's delay
         std::function<TencentRealtimeV2Credentials()> credentials; // read for every stream
         std::function<TencentRealtimeV2Environment()> environment;
@@ -66,7 +68,7 @@ public:
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         AutomaticEnter::Keys keys;
 
-        // The application's: system clock, main queue, config.json, the registered overlay, the
+        // The application's: system and steady clocks, main queue, config.json, the registered overlay, the
         // text-insertion manager, the X11 workspace, the sound player, the shared recorder and
         // device manager, the shared hot keys and the tray.
         static Dependencies standard();
@@ -90,6 +92,9 @@ public:
     // Adds to what is registered: callers other than start-up unregister everything first.
     void registerShortcuts();
     void registerAssistantModeShortcut();
+    // Keyboards whose Fn can be read came or went: the hot keys are registered again when the
+    // general key in effect changed (once no press is under way), and the status menu is rebuilt.
+    void followHotkeyAvailability();
 
     // The status item (made on the first call) and a fresh menu for the delegate; none: the
     // application's delegate.
@@ -103,6 +108,10 @@ public:
     // registered key's name for the traces).
     void generalModeKeyDown(const QString& keyName);
     void generalModeKeyUp(const QString& keyName);
+    // Another key joined the held key (a shortcut of the focused application): the press ends
+    // without a trace, its stream closed without a result, the overlay idle again; no toast,
+    // sound, typing or report follows, nor the key up.
+    void generalModeKeyCancelled(const QString& keyName);
     void handleGeneralModeKeyPress();
     void handleGeneralModeKeyUp();
     void startRealtimeRecognition();
@@ -127,6 +136,9 @@ public:
     // The assistant mode's key handlers.
     void assistantModeKeyDown();
     void assistantModeKeyUp();
+    // The same for the assistant key: this press's recording and state are dropped; a request
+    // still running for an earlier press goes on.
+    void assistantModeKeyCancelled();
     void handleAssistantModeKeyPress();
     void handleAssistantModeKeyUp();
     void handleTraditionalAssistantMode();
@@ -198,9 +210,10 @@ private:
     std::shared_ptr<TencentRealtimeV2LiveRecognizer> m_realtimeRecognizer;
     WorkItemPtr m_recordingTimer;
     bool m_isRecordingHandledByTimeout = false;
-    std::optional<std::chrono::system_clock::time_point> m_recordingStartTime;
+    std::optional<std::chrono::steady_clock::time_point> m_recordingStartTime;
     bool m_isAssistantMode = false;
     std::optional<QString> m_assistantModeContext;
+    std::optional<QString> m_registeredGeneralKey; // by the last registration
     quint64 m_generation = 0;
     quint64 m_assistantPress = 0;
     std::unique_ptr<AudioRecorder> m_assistantRecorder;

@@ -3,7 +3,11 @@
 #include "app/AppDelegate.h"
 #include "config/LanguageConfigManager.h"
 #include "services/AudioInputManager.h"
+#include "shortcut/GeneralHotkey.h"
+#include "shortcut/HotkeyType.h"
+#include "shortcut/Shortcut.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/HotkeySettings.h"
 #include "util/SettingsManager.h"
 
 #include <QAction>
@@ -16,40 +20,30 @@ namespace StatusMenuBuilder {
 namespace {
 
 struct Row {
-    const char* title;
-    const char* value;
-    const char* symbol;
-};
-
-const Row kHotkeyRows[] = {
-    {"Fn", "fn", "fn"},
-    {"Fn+Shift", "fn_shift", "fn"},
-    {"Ctrl+Shift", "ctrl_shift", "control"},
-    {"Left Option", "left_option", "option"},
-    {"Right Command", "right_command", "command"},
-    {"Left Control", "left_control", "control"},
-    {"Right Control", "right_control", "control"},
+    QString title;
+    QString value;
+    QString symbol;
 };
 
 const Row kPositionRows[] = {
-    {"左上角", "top_left", "arrow.up.left.square"},
-    {"上中", "top_center", "arrow.up.square"},
-    {"右上角", "top_right", "arrow.up.right.square"},
-    {"左下角", "bottom_left", "arrow.down.left.square"},
-    {"下中", "bottom_center", "arrow.down.square"},
-    {"右下角", "bottom_right", "arrow.down.right.square"},
+    {QStringLiteral("左上角"), QStringLiteral("top_left"), QStringLiteral("arrow.up.left.square")},
+    {QStringLiteral("上中"), QStringLiteral("top_center"), QStringLiteral("arrow.up.square")},
+    {QStringLiteral("右上角"), QStringLiteral("top_right"), QStringLiteral("arrow.up.right.square")},
+    {QStringLiteral("左下角"), QStringLiteral("bottom_left"), QStringLiteral("arrow.down.left.square")},
+    {QStringLiteral("下中"), QStringLiteral("bottom_center"), QStringLiteral("arrow.down.square")},
+    {QStringLiteral("右下角"), QStringLiteral("bottom_right"), QStringLiteral("arrow.down.right.square")},
 };
 
 using DelegateAction = void (AppDelegate::*)(QAction*);
 
 // The symbol's drawing among the pages' icons; none when there is no such drawing.
-QIcon symbol(const char* name)
+QIcon symbol(const QString& name)
 {
-    const QString path = QStringLiteral(":/qt/qml/Vorlin/Ui/icons/%1.svg").arg(QLatin1String(name));
+    const QString path = QStringLiteral(":/qt/qml/Vorlin/Ui/icons/%1.svg").arg(name);
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
-QAction* addRow(QMenu& menu, const QString& title, const char* symbolName)
+QAction* addRow(QMenu& menu, const QString& title, const QString& symbolName)
 {
     return menu.addAction(symbol(symbolName), title);
 }
@@ -66,15 +60,15 @@ void connectRow(QAction* action, AppDelegate& appDelegate, DelegateAction method
 QAction* addChoiceRow(QMenu& menu, const Row& row, const QString& current, AppDelegate& appDelegate,
                       DelegateAction method)
 {
-    QAction* action = addRow(menu, QString::fromUtf8(row.title), row.symbol);
-    action->setData(QString::fromLatin1(row.value));
+    QAction* action = addRow(menu, row.title, row.symbol);
+    action->setData(row.value);
     action->setCheckable(true);
-    action->setChecked(current == QLatin1String(row.value));
+    action->setChecked(current == row.value);
     connectRow(action, appDelegate, method);
     return action;
 }
 
-QMenu* addSubmenu(QMenu& menu, const QString& title, const char* symbolName)
+QMenu* addSubmenu(QMenu& menu, const QString& title, const QString& symbolName)
 {
     return menu.addMenu(symbol(symbolName), title);
 }
@@ -84,16 +78,22 @@ QString setting(const QString& key, const QString& fallback)
     return SettingsManager::defaults().string(key).value_or(fallback);
 }
 
-void fillHotkeyMenu(QMenu& menu, AppDelegate& appDelegate)
+void fillHotkeyMenu(QMenu& menu, AppDelegate& appDelegate, const Shortcut& shortcuts)
 {
-    QMenu* general = addSubmenu(menu, QStringLiteral("一般模式"), "mic");
-    QString current = setting(QStringLiteral("/vorlin/hotkey/start"), QStringLiteral("fn_shift"));
-    if (current == QStringLiteral("mouse_middle"))
-        current = QStringLiteral("fn_shift");
-    for (const Row& row : kHotkeyRows)
-        addChoiceRow(*general, row, current, appDelegate, &AppDelegate::selectGeneralModeHotkey);
+    QMenu* general = addSubmenu(menu, QStringLiteral("一般模式"), QStringLiteral("mic"));
+    const QString current =
+        GeneralHotkey::inEffect(SettingsManager::defaults().string(HotkeySettings::GeneralKey), shortcuts);
+    for (const HotkeyType& type : HotkeyType::all()) {
+        QString title = HotkeyDisplayHelper::displayName(type.name);
+        const std::optional<QString> unavailable = shortcuts.unavailableReason(type.number);
+        if (unavailable)
+            title += QStringLiteral("（%1）").arg(*unavailable);
+        QAction* row = addChoiceRow(*general, {title, type.name, type.symbol}, current, appDelegate,
+                                    &AppDelegate::selectGeneralModeHotkey);
+        row->setEnabled(!unavailable);
+    }
     general->addSeparator();
-    QAction* mouse = addRow(*general, QStringLiteral("同时支持鼠标中键"), "computermouse");
+    QAction* mouse = addRow(*general, QStringLiteral("同时支持鼠标中键"), QStringLiteral("computermouse"));
     mouse->setCheckable(true);
     mouse->setChecked(HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled());
     connectRow(mouse, appDelegate, &AppDelegate::toggleGeneralModeMouseMiddleTrigger);
@@ -101,40 +101,41 @@ void fillHotkeyMenu(QMenu& menu, AppDelegate& appDelegate)
 
 } // namespace
 
-std::unique_ptr<QMenu> buildStatusMenu(AppDelegate& appDelegate, AudioInputManager& inputManager)
+std::unique_ptr<QMenu> buildStatusMenu(AppDelegate& appDelegate, AudioInputManager& inputManager,
+                                       const Shortcut& shortcuts)
 {
     auto menu = std::make_unique<QMenu>();
-    fillStatusMenu(*menu, appDelegate, inputManager);
+    fillStatusMenu(*menu, appDelegate, inputManager, shortcuts);
     return menu;
 }
 
-void fillStatusMenu(QMenu& menu, AppDelegate& appDelegate, AudioInputManager& inputManager)
+void fillStatusMenu(QMenu& menu, AppDelegate& appDelegate, AudioInputManager& inputManager, const Shortcut& shortcuts)
 {
-    QAction* open = addRow(menu, QStringLiteral("打开主界面"), "macwindow");
+    QAction* open = addRow(menu, QStringLiteral("打开主界面"), QStringLiteral("macwindow"));
     QObject::connect(open, &QAction::triggered, open, [delegate = QPointer(&appDelegate)] {
         if (delegate)
             delegate->openMainWindow();
     });
 
-    fillAudioInputMenu(*addSubmenu(menu, QStringLiteral("语音输入源"), "mic"), appDelegate, inputManager);
+    fillAudioInputMenu(*addSubmenu(menu, QStringLiteral("语音输入源"), QStringLiteral("mic")), appDelegate, inputManager);
     menu.addSeparator();
 
-    QMenu* languages = addSubmenu(menu, QStringLiteral("输出语言"), "globe");
+    QMenu* languages = addSubmenu(menu, QStringLiteral("输出语言"), QStringLiteral("globe"));
     const QString language = setting(QStringLiteral("/vorlin/output/language"), QStringLiteral("default"));
     for (QAction* item : LanguageConfigManager::shared().createLanguageMenuItems(language, &appDelegate)) {
         item->setParent(languages); // goes with the menu
         languages->addAction(item);
     }
 
-    fillHotkeyMenu(*addSubmenu(menu, QStringLiteral("快捷键设置"), "keyboard"), appDelegate);
+    fillHotkeyMenu(*addSubmenu(menu, QStringLiteral("快捷键设置"), QStringLiteral("keyboard")), appDelegate, shortcuts);
 
-    QMenu* positions = addSubmenu(menu, QStringLiteral("悬浮窗位置"), "macwindow");
+    QMenu* positions = addSubmenu(menu, QStringLiteral("悬浮窗位置"), QStringLiteral("macwindow"));
     const QString position = setting(QStringLiteral("/vorlin/floating_window/position"), QStringLiteral("bottom_center"));
     for (const Row& row : kPositionRows)
         addChoiceRow(*positions, row, position, appDelegate, &AppDelegate::selectFloatingWindowPosition);
     menu.addSeparator();
 
-    QAction* quit = addRow(menu, QStringLiteral("退出"), "power");
+    QAction* quit = addRow(menu, QStringLiteral("退出"), QStringLiteral("power"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QObject::connect(quit, &QAction::triggered, quit, [delegate = QPointer(&appDelegate)] {
         if (delegate)
@@ -156,7 +157,7 @@ void fillAudioInputMenu(QMenu& menu, AppDelegate& appDelegate, const AudioInputM
             title += QStringLiteral(" (内置)");
         if (device.isDefault)
             title += QStringLiteral(" (默认)");
-        QAction* action = addRow(menu, title, device.isBuiltIn ? "laptopcomputer" : "mic.badge.plus");
+        QAction* action = addRow(menu, title, device.isBuiltIn ? QStringLiteral("laptopcomputer") : QStringLiteral("mic.badge.plus"));
         action->setData(device.id);
         action->setCheckable(true);
         action->setChecked(selected && selected->id == device.id);

@@ -3,6 +3,8 @@
 #include "platform/VirtualKeyTable.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
 #include <linux/input.h>
@@ -18,6 +20,7 @@
 struct FunctionKeyReader::Device {
     int descriptor = -1;
     int sourceId = 0;
+    QString path; // the folder's node; empty for a descriptor handed in
     InputMonitor::EvdevIdentity identity;
     std::unique_ptr<QSocketNotifier> notifier;
     QByteArray pending; // the start of a record whose rest has not arrived yet
@@ -38,24 +41,30 @@ bool reportsFunctionKey(int descriptor)
 
 } // namespace
 
-FunctionKeyReader::FunctionKeyReader(const QString& folder)
+std::optional<FunctionKeyReader::OpenedDevice> FunctionKeyReader::openKeyboardWithFunctionKey(const QString& path)
 {
-    if (folder.isEmpty())
-        return;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("event*")}, QDir::System | QDir::Files, QDir::Name)) {
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
-        input_id id = {};
-        if (!reportsFunctionKey(descriptor) || ioctl(descriptor, EVIOCGID, &id) < 0) {
-            ::close(descriptor);
-            continue;
-        }
-        watch(descriptor, {.busType = id.bustype, .vendor = id.vendor, .product = id.product,
-                           .node = QFile::decodeName(path)});
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    input_id id = {};
+    if (!reportsFunctionKey(descriptor) || ioctl(descriptor, EVIOCGID, &id) < 0) {
+        ::close(descriptor);
+        return std::nullopt;
     }
+    return OpenedDevice{.descriptor = descriptor,
+                        .identity = {.busType = id.bustype, .vendor = id.vendor, .product = id.product, .node = path}};
+}
+
+FunctionKeyReader::FunctionKeyReader(const QString& folder, Opener opener)
+    : m_folder(folder)
+    , m_opener(std::move(opener))
+{
+    if (m_folder.isEmpty())
+        return;
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, [this] { rescan(); });
+    rescan();
 }
 
 FunctionKeyReader::~FunctionKeyReader()
@@ -66,22 +75,63 @@ FunctionKeyReader::~FunctionKeyReader()
 
 int FunctionKeyReader::watch(int descriptor, const InputMonitor::EvdevIdentity& identity)
 {
+    return watch(descriptor, identity, QString());
+}
+
+int FunctionKeyReader::watch(int descriptor, const InputMonitor::EvdevIdentity& identity, const QString& path)
+{
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
     auto device = std::make_unique<Device>();
     device->descriptor = descriptor;
     device->sourceId = m_nextSourceId--;
+    device->path = path;
     device->identity = identity;
     device->notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
     Device* raw = device.get();
     QObject::connect(device->notifier.get(), &QSocketNotifier::activated, [this, raw] { read(*raw); });
     m_devices.push_back(std::move(device));
+    if (m_onDevice)
+        m_onDevice(raw->sourceId, true);
     return raw->sourceId;
 }
 
-void FunctionKeyReader::setHandlers(KeyHandler onKey, GoneHandler onGone)
+void FunctionKeyReader::setHandlers(KeyHandler onKey, DeviceHandler onDevice)
 {
     m_onKey = std::move(onKey);
-    m_onGone = std::move(onGone);
+    m_onDevice = std::move(onDevice);
+}
+
+void FunctionKeyReader::rescan()
+{
+    // Until the folder exists (a machine without input devices yet), its parent says when it comes.
+    const QString parent = QFileInfo(m_folder).absolutePath();
+    const bool exists = QFileInfo(m_folder).isDir();
+    const QStringList watched = m_watcher->directories();
+    if (exists && !watched.contains(m_folder)) {
+        m_watcher->addPath(m_folder);
+        if (watched.contains(parent))
+            m_watcher->removePath(parent);
+    } else if (!exists && !watched.contains(parent) && QFileInfo(parent).isDir()) {
+        m_watcher->addPath(parent);
+    }
+    const QDir dir(m_folder);
+    const QStringList nodes = dir.entryList({QStringLiteral("event*")}, QDir::System | QDir::Files, QDir::Name);
+    QList<int> gone;
+    for (const auto& device : m_devices) {
+        if (!device->path.isEmpty() && !nodes.contains(QFileInfo(device->path).fileName()))
+            gone.append(device->sourceId);
+    }
+    for (int sourceId : gone)
+        remove(sourceId);
+    for (const QString& name : nodes) {
+        const QString path = dir.filePath(name);
+        const bool open = std::any_of(m_devices.begin(), m_devices.end(),
+                                      [&path](const auto& device) { return device->path == path; });
+        if (open)
+            continue;
+        if (const std::optional<OpenedDevice> opened = m_opener(path))
+            watch(opened->descriptor, opened->identity, path);
+    }
 }
 
 void FunctionKeyReader::read(Device& device)
@@ -118,9 +168,9 @@ void FunctionKeyReader::remove(int sourceId)
     if (found == m_devices.end())
         return;
     ::close((*found)->descriptor);
-    // The notifier is what is calling us: it goes once the call is over.
+    // The notifier may be what is calling us: it goes once the call is over.
     (*found)->notifier.release()->deleteLater();
     m_devices.erase(found);
-    if (m_onGone)
-        m_onGone(sourceId);
+    if (m_onDevice)
+        m_onDevice(sourceId, false);
 }

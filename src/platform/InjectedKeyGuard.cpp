@@ -5,18 +5,32 @@ InjectedKeyGuard::BatchId InjectedKeyGuard::expect(const QList<Key>& keys)
     std::lock_guard lock(m_mutex);
     const BatchId id = m_nextId++;
     if (!keys.isEmpty())
-        m_batches.push_back(Batch{.id = id, .keys = std::deque<Key>(keys.begin(), keys.end())});
+        m_batches.push_back(Batch{.id = id, .keys = keys});
     return id;
+}
+
+void InjectedKeyGuard::mark(BatchId batch, qsizetype next)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto b = m_batches.begin(); b != m_batches.end(); ++b) {
+        if (b->id != batch)
+            continue;
+        if (next >= b->keys.size()) {
+            m_batches.erase(b);
+        } else if (next > b->marked) { // a mark never moves a batch back
+            b->marked = next;
+            b->cameBack = false;
+        }
+        return;
+    }
 }
 
 bool InjectedKeyGuard::consume(const Key& key)
 {
     std::lock_guard lock(m_mutex);
-    for (auto batch = m_batches.begin(); batch != m_batches.end(); ++batch) {
-        if (batch->keys.front() == key) {
-            batch->keys.pop_front();
-            if (batch->keys.empty())
-                m_batches.erase(batch);
+    for (Batch& batch : m_batches) {
+        if (batch.marked >= 0 && !batch.cameBack && batch.keys[batch.marked] == key) {
+            batch.cameBack = true;
             return true;
         }
     }

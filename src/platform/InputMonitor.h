@@ -93,7 +93,8 @@ public:
     MonitorId addKeyMonitor(KeyHandler handler);
     MonitorId addMouseMonitor(MouseHandler handler);
     MonitorId addKeyInputObserver(KeyInputHandler handler);
-    // A slave keyboard added or enabled (present) or removed or disabled.
+    // A slave keyboard added or enabled (present) or removed or disabled; also a keyboard of the
+    // evdev reader (a negative id) opened or gone, which may change isFunctionKeyAvailable().
     MonitorId addDeviceObserver(DeviceHandler handler);
     // The handler is not called again, not even for an event under way; a monitor added during an
     // event sees the next one.
@@ -101,14 +102,17 @@ public:
 
     virtual Availability availability() const = 0;
     virtual QList<KeyboardInfo> keyboards() = 0;
-    // Whether Fn can reach us at all: some readable keyboard device reports KEY_FN.
+    // Whether Fn can reach us at all: some readable keyboard device attached now reports KEY_FN.
     virtual bool isFunctionKeyAvailable() const = 0;
     // False when the server's keycodes are not evdev's: keys are then mapped by their keysyms.
     virtual bool usesEvdevKeycodes() const = 0;
-    // The given synthetic key events (X keycode, press) are ours: when they come back from the
-    // server's synthetic-input device, in this order, they are dropped as if never typed. The
-    // expectation lapses after the window (events already waiting then are still matched).
-    virtual void expectInjected(const QList<InjectedKeyGuard::Key>& keys, std::chrono::milliseconds window) = 0;
+    // The given synthetic key events (X keycode, press) are ours: the poster marks its place before
+    // each of them at the marker returned (InjectedKeyGuard), and each one that comes back from the
+    // server's synthetic-input device after its mark is dropped as if never typed. The expectation
+    // lapses after the last mark, or after the window where that mark never comes (events already
+    // waiting then are still matched).
+    virtual InjectedKeyGuard::Marker expectInjected(const QList<InjectedKeyGuard::Key>& keys,
+                                                    std::chrono::milliseconds window) = 0;
 
 protected:
     void deliver(const KeyEvent& event);

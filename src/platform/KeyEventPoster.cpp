@@ -1,5 +1,6 @@
 #include "KeyEventPoster.h"
 
+#include "platform/HeldKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/VirtualKeyTable.h"
 #include "platform/X11Keymap.h"
@@ -113,13 +114,29 @@ std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)
         pauses += stroke.pauseAfter;
     }
 
-    m_monitor.expectInjected(keys, pauses + GuardWindow);
+    const InjectedKeyGuard::Marker marker = m_monitor.expectInjected(keys, pauses + GuardWindow);
+    const Atom markAtom = XInternAtom(display, InjectedKeyGuard::MarkAtom, False);
+    const auto mark = [&](qsizetype next) {
+        if (marker.window == 0)
+            return;
+        XClientMessageEvent message = {};
+        message.type = ClientMessage;
+        message.window = marker.window;
+        message.message_type = markAtom;
+        message.format = 32;
+        message.data.l[0] = long(quint32(marker.batch));
+        message.data.l[1] = long(quint32(marker.batch >> 32));
+        message.data.l[2] = long(next);
+        XSendEvent(display, marker.window, False, NoEventMask, reinterpret_cast<XEvent*>(&message));
+    };
     for (qsizetype i = 0; i < keys.size(); ++i) {
+        mark(i); // in one flush with its key: the server reads the two together
         XTestFakeKeyEvent(display, unsigned(keys[i].keycode), keys[i].pressed, CurrentTime);
         XFlush(display);
         if (strokes[i].pauseAfter.count() > 0)
             std::this_thread::sleep_for(strokes[i].pauseAfter);
     }
+    mark(keys.size());
     XSync(display, False);
     return std::nullopt;
 }
@@ -168,11 +185,9 @@ std::optional<Error> KeyEventPoster::releaseModifiers(quint32 keptFlags)
             return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
         X11Keymap keymap;
         keymap.load(display);
-        char keys[32] = {};
-        XQueryKeymap(display, keys);
+        const HeldKeys keys = HeldKeys::query(display);
         for (int keycode = 8; keycode < 256; ++keycode) {
-            const bool down = (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
-            const std::optional<quint32> role = down ? keymap.modifierRole(keycode) : std::nullopt;
+            const std::optional<quint32> role = keys.isDown(keycode) ? keymap.modifierRole(keycode) : std::nullopt;
             const quint32 flag = role ? VirtualKeyTable::modifierFlag(*role) : 0;
             if (flag && !(flag & keptFlags))
                 releases.append(KeyStroke::keycode(quint32(keycode), false));

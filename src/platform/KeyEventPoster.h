@@ -12,9 +12,10 @@
 class InputMonitor;
 
 // Synthetic key presses and releases through XTest, as a physical keyboard would send them.
-// Before posting, the whole sequence is handed to the InputMonitor, which drops exactly those
-// events when they come back (for at most a second after the last pause): our own Ctrl+V never
-// fires a hot key, while other clients' synthetic keys are judged like any.
+// Before posting, the whole sequence is handed to the InputMonitor, and each key is preceded by a
+// mark in the server's stream (InjectedKeyGuard), so the monitor drops exactly our events when
+// they come back: our own Ctrl+V never fires a hot key, while other clients' synthetic keys, the
+// same keys included, are judged like any.
 //
 // Threads: any thread; posts are serialised, and the pauses sleep on the calling thread.
 class KeyEventPoster {
@@ -69,7 +70,8 @@ public:
     // without a display.
     std::optional<bool> isKeyboardGrabbed();
 
-    // How long after the sequence's pauses the monitor keeps waiting for our events.
+    // How long after the sequence's pauses the monitor waits for the last mark (a connection
+    // lost mid-post sends none) before it gives the sequence up.
     static constexpr std::chrono::milliseconds GuardWindow{1000};
 
 private:

@@ -2,6 +2,8 @@
 
 #include "platform/SysfsInputDevice.h"
 
+#include <linux/input.h>
+
 #include <algorithm>
 #include <tuple>
 
@@ -82,8 +84,12 @@ void KeyboardDevices::keyInput(const InputMonitor::KeyInput& input)
     if (input.evdev) {
         SysfsInputDevice identity{.busType = input.evdev->busType, .vendor = input.evdev->vendor,
                                   .product = input.evdev->product};
-        if (const auto sysfs = SysfsInputDevice::forEventNode(m_options.sysfsRoot, input.evdev->node))
+        if (const auto sysfs = SysfsInputDevice::forEventNode(m_options.sysfsRoot, input.evdev->node)) {
             identity.onFixedPort = sysfs->onFixedPort;
+            identity.onPortableMachine = sysfs->onPortableMachine;
+        } else if (identity.busType == BUS_I8042) {
+            identity.onPortableMachine = SysfsInputDevice::isPortableMachine(m_options.sysfsRoot);
+        }
         m_handlers.input(Device{.sourceId = input.sourceId, .vendorID = identity.vendor,
                                 .productID = identity.product, .isBuiltIn = identity.isBuiltIn()},
                          input.pressed);

@@ -51,8 +51,27 @@ bool isOnFixedPort(const QString& sysfsRoot, const QString& folder)
 
 bool SysfsInputDevice::isBuiltIn() const
 {
-    const bool internalBus = busType == BUS_I8042 || busType == BUS_I2C || busType == BUS_SPI || busType == BUS_HOST;
-    return internalBus || (busType == BUS_USB && onFixedPort) || hasBuiltInProductId(vendor, product);
+    const bool internalBus = busType == BUS_I2C || busType == BUS_SPI || busType == BUS_HOST;
+    return internalBus || (busType == BUS_I8042 && onPortableMachine) || (busType == BUS_USB && onFixedPort)
+        || hasBuiltInProductId(vendor, product);
+}
+
+bool SysfsInputDevice::isPortableMachine(const QString& sysfsRoot)
+{
+    const QDir supplies(sysfsRoot + QStringLiteral("/class/power_supply"));
+    for (const QString& name : supplies.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = supplies.filePath(name);
+        // A wireless mouse's or keyboard's battery says "Device".
+        if (readFile(folder + QStringLiteral("/type")) == "Battery"
+            && readFile(folder + QStringLiteral("/scope")) != QByteArray("Device"))
+            return true;
+    }
+    const QDir inputs(sysfsRoot + QStringLiteral("/class/input"));
+    for (const QString& name : inputs.entryList({QStringLiteral("input*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (readFile(inputs.filePath(name) + QStringLiteral("/name")) == "Lid Switch")
+            return true;
+    }
+    return false;
 }
 
 bool SysfsInputDevice::hasBuiltInProductId(int vendor, int product)
@@ -97,5 +116,6 @@ std::optional<SysfsInputDevice> SysfsInputDevice::read(const QString& sysfsRoot,
     device.isFullKeyboard =
         hasFullKeyboardKeys(readFile(dir.filePath(QStringLiteral("capabilities/key"))).value_or(QByteArray()));
     device.onFixedPort = device.busType == BUS_USB && isOnFixedPort(sysfsRoot, folder);
+    device.onPortableMachine = device.busType == BUS_I8042 && isPortableMachine(sysfsRoot);
     return device;
 }

@@ -1,6 +1,7 @@
 #include "X11InputMonitor.h"
 
 #include "platform/FunctionKeyReader.h"
+#include "platform/HeldKeys.h"
 #include "platform/VirtualKeyTable.h"
 #include "platform/X11Keymap.h"
 #include "platform/XlibErrorTrap.h"
@@ -17,13 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-using KeyBits = char[32]; // XQueryKeymap's answer: one bit per keycode
-
-bool isDown(const KeyBits& keys, int keycode)
-{
-    return keycode >= 0 && keycode < 256 && (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
-}
 
 // Fn's place in the tracker: beyond X's keycodes, so no X key is ever taken for it.
 constexpr int kFunctionKey = VirtualKeyTable::EvdevFunctionKey + VirtualKeyTable::X11KeycodeOffset;
@@ -74,6 +68,8 @@ struct X11InputMonitor::Connection {
     X11Keymap keymap;
     ModifierKeyTracker tracker;
     InjectedKeyGuard injected;
+    Window marker = None; // where posters mark their batches (InjectedKeyGuard)
+    Atom markAtom = None;
     QSet<int> syntheticDevices; // the XTEST slaves
     std::unique_ptr<QSocketNotifier> notifier;
 
@@ -96,9 +92,12 @@ X11InputMonitor::X11InputMonitor(Options options)
             [this](int sourceId, const EvdevIdentity& device, bool pressed) {
                 handleFunctionKey(sourceId, device, pressed);
             },
-            [this](int sourceId) {
-                for (const ModifierKeyTracker::Change& change : m_x->tracker.releaseSource(sourceId))
-                    deliverChange(change);
+            [this](int sourceId, bool present) {
+                if (!present) {
+                    for (const ModifierKeyTracker::Change& change : m_x->tracker.releaseSource(sourceId))
+                        deliverChange(change);
+                }
+                deliverDeviceChange(sourceId, present);
             });
     }
     connectToServer();
@@ -150,6 +149,11 @@ void X11InputMonitor::connectToServer()
         }
     }
     m_x->availability = {.state = State::Running};
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    m_x->marker = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
+    m_x->markAtom = XInternAtom(display, InjectedKeyGuard::MarkAtom, False);
     readInitialState();
     refreshSyntheticDevices();
 
@@ -160,11 +164,10 @@ void X11InputMonitor::connectToServer()
 
 void X11InputMonitor::readInitialState()
 {
-    KeyBits keys = {};
-    XQueryKeymap(m_x->display, keys);
+    const HeldKeys keys = HeldKeys::query(m_x->display);
     for (int keycode = 8; keycode < 256; ++keycode) {
         const std::optional<quint32> role = m_x->keymap.modifierRole(keycode);
-        if (role && isDown(keys, keycode))
+        if (role && keys.isDown(keycode))
             m_x->tracker.press(keycode, *role, ModifierKeyTracker::UnknownSource);
     }
     XkbStateRec state = {};
@@ -187,7 +190,8 @@ bool X11InputMonitor::usesEvdevKeycodes() const
     return m_x->keymap.usesEvdevKeycodes();
 }
 
-void X11InputMonitor::expectInjected(const QList<InjectedKeyGuard::Key>& keys, std::chrono::milliseconds window)
+InjectedKeyGuard::Marker X11InputMonitor::expectInjected(const QList<InjectedKeyGuard::Key>& keys,
+                                                         std::chrono::milliseconds window)
 {
     const InjectedKeyGuard::BatchId batch = m_x->injected.expect(keys);
     // The window starts when the main thread gets to it; when it ends, what the server has sent
@@ -201,6 +205,7 @@ void X11InputMonitor::expectInjected(const QList<InjectedKeyGuard::Key>& keys, s
             });
         },
         Qt::QueuedConnection);
+    return {.window = m_x->marker, .batch = batch};
 }
 
 QList<InputMonitor::KeyboardInfo> X11InputMonitor::keyboards()
@@ -261,6 +266,13 @@ void X11InputMonitor::processPendingEvents()
             } else if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
                 m_x->keymap.load(display);
             }
+            continue;
+        }
+        if (event.type == ClientMessage && event.xclient.message_type == m_x->markAtom) {
+            const XClientMessageEvent& mark = event.xclient;
+            const auto half = [&mark](int i) { return InjectedKeyGuard::BatchId(quint32(mark.data.l[i])); };
+            if (mark.window == m_x->marker && mark.format == 32)
+                m_x->injected.mark(half(0) | half(1) << 32, qsizetype(mark.data.l[2]));
             continue;
         }
         if (event.type != GenericEvent || event.xcookie.extension != m_x->inputOpcode
@@ -344,10 +356,9 @@ void X11InputMonitor::handleStateChange(bool capsLock, bool baseModifiersChanged
     const bool holdsXKeys = std::any_of(held.begin(), held.end(), [](int key) { return key != kFunctionKey; });
     if (!baseModifiersChanged || baseModifiers != 0 || !holdsXKeys)
         return;
-    KeyBits keys = {};
-    XQueryKeymap(m_x->display, keys);
+    const HeldKeys keys = HeldKeys::query(m_x->display);
     const auto changes =
-        m_x->tracker.releaseUnless([&keys](int key) { return key == kFunctionKey || isDown(keys, key); });
+        m_x->tracker.releaseUnless([&keys](int key) { return key == kFunctionKey || keys.isDown(key); });
     for (const ModifierKeyTracker::Change& change : changes)
         deliverChange(change);
 }

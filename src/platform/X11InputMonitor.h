@@ -33,7 +33,8 @@ public:
     QList<KeyboardInfo> keyboards() override;
     bool isFunctionKeyAvailable() const override;
     bool usesEvdevKeycodes() const override;
-    void expectInjected(const QList<InjectedKeyGuard::Key>& keys, std::chrono::milliseconds window) override;
+    InjectedKeyGuard::Marker expectInjected(const QList<InjectedKeyGuard::Key>& keys,
+                                            std::chrono::milliseconds window) override;
 
 private:
     struct Connection;

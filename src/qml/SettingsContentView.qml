@@ -322,7 +322,7 @@ Control {
                         SettingsMenu {
                             objectName: "positionMenu"
                             Accessible.name: "悬浮窗位置"
-                            implicitWidth: 80
+                            minimumWidth: 80
                             model: page.general.positionOptions
                             value: page.general.floatingWindowPosition
                             onChosen: value => page.general.chooseOverlayPosition(value)

@@ -1,72 +1,77 @@
 #include "Shortcut.h"
 
 #include "platform/InputMonitor.h"
+#include "shortcut/HotkeyType.h"
 #include "shortcut/MouseMiddleTriggerManager.h"
 #include "shortcut/ShortcutManagerShortcut.h"
 #include "util/Console.h"
-
-#include <iterator>
+#include "util/Logger.h"
 
 namespace {
 
-struct KeyType {
-    ModifierKey modifiers;
-    const char* label; // of the default lines
-    bool needsFunctionKey;
-};
-
-const KeyType kKeyTypes[] = {
-    {{ModifierKey::function, ModifierKey::shift}, "Fn+Shift", true},
-    {{ModifierKey::control, ModifierKey::shift}, "ctrl+Shift", false},
-    {ModifierKey::function, "fn", true},
-    {ModifierKey::option, "left option", false},
-    {ModifierKey::rightCommand, "right command", false},
-    {ModifierKey::control, "left control", false},
-    {ModifierKey::rightControl, "right control", false},
-};
-
-const KeyType* keyTypeFor(int keyType)
+Shortcut*& sharedSlot()
 {
-    return keyType >= 0 && keyType < int(std::size(kKeyTypes)) ? &kKeyTypes[keyType] : nullptr;
+    static Shortcut* registry = nullptr;
+    return registry;
 }
 
 } // namespace
 
 Shortcut& Shortcut::shared()
 {
-    static Shortcut* instance = new Shortcut({
-        .manager = &ShortcutManager::shared(),
-        .mouse = &MouseMiddleTriggerManager::shared(),
-        .isFunctionKeyAvailable = [] { return InputMonitor::shared().isFunctionKeyAvailable(); },
-        .print = &Console::printLine,
-    }); // kept for the life of the process
-    return *instance;
+    Shortcut*& registry = sharedSlot();
+    if (!registry) {
+        static Shortcut* standard = new Shortcut({
+            .manager = &ShortcutManager::shared(),
+            .mouse = &MouseMiddleTriggerManager::shared(),
+            .monitor = &InputMonitor::shared(),
+            .print = &Console::printLine,
+            .warning = [](const QString& line) { VLOG_WARNING(line); },
+        }); // kept for the life of the process
+        registry = standard;
+    }
+    return *registry;
+}
+
+Shortcut* Shortcut::replaceSharedForTesting(Shortcut* registry)
+{
+    return std::exchange(sharedSlot(), registry);
 }
 
 Shortcut::Shortcut(Options options)
     : m_options(std::move(options))
+    , m_functionKeyAvailable(m_options.monitor->isFunctionKeyAvailable())
 {
+    m_deviceObserver = m_options.monitor->addDeviceObserver([this](int, bool) { devicesChanged(); });
 }
 
-Shortcut::~Shortcut() = default;
-
-void Shortcut::registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp)
+Shortcut::~Shortcut()
 {
-    const KeyType* type = keyTypeFor(keyType);
+    m_options.monitor->removeMonitor(m_deviceObserver);
+}
+
+void Shortcut::devicesChanged()
+{
+    const bool available = m_options.monitor->isFunctionKeyAvailable();
+    if (available == std::exchange(m_functionKeyAvailable, available) || !m_availabilityHandler)
+        return;
+    const std::function<void()> handler = m_availabilityHandler; // it may register again
+    handler();
+}
+
+void Shortcut::registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp,
+                               std::function<void()> onCancel)
+{
+    const HotkeyType* type = HotkeyType::withNumber(keyType);
     if (!type)
         return;
-    if (!isKeyTypeAvailable(keyType)) {
-        m_options.print(QStringLiteral("[Shortcut] 热键类型 %1（%2）在本机无法触发：没有可读取的带 Fn 键的键盘"
-                                       "（需要 /dev/input 的读取权限）")
-                            .arg(keyType)
-                            .arg(QLatin1String(type->label)));
-    }
-    const QString label = QLatin1String(type->label);
+    if (const std::optional<QString> reason = unavailableReason(keyType))
+        m_options.warning(QStringLiteral("热键 %1 在本机无法触发：%2").arg(type->name, *reason));
     const auto printing = [this](QString line) { return [this, line] { m_options.print(line); }; };
     m_shortcuts.append(ShortcutManager::Shortcut::create(
         *m_options.manager, std::nullopt, type->modifiers,
-        onKeyDown ? std::move(onKeyDown) : printing(label + QStringLiteral(" 按下")),
-        onKeyUp ? std::move(onKeyUp) : printing(label + QStringLiteral(" 抬起"))));
+        onKeyDown ? std::move(onKeyDown) : printing(type->lineLabel + QStringLiteral(" 按下")),
+        onKeyUp ? std::move(onKeyUp) : printing(type->lineLabel + QStringLiteral(" 抬起")), std::move(onCancel)));
 }
 
 void Shortcut::unregisterAll()
@@ -79,6 +84,13 @@ void Shortcut::unregisterAll()
 
 bool Shortcut::isKeyTypeAvailable(int keyType) const
 {
-    const KeyType* type = keyTypeFor(keyType);
-    return type && (!type->needsFunctionKey || m_options.isFunctionKeyAvailable());
+    return HotkeyType::withNumber(keyType) && !unavailableReason(keyType);
+}
+
+std::optional<QString> Shortcut::unavailableReason(int keyType) const
+{
+    const HotkeyType* type = HotkeyType::withNumber(keyType);
+    if (!type || !type->needsFunctionKey || m_options.monitor->isFunctionKeyAvailable())
+        return std::nullopt;
+    return QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘");
 }

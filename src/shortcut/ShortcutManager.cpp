@@ -56,6 +56,8 @@ void ShortcutManager::registerShortcut(const ShortcutPtr& shortcut)
 void ShortcutManager::unregisterShortcut(const Shortcut* shortcut)
 {
     m_registeredShortcuts.removeIf([shortcut](const ShortcutPtr& entry) { return entry.get() == shortcut; });
+    m_pressed.remove(shortcut);
+    m_cancelled.remove(shortcut);
 }
 
 void ShortcutManager::startMonitoring()
@@ -101,11 +103,13 @@ bool ShortcutManager::acceptsKeyboard()
 
 void ShortcutManager::handleKey(const InputMonitor::KeyEvent& event)
 {
+    const bool down = event.type == InputMonitor::KeyEventType::KeyDown;
+    if (down)
+        cancelPresses();
     const std::optional<KeyCode> key = keyCodeFromRawValue(event.keyCode);
     if (!key)
         return;
     const ModifierKey modifiers = modifierKey(event.modifierFlags, event.keyCode);
-    const bool down = event.type == InputMonitor::KeyEventType::KeyDown;
     const QList<ShortcutPtr> shortcuts = m_registeredShortcuts;
     for (const ShortcutPtr& shortcut : shortcuts) {
         if (shortcut->isPaused() || shortcut->keyCode() != key || shortcut->modifiers() != modifiers)
@@ -113,6 +117,18 @@ void ShortcutManager::handleKey(const InputMonitor::KeyEvent& event)
         const Shortcut::Handler& handler = down ? shortcut->keyDownHandler() : shortcut->keyUpHandler();
         if (handler)
             handler();
+    }
+}
+
+void ShortcutManager::cancelPresses()
+{
+    const QList<ShortcutPtr> shortcuts = m_registeredShortcuts;
+    for (const ShortcutPtr& shortcut : shortcuts) {
+        if (!m_pressed.remove(shortcut.get()))
+            continue;
+        m_cancelled.insert(shortcut.get());
+        if (shortcut->keyCancelHandler())
+            shortcut->keyCancelHandler()();
     }
 }
 
@@ -130,11 +146,18 @@ void ShortcutManager::applyModifiers(ModifierKey newModifiers, bool allowPress)
         if (shortcut->isPaused() || !shortcut->isModifierOnly())
             continue;
         const ModifierKey modifiers = shortcut->modifiers();
+        if (m_cancelled.contains(shortcut.get())) {
+            if (sideless(modifiers).isDisjoint(sideless(m_currentModifiers)))
+                m_cancelled.remove(shortcut.get());
+            continue;
+        }
         if (allowPress && !newModifiers.isEmpty() && modifiers == newModifiers) {
+            m_pressed.insert(shortcut.get());
             if (shortcut->keyDownHandler())
                 shortcut->keyDownHandler()();
         } else if (!released.isEmpty() && !modifiers.isDisjoint(released)
                    && modifiers.isSubset(released.unionWith(m_currentModifiers))) {
+            m_pressed.remove(shortcut.get());
             if (shortcut->keyUpHandler())
                 shortcut->keyUpHandler()();
         }
@@ -147,6 +170,21 @@ void ShortcutManager::screenLockChanged(bool locked)
     // everything but Caps Lock counts as lifted.
     if (locked)
         applyModifiers(m_currentModifiers.intersection(ModifierKey::capsLock), false);
+}
+
+ShortcutManager::ModifierKey ShortcutManager::sideless(ModifierKey modifiers)
+{
+    const std::pair<ModifierKey, ModifierKey> sides[] = {
+        {ModifierKey::rightShift, ModifierKey::shift},
+        {ModifierKey::rightOption, ModifierKey::option},
+        {ModifierKey::rightCommand, ModifierKey::command},
+        {ModifierKey::rightControl, ModifierKey::control},
+    };
+    for (const auto& [right, generic] : sides) {
+        if (modifiers.remove(right))
+            modifiers.insert(generic);
+    }
+    return modifiers;
 }
 
 ShortcutManager::ModifierKey ShortcutManager::modifierKey(quint32 flags, std::optional<quint32> eventKeyCode)

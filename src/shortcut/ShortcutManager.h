@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,11 @@ class ScreenLock;
 // applications and in ours alike, drops the events of a keyboard other than the chosen one, and
 // runs the handlers of the registered shortcuts in registration order. The hot keys are
 // modifier-only shortcuts, matched on flags-changed events.
+//
+// A key that is no modifier going down while a modifier-only shortcut is pressed (its press ran,
+// its release did not) makes that press a shortcut of the focused application (Control+A): its
+// cancel handler runs in place of its release, and it fires nothing more until every key of it,
+// on either side, is up again.
 //
 // While the screen is locked nothing is matched (the monitor still follows the modifiers); a
 // combination held when the lock starts is released then. No key is printed, logged or kept.
@@ -80,13 +86,18 @@ public:
 private:
     bool acceptsKeyboard();
     void handleKey(const InputMonitor::KeyEvent& event);
+    void cancelPresses();
     void handleFlagsChanged(const InputMonitor::KeyEvent& event);
     void applyModifiers(ModifierKey newModifiers, bool allowPress);
     void screenLockChanged(bool locked);
+    // The set with the right-hand bits as their generic ones.
+    static ModifierKey sideless(ModifierKey modifiers);
 
     Options m_options;
     QList<ShortcutPtr> m_registeredShortcuts;
     std::optional<InputMonitor::MonitorId> m_eventMonitor;
     ModifierKey m_currentModifiers;
     std::optional<KeyboardReport> m_lastKeyboardEvent;
+    QSet<const Shortcut*> m_pressed;   // modifier-only shortcuts whose press ran and release did not
+    QSet<const Shortcut*> m_cancelled; // pressed ones that another key joined, until their keys are up
 };

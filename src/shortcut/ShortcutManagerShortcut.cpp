@@ -4,10 +4,11 @@ std::shared_ptr<ShortcutManager::Shortcut> ShortcutManager::Shortcut::create(Sho
                                                                              std::optional<KeyCode> keyCode,
                                                                              ModifierKey modifiers,
                                                                              Handler keyDownHandler,
-                                                                             Handler keyUpHandler)
+                                                                             Handler keyUpHandler,
+                                                                             Handler keyCancelHandler)
 {
-    std::shared_ptr<Shortcut> shortcut(
-        new Shortcut(manager, keyCode, modifiers, std::move(keyDownHandler), std::move(keyUpHandler)));
+    std::shared_ptr<Shortcut> shortcut(new Shortcut(manager, keyCode, modifiers, std::move(keyDownHandler),
+                                                    std::move(keyUpHandler), std::move(keyCancelHandler)));
     manager.registerShortcut(shortcut);
     return shortcut;
 }
@@ -21,13 +22,14 @@ std::shared_ptr<ShortcutManager::Shortcut> ShortcutManager::Shortcut::create(std
 }
 
 ShortcutManager::Shortcut::Shortcut(ShortcutManager& manager, std::optional<KeyCode> keyCode, ModifierKey modifiers,
-                                    Handler keyDownHandler, Handler keyUpHandler)
+                                    Handler keyDownHandler, Handler keyUpHandler, Handler keyCancelHandler)
     : m_manager(&manager)
     , m_identifier(QUuid::createUuid())
     , m_keyCode(keyCode)
     , m_modifiers(modifiers)
     , m_keyDownHandler(std::move(keyDownHandler))
     , m_keyUpHandler(std::move(keyUpHandler))
+    , m_keyCancelHandler(std::move(keyCancelHandler))
 {
 }
 

@@ -2,14 +2,17 @@
 
 #include "app/AnchorPoint.h"
 #include "platform/SettingsStore.h"
+#include "shortcut/GeneralHotkey.h"
+#include "shortcut/Shortcut.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/HotkeySettings.h"
 
 namespace CompleteViewText {
 
 QString hotkeyLabel(const SettingsStore& settings)
 {
     return HotkeyDisplayHelper::displayName(
-        settings.string(QStringLiteral("/vorlin/hotkey/start")).value_or(QStringLiteral("fn_shift")));
+        GeneralHotkey::inEffect(settings.string(HotkeySettings::GeneralKey), Shortcut::shared()));
 }
 
 QString floatingWindowPositionText(const SettingsStore& settings)

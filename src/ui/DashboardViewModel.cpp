@@ -4,9 +4,11 @@
 #include "api/AuthenticationRefusal.h"
 #include "platform/NotificationCenter.h"
 #include "services/UserManager.h"
+#include "shortcut/GeneralHotkey.h"
 #include "ui/FormattedWordCount.h"
 #include "util/AppConfig.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/HotkeySettings.h"
 #include "util/Logger.h"
 #include "util/NotificationNames.h"
 #include "util/ProductName.h"
@@ -75,9 +77,9 @@ QString DashboardViewModel::practicePlaceholder() const
 void DashboardViewModel::readSettings()
 {
     const SettingsStore& settings = SettingsManager::defaults();
-    m_generalHotkeyText = HotkeyDisplayHelper::generalModeHotkeyDisplayText(settings.string(QStringLiteral("/vorlin/hotkey/start")));
+    m_generalHotkeyText = HotkeyDisplayHelper::generalModeHotkeyDisplayText(GeneralHotkey::current());
     m_assistantHotkeyText = HotkeyDisplayHelper::displayName(
-        settings.string(QStringLiteral("/vorlin/hotkey/assistant_mode")).value_or(QStringLiteral("ctrl_shift")));
+        settings.string(HotkeySettings::AssistantKey).value_or(QStringLiteral("ctrl_shift")));
     Q_EMIT settingsChanged();
 }
 

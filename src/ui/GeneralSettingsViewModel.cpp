@@ -1,11 +1,15 @@
 #include "GeneralSettingsViewModel.h"
 
 #include "platform/Dispatch.h"
+#include "shortcut/GeneralHotkey.h"
+#include "shortcut/HotkeyType.h"
+#include "shortcut/Shortcut.h"
 #include "textinput/ClipboardTool.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/PropertyAssignment.h"
 #include "ui/SettingsText.h"
 #include "util/HotkeyDisplayHelper.h"
+#include "util/HotkeySettings.h"
 #include "util/SettingsManager.h"
 
 #include <QVariantMap>
@@ -14,10 +18,7 @@
 
 namespace {
 
-const QString kHotkeyKey = QStringLiteral("/vorlin/hotkey/start");
-const QString kMouseMiddleKey = QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger");
 const QString kRecordingModeKey = QStringLiteral("/vorlin/hotkey/recording_mode");
-const QString kAssistantKey = QStringLiteral("/vorlin/hotkey/assistant_mode");
 const QString kLongPressKey = QStringLiteral("/vorlin/hotkey/long_press_duration");
 const QString kSoundKey = QStringLiteral("/audio/enable_sound_effects");
 const QString kLaunchAtLoginKey = QStringLiteral("/vorlin/launch_at_login");
@@ -35,39 +36,29 @@ const Option kPositions[] = {
     {"bottom_left", "左下角"},    {"bottom_center", "下中"},  {"bottom_right", "右下角"},
 };
 
-// The first hot key of the list that is not the one taken.
+// The first hot key of the list that is not the one taken and can fire here.
 QString alternativeTo(const QString& taken)
 {
-    for (const QString& candidate : GeneralSettingsViewModel::alternativeHotkeys()) {
-        if (candidate != taken)
-            return candidate;
+    const Shortcut& registry = Shortcut::shared();
+    for (const HotkeyType& candidate : HotkeyType::all()) {
+        if (candidate.name != taken && registry.isKeyTypeAvailable(candidate.number))
+            return candidate.name;
     }
     return taken;
 }
 
 } // namespace
 
-const QStringList& GeneralSettingsViewModel::alternativeHotkeys()
-{
-    static const QStringList list{QStringLiteral("fn"),           QStringLiteral("fn_shift"),
-                                  QStringLiteral("ctrl_shift"),   QStringLiteral("left_option"),
-                                  QStringLiteral("right_command"), QStringLiteral("left_control"),
-                                  QStringLiteral("right_control")};
-    return list;
-}
-
 GeneralSettingsViewModel::GeneralSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies)
 {
     m_floatingWindowPosition = SettingsText::read(FloatingWindowController::PositionKey, QStringLiteral("bottom_center"));
-    // The older "mouse_middle" stands for Fn+Shift with the middle button on; the shell's
-    // registration migrates the stored text, the page only shows it.
-    m_selectedHotkey = SettingsText::read(kHotkeyKey, QStringLiteral("fn_shift"));
-    if (m_selectedHotkey == QLatin1String("mouse_middle"))
-        m_selectedHotkey = QStringLiteral("fn_shift");
+    // The older "mouse_middle" is migrated by the shell's registration; the page shows the key in
+    // effect and writes nothing until the user chooses.
+    m_selectedHotkey = GeneralHotkey::current();
     m_enableMouseMiddleTrigger = HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled();
     m_selectedRecordingModeHotkey = SettingsText::read(kRecordingModeKey, QStringLiteral("right_command"));
-    m_selectedAssistantHotkey = SettingsText::read(kAssistantKey, QStringLiteral("ctrl_shift"));
+    m_selectedAssistantHotkey = SettingsText::read(HotkeySettings::AssistantKey, QStringLiteral("ctrl_shift"));
     m_longPressDuration = parseLongPressDuration(SettingsManager::defaults().string(kLongPressKey));
     m_enableSoundEffects = SettingsText::isNotFalse(kSoundKey);
     m_launchAtLogin = SettingsText::isNotFalse(kLaunchAtLoginKey);
@@ -76,10 +67,15 @@ GeneralSettingsViewModel::GeneralSettingsViewModel(const SettingsDependencies& d
 
 QVariantList GeneralSettingsViewModel::hotkeyOptions() const
 {
+    const Shortcut& registry = Shortcut::shared();
     QVariantList options;
-    for (const QString& value : alternativeHotkeys())
-        options.append(QVariantMap{{QStringLiteral("value"), value},
-                                   {QStringLiteral("label"), HotkeyDisplayHelper::displayName(value)}});
+    for (const HotkeyType& type : HotkeyType::all()) {
+        const std::optional<QString> unavailable = registry.unavailableReason(type.number);
+        options.append(QVariantMap{{QStringLiteral("value"), type.name},
+                                   {QStringLiteral("label"), HotkeyDisplayHelper::displayName(type.name)},
+                                   {QStringLiteral("enabled"), !unavailable},
+                                   {QStringLiteral("reason"), unavailable.value_or(QString())}});
+    }
     return options;
 }
 
@@ -161,9 +157,9 @@ void GeneralSettingsViewModel::applyGeneralHotkey(const QString& value)
     const bool movesAssistant = value == m_selectedAssistantHotkey;
     if (movesAssistant) {
         assignProperty(this, m_selectedAssistantHotkey, alternativeTo(value), &GeneralSettingsViewModel::selectedAssistantHotkeyChanged);
-        SettingsText::write(kAssistantKey, m_selectedAssistantHotkey);
+        SettingsText::write(HotkeySettings::AssistantKey, m_selectedAssistantHotkey);
     }
-    SettingsText::write(kHotkeyKey, value);
+    SettingsText::write(HotkeySettings::GeneralKey, value);
     applyHotkeys();
     // The assistant menu's selection changed: its own choice runs once with the moved value.
     if (movesAssistant)
@@ -176,9 +172,9 @@ void GeneralSettingsViewModel::applyAssistantHotkey(const QString& value)
     const bool movesGeneral = value == m_selectedHotkey;
     if (movesGeneral) {
         assignProperty(this, m_selectedHotkey, alternativeTo(value), &GeneralSettingsViewModel::selectedHotkeyChanged);
-        SettingsText::write(kHotkeyKey, m_selectedHotkey);
+        SettingsText::write(HotkeySettings::GeneralKey, m_selectedHotkey);
     }
-    SettingsText::write(kAssistantKey, value);
+    SettingsText::write(HotkeySettings::AssistantKey, value);
     applyHotkeys();
     if (movesGeneral)
         applyGeneralHotkey(m_selectedHotkey);
@@ -188,7 +184,7 @@ void GeneralSettingsViewModel::setMouseMiddleTrigger(bool on)
 {
     if (!assignProperty(this, m_enableMouseMiddleTrigger, on, &GeneralSettingsViewModel::enableMouseMiddleTriggerChanged))
         return;
-    SettingsText::writeSwitch(kMouseMiddleKey, on);
+    SettingsText::writeSwitch(HotkeySettings::MouseMiddleTriggerKey, on);
     applyHotkeys();
 }
 

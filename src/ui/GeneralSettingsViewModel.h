@@ -12,10 +12,13 @@
 // from the settings store; only the choose/set calls (the user's changes) write, and each write
 // is a text through SettingsManager::set. A choice equal to the value shown changes nothing.
 //
+// The dictation hot key shown is the key in effect (GeneralHotkey); nothing is written for it
+// until the user chooses. A key type that cannot fire here is offered disabled, with the reason.
+//
 // The two hot keys never share a value: a dictation hot key equal to the assistant's (or to the
-// hidden recording-mode key) moves that one to the first other entry of the hot-key list, and a
-// moved menu then runs its own choice once with the new value. Every hot-key change registers
-// the hot keys again and rebuilds the status menu.
+// hidden recording-mode key) moves that one to the first other entry of the hot-key list that
+// can fire here, and a moved menu then runs its own choice once with the new value. Every
+// hot-key change registers the hot keys again and rebuilds the status menu.
 //
 // Main thread only.
 class GeneralSettingsViewModel : public QObject {
@@ -28,13 +31,12 @@ class GeneralSettingsViewModel : public QObject {
     Q_PROPERTY(QString floatingWindowPosition READ floatingWindowPosition NOTIFY floatingWindowPositionChanged)
     Q_PROPERTY(bool enableClaudeCodeEnhancement READ enableClaudeCodeEnhancement NOTIFY
                    enableClaudeCodeEnhancementChanged)
-    // [{value, label}] in menu order.
+    // Hot keys: [{value, label, enabled, reason}] in menu order, as this machine can fire them
+    // when the page is made; positions: [{value, label}].
     Q_PROPERTY(QVariantList hotkeyOptions READ hotkeyOptions CONSTANT)
     Q_PROPERTY(QVariantList positionOptions READ positionOptions CONSTANT)
 
 public:
-    static const QStringList& alternativeHotkeys();
-
     explicit GeneralSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent = nullptr);
 
     bool launchAtLogin() const { return m_launchAtLogin; }

@@ -1,11 +1,11 @@
 #include "TutorialViewModel.h"
 
+#include "shortcut/GeneralHotkey.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/TutorialGeometry.h"
 #include "util/Console.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/LogText.h"
-#include "util/SettingsManager.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -17,10 +17,9 @@ namespace {
 // Without a screen the celebration rises over this much.
 const QSizeF kFallbackScreen(1000, 800);
 
-QString storedHotkeyLabel()
+QString hotkeyInEffectLabel()
 {
-    return HotkeyDisplayHelper::displayName(
-        SettingsManager::defaults().string(QStringLiteral("/vorlin/hotkey/start")).value_or(QStringLiteral("fn_shift")));
+    return HotkeyDisplayHelper::displayName(GeneralHotkey::current());
 }
 
 } // namespace
@@ -39,7 +38,7 @@ TutorialViewModel::Dependencies TutorialViewModel::Dependencies::standard()
 TutorialViewModel::TutorialViewModel(bool showNeverAgainButton, std::optional<QRectF> screenFrame,
                                      Dependencies dependencies, QObject* parent)
     : QObject(parent), m_showNeverAgainButton(showNeverAgainButton), m_screenFrame(std::move(screenFrame)),
-      m_dependencies(std::move(dependencies)), m_hotkeyLabel(storedHotkeyLabel())
+      m_dependencies(std::move(dependencies)), m_hotkeyLabel(hotkeyInEffectLabel())
 {
     m_dependencies.print(QStringLiteral("🟣 [View] TutorialMVPView init called"));
 }

@@ -73,8 +73,7 @@ public:
     QString stepDescription() const { return TutorialSteps::description(m_currentStep); }
     QString nextButtonTitle() const { return TutorialSteps::nextButtonTitle(m_currentStep); }
     bool showNeverAgainButton() const { return m_showNeverAgainButton; }
-    // The learn step's hot key: the stored "/vorlin/hotkey/start" ("fn_shift" when absent) as
-    // HotkeyDisplayHelper names it.
+    // The learn step's hot key: the key in effect (GeneralHotkey) as HotkeyDisplayHelper names it.
     QString hotkeyLabel() const { return m_hotkeyLabel; }
     QRectF floatingWindowFrame() const { return m_floatingWindowFrame; }
     QRectF spotlightHole() const;

@@ -1,14 +1,9 @@
 #include "HotkeyDisplayHelper.h"
 
+#include "util/HotkeySettings.h"
 #include "util/SettingsManager.h"
 
 #include <QHash>
-
-namespace {
-
-const QString kMouseMiddle = QStringLiteral("mouse_middle");
-
-} // namespace
 
 QString HotkeyDisplayHelper::displayName(const QString& code)
 {
@@ -16,11 +11,11 @@ QString HotkeyDisplayHelper::displayName(const QString& code)
         {QStringLiteral("fn"), QStringLiteral("Fn")},
         {QStringLiteral("fn_shift"), QStringLiteral("Fn+Shift")},
         {QStringLiteral("ctrl_shift"), QStringLiteral("Ctrl+Shift")},
-        {QStringLiteral("left_option"), QStringLiteral("Left Option")},
-        {QStringLiteral("right_command"), QStringLiteral("Right Command")},
+        {QStringLiteral("left_option"), QStringLiteral("Left Alt")},
+        {QStringLiteral("right_command"), QStringLiteral("Right Super")},
         {QStringLiteral("left_control"), QStringLiteral("Left Control")},
         {QStringLiteral("right_control"), QStringLiteral("Right Control")},
-        {kMouseMiddle, QStringLiteral("Mouse Middle")},
+        {HotkeySettings::LegacyMouseMiddle, QStringLiteral("Mouse Middle")},
     };
     return labels.value(code, code);
 }
@@ -28,15 +23,14 @@ QString HotkeyDisplayHelper::displayName(const QString& code)
 bool HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled()
 {
     SettingsStore& settings = SettingsManager::defaults();
-    if (settings.string(QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger")) == QStringLiteral("true"))
+    if (settings.string(HotkeySettings::MouseMiddleTriggerKey) == QStringLiteral("true"))
         return true;
-    return settings.string(QStringLiteral("/vorlin/hotkey/start")) == kMouseMiddle;
+    return settings.string(HotkeySettings::GeneralKey) == HotkeySettings::LegacyMouseMiddle;
 }
 
-QString HotkeyDisplayHelper::generalModeHotkeyDisplayText(const std::optional<QString>& code)
+QString HotkeyDisplayHelper::generalModeHotkeyDisplayText(const QString& keyInEffect)
 {
-    const QString effective = (!code || *code == kMouseMiddle) ? QStringLiteral("fn_shift") : *code;
-    QString text = displayName(effective);
+    QString text = displayName(keyInEffect);
     if (isGeneralModeMouseMiddleTriggerEnabled())
         text += QStringLiteral(" + Mouse Middle");
     return text;

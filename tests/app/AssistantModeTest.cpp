@@ -147,6 +147,48 @@ TEST_F(AssistantModeTest, AnEarlierPressesAnswerIsTypedButLeavesTheNewerPressAlo
     EXPECT_FALSE(coordinator().isAssistantMode());
 }
 
+TEST_F(AssistantModeTest, APressAnotherKeyJoinedIsDroppedAndLeavesARunningRequestAlone)
+{
+    FakeApiServer::Reply slow = FakeApiServer::json(R"({"code":0,"data":{"text":"第一个答案"}})");
+    slow.fault = FakeApiServer::Fault::Delay;
+    slow.delay = 300ms;
+    server().setReply("POST", "qasr/recognize_assistant", slow);
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp(); // answering
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyCancelled(); // Control+Shift+T
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    EXPECT_TRUE(pressFiles().isEmpty()) << "the cancelled press's recording is gone";
+    coordinator().assistantModeKeyUp();
+    EXPECT_TRUE(log().contains("[AssistantMode] 非 AI 助手模式，忽略"));
+
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 1; }));
+    EXPECT_EQ(textInput.typed, QStringList{"第一个答案"});
+    EXPECT_EQ(requests(), QStringList{"press 1"}) << "only the first press was sent";
+    EXPECT_TRUE(overlay.toasts().isEmpty());
+}
+
+TEST_F(AssistantModeTest, APressRefusedForTheSignedOutUserLeavesTheRunningRequestItsAnswer)
+{
+    FakeApiServer::Reply slow = FakeApiServer::json(R"({"code":0,"data":{"text":"答案"}})");
+    slow.fault = FakeApiServer::Fault::Delay;
+    slow.delay = 300ms;
+    server().setReply("POST", "qasr/recognize_assistant", slow);
+    coordinator().assistantModeKeyDown();
+    coordinator().assistantModeKeyUp(); // answering
+    settings().remove(UserManager::TokenKey);
+    overlay.take();
+    coordinator().assistantModeKeyDown();
+    EXPECT_EQ(overlay.take(), QStringList{"toast 你还没登录，先登录再试试"});
+    EXPECT_TRUE(coordinator().isAssistantMode()) << "the running press's state is its own";
+    coordinator().assistantModeKeyUp();
+
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"答案"});
+    EXPECT_EQ(overlay.calls("finishRecognizing").size(), 1) << "the recognising box collapses";
+    EXPECT_FALSE(coordinator().isAssistantMode());
+}
+
 TEST_F(AssistantModeTest, FailuresCleanUpWithoutTyping)
 {
     coordinator().assistantModeKeyUp(); // no press since the last clean-up

@@ -58,7 +58,8 @@ protected:
     {
         const TencentRealtimeTestViewModel::Dependencies engine = realtime.dependencies();
         return {
-            .clock = [this] { return kEpoch + scheduler.now(); },
+            .clock = [this] { return kEpoch + scheduler.now() + wallClockStep; },
+            .pressClock = [this] { return std::chrono::steady_clock::time_point(scheduler.now()); },
             .scheduleOnMain = scheduler.scheduler(),
             .credentials = engine.credentials,
             .environment = engine.environment,
@@ -131,6 +132,7 @@ protected:
     }
 
     ManualScheduler scheduler;
+    std::chrono::milliseconds wallClockStep{0}; // the wall clock set by hand (or NTP) since the start
     RealtimeTestSetup realtime;
     RecordingOverlay overlay;
     RecordingTextInsertion textInput;

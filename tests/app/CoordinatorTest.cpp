@@ -81,6 +81,37 @@ TEST_F(CoordinatorTest, APressTooShortIsDiscardedAndExactlyHalfASecondCounts)
               (QStringList{"startLiveRecording", "finishRecognizing"}));
 }
 
+// The wall clock stepped while the key is held changes nothing about how long it was held.
+TEST_F(CoordinatorTest, APressIsAsLongAsItIsHeldWhateverTheWallClockDoes)
+{
+    struct Case {
+        std::chrono::milliseconds held;
+        std::chrono::milliseconds step;
+        bool dictated;
+    };
+    const Case cases[] = {{1s, -1h, true}, {100ms, 1h, false}};
+    for (const Case& c : cases) {
+        overlay.take();
+        textInput.typed.clear();
+        answerWith(QStringLiteral("按住了。"));
+        press();
+        ASSERT_TRUE(waitForStream(int(realtime.engine.sessions().size()) + 1));
+        ASSERT_TRUE(speak());
+        scheduler.advance(c.held);
+        wallClockStep += c.step;
+        release();
+        if (c.dictated) {
+            ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); })) << c.step.count();
+            EXPECT_EQ(overlay.toasts(), QStringList()) << c.step.count();
+        } else {
+            ASSERT_TRUE(streamEnded(int(realtime.engine.sessions().size()) - 1));
+            EXPECT_EQ(overlay.toasts(), QStringList{kTooShort}) << c.step.count();
+            EXPECT_TRUE(textInput.typed.isEmpty());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); }));
+    }
+}
+
 TEST_F(CoordinatorTest, PartialTextsShowInTheStrip)
 {
     press();
@@ -133,6 +164,30 @@ TEST_F(CoordinatorTest, WithoutASignedInUserOnlyTheToastShows)
     EXPECT_EQ(sounds, 0);
     EXPECT_FALSE(coordinator().isRecordingLimitPending());
     EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] isRealtimeRecognizing 为 false，跳过 stop")));
+}
+
+TEST_F(CoordinatorTest, APressAnotherKeyJoinedEndsSilentlyAndThePressAfterItDictates)
+{
+    answerWith(QStringLiteral("不该出现"));
+    press();
+    coordinator().generalModeKeyCancelled(QStringLiteral("right_control")); // Control+A, before the stream is up
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    EXPECT_FALSE(coordinator().isRecordingLimitPending());
+    EXPECT_EQ(overlay.calls("resetToInitialState").size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().isEmpty() || realtime.engine.sessions()[0].disconnected; }));
+    release(); // the manager sends none after a cancel; one that came anyway ends nothing
+    scheduler.advance(1s);
+    TestEnvironment::spin(300ms);
+    EXPECT_TRUE(overlay.toasts().isEmpty());
+    EXPECT_EQ(sounds, 0);
+    EXPECT_TRUE(textInput.typed.isEmpty());
+    EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty() || !realtime.engine.sessions()[0].receivedEnd());
+
+    answerWith(QStringLiteral("照常听写。"));
+    dictate(600ms);
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"照常听写。"});
 }
 
 TEST_F(CoordinatorTest, ASecondPressWhileFinishingDropsTheFirstText)

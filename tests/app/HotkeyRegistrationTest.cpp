@@ -1,7 +1,11 @@
 // Which hot keys the settings register, on the hot-key registry over a fake input monitor.
 #include "app/ShellFixture.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QRegularExpression>
+
+using TestEnvironment::waitUntil;
 
 namespace {
 
@@ -70,12 +74,74 @@ TEST_F(HotkeyRegistrationTest, OnlyTheExactTextTrueTurnsTheMouseTriggerOn)
     EXPECT_FALSE(stack().mouse.isMonitoring());
 }
 
-TEST_F(HotkeyRegistrationTest, AKeyThatCannotFireHereIsNamedInTheLog)
+TEST_F(HotkeyRegistrationTest, WithoutAReadableFnTheGeneralKeyInEffectIsRightControlAndNothingIsStored)
 {
     monitor.functionKeyAvailable = false;
-    settings().setString("/vorlin/hotkey/assistant_mode", "right_command");
+    struct Case {
+        std::optional<QString> start;
+        std::optional<QString> assistant;
+        QStringList numbers; // general key, assistant key
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, {"6", "1"}, {}},
+        {"fn_shift", std::nullopt, {"6", "1"}, {}},
+        {"hyper", std::nullopt, {"6", "1"}, {}}, // an unknown name: the default in effect
+        {"left_option", "fn", {"3", "2"}, {"热键 fn 在本机无法触发：读不到 Fn 键，需要能读取 /dev/input 中的键盘"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.value_or("(none)").toStdString());
+        const auto put = [this](const char* key, const std::optional<QString>& value) {
+            settings().set(key, value ? std::optional<SettingsStore::Value>(*value) : std::nullopt);
+        };
+        put("/vorlin/hotkey/start", c.start);
+        put("/vorlin/hotkey/assistant_mode", c.assistant);
+        stack().registry.unregisterAll();
+        stack().warnings.clear();
+        const qsizetype before = registeredNumbers().size();
+        coordinator().registerShortcuts();
+        EXPECT_EQ(registeredNumbers().mid(before), c.numbers);
+        EXPECT_EQ(stack().warnings, c.warnings);
+        EXPECT_EQ(settings().string("/vorlin/hotkey/start"), c.start);
+    }
+
+    // The key in effect is what fires.
+    settings().remove("/vorlin/hotkey/start");
+    stack().registry.unregisterAll();
     coordinator().registerShortcuts();
-    const QString text = log();
-    EXPECT_EQ(text.count("在本机无法触发"), 1);
-    EXPECT_TRUE(text.contains("热键 fn_shift 在本机无法触发"));
+    settings().remove(UserManager::PhoneKey);
+    monitor.flagsChanged(62, InputMonitor::ControlFlag);
+    EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
+}
+
+TEST_F(HotkeyRegistrationTest, AKeyboardWhoseFnCanBeReadBringsTheDefaultBackAfterThePressUnderWay)
+{
+    monitor.functionKeyAvailable = false;
+    monitor.deviceChange(-1, false); // the keyboard with Fn went before the registration
+    coordinator().registerShortcuts();
+    coordinator().setupMenuBar(&delegate());
+    const qsizetype before = registeredNumbers().size();
+
+    monitor.flagsChanged(62, InputMonitor::ControlFlag); // Right Control: a dictation under way
+    ASSERT_TRUE(coordinator().isRealtimeRecognizing());
+    monitor.functionKeyAvailable = true;
+    monitor.deviceChange(-1, true); // the evdev reader opened a keyboard with Fn
+    EXPECT_EQ(registeredNumbers().size(), before) << "the press keeps its key";
+    monitor.flagsChanged(62, 0);
+    scheduler.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); }));
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(registeredNumbers().mid(before), (QStringList{"0", "1"}));
+    EXPECT_EQ(settings().string("/vorlin/hotkey/start"), std::nullopt);
+    QStringList checked;
+    for (const QAction* action : coordinator().currentStatusMenu()->findChildren<QAction*>()) {
+        if (action->isChecked())
+            checked.append(action->text());
+    }
+    EXPECT_TRUE(checked.contains("Fn+Shift")) << checked.join(", ").toStdString();
+
+    // Gone again: Right Control is back at once, no press being under way.
+    monitor.functionKeyAvailable = false;
+    monitor.deviceChange(-1, false);
+    EXPECT_EQ(registeredNumbers().mid(before), (QStringList{"0", "1", "6", "1"}));
 }

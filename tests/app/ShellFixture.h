@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         m_stack = std::make_unique<ShortcutTestStack>(monitor); // before the store of the fixture
+        m_previousRegistry = Shortcut::replaceSharedForTesting(&m_stack->registry); // the readers' too
         devices->sources = {
             FakeAudioDeviceBackend::source("alsa_input.pci.analog", "内置麦克风", AudioTransport::BuiltIn),
             FakeAudioDeviceBackend::source("alsa_input.usb.headset", "耳机", AudioTransport::Usb),
@@ -27,6 +28,7 @@ protected:
     {
         m_delegate.reset();
         CoordinatorFixture::TearDown();
+        Shortcut::replaceSharedForTesting(m_previousRegistry);
         m_stack.reset();
     }
 
@@ -62,5 +64,6 @@ protected:
 
 private:
     std::unique_ptr<ShortcutTestStack> m_stack;
+    Shortcut* m_previousRegistry = nullptr;
     std::unique_ptr<AppDelegate> m_delegate;
 };

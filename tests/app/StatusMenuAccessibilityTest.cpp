@@ -36,7 +36,7 @@ using StatusMenuAccessibilityTest = ShellFixture;
 
 TEST_F(StatusMenuAccessibilityTest, EveryRowOfTheMenuAndItsSubmenusIsANamedMenuItem)
 {
-    const std::unique_ptr<QMenu> menu = StatusMenuBuilder::buildStatusMenu(delegate(), *inputManager);
+    const std::unique_ptr<QMenu> menu = StatusMenuBuilder::buildStatusMenu(delegate(), *inputManager, stack().registry);
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(menu.get());
     ASSERT_TRUE(root);
     QStringList rows;

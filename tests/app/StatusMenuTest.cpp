@@ -52,7 +52,7 @@ QAction* row(const QMenu& menu, const QString& title)
 
 class StatusMenuTest : public ShellFixture {
 protected:
-    std::unique_ptr<QMenu> build() { return StatusMenuBuilder::buildStatusMenu(delegate(), *inputManager); }
+    std::unique_ptr<QMenu> build() { return StatusMenuBuilder::buildStatusMenu(delegate(), *inputManager, stack().registry); }
     QMenu& current() { return *coordinator().currentStatusMenu(); }
     QMenu& hotkeys() { return *submenu(*submenu(current(), "快捷键设置"), "一般模式"); }
 };
@@ -73,7 +73,7 @@ TEST_F(StatusMenuTest, TheRowsMirrorTheSettingsAndDevices)
     EXPECT_EQ(rows(*submenu(*menu, "输出语言")), (QStringList{"不翻译", "—", "英语", "中文", "✓日语", "韩语"}));
     QMenu* general = submenu(*submenu(*menu, "快捷键设置"), "一般模式");
     EXPECT_EQ(rows(*submenu(*menu, "快捷键设置")), QStringList{"一般模式 ▸"});
-    EXPECT_EQ(rows(*general), (QStringList{"Fn", "✓Fn+Shift", "Ctrl+Shift", "Left Option", "Right Command", "Left Control",
+    EXPECT_EQ(rows(*general), (QStringList{"Fn", "✓Fn+Shift", "Ctrl+Shift", "Left Alt", "Right Super", "Left Control",
                                            "Right Control", "—", "✓同时支持鼠标中键"}));
     EXPECT_EQ(rows(*submenu(*menu, "悬浮窗位置")), (QStringList{"左上角", "上中", "✓右上角", "左下角", "下中", "右下角"}));
     EXPECT_EQ(row(*menu, "退出")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -94,6 +94,23 @@ TEST_F(StatusMenuTest, TheRowsMirrorTheSettingsAndDevices)
     EXPECT_EQ(rows(*submenu(*bare, "语音输入源")), QStringList{"(未检测到可用输入设备)"});
     EXPECT_EQ(rows(*submenu(*bare, "悬浮窗位置")).filter("✓"), QStringList());
     EXPECT_EQ(rows(*submenu(*submenu(*bare, "快捷键设置"), "一般模式")).filter("✓"), QStringList());
+}
+
+TEST_F(StatusMenuTest, WithoutAReadableFnItsKeysAreDisabledAndTheKeyInEffectIsChecked)
+{
+    monitor.functionKeyAvailable = false;
+    const QString fnRow = "(Fn（读不到 Fn 键，需要能读取 /dev/input 中的键盘）)";
+    const QString fnShiftRow = "(Fn+Shift（读不到 Fn 键，需要能读取 /dev/input 中的键盘）)";
+    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("fn_shift")}) {
+        settings().set("/vorlin/hotkey/start", stored ? std::optional<SettingsStore::Value>(*stored) : std::nullopt);
+        const std::unique_ptr<QMenu> menu = build();
+        EXPECT_EQ(rows(*submenu(*submenu(*menu, "快捷键设置"), "一般模式")),
+                  (QStringList{fnRow, fnShiftRow, "Ctrl+Shift", "Left Alt", "Right Super", "Left Control", "✓Right Control",
+                               "—", "同时支持鼠标中键"}));
+        EXPECT_EQ(settings().string("/vorlin/hotkey/start"), stored) << "nothing is stored for the key in effect";
+    }
+    monitor.functionKeyAvailable = true;
+    EXPECT_EQ(rows(*submenu(*submenu(*build(), "快捷键设置"), "一般模式")).filter("✓"), QStringList{"✓Fn+Shift"});
 }
 
 TEST_F(StatusMenuTest, EachChoiceIsStoredAppliedAndFollowedByAFreshMenu)

@@ -1,5 +1,7 @@
-// The evdev reader on a pipe of input_event records: only Fn leaves it.
+// The evdev reader on pipes of input_event records: only Fn leaves it, and the keyboards of its
+// folder are followed as they come and go.
 #include "platform/FunctionKeyReader.h"
+#include "support/FakeInputFolder.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -31,8 +33,9 @@ TEST(FunctionKeyReader, OnlyFnPressesAndReleasesLeaveItEvenFromSplitRecords)
             EXPECT_EQ(identity.product, device.product);
             seen.append(pressed ? QStringLiteral("down") : QStringLiteral("up"));
         },
-        [&](int from) {
+        [&](int from, bool present) {
             EXPECT_EQ(from, source);
+            EXPECT_FALSE(present);
             ++gone;
         });
 
@@ -64,4 +67,38 @@ TEST(FunctionKeyReader, AFolderWithoutReadableKeyboardsGivesNoFn)
     plain.close();
     EXPECT_FALSE(FunctionKeyReader(folder).isAvailable());
     EXPECT_FALSE(FunctionKeyReader(folder + QStringLiteral("/missing")).isAvailable());
+}
+
+// A keyboard plugged in after the start delivers Fn, and one whose node goes is closed.
+TEST(FunctionKeyReader, AKeyboardPluggedInLaterDeliversFnAndOneUnpluggedIsGone)
+{
+    FakeInputFolder folder;
+    FunctionKeyReader reader(folder.path(), folder.opener());
+    QStringList seen;
+    reader.setHandlers(
+        [&](int, const InputMonitor::EvdevIdentity& identity, bool pressed) {
+            seen.append(QStringLiteral("%1 %2").arg(identity.node.section(QLatin1Char('/'), -1),
+                                                    pressed ? QStringLiteral("down") : QStringLiteral("up")));
+        },
+        [&](int, bool present) { seen.append(present ? QStringLiteral("came") : QStringLiteral("went")); });
+    EXPECT_FALSE(reader.isAvailable());
+
+    folder.addOther(QStringLiteral("event3")); // a mouse: not opened
+    const InputMonitor::EvdevIdentity keychron{.busType = BUS_BLUETOOTH, .vendor = 0x05ac, .product = 0x024f};
+    const int keyboard = folder.plugIn(QStringLiteral("event7"), keychron);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return reader.isAvailable(); })) << "the new node was not opened";
+    ASSERT_TRUE(FakeInputFolder::writeFunctionKey(keyboard, true));
+    ASSERT_TRUE(FakeInputFolder::writeFunctionKey(keyboard, false));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (QStringList{"came", "event7 down", "event7 up"}));
+
+    folder.unplug(QStringLiteral("event7"));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !reader.isAvailable(); })) << "the gone node stays open";
+    EXPECT_EQ(seen.last(), "went");
+    ::close(keyboard);
+
+    // Back after sleep, under a new node.
+    const int again = folder.plugIn(QStringLiteral("event9"), keychron);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return reader.isAvailable(); }));
+    ::close(again);
 }

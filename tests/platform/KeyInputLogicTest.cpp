@@ -77,21 +77,30 @@ TEST(ModifierKeyTracker, AKeyHeldOnTwoDevicesGoesUpWithTheLastAndAVanishedDevice
     EXPECT_TRUE(tracker.heldKeys().isEmpty());
 }
 
-TEST(InjectedKeyGuard, OurKeysAreTakenInOrderAndOthersPass)
+TEST(InjectedKeyGuard, OnlyTheMarkedKeyIsOursAndAKeyThatNeverCameBackBlocksNothing)
 {
     using Key = InjectedKeyGuard::Key;
     InjectedKeyGuard guard;
     const auto paste = guard.expect({{37, true}, {55, true}, {55, false}, {37, false}});
+    EXPECT_FALSE(guard.consume({37, true})) << "before its mark: another client's";
+    guard.mark(paste, 0);
+    EXPECT_FALSE(guard.consume({134, true})) << "another key";
     EXPECT_TRUE(guard.consume({37, true}));
-    EXPECT_FALSE(guard.consume({134, true})) << "another client's key";
-    EXPECT_FALSE(guard.consume({55, false})) << "out of order";
-    EXPECT_TRUE(guard.consume({55, true}));
+    EXPECT_FALSE(guard.consume({37, true})) << "the same key again after ours came back: another client's";
+    guard.mark(paste, 1);
     const auto enter = guard.expect({{36, true}, {36, false}});
-    EXPECT_TRUE(guard.consume({36, true})) << "each batch keeps its own order";
-    EXPECT_TRUE(guard.consume({55, false}));
-    guard.forget(paste);
-    EXPECT_FALSE(guard.consume({37, false})) << "given up on";
-    EXPECT_TRUE(guard.consume(Key{36, false}));
+    guard.mark(enter, 0);
+    EXPECT_TRUE(guard.consume({36, true})) << "each batch has its own mark";
+    EXPECT_TRUE(guard.consume({55, true}));
+    guard.mark(paste, 2); // its key, the release of V, never comes back
+    guard.mark(paste, 3);
+    EXPECT_FALSE(guard.consume({55, false})) << "given up at the next mark";
+    EXPECT_TRUE(guard.consume({37, false})) << "the key after it is still ours";
+    guard.mark(paste, 1);
+    EXPECT_FALSE(guard.consume({55, true})) << "a mark never moves a batch back";
+    guard.mark(paste, 4);
+    guard.forget(enter);
+    EXPECT_FALSE(guard.consume(Key{36, false})) << "given up on";
     EXPECT_TRUE(guard.isEmpty());
-    guard.forget(enter); // done already: harmless
+    guard.forget(paste); // over already: harmless
 }

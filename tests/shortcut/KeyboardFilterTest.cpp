@@ -58,7 +58,7 @@ protected:
         m_monitor.keyInput({.sourceId = 10 + number, .pressed = pressed});
     }
 
-    QString m_sysfs = buildSysfs(kDevices);
+    QString m_sysfs = buildSysfs(kDevices, {{QStringLiteral("BAT0")}}); // a laptop's
     FakeInputMonitor m_monitor;
 };
 
@@ -198,33 +198,53 @@ TEST_F(KeyboardFilterTest, TheManagerJudgesEachEventByTheLastKeyboardThatSentKey
     EXPECT_TRUE(press());
 }
 
-// A desktop has no built-in keyboard: with the default choice every keyboard triggers the hot
-// keys, until a built-in one is attached.
-TEST_F(KeyboardFilterTest, WithoutABuiltInKeyboardTheDefaultChoiceAcceptsEveryKeyboard)
+// An i8042 keyboard is built in only on a portable machine: desktops and virtual machines list
+// one for the firmware's PS/2 emulation. Without a built-in keyboard the default choice accepts
+// every keyboard.
+TEST_F(KeyboardFilterTest, AnI8042KeyboardIsBuiltInOnlyWhereTheMachineHasALidOrABattery)
 {
-    const auto s = stack({kDevices[2], kDevices[3]}); // USB and Bluetooth
-    EXPECT_EQ(s->keyboards.selectedKeyboardID(), QStringLiteral("built_in"));
-    s->registerNoted(5);
-    const auto press = [&] {
-        m_monitor.flagsChanged(59, InputMonitor::ControlFlag);
-        m_monitor.flagsChanged(59, 0);
-        return s->takeCalls() == QStringList{QStringLiteral("5 down"), QStringLiteral("5 up")};
+    using Supply = KeyboardFixture::PowerSupply;
+    const FixtureDevice lidSwitch{13, "LNXSYSTM:00/PNP0C0D:00", BUS_HOST, 0x0000, 0x0005, "Lid Switch", false};
+    struct Row {
+        const char* machine;
+        QList<FixtureDevice> more; // beside the i8042 and the USB keyboard
+        QList<Supply> supplies;
+        bool usbAccepted;
     };
-    input(2);
-    EXPECT_TRUE(press());
-    input(3);
-    EXPECT_TRUE(press());
-    m_monitor.keyInput({.sourceId = -1,
-                        .evdev = InputMonitor::EvdevIdentity{.busType = BUS_USB, .vendor = 0x046d, .product = 0xc31c},
-                        .pressed = true});
-    EXPECT_TRUE(press()) << "the evdev reader's keyboard too";
-
-    m_monitor.keyboardList = xKeyboards({kDevices[2], kDevices[3], kDevices[0]});
-    m_monitor.deviceChange(10, true); // the i8042 keyboard
-    input(2);
-    EXPECT_FALSE(press()) << "a built-in keyboard is there now";
-    input(0);
-    EXPECT_TRUE(press());
+    const Row rows[] = {
+        {"desktop or virtual machine", {}, {}, true},
+        {"desktop with a wireless mouse's battery", {}, {{"hidpp_battery_0", "Battery", "Device"}}, true},
+        {"desktop on a UPS", {}, {{"ups", "UPS"}}, true},
+        {"laptop: a battery", {}, {{"BAT0"}}, false},
+        {"laptop: a lid switch", {lidSwitch}, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.machine);
+        const QList<FixtureDevice> attached = QList<FixtureDevice>{kDevices[0], kDevices[2]} + row.more;
+        m_sysfs = buildSysfs(attached, row.supplies);
+        const auto s = stack(attached);
+        s->registerNoted(5);
+        const auto press = [&] {
+            m_monitor.flagsChanged(59, InputMonitor::ControlFlag);
+            m_monitor.flagsChanged(59, 0);
+            return s->takeCalls() == QStringList{QStringLiteral("5 down"), QStringLiteral("5 up")};
+        };
+        input(2); // USB
+        EXPECT_EQ(press(), row.usbAccepted);
+        input(0); // i8042
+        EXPECT_TRUE(press());
+        m_monitor.keyInput({.sourceId = -1,
+                            .evdev = InputMonitor::EvdevIdentity{.busType = BUS_USB, .vendor = 0x046d, .product = 0xc31c},
+                            .pressed = true});
+        EXPECT_EQ(press(), row.usbAccepted) << "the evdev reader's USB keyboard";
+        m_monitor.keyInput({.sourceId = -2,
+                            .evdev = InputMonitor::EvdevIdentity{.busType = BUS_I8042, .vendor = 0x0001, .product = 0x0001},
+                            .pressed = true});
+        EXPECT_TRUE(press()) << "the evdev reader's i8042 keyboard";
+        EXPECT_EQ(ids(s->keyboards.availableKeyboards()).contains(QStringLiteral("1_1 AT Translated Set 2 keyboard")),
+                  row.usbAccepted)
+            << "a desktop's i8042 keyboard is one to choose";
+    }
 }
 
 TEST_F(KeyboardFilterTest, BeforeAnyKeyboardSentKeysAnUnlistedChoiceAcceptsEverything)

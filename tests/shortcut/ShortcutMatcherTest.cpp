@@ -95,6 +95,69 @@ TEST_F(ShortcutMatcherTest, ModifierTransitionsRunTheHandlersTheTableSays)
     EXPECT_TRUE(m_stack.registry.shortcuts().isEmpty());
 }
 
+TEST_F(ShortcutMatcherTest, AKeyJoiningAPressCancelsItUntilItsKeysAreUp)
+{
+    using Type = InputMonitor::KeyEventType;
+    struct Step {
+        Type type;       // FlagsChanged: a modifier's transition; KeyDown/KeyUp: a key that is none
+        quint32 keyCode;
+        quint32 flags;   // after the transition
+        QStringList calls;
+    };
+    struct Case {
+        const char* name;
+        QList<int> keyTypes;
+        QList<Step> steps;
+    };
+    constexpr quint32 kA = 0, kT = 17;
+    const QStringList none;
+    const auto calls = [](std::initializer_list<const char*> texts) {
+        QStringList list;
+        for (const char* text : texts)
+            list.append(QString::fromUtf8(text));
+        return list;
+    };
+    const Type F = Type::FlagsChanged, D = Type::KeyDown, U = Type::KeyUp;
+    const Case cases[] = {
+        {"Control+A: the press is cancelled and its release does nothing; a plain press is as ever",
+         {5},
+         {{F, kControl, C, calls({"5 down"})}, {D, kA, C, calls({"5 cancel"})}, {U, kA, C, none}, {F, kControl, 0, none},
+          {F, kControl, C, calls({"5 down"})}, {F, kControl, 0, calls({"5 up"})}}},
+        {"Control+Shift+T cancels both keys; lifting Shift presses neither again",
+         {5, 1},
+         {{F, kControl, C, calls({"5 down"})}, {F, kShift, C | S, calls({"1 down"})},
+          {D, kT, C | S, calls({"5 cancel", "1 cancel"})}, {U, kT, C | S, none}, {F, kShift, C, none},
+          {F, kControl, 0, none}, {F, kControl, C, calls({"5 down"})}}},
+        {"A Shift tap after a cancel presses nothing while Control stays down",
+         {5},
+         {{F, kControl, C, calls({"5 down"})}, {D, kA, C, calls({"5 cancel"})}, {F, kShift, C | S, none},
+          {F, kShift, C, none}, {F, kControl, 0, none}}},
+        {"A key held before the press, or one going up, cancels nothing",
+         {5},
+         {{D, kA, 0, none}, {F, kControl, C, calls({"5 down"})}, {U, kA, C, none}, {F, kControl, 0, calls({"5 up"})}}},
+        {"Right Control+A is cancelled until Right Control is up",
+         {6},
+         {{F, kRightControl, C, calls({"6 down"})}, {D, kA, C, calls({"6 cancel"})}, {F, kRightControl, 0, none},
+          {F, kRightControl, C, calls({"6 down"})}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_stack.registry.unregisterAll();
+        m_monitor.flagsChanged(kShift, 0); // nothing held
+        for (int keyType : c.keyTypes)
+            m_stack.registerNoted(keyType);
+        m_stack.takeCalls();
+        for (const Step& step : c.steps) {
+            if (step.type == F)
+                m_monitor.flagsChanged(step.keyCode, step.flags);
+            else
+                m_monitor.key(step.type, step.keyCode, step.flags);
+            EXPECT_EQ(m_stack.takeCalls(), step.calls) << "after code " << step.keyCode << ", flags " << std::hex
+                                                       << step.flags;
+        }
+    }
+}
+
 TEST_F(ShortcutMatcherTest, AHandlerThatChangesTheListChangesOnlyLaterEvents)
 {
     ShortcutManager::ShortcutPtr added;
@@ -171,16 +234,18 @@ TEST_F(ShortcutMatcherTest, WithoutAReadableFnTypesZeroAndTwoAreUnavailableAndSa
     for (int type : {1, 3, 4, 5, 6})
         EXPECT_TRUE(m_stack.registry.isKeyTypeAvailable(type)) << type;
 
-    m_stack.printed.clear();
+    EXPECT_EQ(m_stack.registry.unavailableReason(2), QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘"));
+    EXPECT_EQ(m_stack.registry.unavailableReason(1), std::nullopt);
+
     m_stack.registerNoted(0);
     m_stack.registerNoted(1);
-    ASSERT_EQ(m_stack.printed.size(), 1);
-    EXPECT_TRUE(m_stack.printed.first().contains(QStringLiteral("Fn+Shift"))) << m_stack.printed.first().toStdString();
-    EXPECT_TRUE(m_stack.printed.first().contains(QStringLiteral("/dev/input")));
+    EXPECT_EQ(m_stack.warnings,
+              QStringList{QStringLiteral("热键 fn_shift 在本机无法触发：读不到 Fn 键，需要能读取 /dev/input 中的键盘")});
     EXPECT_EQ(m_stack.registry.shortcuts().size(), 2); // registered all the same
 
     m_monitor.functionKeyAvailable = true;
     EXPECT_TRUE(m_stack.registry.isKeyTypeAvailable(0));
+    EXPECT_EQ(m_stack.registry.unavailableReason(0), std::nullopt);
 }
 
 TEST_F(ShortcutMatcherTest, AShortcutWithAKeyNeedsTheKeyAndExactlyItsModifiers)

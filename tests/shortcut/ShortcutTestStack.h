@@ -54,8 +54,9 @@ struct ShortcutTestStack {
         , mouse({.monitor = &monitor, .screenLock = options.screenLock})
         , registry({.manager = &manager,
                     .mouse = &mouse,
-                    .isFunctionKeyAvailable = [&monitor] { return monitor.isFunctionKeyAvailable(); },
-                    .print = [this](const QString& line) { printed.append(line); }})
+                    .monitor = &monitor,
+                    .print = [this](const QString& line) { printed.append(line); },
+                    .warning = [this](const QString& line) { warnings.append(line); }})
     {
     }
 
@@ -64,11 +65,13 @@ struct ShortcutTestStack {
     {
         return [this, what] { calls.append(what); };
     }
-    // Registers the key type with handlers that note "<type> down" and "<type> up".
+    // Registers the key type with handlers that note "<type> down", "<type> up" and
+    // "<type> cancel".
     void registerNoted(int keyType)
     {
         registry.registerKeyType(keyType, note(QStringLiteral("%1 down").arg(keyType)),
-                                 note(QStringLiteral("%1 up").arg(keyType)));
+                                 note(QStringLiteral("%1 up").arg(keyType)),
+                                 note(QStringLiteral("%1 cancel").arg(keyType)));
     }
     // The middle button's handlers note "middle down" and "middle up".
     void noteMiddleButton()

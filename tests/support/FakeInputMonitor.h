@@ -27,8 +27,9 @@ public:
     QList<KeyboardInfo> keyboards() override { return keyboardList; }
     bool isFunctionKeyAvailable() const override { return functionKeyAvailable; }
     bool usesEvdevKeycodes() const override { return evdevKeycodes; }
-    void expectInjected(const QList<InjectedKeyGuard::Key>& keys, std::chrono::milliseconds) override
+    InjectedKeyGuard::Marker expectInjected(const QList<InjectedKeyGuard::Key>& keys, std::chrono::milliseconds) override
     {
         injected.append(keys);
+        return {};
     }
 };

@@ -25,7 +25,7 @@ void write(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-QString buildSysfs(const QList<Device>& devices)
+QString buildSysfs(const QList<Device>& devices, const QList<PowerSupply>& supplies)
 {
     static int trees = 0;
     const QString root = TestEnvironment::home() + QStringLiteral("/sysfs-%1").arg(++trees);
@@ -45,6 +45,13 @@ QString buildSysfs(const QList<Device>& devices)
         QFile::link(input, root + QStringLiteral("/class/input/input%1").arg(device.number));
         QFile::link(input, root + QStringLiteral("/class/input/event%1/device").arg(device.number));
     }
+    for (const PowerSupply& supply : supplies) {
+        const QString folder = root + QStringLiteral("/class/power_supply/") + supply.name;
+        write(folder + QStringLiteral("/type"), supply.type);
+        if (!supply.scope.isEmpty())
+            write(folder + QStringLiteral("/scope"), supply.scope);
+    }
+    QDir().mkpath(root + QStringLiteral("/class/input"));
     return root;
 }
 

@@ -23,9 +23,17 @@ struct Device {
     QByteArray removable = {}; // of the parent, for USB
 };
 
+// A power supply of class/power_supply: the machine's battery, or a device's ("Device" scope).
+struct PowerSupply {
+    QString name; // "BAT0"
+    QByteArray type = "Battery";
+    QByteArray scope = {}; // none: no scope file
+};
+
 // devices/<parent>/input/inputN with its files; class/input/inputN links to it and
-// class/input/eventN/device too, as in sysfs. Returns the tree's root.
-QString buildSysfs(const QList<Device>& devices);
+// class/input/eventN/device too, as in sysfs; class/power_supply/<name> for each supply. Returns
+// the tree's root.
+QString buildSysfs(const QList<Device>& devices, const QList<PowerSupply>& supplies = {});
 
 // The X server's view: one slave keyboard per device, the XTEST device and one without an evdev
 // node.

@@ -4,6 +4,7 @@
 #include "achievement/AchievementService.h"
 #include "app/StartupDefaults.h"
 #include "services/UserManager.h"
+#include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ApiTestFixture.h"
 #include "support/ConfiguredWebSite.h"
 #include "support/NotificationRecorder.h"
@@ -381,20 +382,24 @@ TEST_F(DashboardViewModelTest, CardsReadTheSettingsWhenThePageAppears)
 {
     replyWith(userReply(0));
     struct Case {
+        bool functionKeyReadable;
         std::optional<QString> start;
         std::optional<QString> middleTrigger;
         std::optional<QString> assistant;
-        QString general;
+        QString general; // the key in effect
         QString assistantText;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, "Fn+Shift", "Ctrl+Shift"},
-        {QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"), "Fn+Shift + Mouse Middle",
-         "Right Command"},
-        {QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), "Left Option + Mouse Middle", "Fn"},
+        {true, std::nullopt, std::nullopt, std::nullopt, "Fn+Shift", "Ctrl+Shift"},
+        {false, std::nullopt, std::nullopt, std::nullopt, "Right Control", "Ctrl+Shift"},
+        {false, QStringLiteral("mouse_middle"), std::nullopt, QStringLiteral("right_command"),
+         "Right Control + Mouse Middle", "Right Super"},
+        {true, QStringLiteral("left_option"), QStringLiteral("true"), QStringLiteral("fn"), "Left Alt + Mouse Middle",
+         "Fn"},
     };
     DashboardViewModel model(dependencies());
     for (const Case& c : cases) {
+        const SharedHotkeyRegistry machine(c.functionKeyReadable);
         const auto store = [](const std::optional<QString>& value, const char* key) {
             SettingsManager::set(value ? std::optional<SettingsStore::Value>(*value) : std::nullopt, QLatin1String(key));
         };

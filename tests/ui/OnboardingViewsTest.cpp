@@ -4,6 +4,7 @@
 #include "support/SteppedAnimationDriver.h"
 #include "support/TemporarySettings.h"
 #include "support/pages/PageHarness.h"
+#include "shortcut/SharedHotkeyRegistry.h"
 #include "qml/UiModule.h"
 #include "ui/CompleteViewText.h"
 #include "ui/PermissionOnboardingViewModel.h"
@@ -241,21 +242,28 @@ TEST(CompleteViewText, LabelsOfTheStoredHotKeyAndPosition)
     TemporarySettings settings;
     SettingsStore& store = settings.store();
     struct Hotkey {
+        bool functionKeyReadable;
         std::optional<QString> stored;
         std::optional<QString> middleTrigger;
-        QString label;
+        QString label; // of the key in effect
     };
-    for (const Hotkey& c : {Hotkey{std::nullopt, std::nullopt, QStringLiteral("Fn+Shift")},
-                            Hotkey{QStringLiteral("right_command"), std::nullopt, QStringLiteral("Right Command")},
-                            Hotkey{QStringLiteral("hyper_key"), std::nullopt, QStringLiteral("hyper_key")},
-                            Hotkey{QStringLiteral("mouse_middle"), QStringLiteral("true"), QStringLiteral("Mouse Middle")},
-                            Hotkey{QStringLiteral("mouse_middle"), QStringLiteral("false"), QStringLiteral("Mouse Middle")}}) {
+    for (const Hotkey& c : {Hotkey{true, std::nullopt, std::nullopt, QStringLiteral("Fn+Shift")},
+                            Hotkey{false, std::nullopt, std::nullopt, QStringLiteral("Right Control")},
+                            Hotkey{false, QStringLiteral("fn"), std::nullopt, QStringLiteral("Right Control")},
+                            Hotkey{true, QStringLiteral("fn"), std::nullopt, QStringLiteral("Fn")},
+                            Hotkey{false, QStringLiteral("right_command"), std::nullopt, QStringLiteral("Right Super")},
+                            Hotkey{true, QStringLiteral("hyper_key"), std::nullopt, QStringLiteral("hyper_key")},
+                            Hotkey{true, QStringLiteral("mouse_middle"), QStringLiteral("true"), QStringLiteral("Fn+Shift")},
+                            Hotkey{false, QStringLiteral("mouse_middle"), QStringLiteral("false"),
+                                   QStringLiteral("Right Control")}}) {
         SCOPED_TRACE(c.stored.value_or(QStringLiteral("(none)")).toStdString());
+        const SharedHotkeyRegistry machine(c.functionKeyReadable);
         store.set(QStringLiteral("/vorlin/hotkey/start"),
                   c.stored ? std::optional<SettingsStore::Value>(*c.stored) : std::nullopt);
         store.set(QStringLiteral("/vorlin/hotkey/general_mouse_middle_trigger"),
                   c.middleTrigger ? std::optional<SettingsStore::Value>(*c.middleTrigger) : std::nullopt);
         EXPECT_EQ(CompleteViewText::hotkeyLabel(store), c.label);
+        EXPECT_EQ(store.string(QStringLiteral("/vorlin/hotkey/start")), c.stored) << "nothing is written";
     }
 
     struct Position {

@@ -1,5 +1,6 @@
 // The tutorial page's model on a manual clock: the opening phases, the keys, the steps, the
 // celebration and the dismissals; and the geometry and particles it draws with.
+#include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporarySettings.h"
 #include "ui/CelebrationParticle.h"
@@ -245,15 +246,19 @@ TEST_F(TutorialViewModelTest, WithoutAnOverlayTheCardStillComesOverAnUndimmedScr
     }
 }
 
-TEST_F(TutorialViewModelTest, TheLearnStepShowsTheStoredHotKey)
+TEST_F(TutorialViewModelTest, TheLearnStepShowsTheHotKeyInEffect)
 {
     struct Case {
+        bool functionKeyReadable;
         std::optional<QString> stored;
         QString label;
     };
-    for (const Case& c : {Case{std::nullopt, QStringLiteral("Fn+Shift")},
-                          Case{QStringLiteral("left_option"), QStringLiteral("Left Option")},
-                          Case{QStringLiteral("f13"), QStringLiteral("f13")}}) {
+    for (const Case& c : {Case{true, std::nullopt, QStringLiteral("Fn+Shift")},
+                          Case{false, std::nullopt, QStringLiteral("Right Control")},
+                          Case{false, QStringLiteral("fn_shift"), QStringLiteral("Right Control")},
+                          Case{false, QStringLiteral("left_option"), QStringLiteral("Left Alt")},
+                          Case{true, QStringLiteral("f13"), QStringLiteral("f13")}}) {
+        const SharedHotkeyRegistry machine(c.functionKeyReadable);
         settings.store().set(QStringLiteral("/vorlin/hotkey/start"),
                              c.stored ? std::optional<SettingsStore::Value>(*c.stored) : std::nullopt);
         EXPECT_EQ(make().hotkeyLabel(), c.label);

@@ -1,5 +1,6 @@
 // The tutorial's page offscreen over its model on a manual clock and a stepped animation clock:
 // the spotlight's hole, the card, its dots and buttons, the keys, the celebration.
+#include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ManualScheduler.h"
 #include "support/QtPrinters.h"
 #include "support/SteppedAnimationDriver.h"
@@ -25,6 +26,7 @@ const QRectF kScreen(0, 0, 1280, 800);
 
 class TutorialViewsTest : public ::testing::Test {
 protected:
+    const SharedHotkeyRegistry machine{true}; // Fn can be read: the default Fn+Shift is in effect
     QQuickItem* load(std::optional<QRectF> overlay = QRectF(590, 5, 100, 36), bool showNeverAgainButton = true,
                      bool compositing = true)
     {

@@ -28,8 +28,8 @@ protected:
 TEST(HotkeyDisplayName, MapsTheTableExactlyAndPassesOtherCodesThrough)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"fn", "Fn"}, {"fn_shift", "Fn+Shift"}, {"ctrl_shift", "Ctrl+Shift"}, {"left_option", "Left Option"},
-        {"right_command", "Right Command"}, {"left_control", "Left Control"},
+        {"fn", "Fn"}, {"fn_shift", "Fn+Shift"}, {"ctrl_shift", "Ctrl+Shift"}, {"left_option", "Left Alt"},
+        {"right_command", "Right Super"}, {"left_control", "Left Control"},
         {"right_control", "Right Control"}, {"mouse_middle", "Mouse Middle"},
         {"right_option", "right_option"}, {"FN", "FN"}, {"", ""},
     };
@@ -40,21 +40,20 @@ TEST(HotkeyDisplayName, MapsTheTableExactlyAndPassesOtherCodesThrough)
 TEST_F(HotkeyDisplayHelperTest, TheTriggerTextFollowsBothSettings)
 {
     struct Case {
-        std::optional<QString> trigger;  // "/vorlin/hotkey/general_mouse_middle_trigger"
-        std::optional<QString> stored;   // "/vorlin/hotkey/start"
-        std::optional<QString> argument; // the code handed in
+        std::optional<QString> trigger; // "/vorlin/hotkey/general_mouse_middle_trigger"
+        std::optional<QString> stored;  // "/vorlin/hotkey/start"
+        QString inEffect;               // the key handed in
         bool middle;
         QString text;
     };
     const QString mm = QStringLiteral("mouse_middle");
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, false, QStringLiteral("Fn+Shift")},
+        {std::nullopt, std::nullopt, QStringLiteral("fn_shift"), false, QStringLiteral("Fn+Shift")},
         {QStringLiteral("true"), std::nullopt, QStringLiteral("left_option"), true,
-         QStringLiteral("Left Option + Mouse Middle")},
-        {std::nullopt, mm, mm, true, QStringLiteral("Fn+Shift + Mouse Middle")},
-        {QStringLiteral("false"), mm, mm, true, QStringLiteral("Fn+Shift + Mouse Middle")},
+         QStringLiteral("Left Alt + Mouse Middle")},
+        {std::nullopt, mm, QStringLiteral("right_control"), true, QStringLiteral("Right Control + Mouse Middle")},
+        {QStringLiteral("false"), mm, QStringLiteral("fn_shift"), true, QStringLiteral("Fn+Shift + Mouse Middle")},
         {QStringLiteral("TRUE"), QStringLiteral("fn"), QStringLiteral("fn"), false, QStringLiteral("Fn")},
-        {QStringLiteral("True"), mm, mm, true, QStringLiteral("Fn+Shift + Mouse Middle")},
         {QStringLiteral("false"), QStringLiteral("ctrl_shift"), QStringLiteral("ctrl_shift"), false,
          QStringLiteral("Ctrl+Shift")},
     };
@@ -62,7 +61,7 @@ TEST_F(HotkeyDisplayHelperTest, TheTriggerTextFollowsBothSettings)
         store("/vorlin/hotkey/general_mouse_middle_trigger", c.trigger);
         store("/vorlin/hotkey/start", c.stored);
         EXPECT_EQ(HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled(), c.middle) << c.text.toStdString();
-        EXPECT_EQ(HotkeyDisplayHelper::generalModeHotkeyDisplayText(c.argument), c.text);
+        EXPECT_EQ(HotkeyDisplayHelper::generalModeHotkeyDisplayText(c.inEffect), c.text);
     }
 }
 

@@ -17,6 +17,8 @@
 #include "support/XTestInput.h"
 #include "textinput/x11/TextTarget.h"
 #include "ui/FloatingWindowController.h"
+#include "ui/OverlayPanel.h"
+#include "ui/ToastWindow.h"
 #include "ui/QtOverlayScreens.h"
 #include "ui/RealtimeTestSetup.h"
 
@@ -24,10 +26,30 @@
 
 #include <X11/keysym.h>
 
+// The overlay's real windows, noting every toast they are asked for.
+class NotingOverlayWindows final : public OverlayWindows {
+public:
+    std::unique_ptr<OverlayPanel> makePanel(const QRectF& frame, FloatingWindowView& view) override
+    {
+        return m_windows.makePanel(frame, view);
+    }
+    std::unique_ptr<ToastWindow> makeToast(const QString& message) override
+    {
+        toasts.append(message);
+        return m_windows.makeToast(message);
+    }
+
+    QStringList toasts;
+
+private:
+    QuickOverlayWindows m_windows{[] { return false; }};
+};
+
 // The coordinator on the desktop of the test environment: openbox, the real X11 hot keys pressed
-// through XTest, a FIFO-fed microphone of the test's own, the overlay's real windows, typing into
-// a text-target program through the accessibility bus, the fake cloud engine and the fake API
-// server with a signed-in store.
+// through XTest (no keyboard's Fn can be read; the registry is the shared one), a FIFO-fed
+// microphone of the test's own, the overlay's real windows, typing into a text-target program
+// through the accessibility bus, the fake cloud engine and the fake API server with a signed-in
+// store.
 class DesktopFixture : public ApiTestFixture {
 protected:
     void SetUp() override
@@ -37,6 +59,7 @@ protected:
         ASSERT_TRUE(m_x.isConnected());
         m_monitor = std::make_unique<X11InputMonitor>(X11InputMonitor::Options{});
         m_stack = std::make_unique<ShortcutTestStack>(*m_monitor); // before the fixture's store
+        m_previousRegistry = Shortcut::replaceSharedForTesting(&m_stack->registry); // the readers' too
         ApiTestFixture::SetUp();
         settings().setString(UserManager::TokenKey, "token-1");
         settings().setString(UserManager::PhoneKey, "13800000000");
@@ -53,7 +76,7 @@ protected:
         m_inputManager->selectDevice(*device);
 
         overlay = std::make_unique<FloatingWindowController>(FloatingWindowController::Dependencies{
-            .windows = &m_windows,
+            .windows = &windows,
             .screens = &m_screens,
             .workspace = &Workspace::shared(),
             .scheduleOnMain = &Dispatch::scheduleOnMain,
@@ -66,7 +89,7 @@ protected:
 
     void TearDown() override
     {
-        for (quint32 keysym : {XK_Control_R, XK_Alt_L}) {
+        for (quint32 keysym : {XK_Control_R, XK_Control_L, XK_Alt_L, XK_a}) {
             if (const int keycode = m_x.keycode(keysym); keycode && m_x.isKeyDown(keycode))
                 m_x.key(keycode, false);
         }
@@ -74,6 +97,7 @@ protected:
         overlay.reset();
         m_inputManager.reset();
         ApiTestFixture::TearDown();
+        Shortcut::replaceSharedForTesting(m_previousRegistry);
         m_stack.reset();
     }
 
@@ -81,6 +105,7 @@ protected:
     {
         return {
             .clock = [] { return std::chrono::system_clock::now(); },
+            .pressClock = [] { return std::chrono::steady_clock::now(); },
             .scheduleOnMain = &Dispatch::scheduleOnMain,
             .credentials = [this] { return realtime.credentials; },
             .environment = [this] {
@@ -134,6 +159,8 @@ protected:
     }
 
     AppSetupHelper& coordinator() { return *m_coordinator; }
+    AudioInputManager& inputManager() { return *m_inputManager; }
+    Shortcut& registry() { return m_stack->registry; }
     int key(quint32 keysym) { return m_x.keycode(keysym); }
 
     PipeSource microphone;
@@ -141,14 +168,15 @@ protected:
     std::unique_ptr<FloatingWindowController> overlay;
     int sounds = 0;
     QStringList assistantFiles; // every file an assistant press's recorder opened
+    NotingOverlayWindows windows;
     XTestInput m_x;
 
 private:
     WindowManager m_windowManager;
     std::unique_ptr<X11InputMonitor> m_monitor;
     std::unique_ptr<ShortcutTestStack> m_stack;
+    Shortcut* m_previousRegistry = nullptr;
     std::unique_ptr<AudioInputManager> m_inputManager;
-    QuickOverlayWindows m_windows{[] { return false; }};
     QtOverlayScreens m_screens;
     std::unique_ptr<AppSetupHelper> m_coordinator;
 };

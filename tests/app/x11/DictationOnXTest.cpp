@@ -2,8 +2,17 @@
 // microphone, the overlay's windows, the fake engine and the fake API server.
 #include "app/x11/DesktopFixture.h"
 
+#include "app/AppDelegate.h"
+#include "app/StatusMenuBuilder.h"
+#include "ui/CompleteViewText.h"
+#include "ui/GeneralSettingsViewModel.h"
 #include "ui/LiveRecordingView.h"
+#include "ui/TutorialViewModel.h"
 #include "util/FileUtils.h"
+#include "util/HotkeyDisplayHelper.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -103,4 +112,69 @@ TEST_F(DictationOnXTest, TheAssistantSendsThisPressesOwnRecordingBesideALongOne)
         EXPECT_TRUE(server().requests(path).isEmpty()) << path.toStdString();
     EXPECT_FALSE(coordinator().isAssistantMode());
     longRecorder.stopRecording();
+}
+
+TEST_F(DictationOnXTest, WithoutAReadableFnTheDefaultKeyInEffectFiresAndEveryPageNamesIt)
+{
+    ASSERT_FALSE(registry().isKeyTypeAvailable(0));
+    coordinator().registerShortcuts(); // nothing stored for the general key
+    m_x.key(key(XK_Control_R), true);
+    ASSERT_TRUE(overlayShows(Kind::LiveRecording));
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 1; }, 10s)) << "the stream started";
+    m_x.key(key(XK_Control_R), false);
+    EXPECT_TRUE(overlayShows(Kind::SmallIdle));
+
+    EXPECT_EQ(CompleteViewText::hotkeyLabel(settings()), "Right Control");
+    const TutorialViewModel tutorial(false, std::nullopt,
+                                     {.scheduleOnMain = &Dispatch::scheduleOnMain,
+                                      .overlayFrame = [] { return std::optional<QRectF>(); },
+                                      .highlightOverlay = [] {},
+                                      .print = [](const QString&) {}});
+    EXPECT_EQ(tutorial.hotkeyLabel(), "Right Control");
+    const SettingsDependencies noEffects;
+    const GeneralSettingsViewModel settingsPage(noEffects);
+    EXPECT_EQ(HotkeyDisplayHelper::displayName(settingsPage.selectedHotkey()), "Right Control");
+    AppDelegate delegate({});
+    const std::unique_ptr<QMenu> menu = StatusMenuBuilder::buildStatusMenu(delegate, inputManager(), registry());
+    QStringList checked;
+    for (const QAction* action : menu->findChildren<QAction*>()) {
+        if (action->isChecked() && action->data().isValid())
+            checked.append(action->text());
+    }
+    EXPECT_TRUE(checked.contains("Right Control")) << checked.join(", ").toStdString();
+    EXPECT_EQ(settings().string("/vorlin/hotkey/start"), std::nullopt) << "nothing stored";
+}
+
+TEST_F(DictationOnXTest, ControlAWithAControlHotKeyIsTheApplicationsShortcutAndAPlainHoldDictates)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = "开头："});
+    ASSERT_TRUE(target.isReady());
+    settings().setString("/vorlin/hotkey/start", "left_control");
+    coordinator().registerShortcuts();
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "照常听写。", true)};
+
+    const int control = key(XK_Control_L);
+    m_x.key(control, true);
+    ASSERT_TRUE(overlayShows(Kind::LiveRecording));
+    m_x.tap(key(XK_a));
+    m_x.key(control, false);
+    EXPECT_TRUE(overlayShows(Kind::SmallIdle));
+    ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); }));
+    TestEnvironment::spin(500ms);
+    EXPECT_TRUE(windows.toasts.isEmpty()) << windows.toasts.join(", ").toStdString();
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty() || !realtime.engine.sessions()[0].receivedEnd())
+        << "no result was asked for";
+    EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
+
+    QElapsedTimer held;
+    m_x.key(control, true);
+    held.start();
+    const int session = int(realtime.engine.sessions().size());
+    ASSERT_TRUE(waitUntil([&] { return int(realtime.engine.sessions().size()) == session + 1; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return sounds >= 1; }, 10s)) << "the stream started";
+    microphone.write(speech(700ms));
+    ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 700; }));
+    m_x.key(control, false);
+    EXPECT_TRUE(target.waitForText("照常听写。")) << "Control+A reached the field: its text was selected, and replaced";
+    EXPECT_TRUE(windows.toasts.isEmpty());
 }

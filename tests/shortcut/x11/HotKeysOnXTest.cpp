@@ -1,6 +1,7 @@
 // Hot keys and the middle button through the real X11 monitor: XTest input from another
 // connection, Fn from the evdev pipe.
 #include "shortcut/x11/HotKeysOnXTestFixture.h"
+#include "support/FakeInputFolder.h"
 
 #include <QMouseEvent>
 #include <QRasterWindow>
@@ -162,4 +163,31 @@ TEST_F(HotKeysOnXTest, AfterWithdrawingAllNothingFires)
                   m_x.click(2);
               }),
               kNone);
+}
+
+// The real monitor with an evdev reader on a folder of the test's own: Fn can be read only once a
+// keyboard that has it is plugged in, and then it fires.
+TEST(HotKeysOnXPlugIn, AKeyboardPluggedInAfterTheStartDeliversFn)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env";
+    FakeInputFolder folder;
+    X11InputMonitor monitor({.functionKeys = std::make_unique<FunctionKeyReader>(folder.path(), folder.opener())});
+    ShortcutTestStack stack(monitor);
+    int availabilityChanges = 0;
+    stack.registry.setAvailabilityHandler([&] { ++availabilityChanges; });
+    stack.registerNoted(2);
+    EXPECT_FALSE(stack.registry.isKeyTypeAvailable(2));
+
+    const int keyboard = folder.plugIn(QStringLiteral("event12"), {.busType = BUS_USB, .vendor = 0x05ac, .product = 0x0267});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return stack.registry.isKeyTypeAvailable(2); }));
+    EXPECT_EQ(availabilityChanges, 1);
+    ASSERT_TRUE(FakeInputFolder::writeFunctionKey(keyboard, true));
+    ASSERT_TRUE(FakeInputFolder::writeFunctionKey(keyboard, false));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return stack.calls.size() == 2; }));
+    EXPECT_EQ(stack.takeCalls(), calls({"2 down", "2 up"}));
+
+    folder.unplug(QStringLiteral("event12"));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !stack.registry.isKeyTypeAvailable(2); }));
+    EXPECT_EQ(availabilityChanges, 2);
+    ::close(keyboard);
 }

@@ -19,7 +19,8 @@
 // an evdev reader whose device is a pipe of input_event records (a built-in keyboard with Fn).
 class HotKeysOnXTest : public ::testing::Test {
 protected:
-    static constexpr int kSentinelKeycode = KEY_F20 + 8; // a key no shortcut here uses
+    // A button no trigger here uses ("forward"): a key would end a held hot key's press.
+    static constexpr int kSentinelButton = 9;
 
     void SetUp() override
     {
@@ -30,8 +31,8 @@ protected:
         m_functionSource = reader->watch(m_pipe[0], {.busType = BUS_I8042, .vendor = 1452, .product = 544});
         m_monitor = std::make_unique<X11InputMonitor>(X11InputMonitor::Options{.functionKeys = std::move(reader)});
         ASSERT_EQ(m_monitor->availability().state, InputMonitor::State::Running);
-        m_observer = m_monitor->addKeyMonitor([this](const InputMonitor::KeyEvent& event) {
-            if (event.type == InputMonitor::KeyEventType::KeyUp && event.keyCode == 90) // f20
+        m_observer = m_monitor->addMouseMonitor([this](const InputMonitor::MouseEvent& event) {
+            if (event.type == InputMonitor::MouseEventType::OtherMouseUp && event.buttonNumber == kSentinelButton - 5)
                 ++m_sentinels;
         });
         m_functionObserver = m_monitor->addKeyInputObserver([this](const InputMonitor::KeyInput& input) {
@@ -60,8 +61,8 @@ protected:
     void sync()
     {
         const int before = m_sentinels;
-        m_x.tap(kSentinelKeycode);
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_sentinels > before; })) << "the monitor saw no key";
+        m_x.click(kSentinelButton);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_sentinels > before; })) << "the monitor saw no click";
     }
 
     // Runs the action, waits for the monitor and answers the handler calls it caused.

@@ -47,7 +47,7 @@ TEST_F(SelfInjectionTest, OurPastesFireNothingWhileTheSameKeysByPlainXTestDo)
                   m_x.tap(v);
                   m_x.key(control, false);
               }),
-              (QStringList{QStringLiteral("5 down"), QStringLiteral("5 up")}));
+              (QStringList{QStringLiteral("5 down"), QStringLiteral("5 cancel")}));
     const QStringList chord = after([&] {
         m_x.key(control, true);
         m_x.key(shift, true);
@@ -55,7 +55,7 @@ TEST_F(SelfInjectionTest, OurPastesFireNothingWhileTheSameKeysByPlainXTestDo)
         m_x.key(shift, false);
         m_x.key(control, false);
     });
-    EXPECT_TRUE(chord.contains(QStringLiteral("1 down")) && chord.contains(QStringLiteral("1 up")))
+    EXPECT_TRUE(chord.contains(QStringLiteral("1 down")) && chord.contains(QStringLiteral("1 cancel")))
         << chord.join(QLatin1Char(',')).toStdString();
 }
 
@@ -75,6 +75,42 @@ TEST_F(SelfInjectionTest, AnotherClientsKeyDuringOurInjectionIsNotSwallowed)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_stack->calls.size() >= 2; }));
     paste.join();
     EXPECT_EQ(after([] {}), (QStringList{QStringLiteral("4 down"), QStringLiteral("4 up")}));
+}
+
+// An event names no client: another client's V, the very key we post next, is its own while
+// ours is still to come, so the Right Super press it is made under ends as a shortcut's.
+TEST_F(SelfInjectionTest, AnotherClientsKeyEqualToOursIsJudgedLikeAny)
+{
+    m_stack->registerNoted(4); // right_command
+    const int control = key(XK_Control_L);
+    const int super = key(XK_Super_R);
+    EXPECT_EQ(after([&] { m_x.key(super, true); }), QStringList{QStringLiteral("4 down")});
+    const std::chrono::milliseconds hold(1000);
+    std::thread paste([&] {
+        m_poster->post({KeyStroke::virtualKey(VirtualKeyTable::Control, true, hold), KeyStroke::virtualKey(kV, true),
+                        KeyStroke::virtualKey(kV, false), KeyStroke::virtualKey(VirtualKeyTable::Control, false)});
+    });
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_x.isKeyDown(control); }));
+    m_x.tap(key(XK_v));
+    m_x.key(super, false);
+    paste.join();
+    EXPECT_EQ(after([] {}), QStringList{QStringLiteral("4 cancel")});
+}
+
+// The server drops a press of a modifier that the synthetic-input device holds already (here
+// another client's Shift); the keys after it are still ours and fire no Control+Shift.
+TEST_F(SelfInjectionTest, OurKeyThatNeverComesBackLeavesTheRestOfItsBatchOurs)
+{
+    using namespace VirtualKeyTable;
+    const int shift = key(XK_Shift_L);
+    EXPECT_EQ(after([&] { m_x.key(shift, true); }), QStringList());
+    EXPECT_EQ(after([&] {
+                  EXPECT_EQ(m_poster->post({KeyStroke::virtualKey(Shift, true), KeyStroke::virtualKey(Control, true),
+                                            KeyStroke::virtualKey(kV, true), KeyStroke::virtualKey(kV, false),
+                                            KeyStroke::virtualKey(Control, false)}),
+                            std::nullopt);
+              }),
+              QStringList());
 }
 
 TEST_F(SelfInjectionTest, AKeyWithoutAKeycodeFailsAndPostsNothing)

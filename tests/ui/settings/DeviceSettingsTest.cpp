@@ -11,6 +11,7 @@ using Fake = FakeAudioDeviceBackend;
 
 const KeyboardFixture::Device kLaptop{0, "platform/i8042/serio0", BUS_I8042, 0x0001, 0x0001,
                                       "AT Translated Set 2 keyboard", true};
+const QList<KeyboardFixture::PowerSupply> kLaptopBattery{{QStringLiteral("BAT0")}};
 const KeyboardFixture::Device kExternal{2, "pci0000:00/usb1/1-2", BUS_USB, 1452, 615, "Magic Keyboard", true, "removable"};
 
 // Each entry as "<id> <name> [●] [(内置)] [(默认)]".
@@ -37,7 +38,7 @@ using DeviceSettingsTest = SettingsFixture;
 
 TEST_F(DeviceSettingsTest, TheBuiltInKeyboardAloneIsListedChosenAndConnected)
 {
-    attachKeyboards({kLaptop});
+    attachKeyboards({kLaptop}, kLaptopBattery);
     const auto page = makePage();
     const DeviceSettingsViewModel& devices = *page->devices();
     EXPECT_EQ(entries(devices.keyboards()), QStringList{QStringLiteral("built_in 内置键盘 ● (内置)")});
@@ -50,7 +51,7 @@ TEST_F(DeviceSettingsTest, TheBuiltInKeyboardAloneIsListedChosenAndConnected)
 
 TEST_F(DeviceSettingsTest, ChoosingAKeyboardStoresItsIdAtOnce)
 {
-    attachKeyboards({kLaptop, kExternal});
+    attachKeyboards({kLaptop, kExternal}, kLaptopBattery);
     const auto page = makePage();
     DeviceSettingsViewModel& devices = *page->devices();
     EXPECT_EQ(entries(devices.keyboards()),

@@ -7,6 +7,7 @@
 #include "services/PermissionManager.h"
 #include "shortcut/HIDEventMonitor.h"
 #include "shortcut/KeyboardManager.h"
+#include "shortcut/SharedHotkeyRegistry.h"
 #include "support/FakeAudioDeviceBackend.h"
 #include "support/FakeInputMonitor.h"
 #include "support/KeyboardFixture.h"
@@ -56,7 +57,8 @@ public:
     void requestAccess(std::function<void(bool)> answer) override { answer(status == Authorized); }
 };
 
-// The settings page on a fresh settings store of its own, with fake effects, a manual clock,
+// The settings page on a fresh settings store of its own, with fake effects, a hot-key registry
+// whose Fn the test can make unreadable, a manual clock,
 // keyboards from a sysfs fixture, microphones from a fake sound server and permission answers
 // of the test's (none granted until it says so).
 class SettingsFixture : public ::testing::Test {
@@ -106,8 +108,14 @@ protected:
     static void store(const QString& key, const QString& value) { settings().setString(key, value); }
     static std::optional<QString> stored(const QString& key) { return settings().string(key); }
 
-    // The devices the managers are made with, by the first call of dependencies().
-    void attachKeyboards(const QList<KeyboardFixture::Device>& devices) { m_keyboardDevices = devices; }
+    // The devices the managers are made with, by the first call of dependencies(), on a machine
+    // with these power supplies.
+    void attachKeyboards(const QList<KeyboardFixture::Device>& devices,
+                         const QList<KeyboardFixture::PowerSupply>& supplies = {})
+    {
+        m_keyboardDevices = devices;
+        m_powerSupplies = supplies;
+    }
     void setSources(QList<AudioSourceInfo> sources, QString defaultSource = {})
     {
         std::lock_guard lock(m_audioState->mutex);
@@ -163,6 +171,7 @@ protected:
     ModelDownloadManager& downloadManager() { return m_downloadManager; }
 
     SettingsEffects effects;
+    SharedHotkeyRegistry hotkeyMachine{true}; // Fn can be read unless the test says otherwise
     ManualScheduler clock;
     FixedMicrophone microphone;
     std::atomic<bool> accessibilityTrusted = false;
@@ -180,7 +189,7 @@ private:
             return;
         m_inputMonitor.keyboardList = KeyboardFixture::xKeyboards(m_keyboardDevices);
         m_keyboardDeviceList = std::make_unique<KeyboardDevices>(
-            KeyboardDevices::Options{.monitor = &m_inputMonitor, .sysfsRoot = KeyboardFixture::buildSysfs(m_keyboardDevices)});
+            KeyboardDevices::Options{.monitor = &m_inputMonitor, .sysfsRoot = KeyboardFixture::buildSysfs(m_keyboardDevices, m_powerSupplies)});
         m_hid = std::make_unique<HIDEventMonitor>(*m_keyboardDeviceList, [](const QString&) {});
         m_keyboards = std::make_unique<KeyboardManager>(*m_hid, *m_keyboardDeviceList);
         TestEnvironment::waitUntil([this] { return !m_keyboards->availableKeyboards().isEmpty(); });
@@ -194,6 +203,7 @@ private:
     QString m_settingsPath;
     int m_stores = 0;
     QList<KeyboardFixture::Device> m_keyboardDevices;
+    QList<KeyboardFixture::PowerSupply> m_powerSupplies;
     FakeInputMonitor m_inputMonitor;
     std::unique_ptr<KeyboardDevices> m_keyboardDeviceList;
     std::unique_ptr<HIDEventMonitor> m_hid;

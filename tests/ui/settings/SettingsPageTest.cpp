@@ -130,6 +130,38 @@ TEST_F(SettingsPageTest, TheGeneralCardShowsTheStoredChoicesAndFollowsAConflictM
                                           .arg(before ? QStringLiteral("disable") : QStringLiteral("enable")));
 }
 
+TEST_F(SettingsPageTest, EveryHotKeyLabelFitsAndKeysThatCannotFireAreGreyedWithTheirReason)
+{
+    hotkeyMachine.monitor.functionKeyAvailable = false;
+    PageHarness& page = open();
+    QQuickItem* menu = page.item("hotkeyMenu");
+    EXPECT_EQ(property("hotkeyMenu", "displayText"), QStringLiteral("Right Control"));
+    QQuickItem* field = menu->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(field);
+    EXPECT_LE(field->property("contentWidth").toReal(), field->width()) << "the value shows whole";
+
+    click(menu);
+    page.settle();
+    const QList<QQuickItem*> entries = page.items("menuEntry");
+    ASSERT_EQ(entries.size(), 7);
+    QStringList shown;
+    for (QQuickItem* entry : entries) {
+        QQuickItem* label = page.item("menuEntryLabel", entry);
+        QQuickItem* reason = page.item("menuEntryReason", entry);
+        const QPointF labelEnd = label->mapToItem(entry, QPointF(label->implicitWidth(), 0));
+        EXPECT_LE(labelEnd.x(), entry->width()) << label->property("text").toString().toStdString();
+        if (reason->isVisible()) {
+            EXPECT_LE(reason->mapToItem(entry, QPointF(reason->implicitWidth(), 0)).x(), entry->width());
+        }
+        shown.append(label->property("text").toString() + (entry->isEnabled() ? QString() : QStringLiteral(" ✗ ")
+                                                                + reason->property("text").toString()));
+    }
+    const QString reason = QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘");
+    EXPECT_EQ(shown, (QStringList{"Fn ✗ " + reason, "Fn+Shift ✗ " + reason, "Ctrl+Shift", "Left Alt", "Right Super",
+                                  "Left Control", "Right Control"}));
+    page.screenshot(QStringLiteral("settings-hotkey-menu-without-fn"));
+}
+
 TEST_F(SettingsPageTest, TheEngineCardShowsOneContentAndTheKeyTypeRowOnlyWithOverOver)
 {
     PageHarness& page = open();

@@ -197,6 +197,40 @@ TEST_F(SettingsStateTest, HotkeyConflictsMoveTheOtherKeyAndRunItsMenuOnce)
     }
 }
 
+TEST_F(SettingsStateTest, WithoutAReadableFnThePageShowsTheKeyInEffectAndNeverOffersFnKeys)
+{
+    hotkeyMachine.monitor.functionKeyAvailable = false;
+    const QString reason = QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘");
+    for (const std::optional<QString>& storedStart : {std::optional<QString>(), std::optional<QString>("fn")}) {
+        resetStore();
+        if (storedStart)
+            store(kStart, *storedStart);
+        const auto page = makePage();
+        GeneralSettingsViewModel& general = *page->general();
+        EXPECT_EQ(general.selectedHotkey(), QStringLiteral("right_control"));
+        QStringList options;
+        for (const QVariant& option : general.hotkeyOptions()) {
+            const QVariantMap map = option.toMap();
+            options.append(map.value("value").toString() + " " + map.value("label").toString()
+                           + (map.value("enabled").toBool() ? QString() : " ✗ " + map.value("reason").toString()));
+        }
+        EXPECT_EQ(options, (QStringList{"fn Fn ✗ " + reason, "fn_shift Fn+Shift ✗ " + reason, "ctrl_shift Ctrl+Shift",
+                                        "left_option Left Alt", "right_command Right Super",
+                                        "left_control Left Control", "right_control Right Control"}));
+        general.chooseGeneralHotkey(QStringLiteral("right_control")); // the one shown: nothing is stored
+        EXPECT_EQ(stored(kStart), storedStart);
+        EXPECT_EQ(effects.hotkeyRegistrations, 0);
+    }
+
+    // A key that has to make way moves to the first one that can fire here.
+    resetStore();
+    const auto page = makePage();
+    page->general()->chooseGeneralHotkey(QStringLiteral("ctrl_shift"));
+    EXPECT_EQ(stored(kAssistant), QStringLiteral("left_option"));
+    page->general()->chooseAssistantHotkey(QStringLiteral("ctrl_shift"));
+    EXPECT_EQ(stored(kStart), QStringLiteral("left_option"));
+}
+
 TEST_F(SettingsStateTest, TheValueAlreadyShownChangesNothing)
 {
     store(kStart, QStringLiteral("mouse_middle"));
