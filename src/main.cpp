@@ -17,13 +17,11 @@
 
 #include <QApplication>
 #include <QQuickView>
-#include <QtWebEngineQuick>
 
 int main(int argc, char* argv[])
 {
     UiModule::useBasicStyle();
-    // The history page's web view needs this before the application object exists.
-    QtWebEngineQuick::initialize();
+    UiModule::useSoftwareRenderer();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlin"));
     QApplication::setApplicationVersion(QStringLiteral(VORLIN_VERSION));

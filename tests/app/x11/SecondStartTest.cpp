@@ -1,5 +1,5 @@
-// The program itself, started twice on the test environment's X server: the second start asks
-// the first to show its main window and leaves.
+// The program itself on the test environment's X server: what its first window leaves unloaded, and
+// a second start that asks the first to show its main window and leaves.
 #include "platform/X11Connection.h"
 #include "support/TestEnvironment.h"
 
@@ -76,7 +76,35 @@ QProcessEnvironment privateEnvironment(const QString& home)
     return environment;
 }
 
+// Whether the process has mapped a library whose file name contains the text.
+bool hasMapped(qint64 pid, const QByteArray& library)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 } // namespace
+
+TEST(ProgramStart, TheMainWindowShowsWithoutTheWebEngine)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    QTemporaryDir home(TestEnvironment::home() + "/program-XXXXXX");
+    QProcess program;
+    program.setProcessEnvironment(privateEnvironment(home.path()));
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(QStringLiteral(VORLIN_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(TestEnvironment::PatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return mainWindowsOf(program.processId()).value(0).second; }));
+    // The history page's engine starts when that page is shown, and nothing draws through a
+    // graphics context.
+    EXPECT_FALSE(hasMapped(program.processId(), "libQt6WebEngineCore"));
+    EXPECT_FALSE(hasMapped(program.processId(), "_dri.so"));
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished();
+    }
+}
 
 TEST(SecondStart, TheSecondCopyShowsTheFirstsMainWindowAndLeaves)
 {
