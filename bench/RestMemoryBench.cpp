@@ -11,6 +11,7 @@
 #include "services/UserManager.h"
 #include "support/FakeApiServer.h"
 #include "support/FakeRealtimeEngine.h"
+#include "support/ProgramWindows.h"
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
 #include "ui/PermissionOnboardingViewModel.h"
@@ -34,7 +35,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -146,27 +146,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// The top-level windows of the process whose role is "MainWindow", with whether each is mapped.
-QList<QPair<xcb_window_t, bool>> mainWindowsOf(const X11Connection& x, qint64 pid)
-{
-    QList<QPair<xcb_window_t, bool>> found;
-    auto* tree = xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), nullptr);
-    if (!tree)
-        return found;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        const xcb_window_t window = children[i];
-        if (X11Connection::first<uint32_t>(x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL)) != uint32_t(pid))
-            continue;
-        if (x.property(window, x.atom("WM_WINDOW_ROLE"), XCB_ATOM_STRING) != "MainWindow")
-            continue;
-        auto* attributes = xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr);
-        found.append({window, attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE});
-        std::free(attributes);
-    }
-    std::free(tree);
-    return found;
-}
+using ProgramWindows::mainWindowsOf;
 
 bool mainWindowShown(const X11Connection& x, qint64 pid)
 {
@@ -178,18 +158,9 @@ bool mainWindowShown(const X11Connection& x, qint64 pid)
 void closeMainWindow(const X11Connection& x, qint64 pid)
 {
     for (const auto& [window, shown] : mainWindowsOf(x, pid)) {
-        if (!shown)
-            continue;
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = x.atom("WM_PROTOCOLS");
-        message.data.data32[0] = x.atom("WM_DELETE_WINDOW");
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        if (shown)
+            ProgramWindows::requestClose(x, window);
     }
-    xcb_flush(x.get());
 }
 
 // Every page tab of the application, found by walking its accessible tree.

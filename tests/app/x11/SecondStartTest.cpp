@@ -1,6 +1,7 @@
 // The program itself on the test environment's X server: what its first window leaves unloaded, and
 // a second start that asks the first to show its main window and leaves.
 #include "platform/X11Connection.h"
+#include "support/ProgramWindows.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -11,51 +12,20 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// The top-level windows of the process whose role is "MainWindow", with whether each is mapped.
 QList<QPair<xcb_window_t, bool>> mainWindowsOf(qint64 pid)
 {
-    QList<QPair<xcb_window_t, bool>> found;
-    const X11Connection x;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), nullptr), &std::free);
-    if (!tree)
-        return found;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t window = children[i];
-        if (X11Connection::first<uint32_t>(x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL)) != uint32_t(pid))
-            continue;
-        if (x.property(window, x.atom("WM_WINDOW_ROLE"), XCB_ATOM_STRING) != "MainWindow")
-            continue;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr), &std::free);
-        found.append({window, attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE});
-    }
-    return found;
+    return ProgramWindows::mainWindowsOf(X11Connection(), pid);
 }
 
-// Asks the window to close, as a window manager's close button does.
 void requestClose(xcb_window_t window)
 {
-    const X11Connection x;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = x.atom("WM_PROTOCOLS");
-    message.data.data32[0] = x.atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(x.get());
+    ProgramWindows::requestClose(X11Connection(), window);
 }
 
 // The program with a home, configuration and runtime folder of its own, on the shared servers.
