@@ -18,13 +18,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <QQuickView>
-#include <QtWebEngineQuick>
 
 int main(int argc, char* argv[])
 {
     UiModule::useBasicStyle();
-    // The history page's web view needs this before the application object exists.
-    QtWebEngineQuick::initialize();
+    UiModule::useSoftwareRenderer();
     QApplication app(argc, argv);
     // Panels and task switchers find the desktop entry of a window by its WM_CLASS, whose class
     // is the application name and which the entry's StartupWMClass names (on X11), or by the

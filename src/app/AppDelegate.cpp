@@ -105,6 +105,11 @@ void AppDelegate::applicationDidFinishLaunching()
 bool AppDelegate::windowShouldClose(QWindow& window)
 {
     window.hide();
+    // Nobody dictates into a closed window: its pages give their memory back.
+    if (m_ownedMainWindow.get() == &window) {
+        window.setObjectName(QString()); // not to be found again while it waits for deletion
+        m_ownedMainWindow.release()->deleteLater();
+    }
     return false;
 }
 

@@ -46,7 +46,9 @@ public:
     // Follows the connection, resumes unfinished uploads, preloads the on-device model when it is
     // the engine.
     void applicationDidFinishLaunching();
-    // Hides the window instead of closing it; always false.
+    // Hides the window instead of closing it; always false. A main window this delegate made is
+    // then destroyed (once control returns to the event loop) with its pages and their QML engine:
+    // the next openMainWindow() makes a new one.
     bool windowShouldClose(QWindow& window);
     QWindow* mainWindow() const;
 

@@ -5,6 +5,7 @@
 
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 // The module is a static library: this pulls its type registration into every program that
@@ -25,6 +26,11 @@ void useBasicStyle()
         return true;
     }();
     (void)done;
+}
+
+void useSoftwareRenderer()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void prepare(QQmlEngine& engine)

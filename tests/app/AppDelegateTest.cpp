@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 namespace {
@@ -36,7 +37,7 @@ private:
 
 } // namespace
 
-TEST_F(AppDelegateTest, OneMainWindowHiddenOnCloseAndShownAgain)
+TEST_F(AppDelegateTest, OneMainWindowReleasedOnCloseAndMadeAgain)
 {
     EXPECT_EQ(delegate().mainWindow(), nullptr);
     delegate().openMainWindow();
@@ -46,13 +47,19 @@ TEST_F(AppDelegateTest, OneMainWindowHiddenOnCloseAndShownAgain)
     EXPECT_EQ(window->title(), "Vorlin");
     EXPECT_EQ(window->size(), QSize(800, 600).boundedTo(window->screen()->availableGeometry().size()));
 
+    const QPointer<QWindow> closed(window);
     QCloseEvent close;
     QCoreApplication::sendEvent(window, &close);
     EXPECT_FALSE(close.isAccepted());
     EXPECT_FALSE(window->isVisible());
+    // A closed window gives its pages back.
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return closed.isNull(); }));
+    EXPECT_EQ(delegate().mainWindow(), nullptr);
+    EXPECT_TRUE(mainWindows().isEmpty());
 
     delegate().openMainWindow();
-    EXPECT_EQ(delegate().mainWindow(), window);
+    window = delegate().mainWindow();
+    ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(mainWindows().size(), 1);
 

@@ -64,6 +64,20 @@ QList<Window> mainWindows(qint64 pid)
     return found;
 }
 
+void requestClose(xcb_window_t window)
+{
+    const X11Connection x;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x.atom("WM_PROTOCOLS");
+    message.data.data32[0] = x.atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(x.get());
+}
+
 void stop(QProcess& program)
 {
     program.terminate();

@@ -25,6 +25,9 @@ QList<Window> topLevelWindows(qint64 pid);
 // Those of them whose role is "MainWindow".
 QList<Window> mainWindows(qint64 pid);
 
+// Asks the window to close, as a window manager's close button does.
+void requestClose(xcb_window_t window);
+
 // Asks the program to leave, and kills it when it has not left within the tests' patience.
 void stop(QProcess& program);
 

@@ -1,9 +1,9 @@
-// The program itself, started twice on the test environment's X server: the second start asks
-// the first to show its main window and leaves.
-#include "platform/X11Connection.h"
+// The program itself on the test environment's X server: what its first window leaves unloaded, and
+// a second start that asks the first to show its main window and leaves.
 #include "support/TestEnvironment.h"
 #include "support/TestProgram.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,22 +17,31 @@ using TestProgram::mainWindows;
 
 namespace {
 
-// Asks the window to close, as a window manager's close button does.
-void requestClose(xcb_window_t window)
+// Whether the process has mapped a library whose file name contains the text.
+bool hasMapped(qint64 pid, const QByteArray& library)
 {
-    const X11Connection x;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = x.atom("WM_PROTOCOLS");
-    message.data.data32[0] = x.atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(x.get());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
 } // namespace
+
+TEST(ProgramStart, TheMainWindowShowsWithoutTheWebEngine)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    QTemporaryDir home(TestEnvironment::home() + "/program-XXXXXX");
+    QProcess program;
+    program.setProcessEnvironment(TestProgram::environment(home.path()));
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(QStringLiteral(VORLIN_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(TestEnvironment::PatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return mainWindows(program.processId()).value(0).mapped; }));
+    // The history page's engine starts when that page is shown, and nothing draws through a
+    // graphics context.
+    EXPECT_FALSE(hasMapped(program.processId(), "libQt6WebEngineCore"));
+    EXPECT_FALSE(hasMapped(program.processId(), "_dri.so"));
+    TestProgram::stop(program);
+}
 
 TEST(SecondStart, TheSecondCopyShowsTheFirstsMainWindowAndLeaves)
 {
@@ -48,7 +57,7 @@ TEST(SecondStart, TheSecondCopyShowsTheFirstsMainWindowAndLeaves)
     ASSERT_EQ(mainWindows(first.processId()).size(), 1);
 
     const xcb_window_t window = mainWindows(first.processId())[0].id;
-    requestClose(window);
+    TestProgram::requestClose(window);
     ASSERT_TRUE(waitUntil([&] { return !mainWindows(first.processId()).value(0).mapped; })) << "closing hides it";
     EXPECT_EQ(first.state(), QProcess::Running);
 

@@ -1,0 +1,451 @@
+// The built program as a user runs it, measured from outside: signed in against the fake API
+// server, dictating against the fake cloud engine through the real hot key and the sound server's
+// FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
+// main window was shown and the window closed, and after 100 dictations; then its CPU at rest and
+// while 2,000 keys are typed into another window. Run it inside the test environment:
+//     scripts/test-env -- build/bench/restmemorybench [dictations]
+// (bench/restmemory does that.)
+#include "platform/AccessibilityElement.h"
+#include "platform/AppPaths.h"
+#include "platform/X11Connection.h"
+#include "services/UserManager.h"
+#include "support/FakeApiServer.h"
+#include "support/FakeRealtimeEngine.h"
+#include "support/TestProgram.h"
+#include "support/TestEnvironment.h"
+#include "support/XTestInput.h"
+#include "ui/PermissionOnboardingViewModel.h"
+#include "util/AppConfig.h"
+#include "util/SettingsManager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using TestEnvironment::spin;
+
+namespace {
+
+const QString kSecretKey = QStringLiteral("benchSecretKey0001");
+
+// Where the figures of one moment come from: /proc/<pid>/smaps_rollup, in MB.
+struct Memory {
+    double residentMB = 0;
+    double privateMB = 0; // Pss_Anon
+};
+
+Memory memoryOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    Memory memory;
+    if (!file.open(QIODevice::ReadOnly))
+        return memory;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields[0] == "Rss:")
+            memory.residentMB = fields[1].toDouble() / 1024;
+        else if (fields[0] == "Pss_Anon:")
+            memory.privateMB = fields[1].toDouble() / 1024;
+    }
+    return memory;
+}
+
+// The mappings that hold most resident memory, by file (anonymous ones as "[anon]").
+QString largestMappings(qint64 pid, int count)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QHash<QString, double> residentByName;
+    QString name;
+    static const QRegularExpression header(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ "));
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (header.match(line).hasMatch()) {
+            const QStringList fields = line.simplified().split(QLatin1Char(' '));
+            name = fields.size() > 5 ? fields.mid(5).join(QLatin1Char(' ')) : QStringLiteral("[anon]");
+        } else if (line.startsWith(QLatin1String("Rss:"))) {
+            residentByName[name] += line.simplified().split(QLatin1Char(' ')).value(1).toDouble() / 1024;
+        }
+    }
+    QList<QPair<double, QString>> sorted;
+    for (auto it = residentByName.begin(); it != residentByName.end(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList lines;
+    for (const auto& [megabytes, mapping] : sorted.mid(0, count))
+        lines.append(QStringLiteral("      %1 MB  %2").arg(megabytes, 6, 'f', 1).arg(mapping));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The process's own CPU time so far (user + system), in seconds.
+double cpuSecondsOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = file.readAll();
+    // The fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The program on the environment's servers, with this process's folders (see usePrivateHome).
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    return environment;
+}
+
+// The program trusts the system's certificate folder only: it runs in a mount namespace of its
+// own where that folder is the one holding the fake engine's test CA (this needs root, as the
+// test environment has).
+void startTrustingFolder(QProcess& process, const QString& certificates)
+{
+    process.setProcessEnvironment(programEnvironment());
+    process.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                              QStringLiteral("sh"), QStringLiteral("-c"),
+                                              QStringLiteral("mount --bind \"$1\" /etc/ssl/certs && exec \"$0\""),
+                                              QStringLiteral(VORLIN_PROGRAM), certificates});
+}
+
+void usePrivateHome(const QString& home)
+{
+    for (const char* folder : {"/.config", "/.local/share", "/.cache"})
+        QDir().mkpath(home + QLatin1String(folder));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool mainWindowShown(qint64 pid)
+{
+    const QList<TestProgram::Window> windows = TestProgram::mainWindows(pid);
+    return std::any_of(windows.begin(), windows.end(), [](const TestProgram::Window& window) { return window.mapped; });
+}
+
+// Asks each shown main window to close, as a window manager's close button does.
+void closeMainWindow(qint64 pid)
+{
+    for (const TestProgram::Window& window : TestProgram::mainWindows(pid)) {
+        if (window.mapped)
+            TestProgram::requestClose(window.id);
+    }
+}
+
+// Every page tab of the application, found by walking its accessible tree.
+void collectPageTabs(const AccessibilityElement& element, QList<AccessibilityElement>& tabs, int depth)
+{
+    if (depth > 12)
+        return;
+    if (element.value(QStringLiteral("AXRole")).value_or(QVariant()).toString() == QLatin1String("page tab"))
+        tabs.append(element);
+    for (const AccessibilityElement& child : element.elements(QStringLiteral("AXChildren")).value_or(QList<AccessibilityElement>()))
+        collectPageTabs(child, tabs, depth + 1);
+}
+
+QList<AccessibilityElement> pageTabsOf(qint64 pid)
+{
+    QList<AccessibilityElement> tabs;
+    if (const std::optional<AccessibilityElement> application = AccessibilityElement::application(pid))
+        collectPageTabs(*application, tabs, 0);
+    return tabs;
+}
+
+// Waits for the condition, looking five times a second: a quicker look would load the program
+// and the X server that it measures.
+bool poll(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(TestEnvironment::Patience);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        spin(200ms);
+    }
+    return true;
+}
+
+// Speech for the microphone: a tone as 16 kHz 16-bit mono.
+QByteArray speech(std::chrono::milliseconds duration)
+{
+    QByteArray pcm(qsizetype(16 * duration.count()) * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * double(i) / 16000)), pcm.data() + 2 * i);
+    return pcm;
+}
+
+class Bench {
+public:
+    Bench(QString home, int dictations)
+        : m_home(std::move(home))
+        , m_dictations(dictations)
+    {
+    }
+
+    int run()
+    {
+        if (!prepare())
+            return 1;
+        if (!start())
+            return 1;
+        if (!poll([&] { return mainWindowShown(pid()); })) {
+            std::fprintf(stderr, "the program shows no main window; its errors are in %s/program.err\n", qPrintable(m_home));
+            m_keepHome = true;
+            return 1;
+        }
+        closeMainWindow(pid());
+        settle();
+        report(QStringLiteral("after start-up (main window closed)"));
+
+        visitEveryPage();
+        settle();
+        const Memory afterPages = report(QStringLiteral("after every page, window closed"));
+
+        const int done = dictate();
+        settle();
+        const Memory afterDictations = report(QStringLiteral("after %1 dictations").arg(done));
+        std::printf("  growth over the dictations: resident %+.1f %%, private %+.1f %%\n",
+                    100 * (afterDictations.residentMB / afterPages.residentMB - 1),
+                    100 * (afterDictations.privateMB / afterPages.privateMB - 1));
+
+        measureCpuAtRest();
+        measureCpuWhileTyping();
+        m_program.terminate();
+        if (!m_program.waitForFinished(10000))
+            m_program.kill();
+        return 0;
+    }
+
+    bool keepsHome() const { return m_keepHome; }
+
+private:
+    qint64 pid() const { return m_program.processId(); }
+
+    bool prepare()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("VORLIN_TEST_FIFO")) {
+            std::fprintf(stderr, "run inside scripts/test-env\n");
+            return false;
+        }
+        QString problem;
+        if (!m_engine.listen(&problem)) {
+            std::fprintf(stderr, "the fake engine does not listen: %s\n", qPrintable(problem));
+            return false;
+        }
+        m_server.setReply("GET", QStringLiteral("auth/mev2"), FakeApiServer::json(R"({"code":0,"data":{"generate_words_total":5}})"));
+        m_server.setReply("POST", QStringLiteral("qasr/recognize/update"), FakeApiServer::json(R"({"code":0,"data":true})"));
+
+        QByteArray authorities;
+        for (const QSslCertificate& certificate : m_engine.caCertificates())
+            authorities += certificate.toPem();
+        m_certificates = m_home + QStringLiteral("/certificates");
+        QDir().mkpath(m_certificates);
+        if (!writeFile(m_certificates + QStringLiteral("/engine-ca.pem"), authorities)
+            || QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("rehash"), m_certificates}) != 0) {
+            std::fprintf(stderr, "cannot prepare the certificate folder\n");
+            return false;
+        }
+        const QJsonObject appConfig{
+            {QStringLiteral("api_base_url"), m_server.baseUrl().toString()},
+            {QStringLiteral("realtime_host"), m_engine.host()},
+            {QStringLiteral("realtime_app_id"), QStringLiteral("1300000000")},
+            {QStringLiteral("realtime_secret_id"), QStringLiteral("AKIDbench0001")},
+            {QStringLiteral("realtime_secret_key"), kSecretKey},
+        };
+        QDir().mkpath(AppPaths::configuration());
+        if (!writeFile(AppPaths::configuration() + QLatin1Char('/') + QLatin1String(AppConfig::FileName),
+                          QJsonDocument(appConfig).toJson())) {
+            std::fprintf(stderr, "cannot write the program's configuration\n");
+            return false;
+        }
+        SettingsStore& settings = SettingsManager::defaults();
+        settings.setString(UserManager::TokenKey, QStringLiteral("token-1"));
+        settings.setString(UserManager::PhoneKey, QStringLiteral("13800000000"));
+        settings.setString(QStringLiteral("/vorlin/hotkey/start"), QStringLiteral("right_control"));
+        settings.setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
+        settings.setBool(QStringLiteral("/vorlin/tutorial/disabled"), true);
+        settings.setString(QStringLiteral("/vorlin/local_asr/enabled"), QStringLiteral("false"));
+        return true;
+    }
+
+    bool start()
+    {
+        m_program.setStandardOutputFile(m_home + QStringLiteral("/program.out"));
+        m_program.setStandardErrorFile(m_home + QStringLiteral("/program.err"));
+        startTrustingFolder(m_program, m_certificates);
+        if (!m_program.waitForStarted(TestEnvironment::PatienceMs)) {
+            std::fprintf(stderr, "the program does not start\n");
+            return false;
+        }
+        std::printf("program %s (pid %lld)\n", VORLIN_PROGRAM, pid());
+        return true;
+    }
+
+    // Lets start-up work, uploads and freed pages finish.
+    void settle() { spin(8s); }
+
+    Memory report(const QString& moment)
+    {
+        const Memory memory = memoryOf(pid());
+        std::printf("%-40s resident %6.1f MB  private (Pss_Anon) %5.1f MB\n", qPrintable(moment + QLatin1Char(':')),
+                    memory.residentMB, memory.privateMB);
+        if (qEnvironmentVariableIsSet("RESTMEMORY_MAPPINGS"))
+            std::printf("%s\n", qPrintable(largestMappings(pid(), 12)));
+        return memory;
+    }
+
+    // A second copy asks the first to show its main window; then each page tab is pressed.
+    void visitEveryPage()
+    {
+        QProcess second;
+        second.setStandardOutputFile(QProcess::nullDevice());
+        second.setStandardErrorFile(QProcess::nullDevice());
+        startTrustingFolder(second, m_certificates);
+        second.waitForFinished(TestEnvironment::PatienceMs);
+        if (!poll([&] { return mainWindowShown(pid()); }))
+            std::printf("  the main window did not show again\n");
+        QList<AccessibilityElement> tabs;
+        poll([&] { return !(tabs = pageTabsOf(pid())).isEmpty(); });
+        QStringList visited;
+        for (const AccessibilityElement& tab : tabs) {
+            const QString name = tab.value(QStringLiteral("AXTitle")).value_or(QVariant()).toString();
+            const QStringList actions = tab.actionNames().value_or(QStringList());
+            if (!actions.isEmpty() && tab.performAction(actions.first()))
+                visited.append(name);
+            spin(3s);
+        }
+        std::printf("  pages shown: %s\n", qPrintable(visited.join(QStringLiteral("、"))));
+        closeMainWindow(pid());
+    }
+
+    // Holds the hot key, speaks a second into the microphone, answers with a final sentence and
+    // waits for the program to report the dictation. Returns how many completed.
+    int dictate()
+    {
+        XTestInput keys;
+        const int hotKey = keys.keycode(XK_Control_R);
+        const int fifo = ::open(qgetenv("VORLIN_TEST_FIFO").constData(), O_WRONLY | O_NONBLOCK);
+        const QByteArray pcm = speech(100ms);
+        int completed = 0;
+        for (int i = 0; i < m_dictations; ++i) {
+            const qsizetype sessions = m_engine.sessions().size();
+            const qsizetype updates = m_server.requests(QStringLiteral("qasr/recognize/update")).size();
+            keys.key(hotKey, true);
+            const bool streaming = poll([&] { return m_engine.sessions().size() > sessions; });
+            if (streaming) {
+                m_engine.repliesAfterEnd = {m_engine.sentenceReply(0, 1, QStringLiteral("你好世界。"), true)};
+                // The FIFO source is not paced and drops what comes before the capture starts:
+                // speak in pieces until half a second has reached the engine.
+                QDeadlineTimer deadline(TestEnvironment::Patience);
+                while (m_engine.sessions().last().pcm().size() < 16000 && !deadline.hasExpired()) {
+                    if (fifo >= 0)
+                        (void)::write(fifo, pcm.constData(), size_t(pcm.size()));
+                    spin(100ms);
+                }
+            }
+            keys.key(hotKey, false);
+            if (!streaming || !poll([&] {
+                    return m_server.requests(QStringLiteral("qasr/recognize/update")).size() > updates;
+                })) {
+                std::printf("  dictation %d did not complete (%s); the program's home is kept: %s\n", i + 1,
+                            streaming ? "no report of it" : "no stream", qPrintable(m_home));
+                m_keepHome = true;
+                break;
+            }
+            ++completed;
+            spin(300ms);
+        }
+        if (fifo >= 0)
+            ::close(fifo);
+        return completed;
+    }
+
+    void measureCpuAtRest()
+    {
+        const double before = cpuSecondsOf(pid());
+        spin(30s);
+        std::printf("CPU at rest (30 s, window closed): %.2f %% of a core\n",
+                    100 * (cpuSecondsOf(pid()) - before) / 30);
+    }
+
+    // 2,000 keys typed through XTest while another client's window has the focus.
+    void measureCpuWhileTyping()
+    {
+        XTestInput keys;
+        const X11Connection& x = m_x;
+        const xcb_window_t window = xcb_generate_id(x.get());
+        xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(x.get(), window);
+        xcb_set_input_focus(x.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(x.get());
+        spin(2s);
+        const int letter = keys.keycode(XK_a);
+        const double before = cpuSecondsOf(pid());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; i < 2000; ++i) {
+            keys.tap(letter);
+            if (i % 20 == 19)
+                spin(100ms); // about 200 keys a second
+        }
+        spin(1s);
+        const double seconds = double(elapsed.elapsed()) / 1000;
+        std::printf("CPU while typing 2,000 keys into another window (%.1f s): %.2f %% of a core\n", seconds,
+                    100 * (cpuSecondsOf(pid()) - before) / seconds);
+        xcb_destroy_window(x.get(), window);
+        xcb_flush(x.get());
+    }
+
+    QString m_home;
+    int m_dictations;
+    bool m_keepHome = false;
+    X11Connection m_x;
+    QString m_certificates;
+    FakeRealtimeEngine m_engine{kSecretKey};
+    FakeApiServer m_server;
+    QProcess m_program;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is taken
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vorlin-restmemory-home-XXXXXX"));
+    usePrivateHome(home.path());
+    QCoreApplication app(argc, argv);
+    const int dictations = argc > 1 ? QByteArray(argv[1]).toInt() : 100;
+    Bench bench(home.path(), dictations);
+    const int status = bench.run();
+    home.setAutoRemove(!bench.keepsHome());
+    return status;
+}
