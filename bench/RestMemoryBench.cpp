@@ -5,14 +5,14 @@
 // while 2,000 keys are typed into another window. Run it inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
 // (bench/restmemory does that.)
-#include "platform/AccessibilityElement.h"
-#include "platform/AppPaths.h"
-#include "platform/X11Connection.h"
+#include "platform/accessibility/AccessibilityElement.h"
+#include "platform/store/AppPaths.h"
+#include "platform/x11/X11Connection.h"
 #include "services/UserManager.h"
 #include "support/FakeApiServer.h"
 #include "support/FakeRealtimeEngine.h"
-#include "support/TestProgram.h"
 #include "support/TestEnvironment.h"
+#include "support/TestProgram.h"
 #include "support/XTestInput.h"
 #include "ui/PermissionOnboardingViewModel.h"
 #include "util/AppConfig.h"

@@ -1,7 +1,7 @@
 // Any bytes as an audio file: decoded whole and in chunks, both must agree.
 #include "FuzzSupport.h"
 
-#include "platform/AudioDecoder.h"
+#include "platform/audio/AudioDecoder.h"
 
 #include <cstdlib>
 #include <cstring>

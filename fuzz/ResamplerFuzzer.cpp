@@ -3,7 +3,7 @@
 // choose Int16 over Float32 for input and output; then the two rates (native 32-bit).
 #include "FuzzSupport.h"
 
-#include "platform/Resampler.h"
+#include "platform/audio/Resampler.h"
 
 #include <cstdlib>
 #include <cstring>

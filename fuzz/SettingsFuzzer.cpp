@@ -2,7 +2,7 @@
 // then one value written back.
 #include "FuzzSupport.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/store/SettingsStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

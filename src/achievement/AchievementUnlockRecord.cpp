@@ -1,6 +1,6 @@
 #include "AchievementUnlockRecord.h"
 
-#include "platform/JsonNode.h"
+#include "base/JsonNode.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

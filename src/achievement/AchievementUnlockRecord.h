@@ -2,7 +2,7 @@
 
 #include "achievement/AchievementLevel.h"
 #include "achievement/UnlockMoment.h"
-#include "util/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "api/MultipartFormBody.h"
 #include "api/NilText.h"
 #include "api/ServiceErrors.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"

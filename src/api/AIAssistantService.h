@@ -2,7 +2,7 @@
 
 #include "api/NetworkSession.h"
 #include "api/RecognizeAudioAssistantResponse.h"
-#include "util/Result.h"
+#include "base/Result.h"
 
 #include <functional>
 #include <memory>

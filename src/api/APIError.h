@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // The API client's own failure: the address does not parse or may not be sent (nothing was sent).
 namespace APIError {

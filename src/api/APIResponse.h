@@ -3,8 +3,8 @@
 #include "api/APIResponseError.h"
 #include "api/JsonPayload.h"
 #include "api/LogRedaction.h"
-#include "platform/JsonNode.h"
-#include "util/Result.h"
+#include "base/JsonNode.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QJsonValue>

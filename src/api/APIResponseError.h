@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // The failures read from a reply envelope: serverError(message, code) for a non-zero code or an
 // error record, unknownError for a success without a usable payload. parsingError is produced by

@@ -2,7 +2,7 @@
 
 #include "api/LoginResponse.h"
 #include "api/User.h"
-#include "util/Result.h"
+#include "base/Result.h"
 
 #include <functional>
 

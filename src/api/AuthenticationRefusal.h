@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/APIResponse.h"
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // Whether the server refused the login itself: code 401 or 403 in the reply envelope or in the
 // server's error record, or HTTP status 401 or 403 whatever the body. Only such a refusal signs

@@ -1,6 +1,6 @@
 #include "FileUploadBody.h"
 
-#include "platform/RegularFile.h"
+#include "platform/store/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "JsonFields.h"
 
-#include "platform/JsonInteger.h"
+#include "base/JsonInteger.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Error.h"
-#include "util/Result.h"
+#include "base/Error.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QIODevice>

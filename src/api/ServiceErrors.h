@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/APIResponse.h"
-#include "platform/Error.h"
+#include "base/Error.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/TextCorrectionGroup.h"
-#include "util/Result.h"
+#include "base/Result.h"
 
 #include <functional>
 

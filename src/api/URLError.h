@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // Transport failures of a transfer, with the codes the services tell apart (a time-out from a
 // cancellation from any other failure).

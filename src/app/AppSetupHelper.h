@@ -8,9 +8,9 @@
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Credentials.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Environment.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2SessionResult.h"
-#include "platform/Dispatch.h"
-#include "platform/Error.h"
-#include "platform/Workspace.h"
+#include "base/Dispatch.h"
+#include "base/Error.h"
+#include "platform/x11/Workspace.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "AutomaticEnter.h"
 
-#include "platform/AccessibilityTrust.h"
-#include "platform/VirtualKeyTable.h"
-#include "platform/Workspace.h"
+#include "platform/accessibility/AccessibilityTrust.h"
+#include "platform/input/VirtualKeyTable.h"
+#include "platform/x11/Workspace.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"

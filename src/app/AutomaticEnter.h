@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/RecognizeAudioFileResponse.h"
-#include "platform/Dispatch.h"
-#include "platform/Error.h"
-#include "platform/KeyEventPoster.h"
+#include "base/Dispatch.h"
+#include "base/Error.h"
+#include "platform/input/KeyEventPoster.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/AudioRecorder.h"
-#include "platform/Error.h"
+#include "base/Error.h"
 
 #include <QString>
 

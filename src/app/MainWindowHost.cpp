@@ -1,7 +1,7 @@
 #include "MainWindowHost.h"
 
-#include "platform/WindowRole.h"
-#include "platform/WindowSizing.h"
+#include "platform/system/WindowSizing.h"
+#include "platform/x11/WindowRole.h"
 
 #include <QWindow>
 

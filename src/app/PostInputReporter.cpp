@@ -4,7 +4,7 @@
 #include "achievement/CommaGroupedCount.h"
 #include "api/APIResponseError.h"
 #include "api/QASRService.h"
-#include "platform/NotificationCenter.h"
+#include "base/NotificationCenter.h"
 #include "services/ToastPresenter.h"
 #include "services/UserManager.h"
 #include "util/Logger.h"

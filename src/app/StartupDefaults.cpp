@@ -1,6 +1,6 @@
 #include "StartupDefaults.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/store/SettingsStore.h"
 
 namespace StartupDefaults {
 

@@ -4,7 +4,7 @@
 #include "app/AppSetupHelper.h"
 #include "app/DictationOverlay.h"
 #include "audio/AudioRecorder.h"
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "util/Logger.h"
 #include "util/ModelContainer.h"
 #include "util/SettingsManager.h"

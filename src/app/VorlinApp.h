@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 
 #include <QObject>
 #include <QPointer>

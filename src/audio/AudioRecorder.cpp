@@ -1,11 +1,11 @@
 #include "AudioRecorder.h"
 
 #include "audio/RecordingTap.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "services/AudioInputManager.h"
 #include "services/DeviceSwitchNotice.h"
-#include "services/ToastPresenter.h"
 #include "services/PermissionManager.h"
+#include "services/ToastPresenter.h"
 #include "util/Console.h"
 #include "util/DecimalText.h"
 #include "util/LogText.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/RecordingFormatNegotiation.h"
-#include "platform/AudioCapture.h"
-#include "platform/AudioFileWriter.h"
+#include "platform/audio/AudioCapture.h"
+#include "platform/audio/AudioFileWriter.h"
 
 #include <QObject>
 #include <QVariantMap>

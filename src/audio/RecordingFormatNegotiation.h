@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AudioCapture.h"
-#include "platform/AudioFileWriter.h"
+#include "platform/audio/AudioCapture.h"
+#include "platform/audio/AudioFileWriter.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -2,7 +2,7 @@
 
 #include "audio/AudioRecorder.h"
 #include "audio/RecordingFormatNegotiation.h"
-#include "platform/AudioFileWriter.h"
+#include "platform/audio/AudioFileWriter.h"
 #include "util/Logger.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioCapture.h"
+#include "platform/audio/AudioCapture.h"
 
 #include <QDateTime>
 #include <QVector>

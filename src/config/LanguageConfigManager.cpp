@@ -1,7 +1,7 @@
 #include "LanguageConfigManager.h"
 
-#include "platform/AppPaths.h"
-#include "platform/ThemeIcon.h"
+#include "platform/store/AppPaths.h"
+#include "platform/system/ThemeIcon.h"
 #include "util/Logger.h"
 #include "util/PropertyListReader.h"
 

@@ -1,6 +1,6 @@
 #include "AudioFileDuration.h"
 
-#include "platform/AudioDecoder.h"
+#include "platform/audio/AudioDecoder.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "HistoryPages.h"
 
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Dispatch.h"
+#include "base/WorkItem.h"
 #include "history/LongRecordingSession.h"
 #include "history/RecordingFolder.h"
-#include "platform/Dispatch.h"
-#include "platform/WorkItem.h"
 #include "services/FailedUploadRetrying.h"
 #include "services/LongAudioService.h"
 

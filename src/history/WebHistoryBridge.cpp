@@ -1,12 +1,12 @@
 #include "WebHistoryBridge.h"
 
+#include "api/APIResponseError.h"
+#include "base/NotificationCenter.h"
 #include "history/AudioFileDuration.h"
 #include "history/ScriptLiteral.h"
 #include "history/WebHistoryData.h"
-#include "api/APIResponseError.h"
-#include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
-#include "platform/NotificationCenter.h"
+#include "platform/store/AppPaths.h"
+#include "platform/store/AtomicFile.h"
 #include "util/LogText.h"
 #include "util/MailUrl.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Dispatch.h"
 #include "history/AudioFileLimit.h"
 #include "history/HistoryPages.h"
 #include "history/HistoryPanels.h"
@@ -8,8 +9,7 @@
 #include "history/LongRecordingManager.h"
 #include "history/PageUploadFile.h"
 #include "history/WebSessionRows.h"
-#include "platform/Dispatch.h"
-#include "platform/HistoryWebHost.h"
+#include "platform/web/HistoryWebHost.h"
 #include "services/LongAudioItem.h"
 #include "services/LongAudioService.h"
 

@@ -1,8 +1,8 @@
 #include "AudioPreprocessor.h"
 
 #include "localASR/AudioPreprocessorError.h"
-#include "platform/AudioDecoder.h"
-#include "platform/Resampler.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/Resampler.h"
 #include "util/DecimalText.h"
 #include "util/Logger.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // Failures of turning a recording into 16 kHz mono PCM (domain "AudioPreprocessorError").
 // Decoding failures are the decoder's own errors, passed on unchanged.

@@ -1,6 +1,6 @@
 #include "AvailableModel.h"
 
-#include "platform/JsonInteger.h"
+#include "base/JsonInteger.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/JsonNode.h"
+#include "base/JsonNode.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "AvailableModelsManager.h"
 
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 

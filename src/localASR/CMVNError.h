@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // Failures of reading "am.mvn" and of normalising with it (domain "CMVNError").
 namespace CMVNError {

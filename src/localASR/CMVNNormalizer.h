@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
 #include "localASR/FeatureMatrix.h"
-#include "util/Result.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // What the on-device recognition reports to its caller (domain "LocalASRError"). Errors of the
 // engine, decoder and statistics reach the caller wrapped as unknownError.

@@ -1,5 +1,6 @@
 #include "LocalASRService.h"
 
+#include "base/Dispatch.h"
 #include "localASR/AudioPreprocessor.h"
 #include "localASR/CMVNNormalizer.h"
 #include "localASR/FbankFeatureExtractor.h"
@@ -8,7 +9,6 @@
 #include "localASR/ModelPathManager.h"
 #include "localASR/ONNXInferenceEngine.h"
 #include "localASR/TokenDecoder.h"
-#include "platform/Dispatch.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"

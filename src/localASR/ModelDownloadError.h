@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // Failures of a model download (domain "ModelDownloadError"). Network and file-system failures
 // keep their own errors.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
 #include "localASR/AvailableModel.h"
-#include "util/Result.h"
 
 #include <QCryptographicHash>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "ModelPathManager.h"
 
 #include "localASR/AvailableModelsManager.h"
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 

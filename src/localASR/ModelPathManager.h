@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
 #include "localASR/AvailableModel.h"
-#include "platform/Error.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // Failures of the ONNX inference engine (domain "ONNXInferenceError").
 namespace ONNXInferenceError {

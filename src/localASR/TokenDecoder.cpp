@@ -1,7 +1,7 @@
 #include "TokenDecoder.h"
 
+#include "base/JsonInteger.h"
 #include "localASR/TokenDecoderError.h"
-#include "platform/JsonInteger.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 

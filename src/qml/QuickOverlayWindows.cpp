@@ -1,6 +1,6 @@
 #include "qml/QuickOverlayWindows.h"
 
-#include "platform/CompositorWatch.h"
+#include "platform/x11/CompositorWatch.h"
 #include "qml/QuickOverlayPanel.h"
 #include "qml/QuickToastWindow.h"
 #include "qml/UiModule.h"

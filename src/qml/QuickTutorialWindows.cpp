@@ -1,6 +1,6 @@
 #include "qml/QuickTutorialWindows.h"
 
-#include "platform/CompositorWatch.h"
+#include "platform/x11/CompositorWatch.h"
 #include "qml/QuickTutorialWindow.h"
 #include "ui/OverlayCoordinates.h"
 

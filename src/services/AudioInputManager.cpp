@@ -1,9 +1,9 @@
 #include "AudioInputManager.h"
 
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SerialQueue.h"
-#include "platform/WorkItem.h"
+#include "base/Dispatch.h"
+#include "base/NotificationCenter.h"
+#include "base/SerialQueue.h"
+#include "base/WorkItem.h"
 #include "util/Console.h"
 #include "util/DecimalText.h"
 #include "util/LogText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioDeviceBackend.h"
+#include "platform/audio/AudioDeviceBackend.h"
 #include "services/AudioInputDevice.h"
 #include "services/DeviceSelectionResult.h"
 

@@ -1,6 +1,6 @@
 #include "DeviceSwitchNotice.h"
 
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "services/ToastPresenter.h"
 #include "util/Logger.h"
 

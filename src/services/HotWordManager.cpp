@@ -1,7 +1,7 @@
 #include "HotWordManager.h"
 
 #include "api/HotwordService.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "services/UserManager.h"
 #include "util/CanonicalText.h"
 #include "util/Console.h"

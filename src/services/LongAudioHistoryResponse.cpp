@@ -1,7 +1,7 @@
 #include "LongAudioHistoryResponse.h"
 
 #include "api/JsonPayload.h"
-#include "platform/JsonInteger.h"
+#include "base/JsonInteger.h"
 
 std::optional<LongAudioHistoryResponse> LongAudioHistoryResponse::fromJson(const JsonNode& node, QString* problem)
 {

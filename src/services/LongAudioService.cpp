@@ -10,7 +10,7 @@
 #include "api/NetworkSession.h"
 #include "api/NilText.h"
 #include "api/RequestRules.h"
-#include "platform/JsonInteger.h"
+#include "base/JsonInteger.h"
 #include "services/UserManager.h"
 #include "util/DecimalText.h"
 #include "util/Logger.h"

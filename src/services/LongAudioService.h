@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/Result.h"
 #include "services/LongAudioAIProcessResponse.h"
 #include "services/LongAudioDetail.h"
 #include "services/LongAudioHistoryResponse.h"
 #include "services/RecognizeLongAudioFileResponse.h"
-#include "util/Result.h"
 
 #include <QByteArray>
 

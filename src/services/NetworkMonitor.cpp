@@ -1,8 +1,8 @@
 #include "NetworkMonitor.h"
 
+#include "base/Dispatch.h"
+#include "base/NotificationCenter.h"
 #include "services/FailedUploadRetrying.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
 #include "util/Console.h"
 
 #include <QPointer>

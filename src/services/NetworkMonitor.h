@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Dispatch.h"
-#include "platform/NetworkPath.h"
-#include "platform/WorkItem.h"
+#include "base/Dispatch.h"
+#include "base/WorkItem.h"
+#include "platform/system/NetworkPath.h"
 
 #include <QObject>
 #include <QString>

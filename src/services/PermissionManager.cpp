@@ -1,8 +1,8 @@
 #include "PermissionManager.h"
 
-#include "platform/AccessibilityTrust.h"
-#include "platform/Dispatch.h"
-#include "platform/MicrophoneAccess.h"
+#include "base/Dispatch.h"
+#include "platform/accessibility/AccessibilityTrust.h"
+#include "platform/audio/MicrophoneAccess.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"

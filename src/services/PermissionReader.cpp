@@ -1,7 +1,7 @@
 #include "PermissionReader.h"
 
-#include "platform/Dispatch.h"
-#include "platform/MicrophoneAccess.h"
+#include "base/Dispatch.h"
+#include "platform/audio/MicrophoneAccess.h"
 #include "services/PermissionManager.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "UserManager.h"
 
 #include "api/AuthService.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
+#include "base/Dispatch.h"
+#include "base/NotificationCenter.h"
 #include "util/Logger.h"
 #include "util/NotificationNames.h"
 #include "util/SettingsManager.h"

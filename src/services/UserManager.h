@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/User.h"
-#include "util/Result.h"
+#include "base/Result.h"
 #include "util/SettingsManager.h"
 
 #include <QMutex>

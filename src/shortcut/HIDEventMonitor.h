@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyboardDevices.h"
+#include "platform/input/KeyboardDevices.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "KeyboardManager.h"
 
-#include "platform/Dispatch.h"
-#include "platform/KeyboardDevices.h"
-#include "platform/SysfsInputDevice.h"
+#include "base/Dispatch.h"
+#include "platform/input/KeyboardDevices.h"
+#include "platform/input/SysfsInputDevice.h"
 #include "shortcut/HIDEventMonitor.h"
 #include "util/SettingsManager.h"
 

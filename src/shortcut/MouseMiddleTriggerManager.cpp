@@ -1,7 +1,7 @@
 #include "MouseMiddleTriggerManager.h"
 
-#include "platform/Dispatch.h"
-#include "platform/ScreenLock.h"
+#include "base/Dispatch.h"
+#include "platform/system/ScreenLock.h"
 
 #include <QPointer>
 

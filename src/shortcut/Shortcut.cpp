@@ -1,6 +1,6 @@
 #include "Shortcut.h"
 
-#include "platform/InputMonitor.h"
+#include "platform/input/InputMonitor.h"
 #include "shortcut/HotkeyType.h"
 #include "shortcut/MouseMiddleTriggerManager.h"
 #include "shortcut/ShortcutManagerShortcut.h"

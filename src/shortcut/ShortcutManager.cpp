@@ -1,7 +1,7 @@
 #include "ShortcutManager.h"
 
-#include "platform/ScreenLock.h"
-#include "platform/VirtualKeyTable.h"
+#include "platform/input/VirtualKeyTable.h"
+#include "platform/system/ScreenLock.h"
 #include "shortcut/HIDEventMonitor.h"
 #include "shortcut/KeyboardManager.h"
 #include "shortcut/ShortcutManagerShortcut.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/InputMonitor.h"
+#include "platform/input/InputMonitor.h"
 #include "shortcut/KeyCode.h"
 #include "shortcut/ModifierKey.h"
 

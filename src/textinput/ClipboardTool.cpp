@@ -1,8 +1,8 @@
 #include "ClipboardTool.h"
 
-#include "platform/InputMonitor.h"
-#include "platform/KeyEventPoster.h"
-#include "platform/VirtualKeyTable.h"
+#include "platform/input/InputMonitor.h"
+#include "platform/input/KeyEventPoster.h"
+#include "platform/input/VirtualKeyTable.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 

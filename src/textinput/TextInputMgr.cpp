@@ -1,11 +1,11 @@
 #include "TextInputMgr.h"
 
-#include "platform/AccessibilityTrust.h"
-#include "platform/Dispatch.h"
-#include "platform/FocusedInputItem.h"
-#include "platform/KeyEventPoster.h"
-#include "platform/Pasteboard.h"
-#include "platform/ScreenLock.h"
+#include "base/Dispatch.h"
+#include "platform/accessibility/AccessibilityTrust.h"
+#include "platform/accessibility/FocusedInputItem.h"
+#include "platform/input/KeyEventPoster.h"
+#include "platform/system/ScreenLock.h"
+#include "platform/x11/Pasteboard.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 

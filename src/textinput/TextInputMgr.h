@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AccessibilityElement.h"
-#include "platform/Alert.h"
-#include "platform/Workspace.h"
+#include "platform/accessibility/AccessibilityElement.h"
+#include "platform/system/Alert.h"
+#include "platform/x11/Workspace.h"
 #include "textinput/ClipboardTool.h"
 #include "textinput/TerminalWindows.h"
 

@@ -3,7 +3,7 @@
 #include "achievement/AchievementDayText.h"
 #include "achievement/AchievementShareService.h"
 #include "achievement/CommaGroupedCount.h"
-#include "platform/Pasteboard.h"
+#include "platform/x11/Pasteboard.h"
 #include "util/MailUrl.h"
 
 #include <QDesktopServices>

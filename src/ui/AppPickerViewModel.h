@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/TextCorrectionGroupApp.h"
-#include "platform/Workspace.h"
+#include "platform/x11/Workspace.h"
 
 #include <QAbstractListModel>
 #include <QString>

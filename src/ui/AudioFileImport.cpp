@@ -2,7 +2,7 @@
 
 #include "history/AudioFileDuration.h"
 #include "history/AudioFileLimit.h"
-#include "platform/RegularFile.h"
+#include "platform/store/RegularFile.h"
 #include "util/DecimalText.h"
 #include "util/GraphemeClusters.h"
 #include "util/Uuid.h"

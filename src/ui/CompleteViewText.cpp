@@ -1,7 +1,7 @@
 #include "CompleteViewText.h"
 
 #include "app/AnchorPoint.h"
-#include "platform/SettingsStore.h"
+#include "platform/store/SettingsStore.h"
 #include "shortcut/GeneralHotkey.h"
 #include "shortcut/Shortcut.h"
 #include "util/HotkeyDisplayHelper.h"

@@ -2,8 +2,8 @@
 
 #include "api/AuthenticationRefusal.h"
 #include "api/UserDescription.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
+#include "base/Dispatch.h"
+#include "base/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "ui/ContentPages.h"
 #include "ui/PermissionOnboardingViewModel.h"

@@ -2,7 +2,7 @@
 
 #include "achievement/AchievementService.h"
 #include "api/AuthenticationRefusal.h"
-#include "platform/NotificationCenter.h"
+#include "base/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "shortcut/GeneralHotkey.h"
 #include "ui/FormattedWordCount.h"

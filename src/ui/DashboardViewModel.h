@@ -2,8 +2,8 @@
 
 #include "achievement/AchievementProgress.h"
 #include "api/User.h"
+#include "base/Result.h"
 #include "ui/AchievementJourneyViewModel.h"
-#include "util/Result.h"
 
 #include <QDateTime>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
 #include "FloatingWindowController.h"
 
-#include "platform/NotificationCenter.h"
-#include "platform/ScreenLock.h"
-#include "platform/Workspace.h"
+#include "base/NotificationCenter.h"
+#include "platform/system/ScreenLock.h"
+#include "platform/x11/Workspace.h"
 #include "ui/CustomContentView.h"
 #include "ui/LiveRecordingView.h"
 #include "ui/LongRecordingView.h"

@@ -2,8 +2,8 @@
 
 #include "app/AnchorPoint.h"
 #include "app/DictationOverlay.h"
+#include "base/Dispatch.h"
 #include "history/LongRecordingOverlay.h"
-#include "platform/Dispatch.h"
 #include "ui/FloatingWindowView.h"
 #include "ui/OverlayScreens.h"
 #include "ui/ViewState.h"

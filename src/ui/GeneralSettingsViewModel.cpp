@@ -1,6 +1,6 @@
 #include "GeneralSettingsViewModel.h"
 
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "shortcut/GeneralHotkey.h"
 #include "shortcut/HotkeyType.h"
 #include "shortcut/Shortcut.h"

@@ -2,7 +2,7 @@
 
 #include "api/APIResponseError.h"
 #include "api/TextCorrectionService.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "ui/AppPickerViewModel.h"
 #include "ui/TextCorrectionViewModel.h"
 #include "util/Logger.h"

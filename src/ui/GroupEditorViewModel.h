@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/TextCorrectionGroup.h"
+#include "base/Result.h"
 #include "ui/TextCorrectionRefusal.h"
-#include "util/Result.h"
 
 #include <QObject>
 #include <QPointer>

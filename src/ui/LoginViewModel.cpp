@@ -2,8 +2,8 @@
 
 #include "api/AuthService.h"
 #include "api/UserDescription.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
+#include "base/Dispatch.h"
+#include "base/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "ui/PropertyAssignment.h"
 #include "util/Console.h"

@@ -1,7 +1,7 @@
 #include "ModelDownloadState.h"
 
+#include "base/Dispatch.h"
 #include "localASR/ModelDownloadManager.h"
-#include "platform/Dispatch.h"
 #include "util/Logger.h"
 
 #include <QPointer>

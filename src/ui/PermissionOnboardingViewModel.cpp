@@ -1,7 +1,7 @@
 #include "PermissionOnboardingViewModel.h"
 
-#include "platform/AccessibilityTrust.h"
-#include "platform/SingleInstance.h"
+#include "platform/accessibility/AccessibilityTrust.h"
+#include "platform/system/SingleInstance.h"
 #include "services/PermissionManager.h"
 #include "ui/CompleteViewText.h"
 #include "ui/RepeatingTimer.h"

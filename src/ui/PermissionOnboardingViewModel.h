@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "services/PermissionReader.h"
 #include "ui/OnboardingStep.h"
 

@@ -1,7 +1,7 @@
 #include "RecordingHistoryViewModel.h"
 
 #include "history/LongRecordingOverlay.h"
-#include "platform/Pasteboard.h"
+#include "platform/x11/Pasteboard.h"
 #include "services/UserManager.h"
 #include "util/Console.h"
 

@@ -2,7 +2,7 @@
 
 #include "history/HistoryPanels.h"
 #include "history/WebHistoryBridge.h"
-#include "platform/WebEngineHistoryWebHost.h"
+#include "platform/web/WebEngineHistoryWebHost.h"
 #include "ui/AudioFileImport.h"
 #include "ui/Debouncer.h"
 #include "ui/WebContentView.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AnchorPoint.h"
+#include "base/Dispatch.h"
+#include "base/Error.h"
 #include "localASR/AvailableModel.h"
-#include "platform/Dispatch.h"
-#include "platform/Error.h"
 
 #include <QString>
 #include <QUrl>

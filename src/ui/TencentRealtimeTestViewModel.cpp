@@ -4,7 +4,7 @@
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Error.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "util/AppConfig.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Credentials.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Environment.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2SessionResult.h"
-#include "platform/Error.h"
+#include "base/Error.h"
 
 #include <QElapsedTimer>
 #include <QObject>

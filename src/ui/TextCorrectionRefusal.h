@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 // A change of the text-correction groups that the server answered with false: a failure like any
 // other, shown and logged, never followed by a reload.

@@ -2,8 +2,8 @@
 
 #include "api/APIResponseError.h"
 #include "api/TextCorrectionService.h"
-#include "platform/Dispatch.h"
-#include "platform/Workspace.h"
+#include "base/Dispatch.h"
+#include "platform/x11/Workspace.h"
 #include "ui/GroupEditorViewModel.h"
 #include "ui/TextCorrectionRefusal.h"
 #include "util/LogText.h"

@@ -3,8 +3,8 @@
 #include "history/JSMessage.h"
 #include "history/JSMessageType.h"
 #include "history/WebHistoryBridge.h"
-#include "platform/AppPaths.h"
-#include "platform/HistoryWebHost.h"
+#include "platform/store/AppPaths.h"
+#include "platform/web/HistoryWebHost.h"
 
 #include <QFile>
 #include <QPointer>

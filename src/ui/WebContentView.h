@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Dispatch.h"
 #include "history/HistoryPages.h"
-#include "platform/Dispatch.h"
 
 #include <QJsonValue>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "AppConfig.h"
 
-#include "platform/AppPaths.h"
-#include "platform/PrivateFile.h"
+#include "platform/store/AppPaths.h"
+#include "platform/store/PrivateFile.h"
 #include "util/Logger.h"
 #include "util/Loopback.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <QUrl>

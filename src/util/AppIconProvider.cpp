@@ -1,7 +1,7 @@
 #include "AppIconProvider.h"
 
-#include "platform/ThemeIcon.h"
-#include "platform/Workspace.h"
+#include "platform/system/ThemeIcon.h"
+#include "platform/x11/Workspace.h"
 #include "util/Console.h"
 
 namespace {

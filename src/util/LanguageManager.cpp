@@ -1,6 +1,6 @@
 #include "LanguageManager.h"
 
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "util/Logger.h"
 
 #include <QFile>

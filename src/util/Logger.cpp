@@ -1,7 +1,7 @@
 #include "Logger.h"
 
-#include "platform/AppPaths.h"
-#include "platform/SerialQueue.h"
+#include "base/SerialQueue.h"
+#include "platform/store/AppPaths.h"
 #include "util/LogText.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ModelContainer.h"
 
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "util/Logger.h"
 
 #include <cstdio>

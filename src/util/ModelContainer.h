@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ModelStore.h"
+#include "platform/store/ModelStore.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "SettingsManager.h"
 
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "util/Logger.h"
 
 #include <QMutex>

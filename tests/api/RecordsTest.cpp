@@ -2,7 +2,7 @@
 #include "api/LoginResponse.h"
 #include "api/TextCorrectionGroup.h"
 #include "api/User.h"
-#include "platform/JsonNode.h"
+#include "base/JsonNode.h"
 #include "support/ApiTestFixture.h"
 
 namespace {

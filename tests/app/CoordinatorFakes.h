@@ -2,8 +2,8 @@
 
 #include "app/DictationOverlay.h"
 #include "app/TextInsertion.h"
-#include "platform/AudioFileWriter.h"
-#include "platform/Workspace.h"
+#include "platform/audio/AudioFileWriter.h"
+#include "platform/x11/Workspace.h"
 #include "util/SettingsManager.h"
 
 #include <QFile>

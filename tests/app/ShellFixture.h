@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CoordinatorFixture.h"
 #include "localASR/LocalASRService.h"
-#include "platform/StatusItem.h"
+#include "platform/system/StatusItem.h"
 #include "shortcut/ShortcutTestStack.h"
 #include "support/FakeInputMonitor.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/StartupDefaults.h"
 #include "app/VorlinApp.h"
-#include "platform/ModelStore.h"
+#include "platform/store/ModelStore.h"
 
 #include <QAction>
 #include <QMenu>

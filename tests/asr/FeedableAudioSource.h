@@ -1,7 +1,7 @@
 #pragma once
 
 #include "asr/LiveAudioSource.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "asr/MicrophoneLiveAudioSource.h"
 
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "services/AudioInputManager.h"
 #include "services/ToastPresenter.h"
 #include "support/FakeAudioCapture.h"

@@ -1,5 +1,5 @@
-#include "platform/AudioDecoder.h"
-#include "platform/AudioFileWriter.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "audio/AudioRecorder.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "services/AudioInputManager.h"
 #include "services/ToastPresenter.h"
 #include "support/FakeAudioCapture.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "audio/AudioRecorder.h"
+#include "base/NotificationCenter.h"
 #include "history/LongRecordingManager.h"
 #include "history/LongRecordingOverlay.h"
-#include "platform/NotificationCenter.h"
 #include "services/AudioInputManager.h"
 #include "support/ApiTestFixture.h"
 #include "support/FakeAudioCapture.h"

@@ -2,8 +2,8 @@
 // dependencies a fresh system needs to run it.
 #include "Installation.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/LoginItem.h"
+#include "platform/system/DesktopEntry.h"
+#include "platform/system/LoginItem.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 

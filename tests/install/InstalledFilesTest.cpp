@@ -1,8 +1,8 @@
 // The installed desktop entry, metainfo and icons, as the desktop's tools and menus read them.
 #include "Installation.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/LoginItem.h"
+#include "platform/system/DesktopEntry.h"
+#include "platform/system/LoginItem.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "util/ProductName.h"

@@ -3,10 +3,10 @@
 // page driven over the accessibility bus and by clicks, as a user would.
 #include "Installation.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/LoginItem.h"
-#include "platform/SettingsStore.h"
-#include "platform/X11Connection.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/system/DesktopEntry.h"
+#include "platform/system/LoginItem.h"
+#include "platform/x11/X11Connection.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestProgram.h"

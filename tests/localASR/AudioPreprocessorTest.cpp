@@ -1,7 +1,7 @@
 // Recordings to 16 kHz mono PCM, and PCM to floats.
 #include "localASR/AudioPreprocessor.h"
 #include "localASR/AudioPreprocessorError.h"
-#include "platform/AudioDecoder.h"
+#include "platform/audio/AudioDecoder.h"
 #include "support/AudioFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"

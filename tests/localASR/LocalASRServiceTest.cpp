@@ -1,8 +1,8 @@
 // Recognition from end to end on tiny models, the load state and the errors the caller sees.
+#include "base/Dispatch.h"
 #include "localASR/LocalASRError.h"
 #include "localASR/LocalASRService.h"
 #include "localASR/ModelPathManager.h"
-#include "platform/Dispatch.h"
 #include "support/AudioFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"

@@ -1,7 +1,7 @@
 // The catalogue's strict decoding, install folders, and how the current model is found.
 #include "localASR/AvailableModelsManager.h"
 #include "localASR/ModelPathManager.h"
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"
 

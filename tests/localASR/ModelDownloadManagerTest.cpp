@@ -3,7 +3,7 @@
 #include "localASR/ModelDownloadError.h"
 #include "localASR/ModelDownloadManager.h"
 #include "localASR/ModelPathManager.h"
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "util/SettingsManager.h"

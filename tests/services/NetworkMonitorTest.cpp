@@ -1,6 +1,6 @@
-#include "services/NetworkMonitor.h"
+#include "base/NotificationCenter.h"
 #include "services/FailedUploadRetrying.h"
-#include "platform/NotificationCenter.h"
+#include "services/NetworkMonitor.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 

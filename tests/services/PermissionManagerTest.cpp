@@ -1,10 +1,10 @@
+#include "platform/audio/MicrophoneAccess.h"
 #include "services/PermissionManager.h"
-#include "platform/MicrophoneAccess.h"
-#include "util/SettingsManager.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
+#include "util/SettingsManager.h"
 
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/KeyboardDevices.h"
+#include "platform/input/KeyboardDevices.h"
 #include "shortcut/HIDEventMonitor.h"
 #include "shortcut/KeyboardManager.h"
 #include "shortcut/MouseMiddleTriggerManager.h"
 #include "shortcut/Shortcut.h"
 #include "shortcut/ShortcutManager.h"
-#include "util/SettingsManager.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
+#include "util/SettingsManager.h"
 
 #include <QStringList>
 #include <QUuid>

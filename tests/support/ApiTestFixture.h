@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/APIClient.h"
-#include "platform/Dispatch.h"
-#include "platform/FileSecretStore.h"
+#include "base/Dispatch.h"
+#include "platform/store/FileSecretStore.h"
 #include "support/FakeApiServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioDeviceBackend.h"
+#include "platform/audio/AudioDeviceBackend.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HistoryWebHost.h"
+#include "platform/web/HistoryWebHost.h"
 
 #include <QHash>
 #include <QJsonDocument>

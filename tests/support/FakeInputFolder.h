@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FunctionKeyReader.h"
+#include "platform/input/FunctionKeyReader.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/InputMonitor.h"
+#include "platform/input/InputMonitor.h"
 
 // An InputMonitor that a test plays events into, as the X11 monitor would deliver them.
 class FakeInputMonitor final : public InputMonitor {

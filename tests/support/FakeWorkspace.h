@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "base/NotificationCenter.h"
+#include "platform/x11/Workspace.h"
 
 // A workspace whose applications a test sets and whose notifications it posts itself.
 class FakeWorkspace : public Workspace {

@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "util/Logger.h"
 
 #include <QFile>

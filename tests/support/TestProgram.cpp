@@ -1,6 +1,6 @@
 #include "TestProgram.h"
 
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

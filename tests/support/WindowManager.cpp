@@ -1,6 +1,6 @@
 #include "support/WindowManager.h"
 
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "X11TestWindows.h"
 
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The paste's timing against a pasteboard whose other clients the test plays: the user's clipboard
 // returns only once the target has read the text, never over another client's, and at once when
 // the paste could not go out.
-#include "platform/KeyEventPoster.h"
+#include "platform/input/KeyEventPoster.h"
 #include "support/FakeInputMonitor.h"
 #include "textinput/ClipboardTool.h"
 #include "util/SettingsManager.h"

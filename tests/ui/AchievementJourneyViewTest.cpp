@@ -1,6 +1,6 @@
 #include "achievement/AchievementService.h"
 #include "achievement/AchievementShareService.h"
-#include "platform/Pasteboard.h"
+#include "platform/x11/Pasteboard.h"
 #include "support/ConfiguredWebSite.h"
 #include "support/TestEnvironment.h"
 #include "support/UrlCatcher.h"

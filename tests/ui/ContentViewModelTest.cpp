@@ -1,7 +1,7 @@
 // The main window's model on a temporary store against the fake API server: the login state, the
 // sheets, the user fetch, the notifications and the pages.
 #include "NamedObject.h"
-#include "platform/NotificationCenter.h"
+#include "base/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
 #include "ui/ContentViewModel.h"

@@ -1,6 +1,6 @@
 #include "ui/LoginViewModel.h"
 
-#include "platform/NotificationCenter.h"
+#include "base/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
 #include "support/NotificationRecorder.h"

@@ -1,5 +1,5 @@
 // The onboarding's flow over fake permission backends, a fake process and a manual clock.
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "support/HeldReads.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"

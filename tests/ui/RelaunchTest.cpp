@@ -1,6 +1,6 @@
 // The onboarding's relaunch with two real processes: the copy that relaunches is still tearing
 // down while the new one starts, and the new one must stay and own the single instance.
-#include "platform/SingleInstance.h"
+#include "platform/system/SingleInstance.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

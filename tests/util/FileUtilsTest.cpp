@@ -1,6 +1,6 @@
-#include "util/FileUtils.h"
-#include "platform/AppPaths.h"
+#include "platform/store/AppPaths.h"
 #include "support/LogCapture.h"
+#include "util/FileUtils.h"
 
 #include <QDir>
 #include <QFile>

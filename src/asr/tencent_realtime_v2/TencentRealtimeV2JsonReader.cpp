@@ -1,6 +1,6 @@
 #include "TencentRealtimeV2JsonReader.h"
 
-#include "platform/JsonInteger.h"
+#include "base/JsonInteger.h"
 
 #include <QJsonValue>
 

@@ -3,7 +3,7 @@
 #include "asr/LiveAudioSource.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2LiveSendQueue.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Session.h"
-#include "platform/Dispatch.h"
+#include "base/Dispatch.h"
 #include "util/Logger.h"
 
 #include <QUuid>

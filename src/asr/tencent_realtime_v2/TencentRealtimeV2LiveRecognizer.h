@@ -5,7 +5,7 @@
 #include "asr/tencent_realtime_v2/TencentRealtimeV2SentenceAssembler.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2SessionResult.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2WebSocketClient.h"
-#include "platform/Error.h"
+#include "base/Error.h"
 
 #include <QString>
 

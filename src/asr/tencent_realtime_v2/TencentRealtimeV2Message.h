@@ -2,7 +2,7 @@
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2ResultPayload.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Sentence.h"
-#include "util/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QJsonObject>

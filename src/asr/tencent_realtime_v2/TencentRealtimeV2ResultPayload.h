@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/JsonNode.h"
-#include "util/Result.h"
+#include "base/JsonNode.h"
+#include "base/Result.h"
 
 #include <QJsonObject>
 #include <QString>

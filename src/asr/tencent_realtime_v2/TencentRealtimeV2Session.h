@@ -1,7 +1,7 @@
 #pragma once
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Credentials.h"
-#include "util/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <QUrl>

@@ -2,7 +2,7 @@
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Error.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Message.h"
-#include "platform/Error.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // The automatic Enter as a window of ours receives it from the X server, under openbox.
 #include "app/AutomaticEnter.h"
 
-#include "platform/Workspace.h"
+#include "platform/x11/Workspace.h"
 #include "support/ApiTestFixture.h"
 #include "support/ManualScheduler.h"
 #include "support/WindowManager.h"

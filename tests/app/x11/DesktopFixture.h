@@ -5,8 +5,8 @@
 #include "asr/MicrophoneLiveAudioSource.h"
 #include "audio/AudioRecorder.h"
 #include "audio/pulse/PipeSource.h"
-#include "platform/FunctionKeyReader.h"
-#include "platform/X11InputMonitor.h"
+#include "platform/input/FunctionKeyReader.h"
+#include "platform/input/X11InputMonitor.h"
 #include "qml/QuickOverlayWindows.h"
 #include "services/AudioInputManager.h"
 #include "services/UserManager.h"
@@ -18,9 +18,9 @@
 #include "textinput/x11/TextTarget.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/OverlayPanel.h"
-#include "ui/ToastWindow.h"
 #include "ui/QtOverlayScreens.h"
 #include "ui/RealtimeTestSetup.h"
+#include "ui/ToastWindow.h"
 
 #include <QtEndian>
 

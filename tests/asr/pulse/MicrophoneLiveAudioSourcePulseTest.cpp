@@ -1,6 +1,6 @@
 #include "asr/MicrophoneLiveAudioSource.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Error.h"
-#include "platform/AudioCapture.h"
+#include "platform/audio/AudioCapture.h"
 #include "services/AudioInputManager.h"
 
 #include "audio/pulse/PipeSource.h"

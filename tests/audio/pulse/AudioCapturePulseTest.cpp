@@ -1,5 +1,5 @@
-#include "platform/AudioCapture.h"
 #include "audio/pulse/PipeSource.h"
+#include "platform/audio/AudioCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "audio/AudioRecorder.h"
 #include "audio/pulse/PipeSource.h"
-#include "platform/AudioDecoder.h"
+#include "platform/audio/AudioDecoder.h"
 #include "services/AudioInputManager.h"
 #include "util/SettingsManager.h"
 

@@ -1,7 +1,7 @@
 // Against the test environment's X server, where no compositing manager runs: the test takes the
 // compositing manager's selection itself, as one does when it starts.
-#include "platform/CompositorWatch.h"
-#include "platform/X11Connection.h"
+#include "platform/x11/CompositorWatch.h"
+#include "platform/x11/X11Connection.h"
 #include "support/TestEnvironment.h"
 #include "support/X11TestWindows.h"
 

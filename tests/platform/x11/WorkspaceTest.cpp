@@ -1,7 +1,7 @@
 // Against the test environment's X server. No window manager runs there, so the test sets the
 // root window's _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST itself, as a window manager would.
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "base/NotificationCenter.h"
+#include "platform/x11/Workspace.h"
 #include "support/FifoFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/X11TestWindows.h"

@@ -1,5 +1,5 @@
 // Against the test environment's X server: properties read back exactly as they were written.
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The clipboard between clients of the test environment's X server: every target read and put
 // back exactly, large ones in INCR chunks both ways, and our content handed over at exit.
-#include "platform/X11ClipboardOwner.h"
-#include "platform/X11Pasteboard.h"
-#include "platform/X11SelectionReader.h"
+#include "platform/x11/X11ClipboardOwner.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11SelectionReader.h"
 #include "support/FakeSelectionOwner.h"
 #include "support/TestEnvironment.h"
 

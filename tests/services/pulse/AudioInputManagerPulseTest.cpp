@@ -1,4 +1,4 @@
-#include "platform/NotificationCenter.h"
+#include "base/NotificationCenter.h"
 #include "services/AudioInputManager.h"
 #include "services/DeviceIds.h"
 #include "support/TestEnvironment.h"

@@ -1,10 +1,10 @@
 // The screen lock against a fake screen saver on the test session bus, and what it does to the
 // hot keys and the middle button.
-#include "platform/ScreenLock.h"
+#include "platform/system/ScreenLock.h"
+#include "shortcut/ShortcutTestStack.h"
 #include "shortcut/dbus/FakeLogind.h"
 #include "support/FakeInputMonitor.h"
 #include "support/FakeScreenSaver.h"
-#include "shortcut/ShortcutTestStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/FunctionKeyReader.h"
-#include "platform/X11InputMonitor.h"
+#include "platform/input/FunctionKeyReader.h"
+#include "platform/input/X11InputMonitor.h"
+#include "shortcut/ShortcutTestStack.h"
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
-#include "shortcut/ShortcutTestStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Our own synthetic keys never fire a hot key; everyone else's are judged like any.
-#include "platform/KeyEventPoster.h"
-#include "platform/VirtualKeyTable.h"
+#include "platform/input/KeyEventPoster.h"
+#include "platform/input/VirtualKeyTable.h"
 #include "shortcut/x11/HotKeysOnXTestFixture.h"
 
 #include <thread>

@@ -1,5 +1,5 @@
 // The copy path: the selection of a target off the accessibility bus, read by a synthetic copy.
-#include "platform/ScreenLock.h"
+#include "platform/system/ScreenLock.h"
 #include "support/FakeScreenSaver.h"
 #include "support/XTestInput.h"
 #include "textinput/x11/TextInputX11Fixture.h"

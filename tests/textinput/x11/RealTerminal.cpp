@@ -1,7 +1,7 @@
 #include "textinput/x11/RealTerminal.h"
 
-#include "platform/AccessibilityElement.h"
-#include "platform/Workspace.h"
+#include "platform/accessibility/AccessibilityElement.h"
+#include "platform/x11/Workspace.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>

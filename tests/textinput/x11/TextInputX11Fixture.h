@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/KeyEventPoster.h"
-#include "platform/Workspace.h"
-#include "platform/X11ClipboardOwner.h"
-#include "platform/X11Pasteboard.h"
+#include "platform/input/KeyEventPoster.h"
+#include "platform/x11/Workspace.h"
+#include "platform/x11/X11ClipboardOwner.h"
+#include "platform/x11/X11Pasteboard.h"
 #include "support/FakeInputMonitor.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"

@@ -1,7 +1,7 @@
 // The onboarding's accessibility step against the test environment's X server and AT-SPI bus,
 // with the real permission reads and the real main queue. Turns the bus's switch off for a
 // while: every AT-SPI test holds the X lock, so none runs meanwhile.
-#include "platform/AccessibilityTrust.h"
+#include "platform/accessibility/AccessibilityTrust.h"
 #include "support/TemporarySettings.h"
 #include "support/TestEnvironment.h"
 #include "ui/PermissionOnboardingViewModel.h"

@@ -2,7 +2,7 @@
 // does. A first copy relaunches through the onboarding's restart and then tears down slowly,
 // holding everything until the new copy has claimed; the copy it starts stays until terminated.
 // Each copy appends "<pid> first|another|unguarded" and "<pid> activated" to $VORLIN_PROBE_LOG.
-#include "platform/SingleInstance.h"
+#include "platform/system/SingleInstance.h"
 #include "ui/PermissionOnboardingViewModel.h"
 #include "util/SettingsManager.h"
 

@@ -1,6 +1,6 @@
 // The permission and folder cards: the re-check on each of its triggers with answers that
 // arrive in either order, the onboarding sheet's step, and the folder's copy and open.
-#include "platform/MicrophoneAccess.h"
+#include "platform/audio/MicrophoneAccess.h"
 #include "support/HeldReads.h"
 #include "ui/PermissionSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"

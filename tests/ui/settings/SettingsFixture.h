@@ -1,8 +1,8 @@
 #pragma once
 
 #include "localASR/ModelDownloadManager.h"
-#include "platform/KeyboardDevices.h"
-#include "platform/MicrophoneAccess.h"
+#include "platform/audio/MicrophoneAccess.h"
+#include "platform/input/KeyboardDevices.h"
 #include "services/AudioInputManager.h"
 #include "services/PermissionManager.h"
 #include "shortcut/HIDEventMonitor.h"

@@ -1,6 +1,6 @@
 // The settings page offscreen over its view models on fake effects: each card's texts,
 // visibility and enablement, and screenshots of its main states in both palettes.
-#include "platform/MicrophoneAccess.h"
+#include "platform/audio/MicrophoneAccess.h"
 #include "support/FakeApiServer.h"
 #include "support/pages/PageHarness.h"
 #include "ui/EngineSettingsViewModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/LongRecordingFixture.h"
-#include "platform/WebEngineHistoryWebHost.h"
+#include "platform/web/WebEngineHistoryWebHost.h"
 #include "support/TestEnvironment.h"
 #include "support/pages/PageHarness.h"
 

@@ -1,11 +1,11 @@
 // The overlay's real windows on the test environment's X server, with openbox managing the
 // screen and no compositor: focus, clicks, stacking, management, placement and shape.
-#include "platform/Workspace.h"
-#include "platform/X11Connection.h"
+#include "platform/x11/Workspace.h"
+#include "platform/x11/X11Connection.h"
+#include "qml/OverlayQuickWindow.h"
 #include "qml/QuickOverlayPanel.h"
 #include "qml/QuickOverlayWindows.h"
 #include "qml/QuickToastWindow.h"
-#include "qml/OverlayQuickWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 #include "support/X11TestWindows.h"

@@ -8,9 +8,9 @@
 
 #include "audio/AudioRecorder.h"
 #include "history/LongRecordingManager.h"
-#include "platform/ApplicationTermination.h"
-#include "platform/AudioCapture.h"
-#include "platform/AudioDeviceBackend.h"
+#include "platform/audio/AudioCapture.h"
+#include "platform/audio/AudioDeviceBackend.h"
+#include "platform/system/ApplicationTermination.h"
 #include "services/AudioInputManager.h"
 #include "util/Console.h"
 

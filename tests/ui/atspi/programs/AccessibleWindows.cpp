@@ -15,7 +15,7 @@
 // Each onboarding replaces the one before.
 #include "FakeOnboardingViewModel.h"
 
-#include "platform/FileSecretStore.h"
+#include "platform/store/FileSecretStore.h"
 #include "qml/MainWindowContent.h"
 #include "qml/PageWindow.h"
 #include "qml/QuickTutorialWindows.h"

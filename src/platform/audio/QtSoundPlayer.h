@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/SoundPlayer.h"
+
+#include <QAudioFormat>
+#include <QBuffer>
+
+#include <memory>
+
+class QAudioSink;
+
+// SoundPlayer on Qt Multimedia: the decoded Float32 frames are played from memory through a
+// QAudioSink on the default output.
+class QtSoundPlayer : public SoundPlayer {
+public:
+    explicit QtSoundPlayer(DecodedAudio audio);
+    ~QtSoundPlayer() override;
+
+    void setVolume(float volume) override;
+    void prepareToPlay() override;
+    void play() override;
+
+    // The sink, once prepared; tests watch its state.
+    QAudioSink* sink() const { return m_sink.get(); }
+
+private:
+    QAudioFormat m_format;
+    QBuffer m_buffer;
+    float m_volume = 1.0f;
+    std::unique_ptr<QAudioSink> m_sink;
+};

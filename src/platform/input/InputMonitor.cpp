@@ -1,0 +1,89 @@
+#include "InputMonitor.h"
+
+#include "platform/input/FunctionKeyReader.h"
+#include "platform/input/X11InputMonitor.h"
+
+namespace {
+
+// The handlers present when the event arrived, less those removed meanwhile: a handler may add
+// or remove monitors, and a removed one is never called again.
+template <typename Handler, typename... Arguments>
+void callEach(const std::map<InputMonitor::MonitorId, Handler>& handlers, const Arguments&... arguments)
+{
+    QList<InputMonitor::MonitorId> ids;
+    for (const auto& entry : handlers)
+        ids.append(entry.first);
+    for (InputMonitor::MonitorId id : ids) {
+        const auto found = handlers.find(id);
+        if (found == handlers.end())
+            continue;
+        const Handler handler = found->second; // the call may remove it
+        handler(arguments...);
+    }
+}
+
+} // namespace
+
+InputMonitor& InputMonitor::shared()
+{
+    static X11InputMonitor* instance = new X11InputMonitor({
+        .functionKeys = std::make_unique<FunctionKeyReader>(QStringLiteral("/dev/input")),
+    }); // kept for the life of the process
+    return *instance;
+}
+
+template <typename Handler>
+InputMonitor::MonitorId InputMonitor::add(std::map<MonitorId, Handler>& handlers, Handler handler)
+{
+    const MonitorId id = m_nextId++;
+    handlers.emplace(id, std::move(handler));
+    return id;
+}
+
+InputMonitor::MonitorId InputMonitor::addKeyMonitor(KeyHandler handler)
+{
+    return add(m_keyHandlers, std::move(handler));
+}
+
+InputMonitor::MonitorId InputMonitor::addMouseMonitor(MouseHandler handler)
+{
+    return add(m_mouseHandlers, std::move(handler));
+}
+
+InputMonitor::MonitorId InputMonitor::addKeyInputObserver(KeyInputHandler handler)
+{
+    return add(m_keyInputHandlers, std::move(handler));
+}
+
+InputMonitor::MonitorId InputMonitor::addDeviceObserver(DeviceHandler handler)
+{
+    return add(m_deviceHandlers, std::move(handler));
+}
+
+void InputMonitor::removeMonitor(MonitorId id)
+{
+    m_keyHandlers.erase(id);
+    m_mouseHandlers.erase(id);
+    m_keyInputHandlers.erase(id);
+    m_deviceHandlers.erase(id);
+}
+
+void InputMonitor::deliver(const KeyEvent& event)
+{
+    callEach(m_keyHandlers, event);
+}
+
+void InputMonitor::deliver(const MouseEvent& event)
+{
+    callEach(m_mouseHandlers, event);
+}
+
+void InputMonitor::deliver(const KeyInput& input)
+{
+    callEach(m_keyInputHandlers, input);
+}
+
+void InputMonitor::deliverDeviceChange(int sourceId, bool present)
+{
+    callEach(m_deviceHandlers, sourceId, present);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/input/InjectedKeyGuard.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+
+// Every key press, key release and modifier change and every press and release of a mouse button
+// other than left and right, whichever window has the focus (ours too), without grabbing or
+// consuming anything. Also the keyboards behind them: which device sent each key (before the key
+// event itself is delivered) and when devices come and go.
+//
+// Key events carry the system's virtual key codes (VirtualKeyTable) and device-independent
+// modifier flags. A modifier key's press or release is one flags-changed event with the flags
+// after it and that key's code; Caps Lock engaging or disengaging is one with code 57. Other keys
+// give key-down and key-up events; keys without a virtual code give none. A held key is one press
+// and one release: there is no auto-repeat.
+//
+// Threads: created on the main thread, whose event loop reads the input; every handler runs
+// there, and add/remove are called there. expectInjected() may be called from any thread.
+class InputMonitor {
+public:
+    // Device-independent modifier flags.
+    static constexpr quint32 CapsLockFlag = 0x10000;
+    static constexpr quint32 ShiftFlag = 0x20000;
+    static constexpr quint32 ControlFlag = 0x40000;
+    static constexpr quint32 OptionFlag = 0x80000;
+    static constexpr quint32 CommandFlag = 0x100000;
+    static constexpr quint32 FunctionFlag = 0x800000;
+
+    enum class KeyEventType { Invalid = 0, KeyDown = 10, KeyUp = 11, FlagsChanged = 12 };
+    struct KeyEvent {
+        KeyEventType type = KeyEventType::Invalid;
+        quint32 keyCode = 0;       // virtual key code
+        quint32 modifierFlags = 0; // after the event
+    };
+
+    enum class MouseEventType { Invalid = 0, OtherMouseDown = 25, OtherMouseUp = 26 };
+    struct MouseEvent {
+        MouseEventType type = MouseEventType::Invalid;
+        int buttonNumber = 0; // 2 the middle button, 3 and 4 back and forward, then on
+    };
+
+    // A keyboard that the evdev reader opened itself (no X device stands behind its keys).
+    struct EvdevIdentity {
+        quint16 busType = 0; // BUS_USB, BUS_I8042, … of linux/input.h
+        quint16 vendor = 0;
+        quint16 product = 0;
+        QString node; // "/dev/input/eventN"; empty when unknown
+    };
+    // One key going down or up on a device, before its key event (if any) is delivered.
+    struct KeyInput {
+        int sourceId = 0; // the X input device (a slave keyboard), or the evdev reader's own id
+        std::optional<EvdevIdentity> evdev; // set for the evdev reader's keys
+        bool pressed = false;
+    };
+    // A keyboard device as the X server lists it.
+    struct KeyboardInfo {
+        int sourceId = 0;
+        QString name;
+        std::optional<std::pair<int, int>> productId; // (vendor, product) from "Device Product ID"
+        QString deviceNode;                           // "Device Node"; empty when it has none
+        bool isXTest = false;                         // the server's synthetic-input device
+    };
+
+    enum class State {
+        Invalid = 0,
+        Running,
+        Unavailable,     // no display, or no XInput 2.2
+        SelectionFailed, // the server refused our event selection
+    };
+    struct Availability {
+        State state = State::Invalid;
+        int errorCode = 0; // the X error of a failed selection
+    };
+
+    using MonitorId = quint64;
+    using KeyHandler = std::function<void(const KeyEvent&)>;
+    using MouseHandler = std::function<void(const MouseEvent&)>;
+    using KeyInputHandler = std::function<void(const KeyInput&)>;
+    using DeviceHandler = std::function<void(int sourceId, bool present)>;
+
+    // The X11 monitor, created on first use (on the main thread), with the evdev reader of Fn.
+    static InputMonitor& shared();
+
+    virtual ~InputMonitor() = default;
+
+    MonitorId addKeyMonitor(KeyHandler handler);
+    MonitorId addMouseMonitor(MouseHandler handler);
+    MonitorId addKeyInputObserver(KeyInputHandler handler);
+    // A slave keyboard added or enabled (present) or removed or disabled; also a keyboard of the
+    // evdev reader (a negative id) opened or gone, which may change isFunctionKeyAvailable().
+    MonitorId addDeviceObserver(DeviceHandler handler);
+    // The handler is not called again, not even for an event under way; a monitor added during an
+    // event sees the next one.
+    void removeMonitor(MonitorId id);
+
+    virtual Availability availability() const = 0;
+    virtual QList<KeyboardInfo> keyboards() = 0;
+    // Whether Fn can reach us at all: some readable keyboard device attached now reports KEY_FN.
+    virtual bool isFunctionKeyAvailable() const = 0;
+    // False when the server's keycodes are not evdev's: keys are then mapped by their keysyms.
+    virtual bool usesEvdevKeycodes() const = 0;
+    // The given synthetic key events (X keycode, press) are ours: the poster marks its place before
+    // each of them at the marker returned (InjectedKeyGuard), and each one that comes back from the
+    // server's synthetic-input device after its mark is dropped as if never typed. The expectation
+    // lapses after the last mark, or after the window where that mark never comes (events already
+    // waiting then are still matched).
+    virtual InjectedKeyGuard::Marker expectInjected(const QList<InjectedKeyGuard::Key>& keys,
+                                                    std::chrono::milliseconds window) = 0;
+
+protected:
+    void deliver(const KeyEvent& event);
+    void deliver(const MouseEvent& event);
+    void deliver(const KeyInput& input);
+    void deliverDeviceChange(int sourceId, bool present);
+
+private:
+    template <typename Handler>
+    MonitorId add(std::map<MonitorId, Handler>& handlers, Handler handler);
+
+    MonitorId m_nextId = 1;
+    std::map<MonitorId, KeyHandler> m_keyHandlers;
+    std::map<MonitorId, MouseHandler> m_mouseHandlers;
+    std::map<MonitorId, KeyInputHandler> m_keyInputHandlers;
+    std::map<MonitorId, DeviceHandler> m_deviceHandlers;
+};

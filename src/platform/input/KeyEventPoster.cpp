@@ -1,0 +1,211 @@
+#include "KeyEventPoster.h"
+
+#include "platform/input/HeldKeys.h"
+#include "platform/input/InputMonitor.h"
+#include "platform/input/VirtualKeyTable.h"
+#include "platform/input/X11Keymap.h"
+#include "platform/x11/XlibErrorTrap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <thread>
+
+struct KeyEventPoster::Connection {
+    Display* display = nullptr;
+    bool hasSyntheticInput = false;
+
+    Connection()
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        XlibErrorTrap::adopt(display);
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        hasSyntheticInput = XTestQueryExtension(display, &event, &error, &major, &minor);
+    }
+    ~Connection()
+    {
+        if (display) {
+            XlibErrorTrap::forget(display);
+            XCloseDisplay(display);
+        }
+    }
+};
+
+namespace {
+
+Error posterError(KeyEventPoster::ErrorCode code, const QString& description)
+{
+    return Error{.domain = KeyEventPoster::ErrorDomain, .code = int(code), .description = description};
+}
+
+} // namespace
+
+KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::virtualKey(quint32 code, bool pressed,
+                                                                std::chrono::milliseconds pause)
+{
+    return {.kind = CodeKind::VirtualKey, .code = code, .pressed = pressed, .pauseAfter = pause};
+}
+
+KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::keycode(quint32 keycode, bool pressed,
+                                                             std::chrono::milliseconds pause)
+{
+    return {.kind = CodeKind::X11Keycode, .code = keycode, .pressed = pressed, .pauseAfter = pause};
+}
+
+KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::keysym(quint32 keysym, bool pressed,
+                                                            std::chrono::milliseconds pause)
+{
+    return {.kind = CodeKind::Keysym, .code = keysym, .pressed = pressed, .pauseAfter = pause};
+}
+
+KeyEventPoster& KeyEventPoster::shared()
+{
+    static KeyEventPoster* instance = new KeyEventPoster(InputMonitor::shared()); // kept for the process's life
+    return *instance;
+}
+
+KeyEventPoster::KeyEventPoster(InputMonitor& monitor)
+    : m_monitor(monitor)
+{
+}
+
+KeyEventPoster::~KeyEventPoster() = default;
+
+KeyEventPoster::Connection& KeyEventPoster::connection()
+{
+    if (!m_x || !m_x->display)
+        m_x = std::make_unique<Connection>();
+    return *m_x;
+}
+
+std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)
+{
+    std::lock_guard lock(m_mutex);
+    Display* display = connection().display;
+    if (!display)
+        return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
+    if (!m_x->hasSyntheticInput)
+        return posterError(ErrorCode::NoSyntheticInput, QStringLiteral("the X server offers no XTEST"));
+
+    X11Keymap keymap; // read for each post: the user may remap keys at any time
+    keymap.load(display);
+    QList<InjectedKeyGuard::Key> keys;
+    std::chrono::milliseconds pauses{0};
+    for (const KeyStroke& stroke : strokes) {
+        std::optional<int> keycode;
+        if (stroke.kind == KeyStroke::CodeKind::VirtualKey)
+            keycode = keymap.keycodeForVirtualCode(stroke.code);
+        else if (stroke.kind == KeyStroke::CodeKind::X11Keycode && stroke.code >= 8 && stroke.code <= 255)
+            keycode = int(stroke.code);
+        else if (stroke.kind == KeyStroke::CodeKind::Keysym)
+            keycode = keymap.keycodeForKeysym(stroke.code);
+        if (!keycode) {
+            return posterError(ErrorCode::NoKeycode,
+                               QStringLiteral("no key for code %1 in the current keymap").arg(stroke.code));
+        }
+        keys.append({.keycode = *keycode, .pressed = stroke.pressed});
+        pauses += stroke.pauseAfter;
+    }
+
+    const InjectedKeyGuard::Marker marker = m_monitor.expectInjected(keys, pauses + GuardWindow);
+    const Atom markAtom = XInternAtom(display, InjectedKeyGuard::MarkAtom, False);
+    const auto mark = [&](qsizetype next) {
+        if (marker.window == 0)
+            return;
+        XClientMessageEvent message = {};
+        message.type = ClientMessage;
+        message.window = marker.window;
+        message.message_type = markAtom;
+        message.format = 32;
+        message.data.l[0] = long(quint32(marker.batch));
+        message.data.l[1] = long(quint32(marker.batch >> 32));
+        message.data.l[2] = long(next);
+        XSendEvent(display, marker.window, False, NoEventMask, reinterpret_cast<XEvent*>(&message));
+    };
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        mark(i); // in one flush with its key: the server reads the two together
+        XTestFakeKeyEvent(display, unsigned(keys[i].keycode), keys[i].pressed, CurrentTime);
+        XFlush(display);
+        if (strokes[i].pauseAfter.count() > 0)
+            std::this_thread::sleep_for(strokes[i].pauseAfter);
+    }
+    mark(keys.size());
+    XSync(display, False);
+    return std::nullopt;
+}
+
+QList<KeyEventPoster::KeyStroke> KeyEventPoster::chord(const QList<quint32>& modifiers, quint32 key,
+                                                       std::chrono::milliseconds pause)
+{
+    return chord(modifiers, KeyStroke::virtualKey(key, true), pause);
+}
+
+QList<KeyEventPoster::KeyStroke> KeyEventPoster::chord(const QList<quint32>& modifiers, const KeyStroke& key,
+                                                       std::chrono::milliseconds pause)
+{
+    QList<KeyStroke> strokes;
+    for (quint32 modifier : modifiers)
+        strokes.append(KeyStroke::virtualKey(modifier, true, pause));
+    strokes.append({.kind = key.kind, .code = key.code, .pressed = true, .pauseAfter = pause});
+    strokes.append({.kind = key.kind, .code = key.code, .pressed = false, .pauseAfter = pause});
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+        strokes.append(KeyStroke::virtualKey(*modifier, false, pause));
+    return strokes;
+}
+
+std::optional<bool> KeyEventPoster::hasModifiersBeyond(quint32 allowedFlags)
+{
+    std::lock_guard lock(m_mutex);
+    Display* display = connection().display;
+    XkbStateRec state{};
+    if (!display || XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return std::nullopt;
+    unsigned ignored = LockMask | XkbKeysymToModifiers(display, XK_Num_Lock);
+    if (allowedFlags & InputMonitor::ShiftFlag)
+        ignored |= ShiftMask;
+    if (allowedFlags & InputMonitor::ControlFlag)
+        ignored |= ControlMask;
+    return ((state.base_mods | state.latched_mods) & ~ignored) != 0;
+}
+
+std::optional<Error> KeyEventPoster::releaseModifiers(quint32 keptFlags)
+{
+    QList<KeyStroke> releases;
+    {
+        std::lock_guard lock(m_mutex);
+        Display* display = connection().display;
+        if (!display)
+            return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
+        X11Keymap keymap;
+        keymap.load(display);
+        const HeldKeys keys = HeldKeys::query(display);
+        for (int keycode = 8; keycode < 256; ++keycode) {
+            const std::optional<quint32> role = keys.isDown(keycode) ? keymap.modifierRole(keycode) : std::nullopt;
+            const quint32 flag = role ? VirtualKeyTable::modifierFlag(*role) : 0;
+            if (flag && !(flag & keptFlags))
+                releases.append(KeyStroke::keycode(quint32(keycode), false));
+        }
+    }
+    return releases.isEmpty() ? std::nullopt : post(releases);
+}
+
+std::optional<bool> KeyEventPoster::isKeyboardGrabbed()
+{
+    std::lock_guard lock(m_mutex);
+    Display* display = connection().display;
+    if (!display)
+        return std::nullopt;
+    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess)
+        XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    // AlreadyGrabbed, or GrabFrozen by another client's synchronous grab.
+    return status != GrabSuccess;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "base/Error.h"
+
+#include <QList>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class InputMonitor;
+
+// Synthetic key presses and releases through XTest, as a physical keyboard would send them.
+// Before posting, the whole sequence is handed to the InputMonitor, and each key is preceded by a
+// mark in the server's stream (InjectedKeyGuard), so the monitor drops exactly our events when
+// they come back: our own Ctrl+V never fires a hot key, while other clients' synthetic keys, the
+// same keys included, are judged like any.
+//
+// Threads: any thread; posts are serialised, and the pauses sleep on the calling thread.
+class KeyEventPoster {
+public:
+    struct KeyStroke {
+        enum class CodeKind { Invalid = 0, VirtualKey, X11Keycode, Keysym };
+        CodeKind kind = CodeKind::Invalid;
+        quint32 code = 0;
+        bool pressed = false;
+        std::chrono::milliseconds pauseAfter{0};
+
+        static KeyStroke virtualKey(quint32 code, bool pressed, std::chrono::milliseconds pause = {});
+        static KeyStroke keycode(quint32 keycode, bool pressed, std::chrono::milliseconds pause = {});
+        // The key typing that keysym in the keyboard's current layout (X11Keymap::keycodeForKeysym).
+        static KeyStroke keysym(quint32 keysym, bool pressed, std::chrono::milliseconds pause = {});
+    };
+
+    static constexpr const char* ErrorDomain = "KeyEventPoster";
+    enum class ErrorCode { Invalid = 0, NoDisplay, NoSyntheticInput, NoKeycode };
+
+    // On the process's InputMonitor; created on first use, which must be on the main thread when
+    // that monitor does not exist yet.
+    static KeyEventPoster& shared();
+
+    // monitor: told of every sequence before it is posted; not owned, must outlive the poster.
+    explicit KeyEventPoster(InputMonitor& monitor);
+    virtual ~KeyEventPoster();
+    KeyEventPoster(const KeyEventPoster&) = delete;
+    KeyEventPoster& operator=(const KeyEventPoster&) = delete;
+
+    // Posts the strokes in order, each followed by its pause. Nothing is posted when the display
+    // or XTEST is missing or a stroke's virtual key or keysym has no key in the current keymap.
+    // Virtual for tests that need a poster that fails.
+    virtual std::optional<Error> post(const QList<KeyStroke>& strokes);
+
+    // Presses the modifiers in order, taps the key, releases the modifiers in reverse order; the
+    // pause follows each stroke. The modifiers are virtual key codes.
+    static QList<KeyStroke> chord(const QList<quint32>& modifiers, quint32 key, std::chrono::milliseconds pause);
+    static QList<KeyStroke> chord(const QList<quint32>& modifiers, const KeyStroke& key,
+                                  std::chrono::milliseconds pause);
+
+    // Whether modifiers other than those of allowedFlags (InputMonitor's ShiftFlag and
+    // ControlFlag) are in effect on the server now, held or latched; the locks (Caps Lock, Num
+    // Lock) do not count. Nothing without a display. Virtual for tests of the callers' waits.
+    virtual std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
+    // Releases, as one post, every modifier key the server holds down whose flag is not in
+    // keptFlags. The server ignores the release of a key that XTest did not press.
+    std::optional<Error> releaseModifiers(quint32 keptFlags);
+    // Whether another client holds the keyboard grabbed, as a screen locker without a D-Bus
+    // service does (i3lock, slock, xsecurelock): keys posted now would reach it. Asked by a grab
+    // of our own, released at once (the focused window sees the grab come and go). Nothing
+    // without a display.
+    std::optional<bool> isKeyboardGrabbed();
+
+    // How long after the sequence's pauses the monitor waits for the last mark (a connection
+    // lost mid-post sends none) before it gives the sequence up.
+    static constexpr std::chrono::milliseconds GuardWindow{1000};
+
+private:
+    struct Connection;
+    // The connection, opened when needed; m_mutex held.
+    Connection& connection();
+
+    InputMonitor& m_monitor;
+    std::mutex m_mutex; // serialises posts; guards m_x
+    std::unique_ptr<Connection> m_x;
+};

@@ -1,0 +1,381 @@
+#include "X11InputMonitor.h"
+
+#include "platform/input/FunctionKeyReader.h"
+#include "platform/input/HeldKeys.h"
+#include "platform/input/VirtualKeyTable.h"
+#include "platform/input/X11Keymap.h"
+#include "platform/x11/XlibErrorTrap.h"
+
+#include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <algorithm>
+
+namespace {
+
+// Fn's place in the tracker: beyond X's keycodes, so no X key is ever taken for it.
+constexpr int kFunctionKey = VirtualKeyTable::EvdevFunctionKey + VirtualKeyTable::X11KeycodeOffset;
+
+// X's button numbers to the ones of "other" mouse buttons: 1 and 3 are left and right, 4 to 7
+// the wheel, 8 and 9 back and forward.
+std::optional<int> otherButtonNumber(int button)
+{
+    if (button == 2)
+        return 2;
+    if (button >= 8)
+        return button - 5;
+    return std::nullopt;
+}
+
+// A device property's bytes (format 8 or 32 items as the server sends them); empty when missing.
+QByteArray deviceProperty(Display* display, int deviceId, const char* name, Atom wantedType)
+{
+    const Atom property = XInternAtom(display, name, True);
+    if (property == None)
+        return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XIGetProperty(display, deviceId, property, 0, 1024, False, wantedType, &type, &format, &count, &after,
+                      &data)
+            != Success
+        || !data)
+        return {};
+    QByteArray bytes;
+    if (type == wantedType || wantedType == AnyPropertyType) {
+        const int itemSize = format == 32 ? int(sizeof(long)) : format / 8;
+        bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(count) * itemSize);
+    }
+    XFree(data);
+    return bytes;
+}
+
+} // namespace
+
+struct X11InputMonitor::Connection {
+    Display* display = nullptr;
+    int inputOpcode = 0;
+    int xkbEventBase = 0;
+    Availability availability{.state = State::Unavailable};
+    X11Keymap keymap;
+    ModifierKeyTracker tracker;
+    InjectedKeyGuard injected;
+    Window marker = None; // where posters mark their batches (InjectedKeyGuard)
+    Atom markAtom = None;
+    QSet<int> syntheticDevices; // the XTEST slaves
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    ~Connection()
+    {
+        notifier.reset();
+        if (display) {
+            XlibErrorTrap::forget(display);
+            XCloseDisplay(display);
+        }
+    }
+};
+
+X11InputMonitor::X11InputMonitor(Options options)
+    : m_options(std::move(options))
+    , m_x(std::make_unique<Connection>())
+{
+    if (m_options.functionKeys) {
+        m_options.functionKeys->setHandlers(
+            [this](int sourceId, const EvdevIdentity& device, bool pressed) {
+                handleFunctionKey(sourceId, device, pressed);
+            },
+            [this](int sourceId, bool present) {
+                if (!present) {
+                    for (const ModifierKeyTracker::Change& change : m_x->tracker.releaseSource(sourceId))
+                        deliverChange(change);
+                }
+                deliverDeviceChange(sourceId, present);
+            });
+    }
+    connectToServer();
+}
+
+X11InputMonitor::~X11InputMonitor() = default;
+
+void X11InputMonitor::connectToServer()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    m_x->display = display;
+    XlibErrorTrap::adopt(display);
+
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 2;
+    int xkbMajor = XkbMajorVersion;
+    int xkbMinor = XkbMinorVersion;
+    if (!XQueryExtension(display, "XInputExtension", &m_x->inputOpcode, &event, &error)
+        || XIQueryVersion(display, &major, &minor) != Success || major * 100 + minor < 202
+        || !XkbQueryExtension(display, nullptr, &m_x->xkbEventBase, &error, &xkbMajor, &xkbMinor)
+        || !m_x->keymap.load(display))
+        return;
+
+    unsigned char rawMask[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(rawMask, XI_RawKeyPress);
+    XISetMask(rawMask, XI_RawKeyRelease);
+    XISetMask(rawMask, XI_RawButtonPress);
+    XISetMask(rawMask, XI_RawButtonRelease);
+    unsigned char hierarchyMask[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(hierarchyMask, XI_HierarchyChanged);
+    XIEventMask masks[] = {
+        {XIAllMasterDevices, int(sizeof(rawMask)), rawMask},
+        {XIAllDevices, int(sizeof(hierarchyMask)), hierarchyMask},
+    };
+    {
+        XlibErrorTrap trap(display);
+        XISelectEvents(display, DefaultRootWindow(display), masks, int(std::size(masks)));
+        XkbSelectEvents(display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                        XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask | XkbModifierBaseMask,
+                              XkbModifierLockMask | XkbModifierBaseMask);
+        if (const int code = trap.sync()) {
+            m_x->availability = {.state = State::SelectionFailed, .errorCode = code};
+            return;
+        }
+    }
+    m_x->availability = {.state = State::Running};
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    m_x->marker = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
+    m_x->markAtom = XInternAtom(display, InjectedKeyGuard::MarkAtom, False);
+    readInitialState();
+    refreshSyntheticDevices();
+
+    m_x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, &m_context, [this] { processPendingEvents(); });
+    drainSoon();
+}
+
+void X11InputMonitor::readInitialState()
+{
+    const HeldKeys keys = HeldKeys::query(m_x->display);
+    for (int keycode = 8; keycode < 256; ++keycode) {
+        const std::optional<quint32> role = m_x->keymap.modifierRole(keycode);
+        if (role && keys.isDown(keycode))
+            m_x->tracker.press(keycode, *role, ModifierKeyTracker::UnknownSource);
+    }
+    XkbStateRec state = {};
+    if (XkbGetState(m_x->display, XkbUseCoreKbd, &state) == Success)
+        m_x->tracker.setCapsLock(state.locked_mods & LockMask);
+}
+
+InputMonitor::Availability X11InputMonitor::availability() const
+{
+    return m_x->availability;
+}
+
+bool X11InputMonitor::isFunctionKeyAvailable() const
+{
+    return m_options.functionKeys && m_options.functionKeys->isAvailable();
+}
+
+bool X11InputMonitor::usesEvdevKeycodes() const
+{
+    return m_x->keymap.usesEvdevKeycodes();
+}
+
+InjectedKeyGuard::Marker X11InputMonitor::expectInjected(const QList<InjectedKeyGuard::Key>& keys,
+                                                         std::chrono::milliseconds window)
+{
+    const InjectedKeyGuard::BatchId batch = m_x->injected.expect(keys);
+    // The window starts when the main thread gets to it; when it ends, what the server has sent
+    // by then is read first, so a main thread that was busy meanwhile still drops our keys.
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, batch, window] {
+            QTimer::singleShot(window, &m_context, [this, batch] {
+                processPendingEvents();
+                m_x->injected.forget(batch);
+            });
+        },
+        Qt::QueuedConnection);
+    return {.window = m_x->marker, .batch = batch};
+}
+
+QList<InputMonitor::KeyboardInfo> X11InputMonitor::keyboards()
+{
+    QList<KeyboardInfo> result;
+    if (m_x->availability.state != State::Running)
+        return result;
+    Display* display = m_x->display;
+    {
+        XlibErrorTrap trap(display); // a device may vanish between two requests
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+        for (int i = 0; devices && i < count; ++i) {
+            if (devices[i].use != XISlaveKeyboard)
+                continue;
+            KeyboardInfo info{.sourceId = devices[i].deviceid, .name = QString::fromUtf8(devices[i].name)};
+            const QByteArray productId = deviceProperty(display, info.sourceId, "Device Product ID", XA_INTEGER);
+            if (productId.size() >= qsizetype(2 * sizeof(long))) {
+                const auto* items = reinterpret_cast<const long*>(productId.constData());
+                info.productId = std::pair(int(items[0]), int(items[1]));
+            }
+            info.deviceNode = QString::fromUtf8(deviceProperty(display, info.sourceId, "Device Node", XA_STRING));
+            info.isXTest = !deviceProperty(display, info.sourceId, "XTEST Device", AnyPropertyType).isEmpty();
+            result.append(info);
+        }
+        if (devices)
+            XIFreeDeviceInfo(devices);
+    }
+    drainSoon(); // the replies' round trips may have queued events the notifier will not see
+    return result;
+}
+
+void X11InputMonitor::refreshSyntheticDevices()
+{
+    m_x->syntheticDevices.clear();
+    for (const KeyboardInfo& keyboard : keyboards()) {
+        if (keyboard.isXTest)
+            m_x->syntheticDevices.insert(keyboard.sourceId);
+    }
+}
+
+void X11InputMonitor::drainSoon()
+{
+    QMetaObject::invokeMethod(&m_context, [this] { processPendingEvents(); }, Qt::QueuedConnection);
+}
+
+void X11InputMonitor::processPendingEvents()
+{
+    Display* display = m_x->display;
+    while (display && XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == m_x->xkbEventBase) {
+            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbStateNotify) {
+                handleStateChange(xkb.state.locked_mods & LockMask, xkb.state.changed & XkbModifierBaseMask,
+                                  xkb.state.base_mods);
+            } else if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
+                m_x->keymap.load(display);
+            }
+            continue;
+        }
+        if (event.type == ClientMessage && event.xclient.message_type == m_x->markAtom) {
+            const XClientMessageEvent& mark = event.xclient;
+            const auto half = [&mark](int i) { return InjectedKeyGuard::BatchId(quint32(mark.data.l[i])); };
+            if (mark.window == m_x->marker && mark.format == 32)
+                m_x->injected.mark(half(0) | half(1) << 32, qsizetype(mark.data.l[2]));
+            continue;
+        }
+        if (event.type != GenericEvent || event.xcookie.extension != m_x->inputOpcode
+            || !XGetEventData(display, &event.xcookie))
+            continue;
+        // Copied out and freed before any handler runs: a handler may read events itself.
+        const int type = event.xcookie.evtype;
+        if (type == XI_HierarchyChanged) {
+            const auto* hierarchy = static_cast<const XIHierarchyEvent*>(event.xcookie.data);
+            QList<std::pair<int, bool>> changes;
+            for (int i = 0; i < hierarchy->num_info; ++i) {
+                const XIHierarchyInfo& info = hierarchy->info[i];
+                if (info.flags & (XISlaveRemoved | XIDeviceDisabled))
+                    changes.append({info.deviceid, false});
+                else if (info.flags & (XISlaveAdded | XIDeviceEnabled))
+                    changes.append({info.deviceid, true});
+            }
+            XFreeEventData(display, &event.xcookie);
+            for (const auto& [deviceId, present] : changes)
+                handleDeviceChange(deviceId, present);
+            continue;
+        }
+        const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+        const int detail = raw->detail;
+        const int sourceId = raw->sourceid;
+        const int flags = raw->flags;
+        XFreeEventData(display, &event.xcookie);
+        if ((type == XI_RawKeyPress || type == XI_RawKeyRelease) && !(flags & XIKeyRepeat))
+            handleRawKey(detail, sourceId, type == XI_RawKeyPress);
+        else if ((type == XI_RawButtonPress || type == XI_RawButtonRelease) && !(flags & XIPointerEmulated))
+            handleRawButton(detail, type == XI_RawButtonPress);
+    }
+}
+
+void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)
+{
+    if (m_x->syntheticDevices.contains(sourceId) && m_x->injected.consume({.keycode = keycode, .pressed = pressed}))
+        return;
+    deliver(KeyInput{.sourceId = sourceId, .pressed = pressed});
+
+    ModifierKeyTracker& tracker = m_x->tracker;
+    const std::optional<quint32> role = m_x->keymap.modifierRole(keycode);
+    if (pressed && role) {
+        deliverChange(tracker.press(keycode, *role, sourceId));
+        return;
+    }
+    if (!pressed && (role || tracker.holds(keycode))) {
+        deliverChange(tracker.release(keycode, sourceId));
+        return;
+    }
+    const std::optional<quint32> code = m_x->keymap.virtualCode(keycode);
+    if (!code || *code == VirtualKeyTable::CapsLock) // Caps Lock is the XKB state's to report
+        return;
+    deliver(KeyEvent{.type = pressed ? KeyEventType::KeyDown : KeyEventType::KeyUp,
+                     .keyCode = *code,
+                     .modifierFlags = tracker.flags()});
+}
+
+void X11InputMonitor::handleRawButton(int button, bool pressed)
+{
+    if (const std::optional<int> number = otherButtonNumber(button)) {
+        deliver(MouseEvent{.type = pressed ? MouseEventType::OtherMouseDown : MouseEventType::OtherMouseUp,
+                           .buttonNumber = *number});
+    }
+}
+
+void X11InputMonitor::handleDeviceChange(int sourceId, bool present)
+{
+    if (!present) {
+        for (const ModifierKeyTracker::Change& change : m_x->tracker.releaseSource(sourceId))
+            deliverChange(change);
+    }
+    refreshSyntheticDevices();
+    deliverDeviceChange(sourceId, present);
+}
+
+void X11InputMonitor::handleStateChange(bool capsLock, bool baseModifiersChanged, unsigned baseModifiers)
+{
+    deliverChange(m_x->tracker.setCapsLock(capsLock));
+    const QList<int> held = m_x->tracker.heldKeys();
+    const bool holdsXKeys = std::any_of(held.begin(), held.end(), [](int key) { return key != kFunctionKey; });
+    if (!baseModifiersChanged || baseModifiers != 0 || !holdsXKeys)
+        return;
+    const HeldKeys keys = HeldKeys::query(m_x->display);
+    const auto changes =
+        m_x->tracker.releaseUnless([&keys](int key) { return key == kFunctionKey || keys.isDown(key); });
+    for (const ModifierKeyTracker::Change& change : changes)
+        deliverChange(change);
+}
+
+void X11InputMonitor::handleFunctionKey(int sourceId, const EvdevIdentity& device, bool pressed)
+{
+    deliver(KeyInput{.sourceId = sourceId, .evdev = device, .pressed = pressed});
+    ModifierKeyTracker& tracker = m_x->tracker;
+    deliverChange(pressed ? tracker.press(kFunctionKey, VirtualKeyTable::Function, sourceId)
+                          : tracker.release(kFunctionKey, sourceId));
+}
+
+void X11InputMonitor::deliverChange(const std::optional<ModifierKeyTracker::Change>& change)
+{
+    if (change) {
+        deliver(KeyEvent{.type = KeyEventType::FlagsChanged,
+                         .keyCode = change->virtualCode,
+                         .modifierFlags = change->flags});
+    }
+}

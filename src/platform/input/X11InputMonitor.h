@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/input/InputMonitor.h"
+#include "platform/input/ModifierKeyTracker.h"
+
+#include <QObject>
+
+#include <memory>
+
+class FunctionKeyReader;
+
+// The InputMonitor of an X11 session, on its own Xlib connection: XInput 2.2 raw key and button
+// events of every master device, selected on the root window (they arrive whichever window has
+// the focus and are neither grabbed nor consumed), XKB state for Caps Lock and keymap changes,
+// hierarchy events for devices coming and going, and Fn from the evdev reader. The server's
+// keycodes are mapped through X11Keymap; the modifier flags come from the modifier keys held
+// (read from the server at start, then followed), so a held key stays one press and one release.
+// When the server shows no base modifier while keys are still held here (a release lost to a
+// VT switch or a grab), the keyboard state is read again and the missing releases are delivered;
+// the keys of a device that goes away count as released.
+class X11InputMonitor final : public InputMonitor {
+public:
+    struct Options {
+        std::unique_ptr<FunctionKeyReader> functionKeys; // may be null: no Fn
+    };
+
+    // Connects to $DISPLAY; without one (or without XInput 2.2) availability() says so and only the
+    // evdev reader's Fn arrives.
+    explicit X11InputMonitor(Options options);
+    ~X11InputMonitor() override;
+
+    Availability availability() const override;
+    QList<KeyboardInfo> keyboards() override;
+    bool isFunctionKeyAvailable() const override;
+    bool usesEvdevKeycodes() const override;
+    InjectedKeyGuard::Marker expectInjected(const QList<InjectedKeyGuard::Key>& keys,
+                                            std::chrono::milliseconds window) override;
+
+private:
+    struct Connection;
+    void connectToServer();
+    void readInitialState();
+    void processPendingEvents();
+    void drainSoon();
+    void handleRawKey(int keycode, int sourceId, bool pressed);
+    void handleRawButton(int button, bool pressed);
+    void handleDeviceChange(int sourceId, bool present);
+    void handleStateChange(bool capsLock, bool baseModifiersChanged, unsigned baseModifiers);
+    void handleFunctionKey(int sourceId, const EvdevIdentity& device, bool pressed);
+    void deliverChange(const std::optional<ModifierKeyTracker::Change>& change);
+    void refreshSyntheticDevices();
+
+    Options m_options;
+    std::unique_ptr<Connection> m_x;
+    QObject m_context; // main-thread work of this monitor; dropped with it
+};

@@ -1,0 +1,169 @@
+#include "IconThemeLookup.h"
+
+#include "platform/store/RegularFile.h"
+#include "platform/system/KeyFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QSet>
+
+#include <climits>
+#include <cstdlib>
+
+namespace IconThemeLookup {
+
+namespace {
+
+const char* const kExtensions[] = {"png", "svg", "xpm"};
+const QString kFallbackTheme = QStringLiteral("hicolor");
+
+// One size folder of a theme ("48x48/apps"), as its index describes it.
+struct SizeFolder {
+    QString path;
+    enum class Type { Fixed, Scalable, Threshold } type = Type::Threshold;
+    int size = 0;
+    int minSize = 0;
+    int maxSize = 0;
+    int threshold = 2;
+};
+
+struct Theme {
+    QStringList bases; // the base folders that hold this theme
+    QStringList inherits;
+    QList<SizeFolder> folders;
+};
+
+int number(const KeyFile::Group& group, const QString& key, int fallback)
+{
+    bool ok = false;
+    const int value = group.value(key).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+std::optional<Theme> readTheme(const QStringList& bases, const QString& name)
+{
+    Theme theme;
+    std::optional<QHash<QString, KeyFile::Group>> index;
+    for (const QString& base : bases) {
+        const QString folder = base + QLatin1Char('/') + name;
+        if (!QFileInfo(folder).isDir())
+            continue;
+        theme.bases.append(folder);
+        if (!index)
+            index = KeyFile::read(folder + QStringLiteral("/index.theme"));
+    }
+    if (!index)
+        return std::nullopt;
+    const KeyFile::Group main = index->value(QStringLiteral("Icon Theme"));
+    for (const QString& parent : main.value(QStringLiteral("Inherits")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        theme.inherits.append(parent.trimmed());
+    for (const QString& path : main.value(QStringLiteral("Directories")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const KeyFile::Group group = index->value(path);
+        // Folders for other scales are drawn for other screens.
+        if (number(group, QStringLiteral("Scale"), 1) != 1)
+            continue;
+        SizeFolder folder{.path = path, .size = number(group, QStringLiteral("Size"), 0)};
+        const QString type = group.value(QStringLiteral("Type"));
+        folder.type = type == QLatin1String("Fixed")      ? SizeFolder::Type::Fixed
+                      : type == QLatin1String("Scalable") ? SizeFolder::Type::Scalable
+                                                          : SizeFolder::Type::Threshold;
+        folder.minSize = number(group, QStringLiteral("MinSize"), folder.size);
+        folder.maxSize = number(group, QStringLiteral("MaxSize"), folder.size);
+        folder.threshold = number(group, QStringLiteral("Threshold"), 2);
+        theme.folders.append(folder);
+    }
+    return theme;
+}
+
+// How far the folder's icons are from the wanted size; 0 when they fit it.
+int distance(const SizeFolder& folder, int size)
+{
+    switch (folder.type) {
+    case SizeFolder::Type::Fixed:
+        return std::abs(folder.size - size);
+    case SizeFolder::Type::Scalable:
+        return size < folder.minSize ? folder.minSize - size : size > folder.maxSize ? size - folder.maxSize : 0;
+    case SizeFolder::Type::Threshold:
+        if (size < folder.size - folder.threshold)
+            return std::abs(folder.minSize - size);
+        if (size > folder.size + folder.threshold)
+            return std::abs(size - folder.maxSize);
+        return 0;
+    }
+    return INT_MAX;
+}
+
+// The icon's file in one size folder of the theme, in the first base folder that has it.
+QString fileInFolder(const Theme& theme, const SizeFolder& folder, const QString& iconName)
+{
+    for (const QString& base : theme.bases) {
+        for (const char* extension : kExtensions) {
+            const QString file = QStringLiteral("%1/%2/%3.%4").arg(base, folder.path, iconName, QLatin1String(extension));
+            if (RegularFile::exists(file))
+                return file;
+        }
+    }
+    return {};
+}
+
+QString lookupInTheme(const Theme& theme, const QString& iconName, int size)
+{
+    QString closest;
+    int closestDistance = INT_MAX;
+    for (const SizeFolder& folder : theme.folders) {
+        const int away = distance(folder, size);
+        if (away >= closestDistance)
+            continue;
+        QString file = fileInFolder(theme, folder, iconName);
+        if (file.isEmpty())
+            continue;
+        if (away == 0)
+            return file;
+        closest = std::move(file);
+        closestDistance = away;
+    }
+    return closest;
+}
+
+// The theme, then what it inherits, depth first; each theme once.
+QString findInThemes(const Folders& folders, const QString& themeName, const QString& iconName, int size,
+                     QSet<QString>& visited)
+{
+    if (themeName.isEmpty() || themeName.contains(QLatin1Char('/')) || visited.contains(themeName))
+        return {};
+    visited.insert(themeName);
+    const std::optional<Theme> theme = readTheme(folders.themeBases, themeName);
+    if (!theme)
+        return {};
+    if (QString file = lookupInTheme(*theme, iconName, size); !file.isEmpty())
+        return file;
+    for (const QString& parent : theme->inherits) {
+        if (QString file = findInThemes(folders, parent, iconName, size, visited); !file.isEmpty())
+            return file;
+    }
+    return {};
+}
+
+} // namespace
+
+QString find(const Folders& folders, const QString& iconName, int sizePx)
+{
+    if (iconName.isEmpty() || iconName.contains(QLatin1Char('/')))
+        return {};
+    QSet<QString> visited;
+    for (const QString& theme : {folders.themeName, kFallbackTheme}) {
+        if (QString file = findInThemes(folders, theme, iconName, sizePx, visited); !file.isEmpty())
+            return file;
+    }
+    for (const QString& folder : folders.pixmapFolders) {
+        for (const char* extension : kExtensions) {
+            const QString file = QStringLiteral("%1/%2.%3").arg(folder, iconName, QLatin1String(extension));
+            if (RegularFile::exists(file))
+                return file;
+        }
+    }
+    return {};
+}
+
+} // namespace IconThemeLookup

@@ -1,0 +1,106 @@
+// The pure parts behind the input monitor: the key table, the modifier tracker and the guard
+// of our own synthetic keys.
+#include "platform/input/InjectedKeyGuard.h"
+#include "platform/input/InputMonitor.h"
+#include "platform/input/ModifierKeyTracker.h"
+#include "platform/input/VirtualKeyTable.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <linux/input-event-codes.h>
+
+#include <set>
+
+using Change = ModifierKeyTracker::Change;
+
+TEST(VirtualKeyTable, EveryKeyMapsBothWaysAndThePcOnlyKeysTakeTheirPlaces)
+{
+    std::set<quint32> seen;
+    for (int evdev = 1; evdev < 512; ++evdev) {
+        const std::optional<quint32> code = VirtualKeyTable::virtualCodeForEvdev(evdev);
+        if (!code)
+            continue;
+        EXPECT_TRUE(seen.insert(*code).second) << "two keys give code " << *code;
+        EXPECT_EQ(VirtualKeyTable::evdevForVirtualCode(*code), evdev) << *code;
+        if (const std::optional<quint32> keysym = VirtualKeyTable::keysymForVirtualCode(*code)) {
+            EXPECT_EQ(VirtualKeyTable::virtualCodeForKeysym(*keysym), code) << *code;
+        }
+    }
+    EXPECT_EQ(seen.size(), 113u);
+
+    const std::pair<int, quint32> places[] = {
+        {KEY_BACKSPACE, 51}, {KEY_DELETE, 117}, {KEY_INSERT, 114}, {KEY_NUMLOCK, 71},
+        {KEY_LEFTMETA, 55},  {KEY_RIGHTMETA, 54}, {KEY_FN, 63},     {KEY_A, 0},
+    };
+    for (const auto& [evdev, code] : places)
+        EXPECT_EQ(VirtualKeyTable::virtualCodeForEvdev(evdev), code) << evdev;
+    for (int evdev : {KEY_SYSRQ, KEY_SCROLLLOCK, KEY_PAUSE, KEY_102ND, KEY_COMPOSE})
+        EXPECT_EQ(VirtualKeyTable::virtualCodeForEvdev(evdev), std::nullopt) << evdev;
+
+    EXPECT_EQ(VirtualKeyTable::modifierRoleForKeysym(XK_ISO_Level3_Shift), VirtualKeyTable::RightOption);
+    EXPECT_EQ(VirtualKeyTable::modifierRoleForKeysym(XK_Super_R), VirtualKeyTable::RightCommand);
+    EXPECT_EQ(VirtualKeyTable::modifierRoleForKeysym(XK_Caps_Lock), std::nullopt);
+    EXPECT_EQ(VirtualKeyTable::modifierRoleForKeysym(XK_a), std::nullopt);
+}
+
+TEST(ModifierKeyTracker, EachTransitionIsOneChangeWithTheFlagsAfterIt)
+{
+    ModifierKeyTracker tracker;
+    EXPECT_EQ(tracker.press(62, VirtualKeyTable::RightShift, 7), (Change{60, InputMonitor::ShiftFlag}));
+    EXPECT_EQ(tracker.press(50, VirtualKeyTable::Shift, 7), (Change{56, InputMonitor::ShiftFlag}));
+    EXPECT_EQ(tracker.release(62, 7), (Change{60, InputMonitor::ShiftFlag})) << "the left one still holds Shift";
+    EXPECT_EQ(tracker.setCapsLock(true), (Change{57, InputMonitor::ShiftFlag | InputMonitor::CapsLockFlag}));
+    EXPECT_EQ(tracker.setCapsLock(true), std::nullopt);
+    EXPECT_EQ(tracker.release(50, 7), (Change{56, InputMonitor::CapsLockFlag}));
+    EXPECT_EQ(tracker.release(50, 7), std::nullopt) << "a release of a key not held";
+}
+
+TEST(ModifierKeyTracker, AKeyHeldOnTwoDevicesGoesUpWithTheLastAndAVanishedDeviceReleasesItsKeys)
+{
+    ModifierKeyTracker tracker;
+    tracker.press(37, VirtualKeyTable::Control, 7);
+    EXPECT_EQ(tracker.press(37, VirtualKeyTable::Control, 8), std::nullopt);
+    EXPECT_EQ(tracker.release(37, 7), std::nullopt);
+    EXPECT_EQ(tracker.releaseSource(8), (QList<Change>{{59, 0}}));
+
+    tracker.press(64, VirtualKeyTable::Option, 9);
+    tracker.press(134, VirtualKeyTable::RightCommand, 10);
+    EXPECT_EQ(tracker.releaseSource(9), (QList<Change>{{58, InputMonitor::CommandFlag}}));
+    EXPECT_EQ(tracker.releaseSource(9), QList<Change>());
+
+    // Held before we watched: any device's release lifts it; a lost release is found on a re-read.
+    tracker.press(105, VirtualKeyTable::RightControl, ModifierKeyTracker::UnknownSource);
+    EXPECT_EQ(tracker.release(105, 11), (Change{62, InputMonitor::CommandFlag}));
+    EXPECT_EQ(tracker.releaseUnless([](int key) { return key != 134; }), (QList<Change>{{54, 0}}));
+    EXPECT_TRUE(tracker.heldKeys().isEmpty());
+}
+
+TEST(InjectedKeyGuard, OnlyTheMarkedKeyIsOursAndAKeyThatNeverCameBackBlocksNothing)
+{
+    using Key = InjectedKeyGuard::Key;
+    InjectedKeyGuard guard;
+    const auto paste = guard.expect({{37, true}, {55, true}, {55, false}, {37, false}});
+    EXPECT_FALSE(guard.consume({37, true})) << "before its mark: another client's";
+    guard.mark(paste, 0);
+    EXPECT_FALSE(guard.consume({134, true})) << "another key";
+    EXPECT_TRUE(guard.consume({37, true}));
+    EXPECT_FALSE(guard.consume({37, true})) << "the same key again after ours came back: another client's";
+    guard.mark(paste, 1);
+    const auto enter = guard.expect({{36, true}, {36, false}});
+    guard.mark(enter, 0);
+    EXPECT_TRUE(guard.consume({36, true})) << "each batch has its own mark";
+    EXPECT_TRUE(guard.consume({55, true}));
+    guard.mark(paste, 2); // its key, the release of V, never comes back
+    guard.mark(paste, 3);
+    EXPECT_FALSE(guard.consume({55, false})) << "given up at the next mark";
+    EXPECT_TRUE(guard.consume({37, false})) << "the key after it is still ours";
+    guard.mark(paste, 1);
+    EXPECT_FALSE(guard.consume({55, true})) << "a mark never moves a batch back";
+    guard.mark(paste, 4);
+    guard.forget(enter);
+    EXPECT_FALSE(guard.consume(Key{36, false})) << "given up on";
+    EXPECT_TRUE(guard.isEmpty());
+    guard.forget(paste); // over already: harmless
+}
