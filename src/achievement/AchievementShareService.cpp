@@ -3,11 +3,7 @@
 #include "achievement/AchievementDayText.h"
 #include "achievement/CommaGroupedCount.h"
 #include "util/AppConfig.h"
-#include "util/MailUrl.h"
 #include "util/ProductName.h"
-
-#include <QDesktopServices>
-#include <QGuiApplication>
 
 #include <cmath>
 
@@ -33,17 +29,4 @@ QString AchievementShareService::shareText(AchievementLevel level, quint64 total
         + QStringLiteral(" 页 A4 文稿，预计少打字约 ") + QString::number(minutes) + QStringLiteral(" 分钟。\n达成日期：")
         + achievementDayText(date) + QStringLiteral("\n\n")
         + AppConfig::current().webSiteUrl.toString();
-}
-
-void AchievementShareService::presentSharePicker(const QString& text, const std::function<void()>& showPicker)
-{
-    if (QGuiApplication::focusWindow() && showPicker)
-        showPicker();
-    else
-        composeMail(text);
-}
-
-void AchievementShareService::composeMail(const QString& text)
-{
-    QDesktopServices::openUrl(MailUrl::withBody(text));
 }

@@ -2,6 +2,7 @@
 
 #include "achievement/AchievementDayText.h"
 #include "achievement/AchievementShareService.h"
+#include "ui/AchievementSharePicker.h"
 #include "achievement/CommaGroupedCount.h"
 #include "platform/Pasteboard.h"
 
@@ -70,7 +71,7 @@ void AchievementJourneyViewModel::share()
     if (!m_progress.currentLevel)
         return;
     m_shareText = AchievementShareService::shareText(*m_progress.currentLevel, m_progress.totalWords, m_dependencies.now());
-    AchievementShareService::presentSharePicker(m_shareText, [this] { Q_EMIT sharePickerRequested(); });
+    AchievementSharePicker::presentSharePicker(m_shareText, [this] { Q_EMIT sharePickerRequested(); });
 }
 
 void AchievementJourneyViewModel::copyShareText()
@@ -82,5 +83,5 @@ void AchievementJourneyViewModel::copyShareText()
 void AchievementJourneyViewModel::mailShareText()
 {
     if (!m_shareText.isEmpty())
-        AchievementShareService::composeMail(m_shareText);
+        AchievementSharePicker::composeMail(m_shareText);
 }

@@ -1,6 +1,7 @@
 #include "achievement/AchievementShareService.h"
 #include "support/ConfiguredWebSite.h"
 #include "support/UrlCatcher.h"
+#include "ui/AchievementSharePicker.h"
 #include "util/MailUrl.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST_F(AchievementShareTest, TheMailCarriesTheWholeTextAsItsBody)
     UrlCatcher mail(QStringLiteral("mailto"));
     // No window has the focus here: the mail opens at once.
     bool pickerShown = false;
-    AchievementShareService::presentSharePicker(text, [&] { pickerShown = true; });
+    AchievementSharePicker::presentSharePicker(text, [&] { pickerShown = true; });
     EXPECT_FALSE(pickerShown);
     ASSERT_EQ(mail.opened.size(), 1);
     const QByteArray url = mail.opened[0].toEncoded();
