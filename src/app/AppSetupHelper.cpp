@@ -47,7 +47,6 @@ const QString kRealtime = QStringLiteral("realtime");
 const QString kEngineTypeKey = QStringLiteral("/vorlin/current_qasr_type");
 const QString kOutputLanguageKey = QStringLiteral("/vorlin/output/language");
 const QString kCorrectionKey = QStringLiteral("/vorlin/text_correction/enabled");
-const QString kOverOverKey = QStringLiteral("/vorlin/over_over/enable");
 constexpr qsizetype kSmallestRecognizedFile = 10240;
 
 SettingsStore& settings()
@@ -68,11 +67,6 @@ std::optional<QString> outputLanguage()
     if (!language || language->isEmpty() || *language == QStringLiteral("default") || *language == QStringLiteral("null"))
         return std::nullopt;
     return language;
-}
-
-bool isOverOverEnabled()
-{
-    return settings().string(kOverOverKey) == QStringLiteral("true");
 }
 
 // A reply's text; none when it is absent or empty.
@@ -772,7 +766,7 @@ void AppSetupHelper::processAudioData(const QByteArray& audioData, const QString
         startLocalRecognition(audioData, frontApp);
     } else {
         VLOG_INFO(QStringLiteral("使用云端语音识别模式"));
-        startCloudRecognition(audioData, frontApp, language, isOverOverEnabled());
+        startCloudRecognition(audioData, frontApp, language, AutomaticEnter::isEnabled());
     }
 }
 
@@ -983,7 +977,7 @@ void AppSetupHelper::handleTraditionalAssistantMode()
     const QPointer<AppSetupHelper> guard(this);
     AIAssistantService::shared().processWithAudioInstruction(
         audioData, QStringLiteral("m4a"), m_assistantModeContext, bundleIdentifier(frontApp), localizedName(frontApp),
-        outputLanguage(), isOverOverEnabled(),
+        outputLanguage(), AutomaticEnter::isEnabled(),
         [guard, generation, press](const Result<RecognizeAudioAssistantResponse>& result) {
             Dispatch::mainAsync([guard, generation, press, result] {
                 if (!guard)
