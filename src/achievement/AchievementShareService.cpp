@@ -5,8 +5,6 @@
 #include "util/AppConfig.h"
 #include "util/ProductName.h"
 
-#include <QGuiApplication>
-
 #include <cmath>
 
 namespace {
@@ -31,12 +29,4 @@ QString AchievementShareService::shareText(AchievementLevel level, quint64 total
         + QStringLiteral(" 页 A4 文稿，预计少打字约 ") + QString::number(minutes) + QStringLiteral(" 分钟。\n达成日期：")
         + achievementDayText(date) + QStringLiteral("\n\n")
         + AppConfig::current().webSiteUrl.toString();
-}
-
-void AchievementShareService::presentSharePicker(const std::function<void()>& showPicker, const std::function<void()>& mail)
-{
-    if (QGuiApplication::focusWindow())
-        showPicker();
-    else
-        mail();
 }

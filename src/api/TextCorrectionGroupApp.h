@@ -14,6 +14,9 @@ struct TextCorrectionGroupApp {
     QString appName; // "app_name"
     QString osType;  // "os_type"
 
+    // The os_type under which this application lists its groups and names their apps.
+    static inline const QString OsType = QStringLiteral("macos");
+
     static QString typeName() { return QStringLiteral("TextCorrectionGroupApp"); }
     static std::optional<TextCorrectionGroupApp> fromJson(const JsonNode& node, QString* problem);
     QJsonObject toJson() const;

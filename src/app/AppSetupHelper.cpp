@@ -1,15 +1,9 @@
 #include "AppSetupHelper.h"
 
-#include "api/AIAssistantService.h"
 #include "api/APIResponseError.h"
-#include "api/QASRService.h"
-#include "api/RewriteTextService.h"
-#include "api/TranslationService.h"
-#include "app/AppDelegate.h"
 #include "app/DictationMessages.h"
 #include "app/DictationOverlay.h"
 #include "app/StartupDefaults.h"
-#include "app/StatusMenuBuilder.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"
 #include "audio/AudioRecorder.h"
 #include "base/NotificationCenter.h"
@@ -25,19 +19,11 @@
 #include "util/AppConfig.h"
 #include "util/AudioPlayer.h"
 #include "util/Console.h"
-#include "util/FileUtils.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/HotkeySettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
-#include "util/Uuid.h"
-#include "util/WordCount.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMenu>
 
 namespace {
 
@@ -45,10 +31,6 @@ using std::chrono::milliseconds;
 
 const QString kRealtime = QStringLiteral("realtime");
 const QString kEngineTypeKey = QStringLiteral("/vorlin/current_qasr_type");
-const QString kOutputLanguageKey = QStringLiteral("/vorlin/output/language");
-const QString kCorrectionKey = QStringLiteral("/vorlin/text_correction/enabled");
-const QString kOverOverKey = QStringLiteral("/vorlin/over_over/enable");
-constexpr qsizetype kSmallestRecognizedFile = 10240;
 
 SettingsStore& settings()
 {
@@ -60,42 +42,11 @@ QString errorText(const Error& error)
     return APIResponseError::textualForm(error);
 }
 
-// The output language to translate to or ask for: none when the setting is absent, empty,
-// "default" or "null".
-std::optional<QString> outputLanguage()
-{
-    const std::optional<QString> language = settings().string(kOutputLanguageKey);
-    if (!language || language->isEmpty() || *language == QStringLiteral("default") || *language == QStringLiteral("null"))
-        return std::nullopt;
-    return language;
-}
-
-bool isOverOverEnabled()
-{
-    return settings().string(kOverOverKey) == QStringLiteral("true");
-}
-
-// A reply's text; none when it is absent or empty.
-std::optional<QString> nonEmpty(const std::optional<QString>& text)
-{
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
-
 // The registry number of a stored key-type name; the fallback for a name outside the table.
 int keyTypeNumber(const QString& name, int fallback)
 {
     const HotkeyType* type = HotkeyType::named(name);
     return type ? type->number : fallback;
-}
-
-std::optional<QString> bundleIdentifier(const std::optional<RunningApplication>& application)
-{
-    return application ? nonEmpty(application->bundleIdentifier) : std::nullopt;
-}
-
-std::optional<QString> localizedName(const std::optional<RunningApplication>& application)
-{
-    return application ? nonEmpty(application->localizedName) : std::nullopt;
 }
 
 QDateTime dateTime(std::chrono::system_clock::time_point time)
@@ -136,17 +87,48 @@ AppSetupHelper& AppSetupHelper::shared()
 AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       m_dependencies(std::move(dependencies)),
-      m_reporter({
-          .toasts = [this]() -> ToastPresenter* { return overlay(); },
+      m_resultChain({
+          .generation = &m_generation,
+          .overlay = [this] { return overlay(); },
+          .toast = [this](const QString& message) { showToast(message); },
           .now = [this] { return dateTime(m_dependencies.clock()); },
-      }),
-      m_automaticEnter({
+          .textInput = m_dependencies.textInput,
           .scheduleOnMain = m_dependencies.scheduleOnMain,
           .workspace = m_dependencies.workspace,
           .keys = m_dependencies.keys,
+      }),
+      m_fileRecognition({
+          .generation = &m_generation,
+          .overlay = [this] { return overlay(); },
+          .toast = [this](const QString& message) { showToast(message); },
+          .playSoundEffect = [this] { playSoundEffect(); },
+          .textInput = m_dependencies.textInput,
+          .recorder = m_dependencies.recorder,
+          .inputManager = m_dependencies.inputManager,
+          .succeeded = [this](const RecognizeAudioFileResponse& response, const std::optional<RunningApplication>& frontApp) {
+              handleSuccessfulRecognition(response, frontApp);
+          },
+          .ended = [this] { m_isRealtimeRecognizing = false; },
+      }),
+      m_statusMenu({
+          .inputManager = m_dependencies.inputManager,
+          .shortcuts = m_dependencies.shortcuts,
+          .makeStatusItem = m_dependencies.makeStatusItem,
+      }),
+      m_assistant({
+          .generation = &m_generation,
+          .overlay = [this] { return overlay(); },
+          .toast = [this](const QString& message) { showToast(message); },
+          .type = [this](const QString& text) { m_resultChain.typeText(text); },
+          .now = [this] { return now(); },
+          .isDictating = [this] { return m_fileRecognition.isRecognizing() || m_isRealtimeRecognizing; },
+          .cancelDictation = [this] { cancelCurrentRecognition(); },
+          .textInput = m_dependencies.textInput,
+          .workspace = m_dependencies.workspace,
+          .inputManager = m_dependencies.inputManager,
+          .makeRecorder = m_dependencies.makeAssistantRecorder,
       })
 {
-    setupAudioInputObserver();
     if (m_dependencies.shortcuts) {
         m_dependencies.shortcuts->setAvailabilityHandler([guard = QPointer(this)] {
             if (guard)
@@ -160,7 +142,6 @@ AppSetupHelper::~AppSetupHelper()
     cancelRecordingLimit();
     if (m_realtimeRecognizer)
         m_realtimeRecognizer->teardown(true);
-    discardAssistantRecording();
 }
 
 // Start-up.
@@ -230,7 +211,7 @@ void AppSetupHelper::followHotkeyAvailability()
     VLOG_INFO(QStringLiteral("可读取 Fn 键的键盘有变化，热键按本机现状更新"));
     const std::optional<QString> stored = settings().string(HotkeySettings::GeneralKey);
     if (m_registeredGeneralKey && GeneralHotkey::inEffect(stored, *m_dependencies.shortcuts) != *m_registeredGeneralKey) {
-        if (m_isRealtimeRecognizing || m_assistantRecorder) {
+        if (m_isRealtimeRecognizing || m_assistant.isRecording()) {
             // A press under way keeps the key it was made with until it is over.
             const QPointer<AppSetupHelper> guard(this);
             m_dependencies.scheduleOnMain(std::chrono::seconds(1), [guard] {
@@ -242,8 +223,7 @@ void AppSetupHelper::followHotkeyAvailability()
         m_dependencies.shortcuts->unregisterAll();
         registerShortcuts();
     }
-    if (m_statusItem)
-        setupMenuBar(m_currentAppDelegate);
+    m_statusMenu.rebuild();
 }
 
 void AppSetupHelper::registerAssistantModeShortcut()
@@ -273,78 +253,14 @@ void AppSetupHelper::registerAssistantModeShortcut()
 
 // The status item and its menu.
 
-void AppSetupHelper::setupAudioInputObserver()
-{
-    if (m_audioInputMenuObserver)
-        return;
-    m_audioInputMenuObserver = NotificationCenter::defaultCenter().observe(
-        QString::fromLatin1(AudioInputManager::DevicesDidChangeNotification), this,
-        [this](const QVariantMap&) { setupMenuBar(nullptr); });
-}
-
-AppDelegate* AppSetupHelper::resolveDelegate(AppDelegate* appDelegate) const
-{
-    if (appDelegate)
-        return appDelegate;
-    return AppDelegate::application();
-}
-
 void AppSetupHelper::setupMenuBar(AppDelegate* appDelegate)
 {
-    if (!m_statusItem) {
-        m_statusItem = m_dependencies.makeStatusItem();
-        if (!StatusItem::isHostAvailable())
-            VLOG_WARNING(QStringLiteral("桌面没有状态栏托盘（StatusNotifierItem 宿主或系统托盘），状态栏菜单不会显示"));
-        m_statusItem->setAction([this] { handleStatusItemButtonClick(); });
-        connect(m_statusItem.get(), &StatusItem::menuWillOpen, this, &AppSetupHelper::refillStatusMenu);
-    }
-    m_statusItem->setImage(QIcon(QStringLiteral(":/menu2.svg")));
-    AppDelegate* delegate = resolveDelegate(appDelegate);
-    if (!delegate) {
-        VLOG_ERROR(QStringLiteral("无法获取AppDelegate实例"));
-        return;
-    }
-    m_currentAppDelegate = delegate;
-    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts));
+    m_statusMenu.setupMenuBar(appDelegate);
 }
 
 void AppSetupHelper::handleStatusItemButtonClick()
 {
-    AppDelegate* delegate = resolveDelegate(m_currentAppDelegate);
-    if (!delegate) {
-        VLOG_ERROR(QStringLiteral("无法获取AppDelegate实例"));
-        return;
-    }
-    m_dependencies.inputManager->refreshDeviceListAndSyncSelection();
-    replaceStatusMenu(StatusMenuBuilder::buildStatusMenu(*delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts));
-    if (m_statusItem)
-        m_statusItem->popUpMenu(m_currentStatusMenu.get());
-}
-
-void AppSetupHelper::replaceStatusMenu(std::unique_ptr<QMenu> menu)
-{
-    std::unique_ptr<QMenu> previous = std::exchange(m_currentStatusMenu, std::move(menu));
-    // Hosts that draw the menu themselves open the attached one.
-    if (m_statusItem)
-        m_statusItem->setMenu(m_currentStatusMenu.get());
-    if (previous) {
-        // Its own action may be running the change that replaces it.
-        previous->hide();
-        previous.release()->deleteLater();
-    }
-}
-
-void AppSetupHelper::refillStatusMenu()
-{
-    AppDelegate* delegate = resolveDelegate(m_currentAppDelegate);
-    QMenu* menu = m_currentStatusMenu.get();
-    if (!delegate || !menu)
-        return;
-    // The host shows this very menu: its rows are built afresh in place.
-    menu->clear();
-    for (QMenu* submenu : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
-        submenu->deleteLater();
-    StatusMenuBuilder::fillStatusMenu(*menu, *delegate, *m_dependencies.inputManager, *m_dependencies.shortcuts);
+    m_statusMenu.handleStatusItemButtonClick();
 }
 
 // The general-mode hot key and the real-time stream.
@@ -390,7 +306,7 @@ void AppSetupHelper::handleGeneralModeKeyPress()
     }
     m_recordingStartTime = m_dependencies.pressClock();
     Console::printLine(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: ") + now());
-    if (m_isCurrentlyRecognizing || m_isRealtimeRecognizing) {
+    if (m_fileRecognition.isRecognizing() || m_isRealtimeRecognizing) {
         Console::printLine(QStringLiteral("⚠️ [KeyPress] 检测到正在进行的识别任务，立即中断"));
         VLOG_INFO(QStringLiteral("检测到正在进行的识别任务，立即中断"));
         cancelCurrentRecognition();
@@ -416,7 +332,7 @@ void AppSetupHelper::startRealtimeRecognition()
         return;
     }
     m_isRealtimeRecognizing = true;
-    const quint64 generation = advanceGeneration();
+    const quint64 generation = m_generation.advance();
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 FloatingWindowController.shared.startLiveRecording()"));
     if (DictationOverlay* shown = overlay())
         shown->startLiveRecording();
@@ -424,7 +340,7 @@ void AppSetupHelper::startRealtimeRecognition()
 
     const QPointer<AppSetupHelper> guard(this);
     // Only the stream of the current dictation reaches the coordinator.
-    const auto current = [guard, generation] { return guard && guard->isCurrent(generation); };
+    const auto current = [guard, generation] { return guard && guard->m_generation.isCurrent(generation); };
     TencentRealtimeV2LiveRecognizer::Callbacks callbacks{
         .onStateChange = [current](const QString& state) {
             if (current())
@@ -462,14 +378,14 @@ void AppSetupHelper::startRealtimeRecognition()
 void AppSetupHelper::streamStarted(quint64 generation, const std::optional<Error>& error)
 {
     if (!error) {
-        if (!isCurrent(generation))
+        if (!m_generation.isCurrent(generation))
             return;
         VLOG_INFO(QStringLiteral("[Realtime-Diag] realtimeRecognizer.start() 成功"));
         playSoundEffect();
         return;
     }
     VLOG_ERROR(QStringLiteral("[Realtime-Diag] 启动失败 catch block: ") + errorText(*error));
-    if (!isCurrent(generation))
+    if (!m_generation.isCurrent(generation))
         return; // a cancelled stream's start: the newer dictation is not this one's to end
     m_isRealtimeRecognizing = false;
     if (DictationOverlay* shown = overlay())
@@ -479,7 +395,7 @@ void AppSetupHelper::streamStarted(quint64 generation, const std::optional<Error
 
 void AppSetupHelper::streamFailed(quint64 generation, const Error& error)
 {
-    if (!isCurrent(generation))
+    if (!m_generation.isCurrent(generation))
         return;
     VLOG_INFO(QStringLiteral("[Realtime-Diag] onError 触发: ") + error.localizedDescription());
     m_isRealtimeRecognizing = false;
@@ -530,18 +446,7 @@ void AppSetupHelper::handleRecordingLimit(const QString& mode)
         stopRealtimeRecognition();
         return;
     }
-    AudioRecorder& recorder = *m_dependencies.recorder;
-    const bool kept = recorder.stopRecording();
-    recorder.setOnAudioSamplesReceived(nullptr);
-    if (!kept) {
-        VLOG_WARNING(QStringLiteral("录音超时停止，但录音失败"));
-        const auto reason = recorder.lastFailureReason();
-        recorder.clearLastFailureReason();
-        showToast(DictationMessages::recorderFailureMessage(reason));
-        return;
-    }
-    m_dependencies.inputManager->updateLastWorkingDevice();
-    processRecordingAndRecognize();
+    m_fileRecognition.stopAtRecordingLimit();
 }
 
 void AppSetupHelper::handleGeneralModeKeyUp()
@@ -587,7 +492,7 @@ void AppSetupHelper::handleGeneralModeKeyUp()
 void AppSetupHelper::endStreamWithoutResult()
 {
     m_isRealtimeRecognizing = false;
-    advanceGeneration();
+    m_generation.advance();
     if (m_realtimeRecognizer)
         m_realtimeRecognizer->teardown(true);
     m_realtimeRecognizer.reset();
@@ -609,17 +514,7 @@ void AppSetupHelper::stopRealtimeRecognition()
 
 void AppSetupHelper::cancelCurrentRecognition()
 {
-    if (m_isCurrentlyRecognizing) {
-        VLOG_INFO(QStringLiteral("正在中断当前识别任务"));
-        advanceGeneration();
-        if (m_currentRecognitionTask)
-            m_currentRecognitionTask->cancel();
-        m_currentRecognitionTask.reset();
-        m_isCurrentlyRecognizing = false;
-        if (DictationOverlay* shown = overlay())
-            shown->finishRecognizing();
-        VLOG_INFO(QStringLiteral("识别任务已中断，窗口状态已重置"));
-    }
+    m_fileRecognition.cancel();
     if (m_isRealtimeRecognizing) {
         VLOG_INFO(QStringLiteral("正在中断实时识别任务"));
         endStreamWithoutResult();
@@ -634,402 +529,29 @@ void AppSetupHelper::cancelCurrentRecognition()
 void AppSetupHelper::handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
                                                  const std::optional<RunningApplication>& frontApp)
 {
-    const std::optional<QString> text = nonEmpty(response.text);
-    if (!text) {
-        if (DictationOverlay* shown = overlay())
-            shown->finishRecognizing();
-        VLOG_WARNING(QStringLiteral("识别文本为空"));
-        showToast(DictationMessages::NoText);
-        return;
-    }
-    VLOG_INFO(QStringLiteral("识别成功，原始文本: ") + LogText::length(*text));
-    const bool correction = settings().boolean(kCorrectionKey);
-    const std::optional<QString> targetLanguage = outputLanguage();
-    const quint64 generation = m_generation;
-
-    if (!correction) {
-        translationStage(generation, *text, response, targetLanguage);
-        return;
-    }
-    VLOG_INFO(QStringLiteral("智能优化功能已启用，开始优化文本"));
-    const QPointer<AppSetupHelper> guard(this);
-    RewriteTextService().rewriteText(
-        *text, bundleIdentifier(frontApp), localizedName(frontApp), QStringLiteral("macos"),
-        [guard, generation, text = *text, response, targetLanguage](const Result<RewriteTextResponse>& result) {
-            Dispatch::mainAsync([guard, generation, text, response, targetLanguage, result] {
-                if (!guard)
-                    return;
-                QString rewritten = text;
-                if (result.ok()) {
-                    rewritten = nonEmpty(result.value().text).value_or(text);
-                    VLOG_INFO(QStringLiteral("智能优化成功: %1 -> %2").arg(LogText::length(text), LogText::length(rewritten)));
-                } else {
-                    VLOG_WARNING(QStringLiteral("智能优化失败: %1，使用原始文本").arg(result.error().localizedDescription()));
-                }
-                guard->translationStage(generation, rewritten, response, targetLanguage);
-            });
-        });
+    m_resultChain.handleSuccessfulRecognition(response, frontApp);
 }
 
-void AppSetupHelper::translationStage(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response,
-                                      std::optional<QString> targetLanguage)
-{
-    if (!targetLanguage) {
-        finishAndInsertText(generation, text, response);
-        return;
-    }
-    VLOG_INFO(QStringLiteral("需要翻译，目标语言: ") + *targetLanguage);
-    const QPointer<AppSetupHelper> guard(this);
-    TranslationService::shared().translateText(
-        text, QStringLiteral("macos"), std::nullopt, *targetLanguage,
-        [guard, generation, text, response](const Result<std::optional<QString>>& result) {
-            Dispatch::mainAsync([guard, generation, text, response, result] {
-                if (!guard)
-                    return;
-                QString translated = text;
-                if (result.ok()) {
-                    translated = nonEmpty(result.value()).value_or(text);
-                    VLOG_INFO(QStringLiteral("翻译成功: %1 -> %2").arg(LogText::length(text), LogText::length(translated)));
-                } else {
-                    VLOG_WARNING(QStringLiteral("翻译失败: %1，使用识别/改写后的文本").arg(result.error().localizedDescription()));
-                }
-                guard->finishAndInsertText(generation, translated, response);
-            });
-        });
-}
-
-void AppSetupHelper::finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response)
-{
-    // A newer dictation keeps its overlay; this text is still typed.
-    if (DictationOverlay* shown = overlay(); shown && isCurrent(generation))
-        shown->finishRecognizing();
-    performTextInput(text, response);
-    m_automaticEnter.handleOverOverIfNeeded(response);
-}
-
-void AppSetupHelper::performTextInput(const QString& text, const RecognizeAudioFileResponse& response)
-{
-    const TextInsertion::Outcome outcome = typeText(text);
-    const int wordCount = countWords(text);
-    VLOG_INFO(QStringLiteral("识别文本字数统计: %1").arg(wordCount));
-    m_reporter.reportInput(response, outcome.appInfo, outcome.method, wordCount);
-}
-
-TextInsertion::Outcome AppSetupHelper::typeText(const QString& text)
-{
-    TextInsertion::Outcome outcome = m_dependencies.textInput->inputTextToFocusedField(text);
-    if (outcome.leftOnClipboard)
-        showToast(DictationMessages::LeftOnClipboard);
-    return outcome;
-}
-
-// The traditional mode's file path.
+// The traditional mode's file path and the assistant mode.
 
 void AppSetupHelper::processRecordingAndRecognize()
 {
-    if (settings().string(QStringLiteral("/vorlin/speech/recognition_mode")) == kRealtime) {
-        VLOG_INFO(QStringLiteral("实时识别模式，识别已完成"));
-        completeRecognition();
-        return;
-    }
-    const std::optional<QString> file = FileUtils::getLatestAudioFile();
-    if (!file) {
-        VLOG_INFO(QStringLiteral("没有找到录音文件"));
-        completeRecognition();
-        return;
-    }
-    VLOG_INFO(QStringLiteral("识别录音文件: ") + QFileInfo(*file).fileName());
-    QFile recording(*file);
-    if (!recording.open(QIODevice::ReadOnly)) {
-        VLOG_ERROR(QStringLiteral("读取音频文件数据失败: ") + recording.errorString());
-        completeRecognition();
-        return;
-    }
-    processAudioData(recording.readAll(), *file);
+    m_fileRecognition.processRecordingAndRecognize();
 }
-
-void AppSetupHelper::processAudioData(const QByteArray& audioData, const QString&)
-{
-    if (audioData.size() < kSmallestRecognizedFile) {
-        VLOG_INFO(QStringLiteral("音频文件太小(%1 bytes)，跳过识别").arg(audioData.size()));
-        if (DictationOverlay* shown = overlay())
-            shown->finishRecognizing();
-        showToast(DictationMessages::TooShort);
-        completeRecognition();
-        return;
-    }
-    const std::optional<RunningApplication> frontApp = m_dependencies.textInput->getFrontmostApp();
-    if (frontApp) {
-        VLOG_INFO(QStringLiteral("当前前台应用: %1, 进程ID: %2, Bundle ID: %3")
-                      .arg(localizedName(frontApp).value_or(QStringLiteral("未知")),
-                           QString::number(frontApp->processIdentifier),
-                           bundleIdentifier(frontApp).value_or(QStringLiteral("未知"))));
-    }
-    const std::optional<QString> language = outputLanguage();
-    VLOG_INFO(QStringLiteral("outLanguage: ") + language.value_or(QStringLiteral("nil")));
-    if (settings().string(QStringLiteral("/vorlin/local_asr/enabled")) == QStringLiteral("true")) {
-        VLOG_INFO(QStringLiteral("使用本地语音识别模式"));
-        startLocalRecognition(audioData, frontApp);
-    } else {
-        VLOG_INFO(QStringLiteral("使用云端语音识别模式"));
-        startCloudRecognition(audioData, frontApp, language, isOverOverEnabled());
-    }
-}
-
-void AppSetupHelper::startLocalRecognition(const QByteArray& audioData, const std::optional<RunningApplication>& frontApp)
-{
-    m_isCurrentlyRecognizing = true;
-    const quint64 generation = advanceGeneration();
-    const QPointer<AppSetupHelper> guard(this);
-    LocalASRService::shared().recognizeAudio(audioData, [guard, generation, frontApp](const Result<QString>& text) {
-        Dispatch::mainAsync([guard, generation, frontApp, text] {
-            if (!guard || !guard->isCurrent(generation))
-                return;
-            if (!text.ok()) {
-                VLOG_ERROR(QStringLiteral("[LocalASR] 本地识别失败: ") + text.error().localizedDescription());
-                guard->finishFileRecognition(generation, text.error(), frontApp);
-                return;
-            }
-            VLOG_INFO(QStringLiteral("[LocalASR] 本地识别成功: ") + LogText::length(text.value()));
-            guard->finishFileRecognition(generation, RecognizeAudioFileResponse{.text = text.value(), .over_over = false},
-                                         frontApp);
-        });
-    });
-}
-
-void AppSetupHelper::startCloudRecognition(const QByteArray& audioData, const std::optional<RunningApplication>& frontApp,
-                                           const std::optional<QString>& outLanguage, bool overOver)
-{
-    m_isCurrentlyRecognizing = true;
-    const quint64 generation = advanceGeneration();
-    const bool customPrompt = settings().boolean(kCorrectionKey);
-    VLOG_INFO(QStringLiteral("[CloudRecognition] 智能优化状态: ") + (customPrompt ? QStringLiteral("启用") : QStringLiteral("未启用")));
-    const QPointer<AppSetupHelper> guard(this);
-    m_currentRecognitionTask = QASRService::shared().recognizeAudioFile(
-        QStringLiteral("m4a"), bundleIdentifier(frontApp).value_or(QString()),
-        localizedName(frontApp).value_or(QString()), QStringLiteral("macos"), outLanguage, overOver, customPrompt,
-        audioData, [guard, generation, frontApp](const Result<RecognizeAudioFileResponse>& result) {
-            Dispatch::mainAsync([guard, generation, frontApp, result] {
-                if (guard)
-                    guard->finishFileRecognition(generation, result, frontApp);
-            });
-        });
-}
-
-void AppSetupHelper::finishFileRecognition(quint64 generation, const Result<RecognizeAudioFileResponse>& result,
-                                           const std::optional<RunningApplication>& frontApp)
-{
-    if (!isCurrent(generation))
-        return; // cancelled by a newer dictation: nothing of it is shown or typed
-    m_isCurrentlyRecognizing = false;
-    m_currentRecognitionTask.reset();
-    if (result.ok())
-        handleSuccessfulRecognition(result.value(), frontApp);
-    else
-        handleFailedRecognition(result.error());
-}
-
-void AppSetupHelper::completeRecognition()
-{
-    playSoundEffect();
-    m_isCurrentlyRecognizing = false;
-    m_currentRecognitionTask.reset();
-    m_isRealtimeRecognizing = false;
-    if (DictationOverlay* shown = overlay())
-        shown->finishRecognizing();
-}
-
-void AppSetupHelper::handleFailedRecognition(const Error& error)
-{
-    if (DictationOverlay* shown = overlay())
-        shown->finishRecognizing();
-    playSoundEffect();
-    showToast(DictationMessages::failureMessage(error));
-    VLOG_ERROR(QStringLiteral("语音识别失败: ") + errorText(error));
-}
-
-// The assistant mode.
 
 void AppSetupHelper::assistantModeKeyDown()
 {
-    Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed DOWN at %1 ==========").arg(now()));
-    VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed DOWN at ") + now());
-    handleAssistantModeKeyPress();
+    m_assistant.keyDown();
 }
 
 void AppSetupHelper::assistantModeKeyUp()
 {
-    Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed UP at %1 ==========").arg(now()));
-    VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed UP at ") + now());
-    handleAssistantModeKeyUp();
+    m_assistant.keyUp();
 }
 
 void AppSetupHelper::assistantModeKeyCancelled()
 {
-    Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键，放弃本次按键"));
-    if (!m_isAssistantMode || !m_assistantRecorder)
-        return; // no press of its own: a running request goes on
-    VLOG_INFO(QStringLiteral("[AssistantMode] 热键与其他按键组成快捷键，放弃本次录音"));
-    discardAssistantRecording();
-    cleanupAssistantMode();
-    if (DictationOverlay* shown = overlay())
-        shown->resetToInitialState();
-}
-
-void AppSetupHelper::handleAssistantModeKeyPress()
-{
-    VLOG_INFO(QStringLiteral("[AssistantMode] ========== 热键按下 at %1 ==========").arg(now()));
-    Console::printLine(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at ") + now());
-    // A refused press has no state of its own: a request still running keeps its own.
-    if (!UserManager::isLoggedIn()) {
-        VLOG_INFO(QStringLiteral("[AssistantMode] 用户未登录"));
-        showToast(DictationMessages::NotSignedIn);
-        return;
-    }
-    m_isAssistantMode = true;
-    if (m_isCurrentlyRecognizing || m_isRealtimeRecognizing) {
-        VLOG_INFO(QStringLiteral("[AssistantMode] 检测到正在进行的识别任务，立即中断"));
-        cancelCurrentRecognition();
-    }
-    m_assistantModeContext = getSelectedTextWithFallback();
-    if (m_assistantModeContext) {
-        VLOG_INFO(QStringLiteral("[AssistantMode] 检测到选中文本，进入处理模式"));
-        VLOG_INFO(QStringLiteral("[AssistantMode] - context: %1 个字符").arg(m_assistantModeContext->size()));
-    } else {
-        VLOG_INFO(QStringLiteral("[AssistantMode] 未检测到选中文本，进入生成模式"));
-    }
-    if (DictationOverlay* shown = overlay())
-        shown->startRecording();
-    startAssistantRecording();
-}
-
-std::optional<QString> AppSetupHelper::getSelectedTextWithFallback()
-{
-    if (std::optional<QString> selected = nonEmpty(m_dependencies.textInput->getSelectedText()))
-        return selected;
-    return nonEmpty(m_dependencies.textInput->getSelectedTextBySimulatingCopy());
-}
-
-void AppSetupHelper::startAssistantRecording()
-{
-    advanceGeneration();
-    ++m_assistantPress;
-    discardAssistantRecording(); // a press whose key up never came
-    // A recorder and a file of this press's own: a long recording may be using the shared one.
-    m_assistantRecorder = m_dependencies.makeAssistantRecorder();
-    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vorlin-assistant-%1.m4a").arg(Uuid::newText()));
-    m_assistantRecorder->startRecording(path);
-    m_assistantRecordingPath = m_assistantRecorder->currentRecordingPath();
-}
-
-void AppSetupHelper::discardAssistantRecording()
-{
-    if (!m_assistantRecorder)
-        return;
-    m_assistantRecorder->stopRecording();
-    m_assistantRecorder.reset();
-    QFile::remove(std::exchange(m_assistantRecordingPath, QString()));
-}
-
-void AppSetupHelper::handleAssistantModeKeyUp()
-{
-    VLOG_INFO(QStringLiteral("[AssistantMode] 热键释放"));
-    if (!m_isAssistantMode || !m_assistantRecorder) {
-        VLOG_INFO(QStringLiteral("[AssistantMode] 非 AI 助手模式，忽略"));
-        return;
-    }
-    VLOG_WARNING(QStringLiteral("[AssistantMode] 旧实时识别主流程已移除，当前回退为传统处理"));
-    handleTraditionalAssistantMode();
-}
-
-void AppSetupHelper::handleTraditionalAssistantMode()
-{
-    VLOG_INFO(QStringLiteral("[AssistantMode] 使用传统识别模式"));
-    const std::unique_ptr<AudioRecorder> recorder = std::move(m_assistantRecorder);
-    const QString path = std::exchange(m_assistantRecordingPath, QString());
-    if (!recorder || !recorder->stopRecording()) {
-        VLOG_WARNING(QStringLiteral("[AssistantMode] 录音失败，文件过小或无音频数据"));
-        std::optional<AudioRecorder::RecordingFailureReason> reason;
-        if (recorder) {
-            reason = recorder->lastFailureReason();
-            recorder->clearLastFailureReason();
-        }
-        QFile::remove(path);
-        showToast(DictationMessages::recorderFailureMessage(reason));
-        cleanupAssistantMode();
-        return;
-    }
-    m_dependencies.inputManager->updateLastWorkingDevice();
-    if (DictationOverlay* shown = overlay())
-        shown->startRecognizing();
-    QFile recording(path);
-    if (path.isEmpty() || !recording.exists()) {
-        failAssistantPress(QStringLiteral("[AssistantMode] 没有找到录音文件"));
-        return;
-    }
-    VLOG_INFO(QStringLiteral("[AssistantMode] 处理录音文件: ") + QFileInfo(path).fileName());
-    if (!recording.open(QIODevice::ReadOnly)) {
-        failAssistantPress(QStringLiteral("[AssistantMode] 读取音频文件数据失败: ") + recording.errorString());
-        QFile::remove(path);
-        return;
-    }
-    const QByteArray audioData = recording.readAll();
-    recording.close();
-    QFile::remove(path); // sent from memory; nothing of the press stays behind
-
-    const std::optional<RunningApplication> frontApp = m_dependencies.workspace->frontmostApplication();
-    const quint64 generation = m_generation;
-    const quint64 press = m_assistantPress;
-    const QPointer<AppSetupHelper> guard(this);
-    AIAssistantService::shared().processWithAudioInstruction(
-        audioData, QStringLiteral("m4a"), m_assistantModeContext, bundleIdentifier(frontApp), localizedName(frontApp),
-        outputLanguage(), isOverOverEnabled(),
-        [guard, generation, press](const Result<RecognizeAudioAssistantResponse>& result) {
-            Dispatch::mainAsync([guard, generation, press, result] {
-                if (!guard)
-                    return;
-                if (result.ok())
-                    guard->assistantAnswered(generation, press, nonEmpty(result.value().text).value_or(QString()));
-                else
-                    guard->assistantAnswered(generation, press, result.error());
-            });
-        });
-}
-
-void AppSetupHelper::assistantAnswered(quint64 generation, quint64 press, const Result<QString>& answer)
-{
-    // The overlay this request left recognising collapses, unless a newer press or dictation
-    // owns it; an answer of an earlier press is still typed.
-    if (DictationOverlay* shown = overlay(); shown && isCurrent(generation))
-        shown->finishRecognizing();
-    const bool currentPress = press == m_assistantPress;
-    if (currentPress && !m_isAssistantMode)
-        return;
-    if (!answer.ok()) {
-        VLOG_ERROR(QStringLiteral("[AssistantMode] AI 处理失败: ") + errorText(answer.error()));
-    } else if (!answer.value().isEmpty()) {
-        VLOG_INFO(QStringLiteral("[AssistantMode] AI 处理成功"));
-        typeText(answer.value());
-    } else {
-        VLOG_ERROR(QStringLiteral("[AssistantMode] AI 返回结果为空"));
-    }
-    if (currentPress)
-        cleanupAssistantMode();
-}
-
-void AppSetupHelper::failAssistantPress(const QString& error)
-{
-    VLOG_ERROR(error);
-    if (DictationOverlay* shown = overlay())
-        shown->finishRecognizing();
-    cleanupAssistantMode();
-}
-
-void AppSetupHelper::cleanupAssistantMode()
-{
-    VLOG_INFO(QStringLiteral("[AssistantMode] 清理状态"));
-    m_isAssistantMode = false;
-    m_assistantModeContext.reset();
+    m_assistant.keyCancelled();
 }
 
 // Shared steps.

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "api/NetworkSession.h"
 #include "api/RecognizeAudioFileResponse.h"
+#include "app/AssistantMode.h"
 #include "app/AutomaticEnter.h"
-#include "app/PostInputReporter.h"
-#include "app/TextInsertion.h"
+#include "app/DictationGeneration.h"
+#include "app/FileRecognition.h"
+#include "app/ResultChain.h"
+#include "app/StatusMenuHost.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Credentials.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Environment.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2SessionResult.h"
@@ -33,8 +35,9 @@ class TencentRealtimeV2LiveRecognizer;
 
 // The dictation coordinator: turns a held hot key into typed text. It streams the speech to the
 // real-time recogniser with the overlay listening, runs the final text through correction and
-// translation, types it and reports it; it also carries the file-recognition path, the assistant
-// mode, the hot-key registration and the status-bar item with its menu.
+// translation, types it and reports it; it also carries the hot-key registration and the
+// status-bar item with its menu, and hands the file-recognition path (FileRecognition) and the
+// assistant key (AssistantMode) to parts of its own.
 //
 // Main thread only: every operation, every recogniser callback, every service completion (each
 // hops through the main queue first, so the chain never re-enters itself) and every timer.
@@ -101,8 +104,8 @@ public:
     void setupMenuBar(AppDelegate* appDelegate);
     // A left click on the status item: refresh the devices, build a fresh menu, open it.
     void handleStatusItemButtonClick();
-    QMenu* currentStatusMenu() const { return m_currentStatusMenu.get(); }
-    StatusItem* statusItem() const { return m_statusItem.get(); }
+    QMenu* currentStatusMenu() const { return m_statusMenu.currentStatusMenu(); }
+    StatusItem* statusItem() const { return m_statusMenu.statusItem(); }
 
     // The general-mode key handlers, which the hot key and the middle button run (with the
     // registered key's name for the traces).
@@ -129,9 +132,6 @@ public:
 
     // The traditional mode's file path.
     void processRecordingAndRecognize();
-    void processAudioData(const QByteArray& audioData, const QString& filePath);
-    void completeRecognition();
-    void handleFailedRecognition(const Error& error);
 
     // The assistant mode's key handlers.
     void assistantModeKeyDown();
@@ -139,56 +139,22 @@ public:
     // The same for the assistant key: this press's recording and state are dropped; a request
     // still running for an earlier press goes on.
     void assistantModeKeyCancelled();
-    void handleAssistantModeKeyPress();
-    void handleAssistantModeKeyUp();
-    void handleTraditionalAssistantMode();
-    void cleanupAssistantMode();
 
     bool isRealtimeRecognizing() const { return m_isRealtimeRecognizing; }
-    bool isCurrentlyRecognizing() const { return m_isCurrentlyRecognizing; }
+    bool isCurrentlyRecognizing() const { return m_fileRecognition.isRecognizing(); }
     bool isRecordingHandledByTimeout() const { return m_isRecordingHandledByTimeout; }
     bool isRecordingLimitPending() const;
-    bool isAssistantMode() const { return m_isAssistantMode; }
-    std::optional<QString> assistantModeContext() const { return m_assistantModeContext; }
+    bool isAssistantMode() const { return m_assistant.isActive(); }
+    std::optional<QString> assistantModeContext() const { return m_assistant.context(); }
     std::shared_ptr<TencentRealtimeV2LiveRecognizer> realtimeRecognizer() const { return m_realtimeRecognizer; }
 
 private:
-    void setupAudioInputObserver();
-    AppDelegate* resolveDelegate(AppDelegate* appDelegate) const;
-    void replaceStatusMenu(std::unique_ptr<QMenu> menu);
-    void refillStatusMenu();
-
     // The real-time path.
-    quint64 advanceGeneration() { return ++m_generation; }
-    bool isCurrent(quint64 generation) const { return generation == m_generation; }
     void armRecordingLimit();
     void cancelRecordingLimit();
     void streamStarted(quint64 generation, const std::optional<Error>& error);
     void streamFailed(quint64 generation, const Error& error);
     void endStreamWithoutResult();
-
-    // The result chain's stages.
-    void translationStage(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response,
-                          std::optional<QString> targetLanguage);
-    void finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response);
-    void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
-    // Types the text; where it could only be left on the clipboard, a toast says so.
-    TextInsertion::Outcome typeText(const QString& text);
-
-    // The file path's engines.
-    void startLocalRecognition(const QByteArray& audioData, const std::optional<RunningApplication>& frontApp);
-    void startCloudRecognition(const QByteArray& audioData, const std::optional<RunningApplication>& frontApp,
-                               const std::optional<QString>& outLanguage, bool overOver);
-    void finishFileRecognition(quint64 generation, const Result<RecognizeAudioFileResponse>& result,
-                               const std::optional<RunningApplication>& frontApp);
-
-    // The assistant's press.
-    std::optional<QString> getSelectedTextWithFallback();
-    void startAssistantRecording();
-    // Stops a press's recording that is still running and removes its file.
-    void discardAssistantRecording();
-    void assistantAnswered(quint64 generation, quint64 press, const Result<QString>& answer);
-    void failAssistantPress(const QString& error);
 
     void playSoundEffect();
     void showToast(const QString& message);
@@ -196,26 +162,16 @@ private:
     QString now() const;
 
     Dependencies m_dependencies;
-    PostInputReporter m_reporter;
-    AutomaticEnter m_automaticEnter;
+    DictationGeneration m_generation;
+    ResultChain m_resultChain;
+    FileRecognition m_fileRecognition;
+    StatusMenuHost m_statusMenu;
+    AssistantMode m_assistant;
 
-    std::unique_ptr<StatusItem> m_statusItem;
-    QMetaObject::Connection m_audioInputMenuObserver;
-    QPointer<AppDelegate> m_currentAppDelegate;
-    std::unique_ptr<QMenu> m_currentStatusMenu;
-
-    std::shared_ptr<NetworkTask> m_currentRecognitionTask;
-    bool m_isCurrentlyRecognizing = false;
     bool m_isRealtimeRecognizing = false;
     std::shared_ptr<TencentRealtimeV2LiveRecognizer> m_realtimeRecognizer;
     WorkItemPtr m_recordingTimer;
     bool m_isRecordingHandledByTimeout = false;
     std::optional<std::chrono::steady_clock::time_point> m_recordingStartTime;
-    bool m_isAssistantMode = false;
-    std::optional<QString> m_assistantModeContext;
     std::optional<QString> m_registeredGeneralKey; // by the last registration
-    quint64 m_generation = 0;
-    quint64 m_assistantPress = 0;
-    std::unique_ptr<AudioRecorder> m_assistantRecorder;
-    QString m_assistantRecordingPath;
 };

@@ -49,6 +49,11 @@ AutomaticEnter::AutomaticEnter(Dependencies dependencies)
 
 AutomaticEnter::~AutomaticEnter() = default;
 
+bool AutomaticEnter::isEnabled()
+{
+    return SettingsManager::defaults().string(QStringLiteral("/vorlin/over_over/enable")) == QStringLiteral("true");
+}
+
 AutomaticEnter::Focus AutomaticEnter::currentFocus() const
 {
     Focus focus;
@@ -62,7 +67,7 @@ AutomaticEnter::Focus AutomaticEnter::currentFocus() const
 
 void AutomaticEnter::handleOverOverIfNeeded(const RecognizeAudioFileResponse& response)
 {
-    const bool enabled = SettingsManager::defaults().string(QStringLiteral("/vorlin/over_over/enable")) == QStringLiteral("true");
+    const bool enabled = isEnabled();
     if (!enabled || response.over_over != true) {
         const QString flag = response.over_over ? LogText::boolean(*response.over_over) : QStringLiteral("nil");
         VLOG_INFO(QStringLiteral("🚫 over_over未触发 - 功能启用: %1, over_over值: %2").arg(LogText::boolean(enabled), flag));

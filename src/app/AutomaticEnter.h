@@ -46,6 +46,10 @@ public:
     explicit AutomaticEnter(Dependencies dependencies);
     ~AutomaticEnter();
 
+    // "/vorlin/over_over/enable" is exactly "true": the server is asked to say over_over, and
+    // the press may follow.
+    static bool isEnabled();
+
     void handleOverOverIfNeeded(const RecognizeAudioFileResponse& response);
     // The configured key press, with its trust check and retries; true when it was posted.
     bool simulateEnterKey();

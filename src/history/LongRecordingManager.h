@@ -21,10 +21,12 @@ class SettingsStore;
 class Workspace;
 
 // The one owner of long recordings: records the microphone into a new session while the history
-// page says so, keeps the sessions that have not reached the server in the journal
+// page says so, keeps the stopped recordings that have not reached the server in the journal
 // "vorlin_long_recordings.json" of the documents folder, uploads each of them for transcription
 // and retries failed uploads (at launch, for each new history page, after the connection returns,
-// and on request).
+// and on request). A recording is listed in the journal once it stops (also when the application
+// ends): one still running when the process dies leaves its file in the recordings folder,
+// unlisted. A session whose file is gone is dropped from the journal at the next load.
 //
 // Main thread only. The recorder's levels (capture thread) and the service's callbacks (network
 // thread) move to the main thread before they touch the manager; each holds the manager weakly,

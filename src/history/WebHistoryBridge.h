@@ -1,13 +1,19 @@
 #pragma once
 
 #include "base/Dispatch.h"
+#include "base/Dispatch.h"
 #include "history/AudioFileLimit.h"
+#include "history/BridgePage.h"
+#include "history/DetailPageDelivery.h"
 #include "history/HistoryPages.h"
 #include "history/HistoryPanels.h"
+#include "history/HistoryRecords.h"
 #include "history/JSMessage.h"
 #include "history/JSMessageType.h"
 #include "history/LongRecordingManager.h"
 #include "history/PageUploadFile.h"
+#include "history/PageUploadReceiver.h"
+#include "history/SessionTextActions.h"
 #include "history/WebSessionRows.h"
 #include "platform/web/HistoryWebHost.h"
 #include "services/LongAudioItem.h"
@@ -30,6 +36,10 @@
 // page: it pushes the list data into the page (the local upload queues and the server's history
 // pages it has loaded), and it handles the page's 23 kinds of messages, which act on
 // recordings, the server's records, the detail page and the native panels.
+//
+// The detail view's deliveries (DetailPageDelivery), the posted audio files (PageUploadReceiver)
+// and the text's export and sharing (SessionTextActions) are parts of their own; the bridge keeps
+// the pushes, the server pages and the message dispatch.
 //
 // Main thread only. Every delayed step and every service completion holds the bridge weakly and
 // does nothing once it is gone (the local deletion after a server reply excepted: it holds the
@@ -58,7 +68,6 @@ public:
     static constexpr int kMaxRetries = 5;
     static constexpr qint64 kHistoryPageSize = 20;
     static constexpr std::chrono::milliseconds kRetryDelay{500};
-    static constexpr std::chrono::milliseconds kDetailDelay{800};
     static constexpr std::chrono::milliseconds kListDelay{500};
 
     // Resumes the manager's pending uploads and listens for upload successes.
@@ -68,7 +77,7 @@ public:
 
     // The page's web view (the `webView` field); not owned, outlives the bridge.
     void setWebView(HistoryWebHost* webView);
-    HistoryWebHost* webView() const { return m_webView; }
+    HistoryWebHost* webView() const { return m_page.webView(); }
 
     // Tests whether the page defines window.updateHistoryData (five tests 0.5 s apart at most,
     // then one request that only resets the count), then pushes; loads the first server page
@@ -79,8 +88,6 @@ public:
     // Loads one page of 20 server records into the cache (page 1 replaces it, later pages
     // extend it), then runs the completion; dropped, completion included, while a load runs.
     void loadServerHistory(qint64 page, std::function<void()> completion);
-    // Sends one local session's row to window.showDetailView.
-    void showDetail(const LongRecordingSession& session);
     // Reloads the first server page when signed in, then pushes.
     void handleUploadSuccess();
     // What the page's "refreshData" asks for: a push at once, and another after the first server
@@ -90,70 +97,37 @@ public:
     // One message from the page: its handler's name and its body (null when none).
     void handleMessage(const QString& name, const JsonNode& body);
 
-    QList<LongAudioItem> serverHistoryCache() const { return m_serverHistoryCache; }
+    QList<LongAudioItem> serverHistoryCache() const { return m_records.serverCache(); }
     qint64 currentPage() const { return m_currentPage; }
     bool hasMorePages() const { return m_hasMorePages; }
     bool isLoadingHistory() const { return m_isLoadingHistory; }
     int retryCount() const { return m_retryCount; }
 
 private:
-    struct DetailDelivery;
-
-    void print(const QString& text) const;
-    // The block on the main thread after the delay, if the bridge still exists then.
-    void later(std::chrono::milliseconds delay, std::function<void()> block);
-    void evaluate(const QString& script, HistoryWebHost::ScriptCompletion completion = {});
-    // Evaluates the script and prints the line when it ran (none when empty), else the prefix
-    // with the error.
-    void evaluateReporting(const QString& script, const QString& sentLine, const QString& failurePrefix);
     void updateHistoryData(HistoryWebHost* webView, LongRecordingManager* manager);
     void pushAfterLoading(qint64 page);
-
-    std::optional<LongRecordingSession> localSession(const QString& id) const;
-    std::optional<LongAudioItem> serverRecord(const QString& id) const;
-    std::optional<WebSessionData> findSessionData(const QString& id) const;
-    void removeCachedRecords(const QString& id);
 
     // Page messages and session actions.
     void dispatch(JSMessageType type, const std::optional<JSMessage>& message);
     void handleDeleteSession(const std::optional<JSMessage>& message);
-    void handleCopyText(const QString& text);
-    void handleExportText(const QString& sessionId);
-    void handleShareSession(const QString& sessionId);
-    void handleUploadAudioFile(const std::optional<JSMessage>& message);
-    void processUploadedFile(const QString& path, const QString& fileName);
-    void exportTextToFile(const QString& text, const QString& fileName);
-    // A new mail with the text, else the text on the clipboard and an alert that says so.
-    void mailText(const QString& text);
-    void sendUploadResult(bool success, const std::optional<QString>& error = std::nullopt);
-    void showAlert(const QString& title, const QString& message);
     // A feature that is not there yet: the alert that says so, for a recording that exists.
     void announceFeature(JSMessageType type, const QString& sessionId);
-    // The recording's text and the export's file name, local sessions first; none, with the
-    // line and the id printed, when there is no recording or it has no text.
-    std::optional<std::pair<QString, QString>> textAndFileName(const QString& sessionId, const QString& noTextLine) const;
 
-    // Detail, navigation and AI features.
-    void handleNavigateToDetail(const QString& sessionId);
-    void handleRefreshDetail(const std::optional<JSMessage>& message);
-    void handleViewTranscript(const QString& sessionId);
+    // Navigation and AI features.
     void handleNavigateToList();
     void handleGoBack();
     void handleLoadMore();
     void handleProcessWithAI(const QString& sessionId, const std::optional<QString>& apiPath);
-    void sendDetailData(const WebSessionData& row);
-    void sendRefreshedDetailData(const WebSessionData& row);
     void sendAIResult(bool success, const std::optional<QJsonObject>& data, const std::optional<QString>& error);
 
     Options m_options;
-    QPointer<LongRecordingManager> m_manager;
-    WebSessionRows m_rows;
-    HistoryWebHost* m_webView = nullptr;
-    QList<LongAudioItem> m_serverHistoryCache;
+    BridgePage m_page;
+    HistoryRecords m_records;
+    DetailPageDelivery m_details;
+    PageUploadReceiver m_upload;
+    SessionTextActions m_textActions;
     qint64 m_currentPage = 1;
     bool m_hasMorePages = true;
     bool m_isLoadingHistory = false;
     int m_retryCount = 0;
-    // Which detail page is shown, none once back on the list: what is meant for another is dropped.
-    std::shared_ptr<DetailDelivery> m_detailDelivery;
 };

@@ -17,7 +17,8 @@ Item {
         y: scanning.centre.y - height / 2
         width: 300
         height: 300
-        layer.enabled: true
+        // The software renderer runs no shader effects: there the disc is drawn unblurred.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: Effects.FastBlur {
             radius: 20
             transparentBorder: true

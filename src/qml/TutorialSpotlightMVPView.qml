@@ -124,7 +124,8 @@ Item {
         }
         visible: presence > 0
         opacity: presence * (0.5 + 0.3 * Math.sin(spotlight.glowPhase))
-        layer.enabled: true
+        // The software renderer runs no shader effects: there the ring is drawn unblurred.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: FastBlur {
             radius: 8
             transparentBorder: true

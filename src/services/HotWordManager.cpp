@@ -137,7 +137,7 @@ bool HotWordManager::isLoading() const
 void HotWordManager::refreshHotWordsFromServer(ListCompletion completion)
 {
     ++m_refreshesRunning;
-    const quint64 ticket = ++m_clock;
+    const LatestRequest::Ticket ticket = m_changes.start();
     HotwordService().getHotwordList([this, ticket, completion = std::move(completion)](Result<QList<Hotword>> result) {
         if (!result.ok())
             Console::printLine(QStringLiteral("获取热词列表失败: ") + result.error().localizedDescription());
@@ -151,13 +151,12 @@ void HotWordManager::refreshHotWordsFromServer(ListCompletion completion)
     });
 }
 
-void HotWordManager::applyRefresh(quint64 ticket, const QList<Hotword>& serverWords)
+void HotWordManager::applyRefresh(LatestRequest::Ticket ticket, const QList<Hotword>& serverWords)
 {
     QMutexLocker lock(&m_mutex);
     m_hasLoaded = true;
-    if (ticket < m_appliedTicket)
+    if (!m_changes.apply(ticket))
         return; // the list already reflects a later change
-    m_appliedTicket = ticket;
     // Each current id goes to the first server word with its text, so ids stay unique.
     QHash<QString, QList<QUuid>> idsByText;
     for (const HotWord& word : m_words)
@@ -209,14 +208,14 @@ void HotWordManager::deleteHotWord(const QUuid& id, ListResult completion)
             return finish(error);
         }
         // The server has changed: a refresh that started before now would bring the word back.
-        const quint64 ticket = ++m_clock;
+        const LatestRequest::Ticket ticket = m_changes.start();
         Dispatch::mainAsync([this, word, ticket, completion] {
             {
                 QMutexLocker lock(&m_mutex);
                 auto it = std::find_if(m_words.begin(), m_words.end(), [&](const HotWord& w) { return w.id == word.id; });
                 if (it != m_words.end())
                     m_words.erase(it);
-                m_appliedTicket = std::max(m_appliedTicket, ticket);
+                m_changes.markApplied(ticket);
             }
             completion(cachedHotWords());
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "util/LatestRequest.h"
 
 #include <QList>
 #include <QMutex>
@@ -80,14 +81,13 @@ public:
 private:
     struct LoadWaiter;
 
-    void applyRefresh(quint64 ticket, const QList<struct Hotword>& serverWords);
+    void applyRefresh(LatestRequest::Ticket ticket, const QList<struct Hotword>& serverWords);
     void releaseLoadWaiters(); // main thread
 
-    mutable QMutex m_mutex; // guards m_words, m_appliedTicket, m_hasLoaded and m_loadWaiters
+    mutable QMutex m_mutex; // guards m_words, m_changes (but its start()), m_hasLoaded and m_loadWaiters
     QList<HotWord> m_words;
-    quint64 m_appliedTicket = 0; // ticket of the last change the list reflects
     bool m_hasLoaded = false;    // a refresh has taken the server's list
     QList<std::shared_ptr<LoadWaiter>> m_loadWaiters;
-    std::atomic<quint64> m_clock{0}; // hands out tickets in the order changes start
+    LatestRequest m_changes; // the refreshes and deletions, in the order they start
     std::atomic<int> m_refreshesRunning{0};
 };

@@ -18,18 +18,10 @@ PermissionReader::Sources PermissionReader::Sources::standard()
 
 PermissionReader::PermissionReader(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources)) {}
 
-bool PermissionReader::Order::deliver(quint64 request)
-{
-    if (request == 0 || request <= delivered)
-        return false;
-    delivered = request;
-    return true;
-}
-
 void PermissionReader::read(Permission which, std::function<void(const Answer&)> done)
 {
-    const quint64 accessibilityRequest = m_accessibility.next(which & Accessibility);
-    const quint64 microphoneRequest = m_microphone.next(which & Microphone);
+    const LatestRequest::Ticket accessibilityRequest = ticket(m_accessibility, which & Accessibility);
+    const LatestRequest::Ticket microphoneRequest = ticket(m_microphone, which & Microphone);
     m_sources.runInBackground([self = QPointer(this), sources = m_sources, accessibilityRequest, microphoneRequest,
                                done = std::move(done)] {
         Answer found;
@@ -41,9 +33,9 @@ void PermissionReader::read(Permission which, std::function<void(const Answer&)>
             if (!self)
                 return;
             Answer answer;
-            if (self->m_accessibility.deliver(accessibilityRequest))
+            if (self->m_accessibility.apply(accessibilityRequest))
                 answer.accessibility = found.accessibility;
-            if (self->m_microphone.deliver(microphoneRequest))
+            if (self->m_microphone.apply(microphoneRequest))
                 answer.microphone = found.microphone;
             done(answer);
         });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/LatestRequest.h"
+
 #include <QObject>
 
 #include <functional>
@@ -38,16 +40,10 @@ public:
     void read(Permission which, std::function<void(const Answer&)> done);
 
 private:
-    struct Order {
-        quint64 requested = 0;
-        quint64 delivered = 0;
-        // The request's place, or 0 when it does not ask for this permission.
-        quint64 next(bool asked) { return asked ? ++requested : 0; }
-        // Whether the answer of that request is still the newest one.
-        bool deliver(quint64 request);
-    };
+    // The request's ticket for one permission, or 0 (never current) when it does not ask for it.
+    static LatestRequest::Ticket ticket(LatestRequest& order, bool asked) { return asked ? order.start() : 0; }
 
     const Sources m_sources;
-    Order m_accessibility;
-    Order m_microphone;
+    LatestRequest m_accessibility;
+    LatestRequest m_microphone;
 };

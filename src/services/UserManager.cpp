@@ -34,7 +34,7 @@ bool UserManager::logout()
 
 void UserManager::fetchUserInfo(FetchCompletion completion)
 {
-    const quint64 fetch = ++m_fetchesStarted;
+    const LatestRequest::Ticket fetch = m_fetches.start();
     std::optional<QString> token = this->token();
     AuthService::shared().meV2([this, fetch, token = std::move(token), completion = std::move(completion)](Result<User> result) {
         Dispatch::mainAsync([this, fetch, token, completion, result = std::move(result)] {
@@ -43,15 +43,14 @@ void UserManager::fetchUserInfo(FetchCompletion completion)
     });
 }
 
-void UserManager::finishFetch(quint64 fetch, const std::optional<QString>& token, const Result<User>& result,
+void UserManager::finishFetch(LatestRequest::Ticket fetch, const std::optional<QString>& token, const Result<User>& result,
                               const FetchCompletion& completion)
 {
     if (this->token() != token) {
         VLOG_INFO(QStringLiteral("[UserManager] 登录已变更，丢弃上一个登录的用户信息"));
         return completion(std::nullopt);
     }
-    if (result.ok() && fetch > m_newestCachedFetch) {
-        m_newestCachedFetch = fetch;
+    if (result.ok() && m_fetches.apply(fetch)) {
         setUserInfoV2(result.value());
     }
     completion(result);

@@ -2,6 +2,7 @@
 
 #include "api/User.h"
 #include "base/Result.h"
+#include "util/LatestRequest.h"
 #include "util/SettingsManager.h"
 
 #include <QMutex>
@@ -54,11 +55,10 @@ public:
 private:
     UserManager() = default;
 
-    void finishFetch(quint64 fetch, const std::optional<QString>& token, const Result<User>& result,
+    void finishFetch(LatestRequest::Ticket fetch, const std::optional<QString>& token, const Result<User>& result,
                      const FetchCompletion& completion);
 
     mutable QMutex m_mutex; // guards m_userInfoV2
     std::optional<User> m_userInfoV2;
-    quint64 m_fetchesStarted = 0;   // main thread
-    quint64 m_newestCachedFetch = 0; // main thread: the latest-started fetch whose record is cached
+    LatestRequest m_fetches; // main thread: the latest-started fetch whose record is cached is the applied one
 };

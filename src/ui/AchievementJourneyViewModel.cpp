@@ -4,6 +4,7 @@
 #include "achievement/AchievementShareService.h"
 #include "achievement/CommaGroupedCount.h"
 #include "platform/x11/Pasteboard.h"
+#include "ui/AchievementSharePicker.h"
 #include "util/MailUrl.h"
 
 #include <QDesktopServices>
@@ -73,7 +74,7 @@ void AchievementJourneyViewModel::share()
     if (!m_progress.currentLevel)
         return;
     m_shareText = AchievementShareService::shareText(*m_progress.currentLevel, m_progress.totalWords, m_dependencies.now());
-    AchievementShareService::presentSharePicker([this] { Q_EMIT sharePickerRequested(); }, [this] { mailShareText(); });
+    AchievementSharePicker::presentSharePicker([this] { Q_EMIT sharePickerRequested(); }, [this] { mailShareText(); });
 }
 
 void AchievementJourneyViewModel::copyShareText()

@@ -1,7 +1,6 @@
 #include "AppPickerViewModel.h"
 
 #include "ui/RunningAppIcons.h"
-#include "ui/TextCorrectionViewModel.h"
 
 #include <QSet>
 
@@ -80,7 +79,7 @@ void AppPickerViewModel::toggleApp(const QString& bundleID, const QString& appNa
     QList<TextCorrectionGroupApp> apps = m_chosenApps.read();
     const qsizetype removed = apps.removeIf([&](const TextCorrectionGroupApp& app) { return app.appID == bundleID; });
     if (removed == 0)
-        apps.append(TextCorrectionGroupApp{.appID = bundleID, .appName = appName, .osType = TextCorrectionViewModel::OsType});
+        apps.append(TextCorrectionGroupApp{.appID = bundleID, .appName = appName, .osType = TextCorrectionGroupApp::OsType});
     m_chosenApps.write(std::move(apps));
     for (int row = 0; row < m_filteredApps.size(); ++row) {
         if (m_filteredApps[row].bundleIdentifier == bundleID)

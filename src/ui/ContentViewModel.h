@@ -130,7 +130,10 @@ private:
     void setLogin(bool loggedIn, const QString& phone);
     void setShowLoginView(bool show);
     void setShowUserMenu(bool show, bool animated);
-    // Makes or drops the sheets' models to match the flags: one at a time, the sign-in first.
+    // Drops the model of each sheet whose flag is off; it is deleted on the next turn of the event
+    // loop, so the closing sheet can still read it. While no sheet has a model, makes the one of
+    // the sheet asked for, the sign-in before the onboarding: a sheet on screen stays until it
+    // closes, even when the other is asked for meanwhile.
     void updateSheets();
 
     const Dependencies m_dependencies;

@@ -113,7 +113,7 @@ void DashboardViewModel::removeObservers()
 void DashboardViewModel::startRefresh()
 {
     setRefreshing(true);
-    const quint64 generation = ++m_refreshGeneration;
+    const LatestRequest::Ticket generation = m_refreshes.start();
     const std::optional<QString> token = UserManager::shared().token();
     if (!token || token->isEmpty()) {
         showWithoutUserRecord();
@@ -129,9 +129,9 @@ void DashboardViewModel::startRefresh()
         });
 }
 
-void DashboardViewModel::finishRefresh(quint64 generation, const QString& token, const std::optional<Result<User>>& outcome)
+void DashboardViewModel::finishRefresh(LatestRequest::Ticket generation, const QString& token, const std::optional<Result<User>>& outcome)
 {
-    if (generation != m_refreshGeneration)
+    if (!m_refreshes.isNewest(generation))
         return;
     // The user signed out or in since: neither the record nor a refusal is the present login's.
     if (!outcome)
@@ -148,7 +148,7 @@ void DashboardViewModel::finishRefresh(quint64 generation, const QString& token,
         center.post(NotificationNames::NetworkError);
     }
     // A notification handler may have started a newer refresh, which ends the flag itself.
-    if (generation == m_refreshGeneration)
+    if (m_refreshes.isNewest(generation))
         setRefreshing(false);
 }
 

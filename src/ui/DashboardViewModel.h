@@ -3,7 +3,9 @@
 #include "achievement/AchievementProgress.h"
 #include "api/User.h"
 #include "base/Result.h"
+#include "base/Result.h"
 #include "ui/AchievementJourneyViewModel.h"
+#include "util/LatestRequest.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -102,7 +104,7 @@ Q_SIGNALS:
 private:
     void readSettings();
     void setupObservers();
-    void finishRefresh(quint64 generation, const QString& token, const std::optional<Result<User>>& outcome);
+    void finishRefresh(LatestRequest::Ticket generation, const QString& token, const std::optional<Result<User>>& outcome);
     void showWithoutUserRecord();
     void setRefreshing(bool refreshing);
     void setProgress(quint64 wordsTotal, AchievementProgress progress);
@@ -116,6 +118,6 @@ private:
     bool m_showAchievementJourney = false;
     QPointer<AchievementJourneyViewModel> m_journey;
     QList<QMetaObject::Connection> m_observers;
-    quint64 m_refreshGeneration = 0; // of the newest refresh
+    LatestRequest m_refreshes;
     std::optional<QString> m_refusedToken; // the server refused it: never sent again from here
 };

@@ -467,11 +467,21 @@ void FloatingWindowController::forceCorrectWindowSize(const WindowSize& size, st
         m_panel->setFrame(expected);
 }
 
-void FloatingWindowController::setPosition(AnchorPoint anchor)
+void FloatingWindowController::storePosition(AnchorPoint anchor)
 {
     SettingsManager::set(SettingsStore::Value(rawValue(anchor)), PositionKey);
+}
+
+void FloatingWindowController::placeAt(AnchorPoint anchor)
+{
     if (m_panel)
         m_panel->setFrame(frame(m_currentSize, anchor));
+}
+
+void FloatingWindowController::setPosition(AnchorPoint anchor)
+{
+    storePosition(anchor);
+    placeAt(anchor);
 }
 
 void FloatingWindowController::toggleSize(std::optional<AnchorPoint> anchor)
@@ -536,13 +546,7 @@ void FloatingWindowController::startVisibilityTimer()
 
 void FloatingWindowController::handleSpaceChange()
 {
-    if (const std::optional<AnchorPoint> stored = storedAnchor()) {
-        setPosition(*stored);
-    } else {
-        SettingsManager::set(SettingsStore::Value(rawValue(AnchorPoint::BottomCenter)), PositionKey);
-        if (m_panel)
-            m_panel->setFrame(frame(m_currentSize, AnchorPoint::BottomCenter));
-    }
+    setPosition(storedAnchor().value_or(AnchorPoint::BottomCenter));
     ensureWindowVisible();
 }
 

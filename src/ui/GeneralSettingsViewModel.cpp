@@ -198,8 +198,9 @@ void GeneralSettingsViewModel::chooseOverlayPosition(const QString& value)
 {
     if (!assignProperty(this, m_floatingWindowPosition, value, &GeneralSettingsViewModel::floatingWindowPositionChanged))
         return;
-    SettingsText::write(FloatingWindowController::PositionKey, value);
-    m_dependencies.setOverlayPosition(anchorPointForPosition(value));
+    const AnchorPoint anchor = anchorPointForPosition(value);
+    FloatingWindowController::storePosition(anchor);
+    m_dependencies.setOverlayPosition(anchor);
 }
 
 void GeneralSettingsViewModel::setClaudeCodeEnhancement(bool on)

@@ -96,7 +96,7 @@ void GroupEditorViewModel::save()
 void GroupEditorViewModel::createGroup()
 {
     send(TextCorrectionRefusal::Create, [this](std::function<void(Result<bool>)> completion) {
-        TextCorrectionService::shared().createGroup(m_groupName, m_prompt, m_apps, TextCorrectionViewModel::OsType,
+        TextCorrectionService::shared().createGroup(m_groupName, m_prompt, m_apps, TextCorrectionGroupApp::OsType,
                                                     std::move(completion));
     });
 }

@@ -1,6 +1,6 @@
 #include "HotWordsViewModel.h"
 
-#include "api/TextPrefix.h"
+#include "util/GraphemeClusters.h"
 #include "util/Console.h"
 
 #include <QPointer>

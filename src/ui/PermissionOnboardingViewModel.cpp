@@ -212,9 +212,7 @@ QString PermissionOnboardingViewModel::floatingWindowPositionText() const
 
 void PermissionOnboardingViewModel::startTutorialIfFirstRun(const std::function<void(bool)>& showTutorial)
 {
-    const SettingsStore& settings = SettingsManager::defaults();
-    if (!settings.boolean(QStringLiteral("/vorlin/tutorial/disabled"))
-        && settings.integer(QStringLiteral("/vorlin/tutorial/shown_count")) == 0)
+    if (TutorialMVPManager::isFirstShowingDue(SettingsManager::defaults()))
         showTutorial(true);
 }
 

@@ -14,8 +14,8 @@
 #include <memory>
 
 // The settings page: one view model per card, filled from the settings store when the page is
-// made, and the page's lifecycle. When the page comes on screen (appear) it reads the engine tab
-// and the enhancement switch again, checks for updates, reads the login item's status, re-checks
+// made, and the page's lifecycle. When the page has been made (pageAppeared) it reads the engine
+// tab and the enhancement switch again, checks for updates, reads the login item's status, re-checks
 // the permissions and loads the model catalogue, in that order. The permissions are checked
 // again when the onboarding sheet closes and whenever the application becomes active. Opening
 // and closing the page write nothing.
@@ -29,6 +29,8 @@ class SettingsContentViewModel : public QObject {
     Q_PROPERTY(QObject* models READ models CONSTANT)
     Q_PROPERTY(QObject* devices READ devices CONSTANT)
     Q_PROPERTY(QObject* permissions READ permissions CONSTANT)
+    // True while the page exists: from pageAppeared (its QML page completed) to pageDisappeared
+    // (its QML page destroyed), whether or not its window is on screen.
     Q_PROPERTY(bool appear READ appear NOTIFY appearChanged)
 
 public:

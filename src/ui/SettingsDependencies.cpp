@@ -52,7 +52,7 @@ SettingsDependencies SettingsDependencies::standard()
                 if (const Shell current = shell(); current.rebuildStatusMenu)
                     current.rebuildStatusMenu();
             },
-        .setOverlayPosition = [](AnchorPoint anchor) { FloatingWindowController::shared().setPosition(anchor); },
+        .setOverlayPosition = [](AnchorPoint anchor) { FloatingWindowController::shared().placeAt(anchor); },
         .preloadLocalModel = [] { LocalASRService::shared().preloadModel(); },
         .unloadLocalModel = [] { LocalASRService::shared().unloadModel(); },
         .isLoginItemEnabled = [] { return LoginItem::mainApp(ProductDisplayName).isEnabled(); },

@@ -23,7 +23,7 @@ struct SettingsDependencies {
     std::function<void()> reregisterHotkeys;
     // Rebuilds the status menu from the settings; nothing while there is no status item.
     std::function<void()> rebuildStatusMenu;
-    // Stores the position and moves the overlay there.
+    // Moves the overlay to the position just stored.
     std::function<void(AnchorPoint anchor)> setOverlayPosition;
     std::function<void()> preloadLocalModel;
     std::function<void()> unloadLocalModel;

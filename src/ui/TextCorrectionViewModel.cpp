@@ -86,11 +86,11 @@ QObject* TextCorrectionViewModel::groupSheetObject() const
 
 void TextCorrectionViewModel::loadData()
 {
-    const quint64 ticket = ++m_loadsStarted;
+    const LatestRequest::Ticket ticket = m_loads.start();
     setLoading(true);
     setErrorMessage(std::nullopt);
     QPointer<TextCorrectionViewModel> guard(this);
-    TextCorrectionService::shared().getGroups(OsType, [guard, ticket](Result<QList<TextCorrectionGroup>> result) {
+    TextCorrectionService::shared().getGroups(TextCorrectionGroupApp::OsType, [guard, ticket](Result<QList<TextCorrectionGroup>> result) {
         Dispatch::mainAsync([guard, ticket, result = std::move(result)] {
             if (guard) {
                 guard->handleLoad(ticket, result);
@@ -103,11 +103,11 @@ void TextCorrectionViewModel::loadData()
     });
 }
 
-void TextCorrectionViewModel::handleLoad(quint64 ticket, const Result<QList<TextCorrectionGroup>>& result)
+void TextCorrectionViewModel::handleLoad(LatestRequest::Ticket ticket, const Result<QList<TextCorrectionGroup>>& result)
 {
     // A reply older than the list shown would bring back what a later reply no longer lists.
-    const bool current = ticket > m_appliedTicket;
-    if (ticket == m_loadsStarted)
+    const bool current = m_loads.isCurrent(ticket);
+    if (m_loads.isNewest(ticket))
         setLoading(false);
     if (!result.ok()) {
         if (current)
@@ -116,7 +116,7 @@ void TextCorrectionViewModel::handleLoad(quint64 ticket, const Result<QList<Text
         return;
     }
     if (current) {
-        m_appliedTicket = ticket;
+        m_loads.markApplied(ticket);
         m_groups = result.value();
         m_selectedGroup = m_groups.isEmpty() ? std::nullopt : std::optional(m_groups.first());
         Q_EMIT groupsChanged();

@@ -2,6 +2,7 @@
 
 #include "api/TextCorrectionGroup.h"
 #include "base/Result.h"
+#include "util/LatestRequest.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,6 @@ class TextCorrectionViewModel : public QObject {
 
 public:
     static inline const QString EnabledKey = QStringLiteral("/vorlin/text_correction/enabled");
-    static inline const QString OsType = QStringLiteral("macos");
 
     // The picker of the group sheets lists the workspace's applications; it outlives the model.
     explicit TextCorrectionViewModel(Workspace& workspace, QObject* parent = nullptr);
@@ -78,7 +78,7 @@ Q_SIGNALS:
     void groupSheetChanged();
 
 private:
-    void handleLoad(quint64 ticket, const Result<QList<TextCorrectionGroup>>& result);
+    void handleLoad(LatestRequest::Ticket ticket, const Result<QList<TextCorrectionGroup>>& result);
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
     std::optional<TextCorrectionGroup> listedGroup(const QString& groupId) const;
@@ -90,7 +90,6 @@ private:
     bool m_isEnabled = false;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
-    quint64 m_loadsStarted = 0;  // tickets of loads, in the order they start
-    quint64 m_appliedTicket = 0; // the load whose reply the list shows
+    LatestRequest m_loads; // the newest load whose reply the list shows is the applied one
     QPointer<GroupEditorViewModel> m_groupSheet; // a child of the model
 };

@@ -90,6 +90,11 @@ void TutorialMVPManager::showTutorial(bool showNeverAgainButton)
     print(QStringLiteral("🔵 [Manager] showTutorial completed"));
 }
 
+bool TutorialMVPManager::isFirstShowingDue(const SettingsStore& settings)
+{
+    return !settings.boolean(DisabledKey) && settings.integer(ShownCountKey) == 0;
+}
+
 void TutorialMVPManager::dismissTutorial(bool neverShowAgain)
 {
     const auto print = m_dependencies.print;

@@ -8,6 +8,7 @@
 #include <memory>
 
 class OverlayScreens;
+class SettingsStore;
 class TutorialWindow;
 class TutorialWindows;
 
@@ -38,6 +39,8 @@ public:
 
     static inline const QString ShownCountKey = QStringLiteral("/vorlin/tutorial/shown_count");
     static inline const QString DisabledKey = QStringLiteral("/vorlin/tutorial/disabled");
+    // The first run's tutorial is due: never shown, and not turned off for good.
+    static bool isFirstShowingDue(const SettingsStore& settings);
 
     // Made on first use with the standard dependencies and kept for the life of the process.
     static TutorialMVPManager& shared();

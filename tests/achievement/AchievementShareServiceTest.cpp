@@ -1,5 +1,6 @@
 #include "achievement/AchievementShareService.h"
 #include "support/ConfiguredWebSite.h"
+#include "ui/AchievementSharePicker.h"
 #include "util/MailUrl.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST_F(AchievementShareTest, TheMailCarriesTheWholeTextAsItsBody)
     // No window has the focus here: the mail opens at once.
     bool pickerShown = false;
     int mails = 0;
-    AchievementShareService::presentSharePicker([&] { pickerShown = true; }, [&] { ++mails; });
+    AchievementSharePicker::presentSharePicker([&] { pickerShown = true; }, [&] { ++mails; });
     EXPECT_FALSE(pickerShown);
     EXPECT_EQ(mails, 1);
     const QByteArray url = MailUrl::withBody(text).toEncoded();

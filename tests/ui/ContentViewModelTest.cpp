@@ -403,6 +403,21 @@ TEST_F(ContentViewModelTest, OneSheetAtATimeTheSignInFirst)
     EXPECT_FALSE(window.isLoggedIn()) << "an empty phone number is no sign-in";
 }
 
+// The sheet on its way out can still read its model: it goes on the next turn of the event loop.
+TEST_F(ContentViewModelTest, AClosedSheetsModelLivesUntilTheNextTurn)
+{
+    signIn(std::nullopt, std::nullopt);
+    ContentViewModel& window = make();
+    window.appear();
+    ASSERT_EQ(sheet(), QStringLiteral("login"));
+    QPointer<QObject> login = window.loginSheet();
+    window.dismissLoginSheet();
+    EXPECT_EQ(window.loginSheet(), nullptr);
+    EXPECT_FALSE(login.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(login.isNull());
+}
+
 TEST_F(ContentViewModelTest, TheUserMenuAndItsSignOut)
 {
     signIn();

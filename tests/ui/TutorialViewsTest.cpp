@@ -70,6 +70,11 @@ protected:
     }
 
     int lightness(const QImage& image, QPointF at) { return image.pixelColor(at.toPoint()).lightness(); }
+    static bool bluish(const QImage& image, QPointF at)
+    {
+        const QColor pixel = image.pixelColor(at.toPoint());
+        return pixel.blue() > pixel.red() + 20;
+    }
 
     QColor colour(const char* objectName) { return page.item(QString::fromLatin1(objectName))->property("color").value<QColor>(); }
 
@@ -126,6 +131,8 @@ TEST_F(TutorialViewsTest, TheScanTravelsToTheOverlayThenRipplesForASecond)
     advance(110ms);
     ASSERT_TRUE(page.isVisible("scanningSpotlight"));
     EXPECT_LT(page.geometry("scanningRing").center().y(), 500) << "near the centre";
+    EXPECT_TRUE(bluish(page.screenshot(QStringLiteral("tutorial-scan")), page.geometry("scanningRing").center()))
+        << "the disc is drawn, blurred or not";
     advance(1050ms);
     EXPECT_NEAR(page.geometry("scanningRing").center().y(), 777, 2) << "over the overlay";
     EXPECT_NEAR(page.geometry("scanningRing").center().x(), 640, 2);
@@ -133,9 +140,11 @@ TEST_F(TutorialViewsTest, TheScanTravelsToTheOverlayThenRipplesForASecond)
     EXPECT_FALSE(page.isVisible("scanningSpotlight"));
     EXPECT_TRUE(page.isVisible("glowRing"));
     EXPECT_EQ(page.items(QStringLiteral("ripple0")).size(), 1);
-    page.screenshot(QStringLiteral("tutorial-lock-on"));
+    const QImage lockOn = page.screenshot(QStringLiteral("tutorial-lock-on"));
     EXPECT_GT(page.geometry("ripple2").width(), 280);
     EXPECT_EQ(page.geometry("glowRingOutline").size(), QSizeF(124, 60));
+    const QRectF outline = page.geometry("glowRingOutline");
+    EXPECT_TRUE(bluish(lockOn, QPointF(outline.left() + 1.5, outline.center().y()))) << "the glow ring is drawn";
     EXPECT_NEAR(page.geometry("glowRingOutline").center().y(), 777, 0.5);
     advance(1000ms);
     EXPECT_TRUE(page.items(QStringLiteral("ripple0")).isEmpty()) << "gone a second after the lock-on";

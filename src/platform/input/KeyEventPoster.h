@@ -61,8 +61,9 @@ public:
     // ControlFlag) are in effect on the server now, held or latched; the locks (Caps Lock, Num
     // Lock) do not count. Nothing without a display. Virtual for tests of the callers' waits.
     virtual std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
-    // Releases, as one post, every modifier key the server holds down whose flag is not in
-    // keptFlags. The server ignores the release of a key that XTest did not press.
+    // Posts, as one post, a release of every modifier key the server holds down whose flag is
+    // not in keptFlags. Only what XTest itself pressed comes up: the server ignores the release
+    // of a key held on a real keyboard, so a modifier the user holds stays in effect.
     std::optional<Error> releaseModifiers(quint32 keptFlags);
     // Whether another client holds the keyboard grabbed, as a screen locker without a D-Bus
     // service does (i3lock, slock, xsecurelock): keys posted now would reach it. Asked by a grab

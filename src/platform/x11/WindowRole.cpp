@@ -7,8 +7,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 namespace WindowRole {
 
 namespace {
@@ -27,8 +25,6 @@ void set(QWindow& window, const QString& role)
     const QByteArray value = role.toLatin1();
     xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), x.atom(kRoleAtom, true),
                         XCB_ATOM_STRING, 8, uint32_t(value.size()), value.constData());
-    xcb_flush(x.get());
-    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr)); // applied before we go
 }
 
 QString of(unsigned long windowId)

@@ -33,6 +33,10 @@ X11Connection::X11Connection()
 
 X11Connection::~X11Connection()
 {
+    // The server closes a client whose socket has hung up without reading what it still holds:
+    // the last requests are handled before we go.
+    if (!xcb_connection_has_error(m_connection))
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     xcb_disconnect(m_connection);
 }
 

@@ -24,6 +24,7 @@ public:
     static xcb_connection_t* open(int* screenNumber);
 
     X11Connection();
+    // After the server has handled every request sent on it.
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;

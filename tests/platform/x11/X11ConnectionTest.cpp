@@ -30,3 +30,26 @@ TEST(X11Connection, APropertyReadsBackAsItsBytesAndNothingMore)
     EXPECT_TRUE(x.property(window, x.atom("VORLIN_TEST_MISSING", true), XCB_ATOM_CARDINAL).isEmpty());
     xcb_destroy_window(x.get(), window);
 }
+
+TEST(X11Connection, WhatWasSentOnAConnectionIsHandledBeforeItCloses)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
+    const X11Connection reader;
+    ASSERT_TRUE(reader.ok());
+    const xcb_window_t window = xcb_generate_id(reader.get());
+    xcb_create_window(reader.get(), XCB_COPY_FROM_PARENT, window, reader.root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const X11Connection::Atom marks = reader.atom("VORLIN_TEST_MARKS", true);
+    // Each connection leaves right after writing its one request, as a close sent to another
+    // client's window does; the X server drops what a leaving client's socket still holds.
+    constexpr int kConnections = 1000;
+    for (int i = 0; i < kConnections; ++i) {
+        const X11Connection x;
+        ASSERT_TRUE(x.ok());
+        const char mark = 'x';
+        xcb_change_property(x.get(), XCB_PROP_MODE_APPEND, window, marks, XCB_ATOM_STRING, 8, 1, &mark);
+        xcb_flush(x.get());
+    }
+    EXPECT_EQ(reader.property(window, marks, XCB_ATOM_STRING).size(), kConnections);
+    xcb_destroy_window(reader.get(), window);
+}

@@ -9,6 +9,7 @@
 #include "ui/VersionSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -311,4 +312,16 @@ TEST_F(SettingsPageTest, Screenshots)
     m_prepare = [](SettingsContentViewModel&) {};
     shoot(QStringLiteral("permissions-granted"));
     EXPECT_EQ(m_harness->text("accessibilityButtonText"), QStringLiteral("已授权"));
+}
+
+// The page's appear flag says the page exists, not that its window is on screen.
+TEST_F(SettingsPageTest, AppearHoldsFromThePagesMakingToItsDestruction)
+{
+    open();
+    EXPECT_TRUE(viewModel().appear());
+    m_harness->window()->hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(viewModel().appear()) << "a hidden page still exists";
+    m_harness.reset();
+    EXPECT_FALSE(viewModel().appear());
 }

@@ -1,0 +1,219 @@
+#include "AssistantMode.h"
+
+#include "api/AIAssistantService.h"
+#include "api/APIResponseError.h"
+#include "app/AutomaticEnter.h"
+#include "app/DictationContext.h"
+#include "app/DictationGeneration.h"
+#include "app/DictationMessages.h"
+#include "app/DictationOverlay.h"
+#include "app/TextInsertion.h"
+#include "audio/AudioRecorder.h"
+#include "base/Dispatch.h"
+#include "platform/x11/Workspace.h"
+#include "services/AudioInputManager.h"
+#include "services/UserManager.h"
+#include "util/Console.h"
+#include "util/Logger.h"
+#include "util/Uuid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace DictationContext;
+
+AssistantMode::AssistantMode(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
+{
+}
+
+AssistantMode::~AssistantMode()
+{
+    discardRecording();
+}
+
+void AssistantMode::keyDown()
+{
+    Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed DOWN at %1 ==========").arg(m_dependencies.now()));
+    VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed DOWN at ") + m_dependencies.now());
+    handleKeyPress();
+}
+
+void AssistantMode::keyUp()
+{
+    Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed UP at %1 ==========").arg(m_dependencies.now()));
+    VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed UP at ") + m_dependencies.now());
+    handleKeyUp();
+}
+
+void AssistantMode::keyCancelled()
+{
+    Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键，放弃本次按键"));
+    if (!m_isActive || !m_recorder)
+        return; // no press of its own: a running request goes on
+    VLOG_INFO(QStringLiteral("[AssistantMode] 热键与其他按键组成快捷键，放弃本次录音"));
+    discardRecording();
+    cleanup();
+    if (DictationOverlay* shown = overlay())
+        shown->resetToInitialState();
+}
+
+void AssistantMode::handleKeyPress()
+{
+    VLOG_INFO(QStringLiteral("[AssistantMode] ========== 热键按下 at %1 ==========").arg(m_dependencies.now()));
+    Console::printLine(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at ") + m_dependencies.now());
+    // A refused press has no state of its own: a request still running keeps its own.
+    if (!UserManager::isLoggedIn()) {
+        VLOG_INFO(QStringLiteral("[AssistantMode] 用户未登录"));
+        m_dependencies.toast(DictationMessages::NotSignedIn);
+        return;
+    }
+    m_isActive = true;
+    if (m_dependencies.isDictating()) {
+        VLOG_INFO(QStringLiteral("[AssistantMode] 检测到正在进行的识别任务，立即中断"));
+        m_dependencies.cancelDictation();
+    }
+    m_context = getSelectedTextWithFallback();
+    if (m_context) {
+        VLOG_INFO(QStringLiteral("[AssistantMode] 检测到选中文本，进入处理模式"));
+        VLOG_INFO(QStringLiteral("[AssistantMode] - context: %1 个字符").arg(m_context->size()));
+    } else {
+        VLOG_INFO(QStringLiteral("[AssistantMode] 未检测到选中文本，进入生成模式"));
+    }
+    if (DictationOverlay* shown = overlay())
+        shown->startRecording();
+    startRecording();
+}
+
+std::optional<QString> AssistantMode::getSelectedTextWithFallback()
+{
+    if (std::optional<QString> selected = nonEmpty(m_dependencies.textInput->getSelectedText()))
+        return selected;
+    return nonEmpty(m_dependencies.textInput->getSelectedTextBySimulatingCopy());
+}
+
+void AssistantMode::startRecording()
+{
+    m_dependencies.generation->advance();
+    ++m_press;
+    discardRecording(); // a press whose key up never came
+    m_recorder = m_dependencies.makeRecorder();
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vorlin-assistant-%1.m4a").arg(Uuid::newText()));
+    m_recorder->startRecording(path);
+    m_recordingPath = m_recorder->currentRecordingPath();
+}
+
+void AssistantMode::discardRecording()
+{
+    if (!m_recorder)
+        return;
+    m_recorder->stopRecording();
+    m_recorder.reset();
+    QFile::remove(std::exchange(m_recordingPath, QString()));
+}
+
+void AssistantMode::handleKeyUp()
+{
+    VLOG_INFO(QStringLiteral("[AssistantMode] 热键释放"));
+    if (!m_isActive || !m_recorder) {
+        VLOG_INFO(QStringLiteral("[AssistantMode] 非 AI 助手模式，忽略"));
+        return;
+    }
+    VLOG_WARNING(QStringLiteral("[AssistantMode] 旧实时识别主流程已移除，当前回退为传统处理"));
+    handleTraditionalMode();
+}
+
+void AssistantMode::handleTraditionalMode()
+{
+    VLOG_INFO(QStringLiteral("[AssistantMode] 使用传统识别模式"));
+    const std::unique_ptr<AudioRecorder> recorder = std::move(m_recorder);
+    const QString path = std::exchange(m_recordingPath, QString());
+    if (!recorder || !recorder->stopRecording()) {
+        VLOG_WARNING(QStringLiteral("[AssistantMode] 录音失败，文件过小或无音频数据"));
+        std::optional<AudioRecorder::RecordingFailureReason> reason;
+        if (recorder) {
+            reason = recorder->lastFailureReason();
+            recorder->clearLastFailureReason();
+        }
+        QFile::remove(path);
+        m_dependencies.toast(DictationMessages::recorderFailureMessage(reason));
+        cleanup();
+        return;
+    }
+    m_dependencies.inputManager->updateLastWorkingDevice();
+    if (DictationOverlay* shown = overlay())
+        shown->startRecognizing();
+    QFile recording(path);
+    if (path.isEmpty() || !recording.exists()) {
+        failPress(QStringLiteral("[AssistantMode] 没有找到录音文件"));
+        return;
+    }
+    VLOG_INFO(QStringLiteral("[AssistantMode] 处理录音文件: ") + QFileInfo(path).fileName());
+    if (!recording.open(QIODevice::ReadOnly)) {
+        failPress(QStringLiteral("[AssistantMode] 读取音频文件数据失败: ") + recording.errorString());
+        QFile::remove(path);
+        return;
+    }
+    const QByteArray audioData = recording.readAll();
+    recording.close();
+    QFile::remove(path); // sent from memory; nothing of the press stays behind
+
+    const std::optional<RunningApplication> frontApp = m_dependencies.workspace->frontmostApplication();
+    const quint64 generation = m_dependencies.generation->current();
+    const quint64 press = m_press;
+    AIAssistantService::shared().processWithAudioInstruction(
+        audioData, QStringLiteral("m4a"), m_context, bundleIdentifier(frontApp), localizedName(frontApp),
+        outputLanguage(), AutomaticEnter::isEnabled(),
+        [this, alive = std::weak_ptr(m_alive), generation, press](const Result<RecognizeAudioAssistantResponse>& result) {
+            Dispatch::mainAsync([this, alive, generation, press, result] {
+                if (!alive.lock())
+                    return;
+                if (result.ok())
+                    answered(generation, press, nonEmpty(result.value().text).value_or(QString()));
+                else
+                    answered(generation, press, result.error());
+            });
+        });
+}
+
+void AssistantMode::answered(quint64 generation, quint64 press, const Result<QString>& answer)
+{
+    // The overlay this request left recognising collapses, unless a newer press or dictation
+    // owns it; an answer of an earlier press is still typed.
+    if (DictationOverlay* shown = overlay(); shown && m_dependencies.generation->isCurrent(generation))
+        shown->finishRecognizing();
+    const bool currentPress = press == m_press;
+    if (currentPress && !m_isActive)
+        return;
+    if (!answer.ok()) {
+        VLOG_ERROR(QStringLiteral("[AssistantMode] AI 处理失败: ") + APIResponseError::textualForm(answer.error()));
+    } else if (!answer.value().isEmpty()) {
+        VLOG_INFO(QStringLiteral("[AssistantMode] AI 处理成功"));
+        m_dependencies.type(answer.value());
+    } else {
+        VLOG_ERROR(QStringLiteral("[AssistantMode] AI 返回结果为空"));
+    }
+    if (currentPress)
+        cleanup();
+}
+
+void AssistantMode::failPress(const QString& error)
+{
+    VLOG_ERROR(error);
+    if (DictationOverlay* shown = overlay())
+        shown->finishRecognizing();
+    cleanup();
+}
+
+void AssistantMode::cleanup()
+{
+    VLOG_INFO(QStringLiteral("[AssistantMode] 清理状态"));
+    m_isActive = false;
+    m_context.reset();
+}
+
+DictationOverlay* AssistantMode::overlay() const
+{
+    return m_dependencies.overlay ? m_dependencies.overlay() : nullptr;
+}

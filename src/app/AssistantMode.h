@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioInputManager;
+class AudioRecorder;
+class DictationGeneration;
+class DictationOverlay;
+class TextInsertion;
+class Workspace;
+
+// The assistant key: while it is held a recorder and a temporary file of the press's own take
+// the instruction (a long recording may be using the shared recorder); on release the speech and
+// the selected text, if any, go to the assistant, and its answer is typed. The file is removed
+// once read, or with the press when it is dropped.
+//
+// Main thread: every operation and every completion (each hops through the main queue first).
+// Each press has a number: an answer of an earlier press is still typed but leaves the present
+// press's state alone, and collapses the overlay only while its dictation generation is current.
+class AssistantMode {
+public:
+    struct Dependencies {
+        DictationGeneration* generation = nullptr;  // not owned; the coordinator's
+        std::function<DictationOverlay*()> overlay; // asked at each use; none: nothing is shown
+        std::function<void(const QString& message)> toast;
+        std::function<void(const QString& text)> type; // the coordinator's typing
+        std::function<QString()> now;                   // for the traces
+        std::function<bool()> isDictating;              // a general-mode dictation under way
+        std::function<void()> cancelDictation;
+        TextInsertion* textInput = nullptr;        // not owned
+        Workspace* workspace = nullptr;            // not owned
+        AudioInputManager* inputManager = nullptr; // not owned
+        std::function<std::unique_ptr<AudioRecorder>()> makeRecorder;
+    };
+
+    explicit AssistantMode(Dependencies dependencies);
+    // Stops a press's recording that is still running and removes its file.
+    ~AssistantMode();
+
+    void keyDown();
+    void keyUp();
+    // This press's recording and state are dropped; a request still running for an earlier
+    // press goes on.
+    void keyCancelled();
+
+    bool isActive() const { return m_isActive; }
+    // A press is being recorded.
+    bool isRecording() const { return m_recorder != nullptr; }
+    std::optional<QString> context() const { return m_context; }
+
+private:
+    void handleKeyPress();
+    void handleKeyUp();
+    void handleTraditionalMode();
+    void cleanup();
+    std::optional<QString> getSelectedTextWithFallback();
+    void startRecording();
+    void discardRecording();
+    void answered(quint64 generation, quint64 press, const Result<QString>& answer);
+    void failPress(const QString& error);
+    DictationOverlay* overlay() const;
+
+    Dependencies m_dependencies;
+    bool m_isActive = false;
+    std::optional<QString> m_context;
+    quint64 m_press = 0;
+    std::unique_ptr<AudioRecorder> m_recorder;
+    QString m_recordingPath;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // answers hold it weakly
+};

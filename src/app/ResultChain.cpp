@@ -1,0 +1,123 @@
+#include "ResultChain.h"
+
+#include "api/RewriteTextService.h"
+#include "api/TranslationService.h"
+#include "app/DictationContext.h"
+#include "app/DictationGeneration.h"
+#include "app/DictationMessages.h"
+#include "app/DictationOverlay.h"
+#include "util/LogText.h"
+#include "util/Logger.h"
+#include "util/WordCount.h"
+
+using namespace DictationContext;
+
+ResultChain::ResultChain(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies)),
+      m_reporter({
+          .toasts = [this]() -> ToastPresenter* { return overlay(); },
+          .now = m_dependencies.now,
+      }),
+      m_automaticEnter({
+          .scheduleOnMain = m_dependencies.scheduleOnMain,
+          .workspace = m_dependencies.workspace,
+          .keys = m_dependencies.keys,
+      })
+{
+}
+
+void ResultChain::handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
+                                              const std::optional<RunningApplication>& frontApp)
+{
+    const std::optional<QString> text = nonEmpty(response.text);
+    if (!text) {
+        if (DictationOverlay* shown = overlay())
+            shown->finishRecognizing();
+        VLOG_WARNING(QStringLiteral("识别文本为空"));
+        m_dependencies.toast(DictationMessages::NoText);
+        return;
+    }
+    VLOG_INFO(QStringLiteral("识别成功，原始文本: ") + LogText::length(*text));
+    const bool correction = isCorrectionEnabled();
+    const std::optional<QString> targetLanguage = outputLanguage();
+    const quint64 generation = m_dependencies.generation->current();
+
+    if (!correction) {
+        translationStage(generation, *text, response, targetLanguage);
+        return;
+    }
+    VLOG_INFO(QStringLiteral("智能优化功能已启用，开始优化文本"));
+    RewriteTextService().rewriteText(
+        *text, bundleIdentifier(frontApp), localizedName(frontApp), QStringLiteral("macos"),
+        [this, alive = std::weak_ptr(m_alive), generation, text = *text, response,
+         targetLanguage](const Result<RewriteTextResponse>& result) {
+            Dispatch::mainAsync([this, alive, generation, text, response, targetLanguage, result] {
+                if (!alive.lock())
+                    return;
+                QString rewritten = text;
+                if (result.ok()) {
+                    rewritten = nonEmpty(result.value().text).value_or(text);
+                    VLOG_INFO(QStringLiteral("智能优化成功: %1 -> %2").arg(LogText::length(text), LogText::length(rewritten)));
+                } else {
+                    VLOG_WARNING(QStringLiteral("智能优化失败: %1，使用原始文本").arg(result.error().localizedDescription()));
+                }
+                translationStage(generation, rewritten, response, targetLanguage);
+            });
+        });
+}
+
+void ResultChain::translationStage(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response,
+                                   std::optional<QString> targetLanguage)
+{
+    if (!targetLanguage) {
+        finishAndInsertText(generation, text, response);
+        return;
+    }
+    VLOG_INFO(QStringLiteral("需要翻译，目标语言: ") + *targetLanguage);
+    TranslationService::shared().translateText(
+        text, QStringLiteral("macos"), std::nullopt, *targetLanguage,
+        [this, alive = std::weak_ptr(m_alive), generation, text, response](const Result<std::optional<QString>>& result) {
+            Dispatch::mainAsync([this, alive, generation, text, response, result] {
+                if (!alive.lock())
+                    return;
+                QString translated = text;
+                if (result.ok()) {
+                    translated = nonEmpty(result.value()).value_or(text);
+                    VLOG_INFO(QStringLiteral("翻译成功: %1 -> %2").arg(LogText::length(text), LogText::length(translated)));
+                } else {
+                    VLOG_WARNING(QStringLiteral("翻译失败: %1，使用识别/改写后的文本").arg(result.error().localizedDescription()));
+                }
+                finishAndInsertText(generation, translated, response);
+            });
+        });
+}
+
+void ResultChain::finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response)
+{
+    // A newer dictation keeps its overlay; this text is still typed.
+    if (DictationOverlay* shown = overlay(); shown && m_dependencies.generation->isCurrent(generation))
+        shown->finishRecognizing();
+    performTextInput(text, response);
+    m_automaticEnter.handleOverOverIfNeeded(response);
+}
+
+void ResultChain::performTextInput(const QString& text, const RecognizeAudioFileResponse& response)
+{
+    const TextInsertion::Outcome outcome = typeText(text);
+    const int wordCount = countWords(text);
+    VLOG_INFO(QStringLiteral("识别文本字数统计: %1").arg(wordCount));
+    m_reporter.reportInput(response, outcome.appInfo, outcome.method, wordCount);
+}
+
+TextInsertion::Outcome ResultChain::typeText(const QString& text)
+{
+    TextInsertion::Outcome outcome = m_dependencies.textInput->inputTextToFocusedField(text);
+    if (outcome.leftOnClipboard)
+        m_dependencies.toast(DictationMessages::LeftOnClipboard);
+    return outcome;
+}
+
+DictationOverlay* ResultChain::overlay() const
+{
+    return m_dependencies.overlay ? m_dependencies.overlay() : nullptr;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "api/RecognizeAudioFileResponse.h"
+#include "app/AutomaticEnter.h"
+#include "app/PostInputReporter.h"
+#include "app/TextInsertion.h"
+#include "base/Dispatch.h"
+#include "platform/x11/Workspace.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DictationGeneration;
+class DictationOverlay;
+
+// What follows a recognised text: an empty one collapses the overlay and says so; otherwise the
+// text goes through correction ("/vorlin/text_correction/enabled") and translation (the output
+// language), is typed, reported and followed by the automatic Enter. A failed stage passes its
+// input on unchanged.
+//
+// Main thread: every operation and every service completion (each hops through the main queue
+// first, so the chain never re-enters itself). A chain overtaken by a newer dictation generation
+// still types its text but does not collapse the newer one's overlay.
+class ResultChain {
+public:
+    struct Dependencies {
+        DictationGeneration* generation = nullptr;  // not owned; the coordinator's
+        std::function<DictationOverlay*()> overlay; // asked at each use; none: nothing is shown
+        std::function<void(const QString& message)> toast;
+        std::function<QDateTime()> now;     // the times reported
+        TextInsertion* textInput = nullptr; // not owned
+        MainScheduler scheduleOnMain;       // the automatic Enter's delay
+        Workspace* workspace = nullptr;     // not owned
+        AutomaticEnter::Keys keys;
+    };
+
+    explicit ResultChain(Dependencies dependencies);
+
+    void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
+                                     const std::optional<RunningApplication>& frontApp);
+    // Types the text; where it could only be left on the clipboard, a toast says so.
+    TextInsertion::Outcome typeText(const QString& text);
+
+private:
+    void translationStage(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response,
+                          std::optional<QString> targetLanguage);
+    void finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response);
+    void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
+    DictationOverlay* overlay() const;
+
+    Dependencies m_dependencies;
+    PostInputReporter m_reporter;
+    AutomaticEnter m_automaticEnter;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // completions hold it weakly
+};
