@@ -5,21 +5,13 @@
 #include "base/NotificationCenter.h"
 #include "history/LongRecordingOverlay.h"
 #include "platform/store/AppPaths.h"
-#include "platform/store/AtomicFile.h"
-#include "platform/store/CorruptFile.h"
 #include "platform/store/RegularFile.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/x11/Workspace.h"
 #include "util/Console.h"
-#include "util/Logger.h"
 #include "util/SettingsManager.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 
 #include <cmath>
@@ -48,28 +40,6 @@ QString quotedList(const QList<LongRecordingSession>& sessions)
         quoted.append(QLatin1Char('"') + session.id + QLatin1Char('"'));
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
-
-// The journal's sessions, or why it does not read.
-Result<QList<LongRecordingSession>, QString> decodeJournal(const QByteArray& bytes)
-{
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return QStringLiteral("JSON 格式错误（偏移 %1）: %2").arg(parseError.offset).arg(parseError.errorString());
-    if (!document.isArray())
-        return QStringLiteral("需要一个数组");
-    QList<LongRecordingSession> sessions;
-    const QJsonArray array = document.array();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        QString problem;
-        std::optional<LongRecordingSession> session = LongRecordingSession::fromJson(array.at(i), &problem);
-        if (!session)
-            return QStringLiteral("[%1] %2").arg(i).arg(problem);
-        sessions.append(std::move(*session));
-    }
-    return sessions;
-}
-
 } // namespace
 
 LongRecordingManager& LongRecordingManager::shared()
@@ -88,7 +58,10 @@ LongRecordingManager& LongRecordingManager::shared()
 }
 
 LongRecordingManager::LongRecordingManager(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_folder(m_options.documentsFolder)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_folder(m_options.documentsFolder),
+      m_journal(m_options.documentsFolder, m_folder, m_options.clock, [this](const QString& line) { print(line); })
 {
     loadRecordingHistory();
 }
@@ -105,7 +78,7 @@ LongRecordingManager::~LongRecordingManager()
 
 QString LongRecordingManager::journalPath() const
 {
-    return m_options.documentsFolder + QLatin1Char('/') + QLatin1String(JournalFileName);
+    return m_journal.path();
 }
 
 void LongRecordingManager::print(const QString& text) const
@@ -163,113 +136,15 @@ void LongRecordingManager::setRecordingDuration(double value)
 
 void LongRecordingManager::loadRecordingHistory()
 {
-    QFile file(journalPath());
-    if (!QFileInfo(file).exists() && !QFileInfo(file).isSymLink()) {
-        print(QStringLiteral("录制历史文件不存在，初始化为空列表"));
-        setRecordingSessions({});
-        return;
-    }
-    if (!file.open(QIODevice::ReadOnly))
-        return setAsideUnreadableJournal(file.errorString());
-    const Result<QList<LongRecordingSession>, QString> decoded = decodeJournal(file.readAll());
-    file.close();
-    if (!decoded.ok())
-        return setAsideUnreadableJournal(QStringLiteral("未能读取数据，因为它的格式不正确。(%1)").arg(decoded.error()));
-
-    const QList<LongRecordingSession> migrated = migrateAudioFiles(decoded.value());
-    QList<LongRecordingSession> kept;
-    bool interrupted = false;
-    for (const LongRecordingSession& session : migrated) {
-        const std::optional<QString> owned = m_folder.ownedFile(session.audioFilePath);
-        if (session.status == Status::Uploaded) {
-            if (owned) {
-                QFile::remove(*owned);
-                print(QStringLiteral("清理已上传的旧音频文件: ") + session.audioFilePath);
-            }
-            continue;
-        }
-        if (!owned)
-            continue;
-        kept.append(session);
-        // The application ended during this upload: nothing would ever send it again.
-        if (session.status == Status::Uploading) {
-            kept.last().status = Status::UploadFailed;
-            kept.last().lastError = QStringLiteral("上传失败");
-            print(QStringLiteral("上次上传未完成，已标记为上传失败: ") + session.id);
-            interrupted = true;
-        }
-    }
-    setRecordingSessions(kept);
-    print(QStringLiteral("成功加载 %1 个待处理录音").arg(kept.size()));
-    const qsizetype dropped = migrated.size() - kept.size();
-    if (dropped > 0)
-        print(QStringLiteral("清理了 %1 个已完成或无效记录").arg(dropped));
-    if (dropped > 0 || interrupted)
+    const LongRecordingJournal::Loaded loaded = m_journal.load();
+    setRecordingSessions(loaded.sessions);
+    if (loaded.changed)
         saveRecordingHistory();
-}
-
-void LongRecordingManager::setAsideUnreadableJournal(const QString& description)
-{
-    print(QStringLiteral("ERROR: 加载录制历史失败: ") + description);
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(m_options.clock().time_since_epoch()).count());
-    if (const std::optional<QString> aside = CorruptFile::moveAside(journalPath(), now)) {
-        print(QStringLiteral("无法读取的录制历史已另存为: ") + *aside);
-        VLOG_ERROR(QStringLiteral("[LongRecording] 录制历史无法读取（%1），已另存为 %2").arg(description, *aside));
-    } else {
-        // Every pending recording is listed in it: better no journal this run than an empty one.
-        m_journalProtected = QStringLiteral("无法读取的录制历史文件未能移走，本次运行不会覆盖它: ") + journalPath();
-        print(QStringLiteral("ERROR: ") + *m_journalProtected);
-        VLOG_ERROR(QStringLiteral("[LongRecording] 录制历史无法读取（%1），也未能移走: %2").arg(description, journalPath()));
-    }
-    setRecordingSessions({});
-}
-
-QList<LongRecordingSession> LongRecordingManager::migrateAudioFiles(QList<LongRecordingSession> sessions)
-{
-    const QString folder = m_folder.path();
-    bool migrated = false;
-    for (LongRecordingSession& session : sessions) {
-        if (session.audioFilePath.contains(QStringLiteral("/long_audio/")))
-            continue;
-        const QString name = QFileInfo(session.audioFilePath).fileName();
-        const QString target = folder + QLatin1Char('/') + name;
-        if (m_folder.mayMoveIn(session.audioFilePath)) {
-            QFile file(session.audioFilePath);
-            if (file.rename(target)) {
-                session.audioFilePath = target;
-                print(QStringLiteral("迁移音频文件: ") + name + QStringLiteral(" -> long_audio/"));
-                migrated = true;
-            } else {
-                print(QStringLiteral("迁移文件失败: ") + file.errorString());
-            }
-        } else if (!name.isEmpty() && m_folder.ownedFile(target)) {
-            session.audioFilePath = target;
-            print(QStringLiteral("更新音频文件路径: ") + name + QStringLiteral(" -> long_audio/"));
-            migrated = true;
-        }
-    }
-    if (migrated)
-        print(QStringLiteral("音频文件迁移完成"));
-    return sessions;
 }
 
 void LongRecordingManager::saveRecordingHistory()
 {
-    if (m_journalProtected) {
-        print(QStringLiteral("ERROR: 保存录制历史失败: ") + *m_journalProtected);
-        return;
-    }
-    QJsonArray array;
-    for (const LongRecordingSession& session : m_recordingSessions)
-        array.append(session.toJson());
-    QDir().mkpath(m_options.documentsFolder);
-    QString error;
-    if (!AtomicFile::write(journalPath(), QJsonDocument(array).toJson(QJsonDocument::Compact), &error)) {
-        print(QStringLiteral("ERROR: 保存录制历史失败: ") + error);
-        return;
-    }
-    print(QStringLiteral("成功保存 %1 个录制历史记录").arg(m_recordingSessions.size()));
+    m_journal.save(m_recordingSessions);
 }
 
 // ---- Writers of the list ----------------------------------------------------------------------

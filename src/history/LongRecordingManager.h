@@ -2,6 +2,7 @@
 
 #include "base/Dispatch.h"
 #include "base/WorkItem.h"
+#include "history/LongRecordingJournal.h"
 #include "history/LongRecordingSession.h"
 #include "history/RecordingFolder.h"
 #include "services/FailedUploadRetrying.h"
@@ -58,7 +59,6 @@ public:
         std::function<void(const QString& line)> print; // standard output
     };
 
-    static constexpr const char* JournalFileName = "vorlin_long_recordings.json";
     static constexpr std::chrono::milliseconds kDurationTick{100};
     static constexpr std::chrono::milliseconds kRetrySpacing{1000};
 
@@ -130,9 +130,6 @@ private:
     // Stops the recorder and the timer and saves the session at the front of the list; none when
     // no recording runs.
     std::optional<LongRecordingSession> saveStoppedRecording();
-    // Moves or repoints files outside the recordings folder into it; does not save.
-    QList<LongRecordingSession> migrateAudioFiles(QList<LongRecordingSession> sessions);
-    void setAsideUnreadableJournal(const QString& description);
     void performUpload(const LongRecordingSession& session, const QString& filePath);
     void finishUpload(const QString& sessionId, const Result<RecognizeLongAudioFileResponse>& result);
     void scheduleDurationTick();
@@ -150,6 +147,7 @@ private:
 
     Options m_options;
     RecordingFolder m_folder;
+    LongRecordingJournal m_journal;
     std::optional<LongRecordingSession> m_currentSession;
     QList<LongRecordingSession> m_recordingSessions;
     bool m_isRecording = false;
@@ -157,6 +155,4 @@ private:
     double m_recordingDuration = 0;
     WorkItemPtr m_durationTimer;
     std::optional<std::chrono::system_clock::time_point> m_recordingStartTime;
-    // Why the journal may not be written this run: it could not be read nor moved aside.
-    std::optional<QString> m_journalProtected;
 };

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "history/LongRecordingSession.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class RecordingFolder;
+
+// The journal of the long recordings that have not reached the server: reads it at launch (moving
+// old recordings into the recordings folder and dropping what is uploaded or gone) and writes the
+// whole list back, atomically. A journal that does not read is set aside under a new name; one that
+// can be neither read nor moved aside is never overwritten this run. Every line goes to print.
+// Touches only the file system; used from one thread.
+class LongRecordingJournal {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    struct Loaded {
+        QList<LongRecordingSession> sessions;
+        bool changed = false; // sessions were dropped or marked failed: the caller saves
+    };
+
+    static constexpr const char* FileName = "vorlin_long_recordings.json";
+
+    // The journal of the documents folder; folder is not owned and outlives the journal.
+    LongRecordingJournal(QString documentsFolder, const RecordingFolder& folder, Clock clock,
+                         std::function<void(const QString& line)> print);
+
+    QString path() const;
+
+    // The sessions still pending; an interrupted upload comes back as uploadFailed.
+    Loaded load();
+    void save(const QList<LongRecordingSession>& sessions);
+
+private:
+    void setAsideUnreadable(const QString& description);
+    // Moves or repoints files outside the recordings folder into it.
+    QList<LongRecordingSession> migrateAudioFiles(QList<LongRecordingSession> sessions) const;
+
+    QString m_documentsFolder;
+    QString m_path;
+    const RecordingFolder& m_folder;
+    Clock m_clock;
+    std::function<void(const QString& line)> m_print;
+    // Why the journal may not be written this run: it could not be read nor moved aside.
+    std::optional<QString> m_protected;
+};
