@@ -12,12 +12,10 @@
 #include "ui/OverlayWindows.h"
 #include "ui/QtOverlayScreens.h"
 #include "ui/RepeatingTimer.h"
-#include "ui/ToastWindow.h"
 #include "ui/WindowStyle.h"
 #include "util/AppIconProvider.h"
 #include "util/DoubleText.h"
 #include "util/Logger.h"
-#include "util/SettingsManager.h"
 
 #include <QPointer>
 
@@ -114,6 +112,8 @@ void FloatingWindowController::installWindows(std::unique_ptr<OverlayWindows> wi
 FloatingWindowController::FloatingWindowController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
+    , m_placement(m_dependencies.screens)
+    , m_toasts(m_dependencies.windows, m_placement, m_dependencies.scheduleOnMain)
 {
     setupWindow();
 }
@@ -122,12 +122,6 @@ FloatingWindowController::~FloatingWindowController()
 {
     m_visibilityTimer.reset();
     cancelPendingCollapse();
-    if (m_toastDismissTimer)
-        m_toastDismissTimer->cancel();
-    if (m_currentToastWindow)
-        m_currentToastWindow->close();
-    for (const std::unique_ptr<ToastWindow>& toast : m_leavingToastWindows)
-        toast->close();
 }
 
 // MARK: States
@@ -142,7 +136,7 @@ void FloatingWindowController::transition(const OverlayState& state, bool animat
         return;
     }
     cancelPendingCollapse();
-    const AnchorPoint anchor = storedAnchor().value_or(currentAnchorPoint());
+    const AnchorPoint anchor = PanelPlacement::storedAnchor().value_or(currentAnchorPoint());
     const WindowSize target = state.windowSize();
     if (target != m_currentSize)
         resize(target, anchor, animated);
@@ -346,107 +340,35 @@ void FloatingWindowController::showToast(const QString& message, double duration
     QPointer<FloatingWindowController> self(this);
     m_dependencies.scheduleOnMain(0ms, [self, message, durationSeconds] {
         if (self)
-            self->presentToast(message, durationSeconds);
+            self->m_toasts.show(message, durationSeconds);
     });
-}
-
-void FloatingWindowController::presentToast(const QString& message, double durationSeconds)
-{
-    dismissToast();
-    const AnchorPoint anchor = currentAnchorPoint();
-    std::unique_ptr<ToastWindow> toast = m_dependencies.windows ? m_dependencies.windows->makeToast(message) : nullptr;
-    const std::optional<QPointF> origin = toast ? toastFrame(anchor, toast->size()) : std::nullopt;
-    if (!origin) {
-        VLOG_INFO(QStringLiteral("无法计算 Toast 位置"));
-        return;
-    }
-    m_currentToastWindow = std::move(toast);
-    m_currentToastWindow->show(*origin);
-    m_toastDismissTimer = after(OverlayDuration::delay(durationSeconds), [](FloatingWindowController& controller) {
-        controller.dismissToast();
-    });
-    VLOG_INFO(QStringLiteral("显示 Toast 提示: ") + message);
 }
 
 void FloatingWindowController::dismissToast()
 {
-    if (m_toastDismissTimer)
-        m_toastDismissTimer->cancel();
-    m_toastDismissTimer.reset();
-    if (!m_currentToastWindow)
-        return;
-    ToastWindow* leaving = m_currentToastWindow.get();
-    m_leavingToastWindows.push_back(std::move(m_currentToastWindow));
-    QPointer<FloatingWindowController> self(this);
-    leaving->hide([self, leaving] {
-        if (!self)
-            return;
-        auto& toasts = self->m_leavingToastWindows;
-        for (auto it = toasts.begin(); it != toasts.end(); ++it) {
-            if (it->get() == leaving) {
-                std::unique_ptr<ToastWindow> closing = std::move(*it);
-                toasts.erase(it);
-                closing->close();
-                return;
-            }
-        }
-    });
+    m_toasts.dismiss();
 }
 
 std::optional<QPointF> FloatingWindowController::toastFrame(AnchorPoint anchor, const QSizeF& toastSize) const
 {
-    const QRectF visible = visibleFrame();
-    if (visible.isNull())
-        return std::nullopt;
-    return OverlayPlacement::toastOrigin(anchor, toastSize, visible);
+    return m_toasts.origin(anchor, toastSize);
 }
 
 // MARK: Placement
 
-std::optional<FloatingWindowController::AnchorPoint> FloatingWindowController::storedAnchor() const
-{
-    return anchorPointFromRawValue(SettingsManager::defaults().string(PositionKey).value_or(QString()));
-}
-
-std::optional<OverlayScreen> FloatingWindowController::chosenScreen(std::optional<QRectF> around) const
-{
-    if (m_panel) {
-        if (std::optional<OverlayScreen> own = m_panel->screen())
-            return own;
-    }
-    if (!around && m_panel)
-        around = m_panel->frame();
-    if (around) {
-        if (auto holding = OverlayPlacement::screenContaining(m_dependencies.screens->screens(), around->center()))
-            return holding;
-    }
-    if (std::optional<OverlayScreen> mouse = m_dependencies.screens->screenUnderMouse())
-        return mouse;
-    return m_dependencies.screens->mainScreen();
-}
-
 QRectF FloatingWindowController::visibleFrame(std::optional<QRectF> around) const
 {
-    const std::optional<OverlayScreen> screen = chosenScreen(around);
-    return screen ? screen->visibleFrame : QRectF();
+    return m_placement.visibleFrame(around);
 }
 
 QRectF FloatingWindowController::frame(const WindowSize& size, std::optional<AnchorPoint> anchor) const
 {
-    const QRectF visible = visibleFrame();
-    const AnchorPoint chosen = anchor ? *anchor : storedAnchor().value_or(currentAnchorPoint());
-    const QSizeF points = WindowStyle::forSize(size).size;
-    return {OverlayPlacement::origin(chosen, points, visible), points};
+    return m_placement.frame(size, anchor);
 }
 
 FloatingWindowController::AnchorPoint FloatingWindowController::currentAnchorPoint() const
 {
-    if (!m_panel)
-        return AnchorPoint::BottomCenter;
-    const std::optional<OverlayScreen> screen = chosenScreen(std::nullopt);
-    if (!screen)
-        return AnchorPoint::BottomCenter;
-    return OverlayPlacement::nearestAnchor(m_panel->frame(), screen->visibleFrame);
+    return m_placement.currentAnchorPoint();
 }
 
 void FloatingWindowController::forceCorrectWindowSize(const WindowSize& size, std::optional<AnchorPoint> anchor)
@@ -469,7 +391,7 @@ void FloatingWindowController::forceCorrectWindowSize(const WindowSize& size, st
 
 void FloatingWindowController::storePosition(AnchorPoint anchor)
 {
-    SettingsManager::set(SettingsStore::Value(rawValue(anchor)), PositionKey);
+    PanelPlacement::storePosition(anchor);
 }
 
 void FloatingWindowController::placeAt(AnchorPoint anchor)
@@ -508,14 +430,9 @@ void FloatingWindowController::setupWindow()
 {
     if (!m_dependencies.windows)
         return;
-    std::optional<OverlayScreen> screen = m_dependencies.screens->screenUnderMouse();
-    if (!screen)
-        screen = m_dependencies.screens->mainScreen();
-    const QRectF visible = screen ? screen->visibleFrame : QRectF();
-    const AnchorPoint anchor = storedAnchor().value_or(AnchorPoint::BottomCenter);
-    const QSizeF size = WindowStyle::small().size;
     m_view = std::make_unique<FloatingWindowView>(WindowStyle::small(), m_dependencies.view);
-    m_panel = m_dependencies.windows->makePanel(QRectF(OverlayPlacement::origin(anchor, size, visible), size), *m_view);
+    m_panel = m_dependencies.windows->makePanel(m_placement.initialFrame(), *m_view);
+    m_placement.setPanel(m_panel.get());
     addObservers();
     m_dependencies.screens->observeChanges(this, [this] { handleScreenChange(); });
     startVisibilityTimer();
@@ -546,7 +463,7 @@ void FloatingWindowController::startVisibilityTimer()
 
 void FloatingWindowController::handleSpaceChange()
 {
-    setPosition(storedAnchor().value_or(AnchorPoint::BottomCenter));
+    setPosition(PanelPlacement::storedAnchor().value_or(AnchorPoint::BottomCenter));
     ensureWindowVisible();
 }
 

@@ -6,6 +6,8 @@
 #include "history/LongRecordingOverlay.h"
 #include "ui/FloatingWindowView.h"
 #include "ui/OverlayScreens.h"
+#include "ui/OverlayToasts.h"
+#include "ui/PanelPlacement.h"
 #include "ui/ViewState.h"
 #include "ui/WindowSize.h"
 
@@ -21,21 +23,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class LiveRecordingView;
 class OverlayPanel;
 class OverlayWindows;
 class RepeatingTimer;
-class ToastWindow;
 class Workspace;
 
 // The one overlay of the application: a small always-on-top panel at one of six anchors of a
 // screen, showing the idle pill, the live-recording strip, the large recording or recognising
 // box, or the long-recording timer, and the toasts beside it. It owns the state machine, the
-// styles, the placement and its checks, the timers that keep the panel in front and the toast
-// bookkeeping; it drives the panel through OverlayPanel and the content through
-// FloatingWindowView.
+// styles, the checks of the panel's frame and the timers that keep the panel in front; it finds
+// frames through PanelPlacement, leaves the toasts to OverlayToasts, and drives the panel
+// through OverlayPanel and the content through FloatingWindowView.
 //
 // Coordinates are the overlay's (OverlayScreens.h): points, origin bottom left, y up. State
 // changes take effect before their animations run, so a call during an animation sees the new
@@ -179,13 +179,11 @@ private:
     void cancelPendingCollapse();
     // Into or out of long-recording mode: the box or the pill at the nearest anchor.
     void switchLongRecordingMode(bool on, std::function<void()> completion);
-    void presentToast(const QString& message, double durationSeconds);
-    std::optional<AnchorPoint> storedAnchor() const;
-    std::optional<OverlayScreen> chosenScreen(std::optional<QRectF> around) const;
     // Runs the block after the delay on the main queue while this controller exists.
     WorkItemPtr after(std::chrono::milliseconds delay, std::function<void(FloatingWindowController&)> block);
 
     Dependencies m_dependencies;
+    PanelPlacement m_placement;
     std::unique_ptr<FloatingWindowView> m_view; // outlives the panel that shows it
     std::unique_ptr<OverlayPanel> m_panel;
     QMetaObject::Connection m_spaceChangeObserver;
@@ -197,8 +195,6 @@ private:
     bool m_isLongRecordingMode = false;
     double m_longRecordingDuration = 0;
     OverlayState m_overlayState = OverlayState::smallIdle();
-    std::unique_ptr<ToastWindow> m_currentToastWindow;
-    std::vector<std::unique_ptr<ToastWindow>> m_leavingToastWindows; // fading out
-    WorkItemPtr m_toastDismissTimer;
+    OverlayToasts m_toasts; // after the panel: its windows close first
     WorkItemPtr m_pendingCollapseTask;
 };
