@@ -347,6 +347,6 @@ TEST_F(ModelDownloadTest, ATransferRunningPastTheCataloguedSizeIsStopped)
         EXPECT_EQ(result.error().description, QStringLiteral("下载失败: 文件大小超出声明: model.onnx"));
         EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(QLatin1Char(',')).toStdString();
         EXPECT_FALSE(SettingsManager::defaults().contains(ModelPathKey));
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return closed > closedBefore; }, std::chrono::seconds(10)));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return closed > closedBefore; }));
     }
 }

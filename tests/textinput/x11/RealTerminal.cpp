@@ -29,7 +29,7 @@ RealTerminal::RealTerminal(const QString& program, const QStringList& arguments,
         // It joins the bus a moment after its window shows.
         const std::optional<AccessibilityElement> application = AccessibilityElement::application(m_process.processId());
         return !onTheBus || (application && application->focusedElement().element);
-    }, std::chrono::seconds(30)) && m_process.state() == QProcess::Running;
+    }) && m_process.state() == QProcess::Running;
 }
 
 RealTerminal::~RealTerminal()
@@ -49,6 +49,6 @@ QByteArray RealTerminal::input() const
 
 QByteArray RealTerminal::waitForInput(qsizetype bytes)
 {
-    TestEnvironment::waitUntil([&] { return input().size() >= bytes; }, std::chrono::seconds(20));
+    TestEnvironment::waitUntil([&] { return input().size() >= bytes; });
     return input();
 }
