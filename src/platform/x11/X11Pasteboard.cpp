@@ -12,10 +12,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kTargetTimeout = 1s;
-constexpr auto kSnapshotTimeout = 3s;
 constexpr qsizetype kSnapshotBytes = 64 * 1024 * 1024;
 
 // Targets that describe the selection or act on it instead of holding data.
@@ -79,8 +75,9 @@ Pasteboard& Pasteboard::primary()
     return pasteboard;
 }
 
-X11Pasteboard::X11Pasteboard(const char* selection)
+X11Pasteboard::X11Pasteboard(const char* selection, SnapshotTimeouts timeouts)
     : m_selection(selection)
+    , m_timeouts(timeouts)
     , m_owner(std::make_unique<X11ClipboardOwner>(selection))
 {
 }
@@ -100,10 +97,10 @@ Pasteboard::Contents X11Pasteboard::contents()
         return {};
     if (isQtContent(owner))
         return {.items = QtClipboardContent::snapshot(qtMode(m_selection))};
-    const Clock::time_point end = Clock::now() + kSnapshotTimeout;
+    const Clock::time_point end = Clock::now() + m_timeouts.whole;
     X11SelectionReader::Failure failure = X11SelectionReader::Failure::Invalid;
     const std::optional<QList<QByteArray>> targets =
-        reader.targets(std::min(end, Clock::now() + kTargetTimeout), &failure);
+        reader.targets(std::min(end, Clock::now() + m_timeouts.perAnswer), &failure);
     if (!targets) {
         return {.missing = failure == X11SelectionReader::Failure::TimedOut ? QStringLiteral("所有者未及时列出 TARGETS")
                                                                             : QStringLiteral("所有者不列出 TARGETS")};
@@ -120,7 +117,7 @@ Pasteboard::Contents X11Pasteboard::contents()
             break;
         }
         std::optional<Item> item =
-            reader.convert(target, std::min(end, now + kTargetTimeout), kSnapshotBytes - bytes, &failure);
+            reader.convert(target, std::min(end, now + m_timeouts.perAnswer), kSnapshotBytes - bytes, &failure);
         if (!item) {
             if (const std::optional<QString> missing = gap(target, failure))
                 gaps.append(*missing);

@@ -4,15 +4,22 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <memory>
 
 class X11ClipboardOwner;
+
+// How long a snapshot waits for the owner's answers: each answer, and all of them together.
+struct SnapshotTimeouts {
+    std::chrono::milliseconds perAnswer{1000};
+    std::chrono::milliseconds whole{3000};
+};
 
 // The pasteboard on one X selection, CLIPBOARD unless told: reads go through an
 // X11SelectionReader on the caller's thread, our content is held by an X11ClipboardOwner.
 class X11Pasteboard : public Pasteboard {
 public:
-    explicit X11Pasteboard(const char* selection = "CLIPBOARD");
+    explicit X11Pasteboard(const char* selection = "CLIPBOARD", SnapshotTimeouts timeouts = {});
     // Hands content of ours on CLIPBOARD to the clipboard manager (X11ClipboardOwner), then stops
     // serving.
     ~X11Pasteboard() override;
@@ -35,5 +42,6 @@ private:
     bool isQtContent(unsigned long owner) const;
 
     QByteArray m_selection;
+    SnapshotTimeouts m_timeouts;
     std::unique_ptr<X11ClipboardOwner> m_owner;
 };

@@ -89,13 +89,15 @@ TEST_F(X11PasteboardTest, EveryTargetIsReadAndPutBackExactlyLargeOnesInChunks)
     X11ClipboardOwner other;
     ASSERT_TRUE(other.own(items));
 
-    X11Pasteboard pasteboard;
+    // Half a megabyte in chunks can take past the program's second per answer on a loaded machine.
+    const SnapshotTimeouts patient{.perAnswer = TestEnvironment::Patience, .whole = TestEnvironment::Patience};
+    X11Pasteboard pasteboard("CLIPBOARD", patient);
     const Pasteboard::Snapshot snapshot = pasteboard.snapshot();
     EXPECT_EQ(snapshot, items) << "TARGETS and TIMESTAMP are not data";
 
     ASSERT_TRUE(pasteboard.setString(QStringLiteral("暂时")));
     ASSERT_TRUE(pasteboard.restore(snapshot));
-    EXPECT_EQ(X11Pasteboard().snapshot(), items);
+    EXPECT_EQ(X11Pasteboard("CLIPBOARD", patient).snapshot(), items);
 }
 
 TEST_F(X11PasteboardTest, TextIsOfferedAsEveryTextTargetAndLatin1OnlyWhereItFits)

@@ -287,7 +287,7 @@ TEST_F(TextInputX11Test, AnOwnerThatNeverListsItsTargetsDoesNotLeaveTheClipboard
         ASSERT_TRUE(target.isReady());
         EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
         EXPECT_TRUE(target.waitForText(kDictated));
-        EXPECT_EQ(X11Pasteboard().string(1s), kDictated);
+        EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kDictated);
     }
     {
         // The copy that would have to give it back is not sent: the owner keeps the clipboard.

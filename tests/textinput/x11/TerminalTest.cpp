@@ -62,7 +62,7 @@ TEST_F(TextInputX11Test, ATerminalThatReadsNoPasteLeavesTheTextOnTheClipboard)
         const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
         EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
         EXPECT_TRUE(result.leftOnClipboard);
-        EXPECT_EQ(X11Pasteboard().string(1s), kDictated);
+        EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kDictated);
         EXPECT_EQ(target.field().text, QStringLiteral("$ "));
     }
 }
