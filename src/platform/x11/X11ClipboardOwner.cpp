@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -206,13 +207,17 @@ struct X11ClipboardOwner::Thread {
             }
             const Clock::time_point now = Clock::now();
             std::erase_if(transfers, [now](const Transfer& t) { return now - t.lastActivity > kTransferTimeout; });
-            auto timeout = std::chrono::milliseconds(1000);
-            for (const Transfer& t : transfers)
-                timeout = std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(t.lastActivity + kTransferTimeout - now));
+            // Only a running transfer has a time to keep; without one the thread sleeps until the
+            // server or the queue has something.
+            std::optional<std::chrono::milliseconds> timeout;
+            for (const Transfer& t : transfers) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(t.lastActivity + kTransferTimeout - now);
+                timeout = timeout ? std::min(*timeout, left) : left;
+            }
             if (stopping)
                 break;
             pollfd fds[] = {{.fd = ConnectionNumber(display), .events = POLLIN}, {.fd = wake, .events = POLLIN}};
-            ::poll(fds, 2, int(std::max<long>(timeout.count(), 1)));
+            ::poll(fds, 2, timeout ? int(std::max<long>(timeout->count(), 1)) : -1);
             eventfd_t drained = 0;
             ::eventfd_read(wake, &drained);
         }
