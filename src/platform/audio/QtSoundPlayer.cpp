@@ -3,6 +3,10 @@
 #include <QAudioSink>
 #include <QFile>
 #include <QMediaDevices>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 std::unique_ptr<SoundPlayer> SoundPlayer::create(const QString& path, Error* error)
 {
@@ -48,6 +52,25 @@ void QtSoundPlayer::prepareToPlay()
         return;
     m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), m_format);
     m_sink->setVolume(m_volume);
+    QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(), [this](QAudio::State state) {
+        if (state == QAudio::IdleState)
+            releaseStreamWhenPlayed();
+    });
+}
+
+void QtSoundPlayer::releaseStreamWhenPlayed()
+{
+    // An idle stream keeps the server's timing updates coming (a wake every 1.5 s) for as long as
+    // the player lasts. Idle means the sound was handed over, not yet that it has played: the
+    // stream stops once the rest has played by the server's estimate, with the stream's buffer
+    // time to spare.
+    const qint64 leftUs = m_format.durationForBytes(qint32(m_buffer.size())) - m_sink->processedUSecs();
+    const qint64 waitUs = std::max<qint64>(leftUs, 0) + m_format.durationForBytes(qint32(m_sink->bufferSize()));
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(waitUs)), m_sink.get(),
+                       [sink = m_sink.get()] {
+                           if (sink->state() == QAudio::IdleState)
+                               sink->stop();
+                       });
 }
 
 void QtSoundPlayer::play()

@@ -11,7 +11,8 @@
 class QAudioSink;
 
 // SoundPlayer on Qt Multimedia: the decoded Float32 frames are played from memory through a
-// QAudioSink on the default output.
+// QAudioSink on the default output, whose stream on the sound server is let go once the sound
+// has played (the sink is then stopped; the next play opens it again).
 class QtSoundPlayer : public SoundPlayer {
 public:
     explicit QtSoundPlayer(DecodedAudio audio);
@@ -25,6 +26,8 @@ public:
     QAudioSink* sink() const { return m_sink.get(); }
 
 private:
+    void releaseStreamWhenPlayed();
+
     QAudioFormat m_format;
     QBuffer m_buffer;
     float m_volume = 1.0f;

@@ -3,11 +3,26 @@
 #include "support/TestEnvironment.h"
 
 #include <QAudioSink>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-TEST(SoundPlayer, TheBundledChimeDecodesAndPlaysToTheEnd)
+namespace {
+
+// The sound server's playback streams of this process.
+int ownStreams()
+{
+    QString listing;
+    if (TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")}, &listing) != 0)
+        return -1;
+    return int(listing.count(QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid())));
+}
+
+} // namespace
+
+TEST(SoundPlayer, TheBundledChimePlaysToTheEndAndThenLetsItsStreamGo)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "run inside scripts/test-env --with pulse";
     Error error;
@@ -15,15 +30,25 @@ TEST(SoundPlayer, TheBundledChimeDecodesAndPlaysToTheEnd)
     ASSERT_TRUE(player) << error.description.toStdString();
     auto* qtPlayer = dynamic_cast<QtSoundPlayer*>(player.get());
     ASSERT_TRUE(qtPlayer);
+    QFile chime(QStringLiteral(":/ber.mov"));
+    ASSERT_TRUE(chime.open(QIODevice::ReadOnly));
+    const DecodedAudio audio = AudioDecoder::decodeAll(chime.readAll(), &error);
+    const qint64 chimeMs = 1000 * audio.frameCount() / audio.format.sampleRateHz;
+    ASSERT_GT(chimeMs, 0);
+
     player->setVolume(0.5f);
     player->prepareToPlay();
+    QElapsedTimer playing;
+    playing.start();
     player->play();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return qtPlayer->sink()->processedUSecs() > 0; }));
     EXPECT_EQ(qtPlayer->sink()->error(), QAudio::NoError);
-    // Idle once the whole chime has been handed to the server (the null sink's latency makes that
-    // about two seconds).
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return qtPlayer->sink()->state() == QAudio::IdleState; }));
+    EXPECT_EQ(ownStreams(), 1);
+    // Once the whole chime has played the sink stops and its stream goes.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return qtPlayer->sink()->state() == QAudio::StoppedState; }));
+    EXPECT_GE(playing.elapsed(), chimeMs) << "stopped before the chime could have played";
     EXPECT_EQ(qtPlayer->sink()->error(), QAudio::NoError);
+    EXPECT_TRUE(TestEnvironment::waitUntil([] { return ownStreams() == 0; }));
 }
 
 TEST(SoundPlayer, AFileThatIsNoSoundIsAnError)
