@@ -1,10 +1,12 @@
 #include "qml/QuickOverlayPanel.h"
 
+#include "platform/x11/X11StackingWatch.h"
 #include "qml/OverlayQuickWindow.h"
 #include "ui/FloatingWindowView.h"
 #include "ui/OverlayCoordinates.h"
 #include "ui/QtOverlayScreens.h"
 
+#include <QGuiApplication>
 
 namespace {
 
@@ -87,6 +89,13 @@ void QuickOverlayPanel::raise()
 void QuickOverlayPanel::orderOut()
 {
     m_window->hide();
+}
+
+void QuickOverlayPanel::setCoveredHandler(std::function<void()> covered)
+{
+    m_stackingWatch.reset();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_stackingWatch = std::make_unique<X11StackingWatch>(uint32_t(m_window->winId()), std::move(covered));
 }
 
 void QuickOverlayPanel::applyFrame(const QRectF& frame)

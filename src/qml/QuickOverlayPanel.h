@@ -12,6 +12,7 @@
 class FloatingWindowView;
 class OverlayQuickWindow;
 class QQmlEngine;
+class X11StackingWatch;
 
 // The overlay panel as an OverlayQuickWindow showing FloatingWindowView.qml. Frames and opacity
 // animate on the application's animation clock. frame() is the frame last applied, on whole
@@ -32,6 +33,8 @@ public:
     void setAlphaValue(double alpha, const OverlayAnimation& animation = {}) override;
     void raise() override;
     void orderOut() override;
+    // Followed through the X server's stacking (X11StackingWatch); never called elsewhere.
+    void setCoveredHandler(std::function<void()> covered) override;
 
     OverlayQuickWindow& window() const { return *m_window; }
 
@@ -45,4 +48,5 @@ private:
     QVariantAnimation m_frameAnimation;
     QVariantAnimation m_alphaAnimation;
     std::function<void()> m_frameCompletion;
+    std::unique_ptr<X11StackingWatch> m_stackingWatch;
 };

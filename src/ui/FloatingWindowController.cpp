@@ -11,7 +11,6 @@
 #include "ui/OverlayPlacement.h"
 #include "ui/OverlayWindows.h"
 #include "ui/QtOverlayScreens.h"
-#include "ui/RepeatingTimer.h"
 #include "ui/WindowStyle.h"
 #include "util/AppIconProvider.h"
 #include "util/DoubleText.h"
@@ -20,6 +19,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -94,6 +94,14 @@ FloatingWindowController::Dependencies FloatingWindowController::Dependencies::s
         .frontmostAppIcon = [] { return AppIconProvider::getFrontmostAppIcon(); },
         // A raise would put the overlay over the screen locker.
         .isScreenLocked = [] { return ScreenLock::shared().isLocked(); },
+        .observeUnlock =
+            [](QObject* context, std::function<void()> unlocked) {
+                QObject::connect(&ScreenLock::shared(), &ScreenLock::lockedChanged, context,
+                                 [unlocked = std::move(unlocked)](bool locked) {
+                                     if (!locked)
+                                         unlocked();
+                                 });
+            },
         .view = FloatingWindowView::Dependencies::standard(),
     };
 }
@@ -120,7 +128,6 @@ FloatingWindowController::FloatingWindowController(Dependencies dependencies, QO
 
 FloatingWindowController::~FloatingWindowController()
 {
-    m_visibilityTimer.reset();
     cancelPendingCollapse();
 }
 
@@ -289,8 +296,10 @@ void FloatingWindowController::exitLongRecordingMode()
 {
     QPointer<FloatingWindowController> self(this);
     switchLongRecordingMode(false, [self] {
-        if (self && self->m_panel)
-            self->m_panel->orderOut();
+        if (!self || !self->m_panel)
+            return;
+        self->m_panel->orderOut();
+        self->after(2000ms, [](FloatingWindowController& controller) { controller.ensureWindowVisible(); });
     });
 }
 
@@ -435,7 +444,7 @@ void FloatingWindowController::setupWindow()
     m_placement.setPanel(m_panel.get());
     addObservers();
     m_dependencies.screens->observeChanges(this, [this] { handleScreenChange(); });
-    startVisibilityTimer();
+    keepInFront();
     after(100ms, [](FloatingWindowController& controller) {
         controller.forceCorrectWindowSize(WindowSize::small(), std::nullopt);
     });
@@ -452,12 +461,26 @@ void FloatingWindowController::addObservers()
                                              [this](const QVariantMap& userInfo) { handleAppActivation(userInfo); });
 }
 
-void FloatingWindowController::startVisibilityTimer()
+void FloatingWindowController::keepInFront()
 {
-    QPointer<FloatingWindowController> self(this);
-    m_visibilityTimer = std::make_unique<RepeatingTimer>(m_dependencies.scheduleOnMain, 2000ms, [self] {
-        if (self)
-            self->ensureWindowVisible();
+    m_panel->setCoveredHandler([this] { handleCovered(); });
+    if (m_dependencies.observeUnlock)
+        m_dependencies.observeUnlock(this, [this] { ensureWindowVisible(); });
+}
+
+void FloatingWindowController::handleCovered()
+{
+    // Raised at once; while windows keep coming in front (as one that keeps itself in front
+    // does), again at most every two seconds.
+    if (m_coverPause) {
+        m_coveredDuringPause = true;
+        return;
+    }
+    ensureWindowVisible();
+    m_coverPause = after(2000ms, [](FloatingWindowController& controller) {
+        controller.m_coverPause.reset();
+        if (std::exchange(controller.m_coveredDuringPause, false))
+            controller.handleCovered();
     });
 }
 

@@ -27,13 +27,12 @@
 class LiveRecordingView;
 class OverlayPanel;
 class OverlayWindows;
-class RepeatingTimer;
 class Workspace;
 
 // The one overlay of the application: a small always-on-top panel at one of six anchors of a
 // screen, showing the idle pill, the live-recording strip, the large recording or recognising
 // box, or the long-recording timer, and the toasts beside it. It owns the state machine, the
-// styles, the checks of the panel's frame and the timers that keep the panel in front; it finds
+// styles, the checks of the panel's frame and what keeps the panel in front; it finds
 // frames through PanelPlacement, leaves the toasts to OverlayToasts, and drives the panel
 // through OverlayPanel and the content through FloatingWindowView.
 //
@@ -74,6 +73,8 @@ public:
         MainScheduler scheduleOnMain;
         std::function<QPixmap()> frontmostAppIcon;
         std::function<bool()> isScreenLocked; // nothing raises the overlay while it answers true
+        // Calls back, on the main thread, whenever the screen is unlocked; none: never.
+        std::function<void(QObject* context, std::function<void()> unlocked)> observeUnlock;
         FloatingWindowView::Dependencies view;
 
         // The windows installed with installWindows(), the desktop's screens and workspace.
@@ -88,7 +89,9 @@ public:
     // The windows the shared overlay shows itself in; before its first use.
     static void installWindows(std::unique_ptr<OverlayWindows> windows);
 
-    // Builds the panel (when there are windows) and starts keeping it in front.
+    // Builds the panel (when there are windows) and starts keeping it in front: it is raised when
+    // another window comes in front of it, when another application is activated, when the
+    // desktop space changes and when the screen is unlocked.
     explicit FloatingWindowController(Dependencies dependencies, QObject* parent = nullptr);
     ~FloatingWindowController() override;
 
@@ -108,7 +111,7 @@ public:
 
     // Long-recording mode: the long-recording box, and every ordinary transition ignored.
     void enterLongRecordingMode() override;
-    // Back to the pill, then the panel hides until the next visibility check.
+    // Back to the pill, then the panel hides for two seconds (unless a raise comes sooner).
     void exitLongRecordingMode() override;
     double longRecordingDuration() const { return m_longRecordingDuration; }
     void setLongRecordingDuration(double seconds) override { m_longRecordingDuration = seconds; }
@@ -166,7 +169,9 @@ public:
 private:
     void setupWindow();
     void addObservers();
-    void startVisibilityTimer();
+    void keepInFront();
+    // Another window came in front of the panel.
+    void handleCovered();
     void handleSpaceChange();
     // The visible frames changed: the panel goes back to its anchor for its current size.
     void handleScreenChange();
@@ -188,7 +193,8 @@ private:
     std::unique_ptr<OverlayPanel> m_panel;
     QMetaObject::Connection m_spaceChangeObserver;
     QMetaObject::Connection m_appActivationObserver;
-    std::unique_ptr<RepeatingTimer> m_visibilityTimer;
+    WorkItemPtr m_coverPause; // while it waits, covers are only noted
+    bool m_coveredDuringPause = false;
     WindowSize m_currentSize = WindowSize::small();
     bool m_isRecording = false;
     bool m_isRecognizing = false;

@@ -29,4 +29,8 @@ public:
     virtual void raise() = 0;
     // Hides the panel; the next raise shows it again.
     virtual void orderOut() = 0;
+    // Calls `covered` whenever another window has come in front of the shown panel (shown, moved
+    // or stacked over it); replaces the handler given before. Nothing is asked of the desktop
+    // while it stays as it is.
+    virtual void setCoveredHandler(std::function<void()> covered) = 0;
 };

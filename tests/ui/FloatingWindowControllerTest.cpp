@@ -53,6 +53,7 @@ protected:
             .scheduleOnMain = clock.scheduler(),
             .frontmostAppIcon = [this] { return icon; },
             .isScreenLocked = [this] { return locked; },
+            .observeUnlock = [this](QObject*, std::function<void()> handler) { unlocked = std::move(handler); },
             .view = {.waveform = {.scheduleOnMain = clock.scheduler(), .random = [] { return 0.5; }},
                      .print = [this](const QString& line) { printed.append(line); }},
         });
@@ -75,6 +76,7 @@ protected:
     FakeWorkspace workspace;
     QPixmap icon;
     bool locked = false;
+    std::function<void()> unlocked; // what the controller asked to hear of an unlock
     QStringList printed;
     std::unique_ptr<FloatingWindowController> controller;
 
@@ -182,7 +184,7 @@ TEST_F(FloatingWindowControllerTest, LongRecordingModeIgnoresTransitionsAndCance
     EXPECT_EQ(view().longRecordingView()->currentStatus(), LongRecordingView::LongRecordingStatus::Processing);
     EXPECT_EQ(view().longRecordingView()->timeText(), "02:05");
 
-    // Leaving: the pill at the nearest anchor, hidden once the move ends, back at the next check.
+    // Leaving: the pill at the nearest anchor, hidden once the move ends, back two seconds later.
     overlay.finishRecognizing();
     overlay.exitLongRecordingMode();
     EXPECT_EQ(overlay.currentSize(), WindowSize::small());
@@ -194,8 +196,7 @@ TEST_F(FloatingWindowControllerTest, LongRecordingModeIgnoresTransitionsAndCance
     panel().completeMove();
     EXPECT_FALSE(panel().visible);
     EXPECT_EQ(overlay.overlayState().kind, State::Kind::LiveRecording);
-    const std::chrono::milliseconds untilCheck = 2000ms - clock.now() % 2000ms;
-    clock.advance(untilCheck - 1ms);
+    clock.advance(1999ms);
     EXPECT_FALSE(panel().visible);
     clock.advance(1ms);
     EXPECT_TRUE(panel().visible);
@@ -566,7 +567,7 @@ TEST_F(FloatingWindowControllerTest, HighlightGrowsThePanelAboutItsCentreAndRetu
     EXPECT_EQ(overlay.windowFrame(), QRectF(705, 30, 30, 6));
 }
 
-TEST_F(FloatingWindowControllerTest, ThePanelIsRaisedEveryTwoSecondsAndWhenAnotherApplicationIsActivated)
+TEST_F(FloatingWindowControllerTest, ThePanelIsRaisedWhenCoveredAndWhenAnotherApplicationIsActivated)
 {
     workspace.current = RunningApplication{.bundleIdentifier = "vorlin"};
     FloatingWindowController& overlay = make();
@@ -574,11 +575,20 @@ TEST_F(FloatingWindowControllerTest, ThePanelIsRaisedEveryTwoSecondsAndWhenAnoth
         clock.advance(time);
         return panel().raises;
     };
-    EXPECT_EQ(raisesAfter(1999ms), 0);
-    EXPECT_EQ(raisesAfter(1ms), 1);
+    EXPECT_EQ(raisesAfter(10s), 0) << "nothing is checked while nothing happens";
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    // A window in front of the panel: raised at once and 0.1 s later; while windows keep coming in
+    // front, at most once every two seconds.
+    panel().cover();
+    EXPECT_EQ(panel().raises, 1);
     EXPECT_EQ(raisesAfter(100ms), 2) << "and again 0.1 s later";
-    EXPECT_EQ(raisesAfter(1900ms), 3);
-    clock.advance(100ms);
+    panel().cover();
+    panel().cover();
+    EXPECT_EQ(raisesAfter(1899ms), 2);
+    EXPECT_EQ(raisesAfter(1ms), 3);
+    EXPECT_EQ(raisesAfter(100ms), 4);
+    EXPECT_EQ(raisesAfter(10s), 4) << "once the covers stop, so do the raises";
 
     const int before = panel().raises;
     workspace.activate({.bundleIdentifier = "org.example.editor"});
@@ -588,18 +598,24 @@ TEST_F(FloatingWindowControllerTest, ThePanelIsRaisedEveryTwoSecondsAndWhenAnoth
     EXPECT_EQ(raisesAfter(100ms), before + 4);
 
     // Activating this application itself changes nothing.
-    clock.advance(1500ms); // past the next periodic pair of raises
+    clock.advance(1500ms); // past everything the activation scheduled
     const int own = panel().raises;
     workspace.activate({.bundleIdentifier = "vorlin"});
     clock.advance(700ms);
     EXPECT_EQ(panel().raises, own);
 
-    // Nothing raises the overlay over a locked screen.
+    // Nothing raises the overlay over a locked screen; unlocking it does.
     locked = true;
     workspace.activate({.bundleIdentifier = "org.example.editor"});
+    panel().cover();
     clock.advance(4000ms);
     overlay.showWindow();
     EXPECT_EQ(panel().raises, own);
+    locked = false;
+    ASSERT_TRUE(unlocked);
+    unlocked();
+    EXPECT_EQ(panel().raises, own + 1);
+    EXPECT_EQ(raisesAfter(100ms), own + 2);
 }
 
 TEST_F(FloatingWindowControllerTest, ASpaceChangePutsThePanelBackAtItsAnchor)

@@ -41,6 +41,14 @@ public:
         visible = true;
     }
     void orderOut() override { visible = false; }
+    void setCoveredHandler(std::function<void()> handler) override { covered = std::move(handler); }
+
+    // Another window comes in front of the panel.
+    void cover()
+    {
+        if (covered)
+            covered();
+    }
 
     // The running animated move ends.
     void completeMove()
@@ -54,6 +62,7 @@ public:
     std::vector<Move> moves;
     std::vector<OverlayAnimation> alphaAnimations;
     std::function<void()> pendingCompletion;
+    std::function<void()> covered;
     double alpha = 1;
     int raises = 0;
     bool visible = false;

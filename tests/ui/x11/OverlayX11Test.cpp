@@ -116,6 +116,20 @@ public:
         });
     }
 
+    // Maps a window that no window manager places or activates (a menu, a tooltip) over the
+    // given frame, on top of the stack.
+    xcb_window_t openPopup(const QRect& frame)
+    {
+        const xcb_window_t popup = xcb_generate_id(x.get());
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, popup, x.root(), int16_t(frame.x()), int16_t(frame.y()),
+                          uint16_t(frame.width()), uint16_t(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(x.get(), popup);
+        xcb_flush(x.get());
+        return popup;
+    }
+
     void readEvents()
     {
         while (auto* event = xcb_poll_for_event(x.get())) {
@@ -338,6 +352,20 @@ TEST_F(OverlayX11Test, NeitherPanelNorToastIsManagedAndTheRaisedPanelIsAboveAFul
         const qsizetype target = stack.indexOf(client.topLevel(client.clientList().value(0)));
         return target >= 0 && stack.indexOf(panelWindow()) > target;
     })) << "the panel is above the full-screen window in the root's stacking order";
+}
+
+TEST_F(OverlayX11Test, AWindowThatComesInFrontOfThePillGoesUnderItAgain)
+{
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return windows.panel->window().isExposed(); }));
+
+    // A popup over the pill activates no application: only its coming in front raises the pill.
+    const xcb_window_t popup = client.openPopup(client.geometry(panelWindow()).adjusted(-10, -10, 10, 10));
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<xcb_window_t> stack = client.stack();
+        return stack.contains(popup) && stack.indexOf(panelWindow()) > stack.indexOf(popup);
+    })) << "the panel is above the popup in the root's stacking order";
 }
 
 TEST_F(OverlayX11Test, ThePillSitsAtBottomCentreShapedToItsOutline)

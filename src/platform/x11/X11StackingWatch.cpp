@@ -1,0 +1,132 @@
+#include "X11StackingWatch.h"
+
+#include "platform/x11/X11Connection.h"
+
+#include <QList>
+#include <QRect>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The window's frame on the root (a top-level's position is the root's), border included; an empty
+// one when it is not shown or draws nothing.
+QRect shownFrame(xcb_connection_t* x, xcb_get_window_attributes_cookie_t attributesCookie,
+                 xcb_get_geometry_cookie_t geometryCookie)
+{
+    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(x, attributesCookie, nullptr),
+                                                              &std::free);
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, geometryCookie, nullptr), &std::free);
+    if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+        || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+        return {};
+    const int border = 2 * geometry->border_width;
+    return {geometry->x, geometry->y, geometry->width + border, geometry->height + border};
+}
+
+} // namespace
+
+struct X11StackingWatch::Connection {
+    X11Connection x;
+    xcb_window_t window;
+
+    explicit Connection(xcb_window_t ours)
+        : window(ours)
+    {
+        if (!x.ok())
+            return;
+        // Our own event mask on the root: the other clients' masks stay as they are.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x.get(), x.root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(x.get());
+    }
+
+    // Whether a shown window above ours in the root's stack overlaps it; the requests for every
+    // window above go out together.
+    bool isCovered() const
+    {
+        xcb_connection_t* c = x.get();
+        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr), &std::free);
+        if (!tree)
+            return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get()); // bottom to top
+        const int count = xcb_query_tree_children_length(tree.get());
+        int at = count;
+        for (int i = 0; i < count && at == count; ++i) {
+            if (children[i] == window)
+                at = i;
+        }
+        if (at >= count - 1)
+            return false; // ours is not a top-level, or nothing is above it
+        struct Asked {
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_geometry_cookie_t geometry;
+        };
+        QList<Asked> asked;
+        for (int i = at; i < count; ++i)
+            asked.append({xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i])});
+        const QRect own = shownFrame(c, asked[0].attributes, asked[0].geometry);
+        bool covered = false;
+        for (qsizetype i = 1; i < asked.size(); ++i) {
+            const QRect above = shownFrame(c, asked[i].attributes, asked[i].geometry);
+            covered = covered || (!own.isEmpty() && above.intersects(own));
+        }
+        return covered;
+    }
+};
+
+X11StackingWatch::X11StackingWatch(uint32_t window, std::function<void()> covered, QObject* parent)
+    : QObject(parent)
+    , m_connection(std::make_unique<Connection>(window))
+    , m_covered(std::move(covered))
+{
+    if (!m_connection->x.ok())
+        return;
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection->x.get()), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &X11StackingWatch::readEvents);
+}
+
+X11StackingWatch::~X11StackingWatch() = default;
+
+void X11StackingWatch::readEvents()
+{
+    Connection& c = *m_connection;
+    // Reading the stack may queue further events, which wake no notifier: read on until a pass
+    // finds no change by another window.
+    for (;;) {
+        bool changed = false;
+        while (auto* event = xcb_poll_for_event(c.x.get())) {
+            const Reply<xcb_generic_event_t> owned(event, &std::free);
+            xcb_window_t window = XCB_NONE;
+            switch (event->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY:
+                window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+                break;
+            case XCB_CONFIGURE_NOTIFY:
+                window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+                break;
+            case XCB_CIRCULATE_NOTIFY:
+                window = reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->window;
+                break;
+            default:
+                break;
+            }
+            changed = changed || (window != XCB_NONE && window != c.window);
+        }
+        if (xcb_connection_has_error(c.x.get())) {
+            m_notifier->setEnabled(false);
+            return;
+        }
+        if (!changed)
+            return;
+        if (c.isCovered())
+            m_covered();
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+// Tells when another window comes in front of one top-level window of ours. Only a window being
+// shown, moved, resized or restacked can do that, and the root window's structure events report
+// each of these, on an X connection of the watch's own; so nothing is asked while the desktop
+// stays as it is. After such an event the root's stack is read and `covered` is called when a
+// shown window above ours overlaps it. Changes of our own window start no look, and a hidden
+// window of ours counts as covered by nothing. Without a display it never calls. Made, and its
+// handler called, on the main thread.
+class X11StackingWatch : public QObject {
+    Q_OBJECT
+public:
+    X11StackingWatch(uint32_t window, std::function<void()> covered, QObject* parent = nullptr);
+    ~X11StackingWatch() override;
+
+private:
+    struct Connection;
+    void readEvents();
+
+    std::unique_ptr<Connection> m_connection;
+    std::function<void()> m_covered;
+    QSocketNotifier* m_notifier = nullptr; // child
+};
