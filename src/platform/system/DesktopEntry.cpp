@@ -69,12 +69,21 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& filePath, const QS
     };
 }
 
+QStringList DesktopEntry::applicationFolders()
+{
+    return QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("applications"),
+                                     QStandardPaths::LocateDirectory);
+}
+
 QList<DesktopEntry> DesktopEntry::all(const QString& localeName)
+{
+    return all(applicationFolders(), localeName);
+}
+
+QList<DesktopEntry> DesktopEntry::all(const QStringList& folders, const QString& localeName)
 {
     QList<DesktopEntry> entries;
     QSet<QString> seen;
-    const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                          QStringLiteral("applications"), QStandardPaths::LocateDirectory);
     for (const QString& folder : folders) {
         QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {

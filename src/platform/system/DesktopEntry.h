@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,9 +23,13 @@ struct DesktopEntry {
     // Reads the file; nothing when it is not an application entry or has no name.
     static std::optional<DesktopEntry> read(const QString& filePath, const QString& id, const QString& localeName);
 
-    // Every application entry in the XDG data folders' applications/ folders; an id found in an
-    // earlier folder hides later ones.
+    // The applications/ folders of the XDG data folders that exist, the first to be searched first.
+    static QStringList applicationFolders();
+
+    // Every application entry in those folders (or the given ones); an id found in an earlier
+    // folder hides later ones.
     static QList<DesktopEntry> all(const QString& localeName);
+    static QList<DesktopEntry> all(const QStringList& folders, const QString& localeName);
 
     // The entry of a window's application by its WM_CLASS: StartupWMClass equal to the class (then
     // to the instance), else the id equal to either, ignoring case.

@@ -1,7 +1,7 @@
 #include "X11Workspace.h"
 
 #include "base/NotificationCenter.h"
-#include "platform/system/DesktopEntry.h"
+#include "platform/system/DesktopEntryCatalog.h"
 #include "platform/system/DesktopEntryIcon.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11RootWatcher.h"
@@ -76,11 +76,6 @@ std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xc
     return application;
 }
 
-QList<DesktopEntry> desktopEntries()
-{
-    return DesktopEntry::all(QLocale::system().name());
-}
-
 // The root window's _NET_ACTIVE_WINDOW; nothing when it names none.
 std::optional<xcb_window_t> activeWindow(const X11Connection& x)
 {
@@ -99,51 +94,67 @@ Workspace& Workspace::shared()
 }
 
 X11Workspace::X11Workspace()
-    : m_notificationCenter(std::make_unique<NotificationCenter>())
+    : m_entries(std::make_unique<DesktopEntryCatalog>())
+    , m_notificationCenter(std::make_unique<NotificationCenter>())
 {
 }
 
 X11Workspace::~X11Workspace() = default;
 
+const X11Connection* X11Workspace::connection()
+{
+    if (!m_x || !m_x->ok() || xcb_connection_has_error(m_x->get()))
+        m_x = std::make_unique<X11Connection>();
+    return m_x->ok() ? m_x.get() : nullptr;
+}
+
+QList<DesktopEntry> X11Workspace::desktopEntries()
+{
+    return m_entries->entries(QLocale::system().name());
+}
+
 std::optional<RunningApplication> X11Workspace::frontmostApplication()
 {
-    const X11Connection x;
-    if (!x.ok())
+    const X11Connection* x = connection();
+    if (!x)
         return std::nullopt;
-    const std::optional<xcb_window_t> window = activeWindow(x);
+    const std::optional<xcb_window_t> window = activeWindow(*x);
     if (!window)
         return std::nullopt;
     // A window that has gone since it was made active answers nothing.
-    return applicationOfWindow(x, *window, desktopEntries());
+    return applicationOfWindow(*x, *window, desktopEntries());
 }
 
 std::optional<quint32> X11Workspace::activeWindowId()
 {
-    const X11Connection x;
-    if (!x.ok())
+    const X11Connection* x = connection();
+    if (!x)
         return std::nullopt;
-    return activeWindow(x);
+    return activeWindow(*x);
 }
 
 std::optional<RunningApplication> X11Workspace::currentApplication()
 {
-    const X11Connection x;
-    if (!x.ok() || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    const X11Connection* x = connection();
+    if (!x)
         return std::nullopt;
     // Every window of the process carries the same WM_CLASS and process id.
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow* window : windows) {
         if (window->handle())
-            return applicationOfWindow(x, xcb_window_t(window->winId()), desktopEntries());
+            return applicationOfWindow(*x, xcb_window_t(window->winId()), desktopEntries());
     }
     return std::nullopt;
 }
 
 QList<RunningApplication> X11Workspace::runningApplications()
 {
-    const X11Connection x;
-    if (!x.ok())
+    const X11Connection* connected = connection();
+    if (!connected)
         return {};
+    const X11Connection& x = *connected;
     const QByteArray list = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     const QList<DesktopEntry> entries = desktopEntries(); // one reading for every window
     QList<RunningApplication> applications;

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/system/DesktopEntry.h"
 #include "platform/x11/Workspace.h"
 
 #include <memory>
 
+class DesktopEntryCatalog;
+class X11Connection;
 class X11RootWatcher;
 
-// Workspace on X11 through its own xcb connection per question (errors are replies, so a
-// vanished window is simply no answer); the notifications come from a connection of their own
-// that watches the root window's properties.
+// Workspace on X11 through one xcb connection of its own, made at the first question and again
+// after it broke (errors are replies, so a vanished window is simply no answer), and the desktop
+// entries of a DesktopEntryCatalog, read again only after they change; the notifications come
+// from a connection of their own that watches the root window's properties.
 class X11Workspace : public Workspace {
 public:
     X11Workspace();
@@ -21,6 +25,12 @@ public:
     NotificationCenter& notificationCenter() override;
 
 private:
+    // The questions' connection; null without a display.
+    const X11Connection* connection();
+    QList<DesktopEntry> desktopEntries();
+
+    std::unique_ptr<X11Connection> m_x;
+    std::unique_ptr<DesktopEntryCatalog> m_entries;
     std::unique_ptr<NotificationCenter> m_notificationCenter;
     std::unique_ptr<X11RootWatcher> m_watcher; // from the first notificationCenter() on
 };

@@ -1,0 +1,78 @@
+#include "DesktopEntryCatalog.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Every change that can add, remove or alter an entry. Opening and reading files (ours included)
+// is none of them, so reading the entries leaves the watch quiet.
+constexpr uint32_t kFolderChanges =
+    IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kFileChanges = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+bool addWatch(int descriptor, const QString& path, uint32_t changes)
+{
+    return inotify_add_watch(descriptor, QFile::encodeName(path).constData(), changes) >= 0;
+}
+
+} // namespace
+
+DesktopEntryCatalog::~DesktopEntryCatalog()
+{
+    if (m_watch >= 0)
+        ::close(m_watch);
+}
+
+QList<DesktopEntry> DesktopEntryCatalog::entries(const QString& localeName)
+{
+    const QStringList folders = DesktopEntry::applicationFolders();
+    if (isCurrent(folders, localeName))
+        return m_entries;
+    // Watched before reading, so a change made while the folders are read is seen next time.
+    m_watching = watch(folders);
+    m_folders = folders;
+    m_localeName = localeName;
+    m_entries = DesktopEntry::all(folders, localeName);
+    ++m_readings;
+    return m_entries;
+}
+
+bool DesktopEntryCatalog::isCurrent(const QStringList& folders, const QString& localeName) const
+{
+    if (!m_watching || folders != m_folders || localeName != m_localeName)
+        return false;
+    int queuedBytes = 0;
+    return ioctl(m_watch, FIONREAD, &queuedBytes) == 0 && queuedBytes == 0;
+}
+
+bool DesktopEntryCatalog::watch(const QStringList& folders)
+{
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch < 0)
+        return false;
+    bool complete = true;
+    for (const QString& folder : folders) {
+        complete = addWatch(m_watch, folder, kFolderChanges) && complete;
+        QDirIterator below(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (below.hasNext())
+            complete = addWatch(m_watch, below.next(), kFolderChanges) && complete;
+        // A folder's watch sees a link change, not its file's: the file is watched through the
+        // link. A link to nothing names no entry and has nothing to watch.
+        QDirIterator files(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (QFileInfo(path).isSymLink())
+                addWatch(m_watch, path, kFileChanges);
+        }
+    }
+    return complete;
+}

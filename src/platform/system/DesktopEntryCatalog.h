@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/system/DesktopEntry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The application entries of the XDG data folders (DesktopEntry::all), kept between questions and
+// read again only after something changed. The folders, their subfolders and the entries that are
+// links are watched through inotify, and the watch is looked at when a question comes: the kernel
+// has queued the change by the time the writer's call returns, so an entry written just before a
+// question is in its answer, while a question after no change reads no file and nothing wakes
+// the program in between. Other folders named by the XDG variables, or another locale, read the
+// entries again too. Where the folders cannot be watched every question reads them, as without
+// the catalog. Used on one thread at a time.
+class DesktopEntryCatalog {
+public:
+    DesktopEntryCatalog() = default;
+    ~DesktopEntryCatalog();
+    DesktopEntryCatalog(const DesktopEntryCatalog&) = delete;
+    DesktopEntryCatalog& operator=(const DesktopEntryCatalog&) = delete;
+
+    QList<DesktopEntry> entries(const QString& localeName);
+
+    // How many times the folders have been read so far.
+    int readings() const { return m_readings; }
+
+private:
+    bool isCurrent(const QStringList& folders, const QString& localeName) const;
+    // A new watch over the folders; false when some part of them could not be watched.
+    bool watch(const QStringList& folders);
+
+    int m_watch = -1; // the inotify descriptor; -1 while nothing is watched
+    bool m_watching = false;
+    QStringList m_folders;
+    QString m_localeName;
+    QList<DesktopEntry> m_entries;
+    int m_readings = 0;
+};
