@@ -5,20 +5,18 @@
 
 namespace {
 
-// The handlers present when the event arrived, less those removed meanwhile: a handler may add
-// or remove monitors, and a removed one is never called again.
+// The handlers present when the event arrived (ids below `end`), less those removed meanwhile: a
+// handler may add or remove monitors, and a removed one is never called again. Nothing is
+// allocated on the way, as this runs for every key.
 template <typename Handler, typename... Arguments>
-void callEach(const std::map<InputMonitor::MonitorId, Handler>& handlers, const Arguments&... arguments)
+void callEach(const std::map<InputMonitor::MonitorId, Handler>& handlers, InputMonitor::MonitorId end,
+              const Arguments&... arguments)
 {
-    QList<InputMonitor::MonitorId> ids;
-    for (const auto& entry : handlers)
-        ids.append(entry.first);
-    for (InputMonitor::MonitorId id : ids) {
-        const auto found = handlers.find(id);
-        if (found == handlers.end())
-            continue;
-        const Handler handler = found->second; // the call may remove it
+    for (auto it = handlers.begin(); it != handlers.end() && it->first < end;) {
+        const InputMonitor::MonitorId id = it->first;
+        const Handler handler = it->second; // the call may remove it
         handler(arguments...);
+        it = handlers.upper_bound(id);
     }
 }
 
@@ -70,20 +68,20 @@ void InputMonitor::removeMonitor(MonitorId id)
 
 void InputMonitor::deliver(const KeyEvent& event)
 {
-    callEach(m_keyHandlers, event);
+    callEach(m_keyHandlers, m_nextId, event);
 }
 
 void InputMonitor::deliver(const MouseEvent& event)
 {
-    callEach(m_mouseHandlers, event);
+    callEach(m_mouseHandlers, m_nextId, event);
 }
 
 void InputMonitor::deliver(const KeyInput& input)
 {
-    callEach(m_keyInputHandlers, input);
+    callEach(m_keyInputHandlers, m_nextId, input);
 }
 
 void InputMonitor::deliverDeviceChange(int sourceId, bool present)
 {
-    callEach(m_deviceHandlers, sourceId, present);
+    callEach(m_deviceHandlers, m_nextId, sourceId, present);
 }

@@ -12,10 +12,16 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XI2proto.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/XKBproto.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -71,6 +77,7 @@ struct X11InputMonitor::Connection {
     Window marker = None; // where posters mark their batches (InjectedKeyGuard)
     Atom markAtom = None;
     QSet<int> syntheticDevices; // the XTEST slaves
+    xcb_connection_t* events = nullptr; // the display's, once xcb owns its event queue
     std::unique_ptr<QSocketNotifier> notifier;
 
     ~Connection()
@@ -157,6 +164,10 @@ void X11InputMonitor::connectToServer()
     readInitialState();
     refreshSyntheticDevices();
 
+    // Events are read through xcb from here on: one read per wake-up, and the raw events parsed
+    // where they lie. Xlib keeps its requests and their replies.
+    XSetEventQueueOwner(display, XCBOwnsEventQueue);
+    m_x->events = XGetXCBConnection(display);
     m_x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
     QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, &m_context, [this] { processPendingEvents(); });
     drainSoon();
@@ -254,57 +265,64 @@ void X11InputMonitor::drainSoon()
 
 void X11InputMonitor::processPendingEvents()
 {
-    Display* display = m_x->display;
-    while (display && XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == m_x->xkbEventBase) {
-            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
-            if (xkb.any.xkb_type == XkbStateNotify) {
-                handleStateChange(xkb.state.locked_mods & LockMask, xkb.state.changed & XkbModifierBaseMask,
-                                  xkb.state.base_mods);
-            } else if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
-                m_x->keymap.load(display);
-            }
-            continue;
-        }
-        if (event.type == ClientMessage && event.xclient.message_type == m_x->markAtom) {
-            const XClientMessageEvent& mark = event.xclient;
-            const auto half = [&mark](int i) { return InjectedKeyGuard::BatchId(quint32(mark.data.l[i])); };
-            if (mark.window == m_x->marker && mark.format == 32)
-                m_x->injected.mark(half(0) | half(1) << 32, qsizetype(mark.data.l[2]));
-            continue;
-        }
-        if (event.type != GenericEvent || event.xcookie.extension != m_x->inputOpcode
-            || !XGetEventData(display, &event.xcookie))
-            continue;
-        // Copied out and freed before any handler runs: a handler may read events itself.
-        const int type = event.xcookie.evtype;
-        if (type == XI_HierarchyChanged) {
-            const auto* hierarchy = static_cast<const XIHierarchyEvent*>(event.xcookie.data);
-            QList<std::pair<int, bool>> changes;
-            for (int i = 0; i < hierarchy->num_info; ++i) {
-                const XIHierarchyInfo& info = hierarchy->info[i];
-                if (info.flags & (XISlaveRemoved | XIDeviceDisabled))
-                    changes.append({info.deviceid, false});
-                else if (info.flags & (XISlaveAdded | XIDeviceEnabled))
-                    changes.append({info.deviceid, true});
-            }
-            XFreeEventData(display, &event.xcookie);
-            for (const auto& [deviceId, present] : changes)
-                handleDeviceChange(deviceId, present);
-            continue;
-        }
-        const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-        const int detail = raw->detail;
-        const int sourceId = raw->sourceid;
-        const int flags = raw->flags;
-        XFreeEventData(display, &event.xcookie);
-        if ((type == XI_RawKeyPress || type == XI_RawKeyRelease) && !(flags & XIKeyRepeat))
-            handleRawKey(detail, sourceId, type == XI_RawKeyPress);
-        else if ((type == XI_RawButtonPress || type == XI_RawButtonRelease) && !(flags & XIPointerEmulated))
-            handleRawButton(detail, type == XI_RawButtonPress);
+    xcb_connection_t* connection = m_x->events;
+    if (!connection)
+        return;
+    // One read for what woke us (or none when a round trip queued events already), then only what
+    // is queued: whatever arrives later wakes the notifier again, so no read comes back empty.
+    for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
+         event = xcb_poll_for_queued_event(connection)) {
+        const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+        handleEvent(event);
     }
+}
+
+void X11InputMonitor::handleEvent(const void* received)
+{
+    const auto& event = *static_cast<const xcb_generic_event_t*>(received);
+    const uint8_t type = event.response_type & 0x7f;
+    if (type == m_x->xkbEventBase) {
+        const auto& xkb = reinterpret_cast<const xkbAnyEvent&>(event);
+        if (xkb.xkbType == XkbStateNotify) {
+            const auto& state = reinterpret_cast<const xkbStateNotify&>(event);
+            handleStateChange(state.lockedMods & LockMask, state.changed & XkbModifierBaseMask, state.baseMods);
+        } else if (xkb.xkbType == XkbNewKeyboardNotify || xkb.xkbType == XkbMapNotify) {
+            m_x->keymap.load(m_x->display);
+        }
+        return;
+    }
+    if (type == XCB_CLIENT_MESSAGE) {
+        const auto& mark = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (mark.type == m_x->markAtom && mark.window == m_x->marker && mark.format == 32) {
+            const uint32_t* data = mark.data.data32;
+            m_x->injected.mark(InjectedKeyGuard::BatchId(data[0]) | InjectedKeyGuard::BatchId(data[1]) << 32,
+                               qsizetype(data[2]));
+        }
+        return;
+    }
+    if (type != XCB_GE_GENERIC || reinterpret_cast<const xcb_ge_generic_event_t&>(event).extension != m_x->inputOpcode)
+        return;
+    const auto& raw = reinterpret_cast<const xXIRawEvent&>(event);
+    if (raw.evtype == XI_HierarchyChanged) {
+        const auto& hierarchy = reinterpret_cast<const xXIHierarchyEvent&>(event);
+        // xcb keeps the full sequence number behind the first 32 bytes; the items follow it.
+        const auto* info = reinterpret_cast<const xXIHierarchyInfo*>(reinterpret_cast<const char*>(&event)
+                                                                     + sizeof(xcb_ge_generic_event_t));
+        QList<std::pair<int, bool>> changes;
+        for (int i = 0; i < hierarchy.num_info; ++i) {
+            if (info[i].flags & (XISlaveRemoved | XIDeviceDisabled))
+                changes.append({info[i].deviceid, false});
+            else if (info[i].flags & (XISlaveAdded | XIDeviceEnabled))
+                changes.append({info[i].deviceid, true});
+        }
+        for (const auto& [deviceId, present] : changes)
+            handleDeviceChange(deviceId, present);
+        return;
+    }
+    if ((raw.evtype == XI_RawKeyPress || raw.evtype == XI_RawKeyRelease) && !(raw.flags & XIKeyRepeat))
+        handleRawKey(int(raw.detail), raw.sourceid, raw.evtype == XI_RawKeyPress);
+    else if ((raw.evtype == XI_RawButtonPress || raw.evtype == XI_RawButtonRelease) && !(raw.flags & XIPointerEmulated))
+        handleRawButton(int(raw.detail), raw.evtype == XI_RawButtonPress);
 }
 
 void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)

@@ -41,6 +41,7 @@ private:
     void connectToServer();
     void readInitialState();
     void processPendingEvents();
+    void handleEvent(const void* event); // one xcb event
     void drainSoon();
     void handleRawKey(int keycode, int sourceId, bool pressed);
     void handleRawButton(int button, bool pressed);
