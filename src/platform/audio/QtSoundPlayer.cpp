@@ -1,5 +1,7 @@
 #include "QtSoundPlayer.h"
 
+#include "platform/audio/WaveFile.h"
+
 #include <QAudioSink>
 #include <QFile>
 #include <QMediaDevices>
@@ -18,7 +20,11 @@ std::unique_ptr<SoundPlayer> SoundPlayer::create(const QString& path, Error* err
                       .description = QStringLiteral("无法读取音频文件: ") + file.errorString()};
         return nullptr;
     }
-    DecodedAudio audio = AudioDecoder::decodeAll(file.readAll(), error);
+    const QByteArray bytes = file.readAll();
+    // A PCM file (the bundled sounds are) needs no decoder.
+    if (std::optional<DecodedAudio> pcm = WaveFile::read(bytes))
+        return std::make_unique<QtSoundPlayer>(std::move(*pcm));
+    DecodedAudio audio = AudioDecoder::decodeAll(bytes, error);
     if (!audio.format.isValid())
         return nullptr;
     return std::make_unique<QtSoundPlayer>(std::move(audio));
