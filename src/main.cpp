@@ -3,6 +3,7 @@
 #include "app/VorlinApp.h"
 #include "history/LongRecordingManager.h"
 #include "platform/system/ApplicationTermination.h"
+#include "platform/system/MemoryRelease.h"
 #include "platform/system/SingleInstance.h"
 #include "qml/MainWindowContent.h"
 #include "qml/QuickOverlayWindows.h"
@@ -21,6 +22,7 @@
 
 int main(int argc, char* argv[])
 {
+    MemoryRelease::shareArenas();
     UiModule::useBasicStyle();
     UiModule::useSoftwareRenderer();
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "app/DictationOverlay.h"
 #include "app/MainWindowHost.h"
 #include "localASR/LocalASRService.h"
+#include "platform/system/MemoryRelease.h"
 #include "services/AudioInputManager.h"
 #include "services/FailedUploadRetrying.h"
 #include "services/NetworkMonitor.h"
@@ -109,6 +110,7 @@ bool AppDelegate::windowShouldClose(QWindow& window)
     if (m_ownedMainWindow.get() == &window) {
         window.setObjectName(QString()); // not to be found again while it waits for deletion
         m_ownedMainWindow.release()->deleteLater();
+        MemoryRelease::releaseSoon();
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "FloatingWindowController.h"
 
 #include "base/NotificationCenter.h"
+#include "platform/system/MemoryRelease.h"
 #include "platform/system/ScreenLock.h"
 #include "platform/x11/Workspace.h"
 #include "ui/CustomContentView.h"
@@ -155,6 +156,9 @@ void FloatingWindowController::transition(const OverlayState& state, bool animat
     m_isRecognizing = state.kind == OverlayState::Kind::LargeRecognizing;
     m_overlayState = state;
     raisePanel();
+    // Back at the pill, the dictation is over: what it allocated goes back to the system.
+    if (state.kind == OverlayState::Kind::SmallIdle)
+        MemoryRelease::releaseSoon();
 }
 
 void FloatingWindowController::scheduleTransition(const OverlayState& state, std::chrono::milliseconds delay)
