@@ -2,7 +2,8 @@
 // server, dictating against the fake cloud engine through the real hot key and the sound server's
 // FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
 // main window was shown and the window closed, and after 100 dictations; then its CPU at rest and
-// while 2,000 keys are typed into another window. Run it inside the test environment:
+// while 2,000 keys are typed into another window (RESTMEMORY_MAPPINGS=1 also lists the largest
+// mappings and the threads that took CPU). Run it inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
 // (bench/restmemory does that.)
 #include "platform/accessibility/AccessibilityElement.h"
@@ -13,6 +14,7 @@
 #include "support/FakeRealtimeEngine.h"
 #include "support/TestEnvironment.h"
 #include "support/TestProgram.h"
+#include "support/TestTls.h"
 #include "support/XTestInput.h"
 #include "ui/PermissionOnboardingViewModel.h"
 #include "util/AppConfig.h"
@@ -97,16 +99,43 @@ QString largestMappings(qint64 pid, int count)
     return lines.join(QLatin1Char('\n'));
 }
 
-// The process's own CPU time so far (user + system), in seconds.
-double cpuSecondsOf(qint64 pid)
+// The CPU time each thread of the process has taken so far, in seconds, with the thread's name:
+// the scheduler's own count in nanoseconds (/proc/<pid>/task/<tid>/schedstat), finer than the
+// clock ticks of /proc/<pid>/stat, which round a rest of 30 s to 0.03 % steps.
+QHash<QString, std::pair<QString, double>> threadCpuOf(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    // The fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    QHash<QString, std::pair<QString, double>> threads;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+        QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+        if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        const double seconds = schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+        threads.insert(tid, {QString::fromUtf8(comm.readAll().trimmed()), seconds});
+    }
+    return threads;
+}
+
+// The CPU taken between two readings, in % of a core over the seconds; with RESTMEMORY_MAPPINGS
+// the threads that took any. A thread that ended in between is not counted.
+double cpuPercentBetween(const QHash<QString, std::pair<QString, double>>& before,
+                         const QHash<QString, std::pair<QString, double>>& after, double seconds)
+{
+    double total = 0;
+    QList<QPair<double, QString>> taken;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        const double used = it.value().second - before.value(it.key(), {QString(), 0.0}).second;
+        total += used;
+        if (used > 0)
+            taken.append({used, it.value().first});
+    }
+    if (qEnvironmentVariableIsSet("RESTMEMORY_MAPPINGS")) {
+        std::sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [used, name] : taken.mid(0, 6))
+            std::printf("      %7.2f ms  %s\n", used * 1000, qPrintable(name));
+    }
+    return 100 * total / seconds;
 }
 
 // The program on the environment's servers, with this process's folders (see usePrivateHome).
@@ -191,6 +220,13 @@ bool poll(const std::function<bool()>& condition)
         spin(200ms);
     }
     return true;
+}
+
+// The fake servers' TLS; none when the test certificates cannot be made (the engine then says why).
+std::optional<QSslConfiguration> serverTls()
+{
+    const std::optional<TestTls>& tls = TestTls::shared();
+    return tls ? std::optional(tls->serverConfiguration()) : std::nullopt;
 }
 
 // Speech for the microphone: a tone as 16 kHz 16-bit mono.
@@ -390,10 +426,10 @@ private:
 
     void measureCpuAtRest()
     {
-        const double before = cpuSecondsOf(pid());
+        const auto before = threadCpuOf(pid());
         spin(30s);
-        std::printf("CPU at rest (30 s, window closed): %.2f %% of a core\n",
-                    100 * (cpuSecondsOf(pid()) - before) / 30);
+        const double percent = cpuPercentBetween(before, threadCpuOf(pid()), 30);
+        std::printf("CPU at rest (30 s, window closed): %.3f %% of a core\n", percent);
     }
 
     // 2,000 keys typed through XTest while another client's window has the focus.
@@ -409,7 +445,7 @@ private:
         xcb_flush(x.get());
         spin(2s);
         const int letter = keys.keycode(XK_a);
-        const double before = cpuSecondsOf(pid());
+        const auto before = threadCpuOf(pid());
         QElapsedTimer elapsed;
         elapsed.start();
         for (int i = 0; i < 2000; ++i) {
@@ -419,8 +455,8 @@ private:
         }
         spin(1s);
         const double seconds = double(elapsed.elapsed()) / 1000;
-        std::printf("CPU while typing 2,000 keys into another window (%.1f s): %.2f %% of a core\n", seconds,
-                    100 * (cpuSecondsOf(pid()) - before) / seconds);
+        const double percent = cpuPercentBetween(before, threadCpuOf(pid()), seconds);
+        std::printf("CPU while typing 2,000 keys into another window (%.1f s): %.2f %% of a core\n", seconds, percent);
         xcb_destroy_window(x.get(), window);
         xcb_flush(x.get());
     }
@@ -431,7 +467,9 @@ private:
     X11Connection m_x;
     QString m_certificates;
     FakeRealtimeEngine m_engine{kSecretKey};
-    FakeApiServer m_server;
+    // Over TLS as the real API is, so that TLS is set up at start-up (signed in, the program
+    // fetches its user) as it is for a user, not at the first dictation.
+    FakeApiServer m_server{QStringLiteral("/api/v1/"), serverTls()};
     QProcess m_program;
 };
 

@@ -114,8 +114,12 @@ QList<FakeApiServer::Part> FakeApiServer::Request::parts() const
     return result;
 }
 
-FakeApiServer::FakeApiServer(QString prefix) : m_prefix(std::move(prefix))
+FakeApiServer::FakeApiServer(QString prefix, std::optional<QSslConfiguration> tls)
+    : m_prefix(std::move(prefix))
+    , m_secure(tls.has_value())
 {
+    if (tls)
+        sslSetup(*tls); // before listening: the server made then speaks TLS
     m_port = listen(QHostAddress::LocalHost);
 }
 
@@ -129,7 +133,7 @@ FakeApiServer::~FakeApiServer()
 
 QUrl FakeApiServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(m_prefix));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_secure ? "https" : "http").arg(m_port).arg(m_prefix));
 }
 
 void FakeApiServer::setReply(const QByteArray& method, const QString& relativePath, const Reply& reply)

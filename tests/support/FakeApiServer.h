@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPair>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -15,8 +16,8 @@
 #include <optional>
 
 // A local stand-in for the maker's API on the loopback interface, under a path prefix
-// ("http://127.0.0.1:<port>/api/v1/"). It answers each (method, relative path) with a canned reply,
-// or a fault, and records every request it receives byte for byte.
+// ("http://127.0.0.1:<port>/api/v1/", or https). It answers each (method, relative path) with a
+// canned reply, or a fault, and records every request it receives byte for byte.
 //
 // It lives on the thread that creates it (the tests' main thread): run that event loop
 // (TestEnvironment::waitUntil) while a client talks to it. requests() may be read from any thread.
@@ -66,7 +67,9 @@ public:
         QByteArray boundary() const;
     };
 
-    explicit FakeApiServer(QString prefix = QStringLiteral("/api/v1/"));
+    // Plain HTTP, or HTTPS with that server configuration (TestTls::serverConfiguration()).
+    explicit FakeApiServer(QString prefix = QStringLiteral("/api/v1/"),
+                           std::optional<QSslConfiguration> tls = std::nullopt);
     ~FakeApiServer() override;
 
     // The base address of the API, ending in "/".
@@ -94,6 +97,7 @@ private:
     static void write(QTcpSocket* socket, const Reply& reply, bool truncate = false);
 
     QString m_prefix;
+    bool m_secure = false;
     quint16 m_port = 0;
     mutable QMutex m_mutex; // guards m_replies and m_requests
     QHash<QPair<QByteArray, QString>, QList<Reply>> m_replies; // each list holds one reply at least
