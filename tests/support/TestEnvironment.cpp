@@ -100,4 +100,17 @@ int run(const QString& program, const QStringList& arguments, QString* output, s
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+qint64 processStatusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace TestEnvironment

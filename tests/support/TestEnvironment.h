@@ -41,6 +41,9 @@ void spin(std::chrono::milliseconds duration);
 bool beforeApplication(void (*step)());
 void runBeforeApplicationSteps();
 
+// A figure of this process's /proc/self/status in kB ("VmHWM", "RssAnon"); -1 when it is missing.
+qint64 processStatusKiB(const char* field);
+
 // Runs a program to completion; returns its exit code, or -1 when it could not run or timed out.
 int run(const QString& program, const QStringList& arguments, QString* output = nullptr,
         std::chrono::milliseconds timeout = std::chrono::seconds(60));

@@ -3,29 +3,11 @@
 
 #include "support/TestEnvironment.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
-
-namespace {
-
-// This process's resident anonymous memory, in kB.
-long residentAnonymousKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-} // namespace
 
 TEST(MemoryRelease, TheFreedPagesGoBackAfterTheWork)
 {
@@ -38,13 +20,14 @@ TEST(MemoryRelease, TheFreedPagesGoBackAfterTheWork)
         for (size_t at = 0; at < kBlock; at += 4096)
             blocks.back()[at] = char(i);
     }
-    const long full = residentAnonymousKb();
+    const auto anonymousKiB = [] { return TestEnvironment::processStatusKiB("RssAnon"); };
+    const qint64 full = anonymousKiB();
     for (size_t i = 0; i < blocks.size(); i += 2)
         std::free(std::exchange(blocks[i], nullptr));
-    ASSERT_GT(residentAnonymousKb(), full - 4 * 1024) << "the allocator kept the freed blocks";
+    ASSERT_GT(anonymousKiB(), full - 4 * 1024) << "the allocator kept the freed blocks";
 
     MemoryRelease::releaseSoon();
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return residentAnonymousKb() < full - 12 * 1024; }));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return anonymousKiB() < full - 12 * 1024; }));
     for (char* block : blocks)
         std::free(block);
 }

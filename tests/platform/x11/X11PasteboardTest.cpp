@@ -24,23 +24,11 @@ QByteArray pattern(qsizetype size)
     return bytes;
 }
 
-// The peak resident memory of this process, and its reset to the present level (Linux 4.0 on).
+// The peak resident memory of this process (VmHWM) is reset to the present level (Linux 4.0 on).
 bool resetPeakMemory()
 {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1 && clearRefs.flush();
-}
-
-qint64 peakMemoryKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 QByteArray atoms32(std::initializer_list<uint32_t> values)
@@ -169,11 +157,11 @@ TEST_F(X11PasteboardTest, AnAnswerPastTheCapIsRefusedBeforeItIsRead)
     EXPECT_EQ(fits->data, block.repeated(5));
 
     ASSERT_TRUE(resetPeakMemory());
-    const qint64 before = peakMemoryKiB();
+    const qint64 before = TestEnvironment::processStatusKiB("VmHWM");
     X11SelectionReader::Failure failure = X11SelectionReader::Failure::Invalid;
     EXPECT_EQ(reader.convert("image/png", Pasteboard::Clock::now() + 30s, cap, &failure), std::nullopt);
     EXPECT_EQ(failure, X11SelectionReader::Failure::TooLarge);
-    EXPECT_LT(peakMemoryKiB() - before, 2 * mebibyte / 1024) << "the answer was read before it was refused";
+    EXPECT_LT(TestEnvironment::processStatusKiB("VmHWM") - before, 2 * mebibyte / 1024) << "the answer was read before it was refused";
 }
 
 TEST_F(X11PasteboardTest, AnOwnerThatDoesNotAnswerInTimeLeavesTheSnapshotIncomplete)
