@@ -3,6 +3,7 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/input/VirtualKeyTable.h"
 #include "platform/x11/Workspace.h"
+#include "util/DictationSettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
@@ -18,11 +19,10 @@ constexpr quint32 kReturn = 36;
 constexpr milliseconds kAfterAttempt{200};
 constexpr milliseconds kBeforeRetry{200};
 
-const QString kKeyTypeKey = QStringLiteral("/vorlin/over_over/key_type");
 
 QString keyType()
 {
-    return SettingsManager::defaults().string(kKeyTypeKey).value_or(QStringLiteral("enter"));
+    return SettingsManager::defaults().string(DictationSettings::OverOverKeyTypeKey).value_or(DictationSettings::DefaultOverOverKeyType);
 }
 
 QString orUnknown(const std::optional<QString>& text)
@@ -51,7 +51,7 @@ AutomaticEnter::~AutomaticEnter() = default;
 
 bool AutomaticEnter::isEnabled()
 {
-    return SettingsManager::defaults().string(QStringLiteral("/vorlin/over_over/enable")) == QStringLiteral("true");
+    return SettingsManager::defaults().string(DictationSettings::OverOverEnableKey) == QStringLiteral("true");
 }
 
 AutomaticEnter::Focus AutomaticEnter::currentFocus() const

@@ -1,5 +1,6 @@
 #include "FloatingWindowController.h"
 
+#include "app/OverlayPosition.h"
 #include "base/NotificationCenter.h"
 #include "platform/system/ScreenLock.h"
 #include "platform/x11/Workspace.h"
@@ -136,7 +137,7 @@ void FloatingWindowController::transition(const OverlayState& state, bool animat
         return;
     }
     cancelPendingCollapse();
-    const AnchorPoint anchor = PanelPlacement::storedAnchor().value_or(currentAnchorPoint());
+    const AnchorPoint anchor = OverlayPosition::stored().value_or(currentAnchorPoint());
     const WindowSize target = state.windowSize();
     if (target != m_currentSize)
         resize(target, anchor, animated);
@@ -389,11 +390,6 @@ void FloatingWindowController::forceCorrectWindowSize(const WindowSize& size, st
         m_panel->setFrame(expected);
 }
 
-void FloatingWindowController::storePosition(AnchorPoint anchor)
-{
-    PanelPlacement::storePosition(anchor);
-}
-
 void FloatingWindowController::placeAt(AnchorPoint anchor)
 {
     if (m_panel)
@@ -402,7 +398,7 @@ void FloatingWindowController::placeAt(AnchorPoint anchor)
 
 void FloatingWindowController::setPosition(AnchorPoint anchor)
 {
-    storePosition(anchor);
+    OverlayPosition::store(anchor);
     placeAt(anchor);
 }
 
@@ -463,7 +459,7 @@ void FloatingWindowController::startVisibilityTimer()
 
 void FloatingWindowController::handleSpaceChange()
 {
-    setPosition(PanelPlacement::storedAnchor().value_or(AnchorPoint::BottomCenter));
+    setPosition(OverlayPosition::stored().value_or(AnchorPoint::BottomCenter));
     ensureWindowVisible();
 }
 
