@@ -3,6 +3,7 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/input/VirtualKeyTable.h"
 #include "platform/x11/Workspace.h"
+#include "textinput/TextInputMgr.h"
 #include "util/DictationSettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
@@ -39,6 +40,7 @@ AutomaticEnter::Keys AutomaticEnter::Keys::standard()
         .canCreateEvents = &AccessibilityTrust::hasSyntheticInput,
         .post = [](const QList<KeyStroke>& strokes) { return KeyEventPoster::shared().post(strokes); },
         .sleep = [](milliseconds pause) { std::this_thread::sleep_for(pause); },
+        .lockedReason = [] { return TextInputMgr::shared().lockedReason(); },
     };
 }
 
@@ -93,6 +95,10 @@ void AutomaticEnter::delayedPress(const Focus& remembered)
     VLOG_INFO(QStringLiteral("🔑 焦点是否发生变化: ") + LogText::boolean(changed));
     if (changed) {
         VLOG_WARNING(QStringLiteral("🔑 焦点已变化，跳过模拟按键"));
+        return;
+    }
+    if (const std::optional<QString> reason = m_dependencies.keys.lockedReason()) {
+        VLOG_INFO(QStringLiteral("🔑 ") + *reason + QStringLiteral("，跳过模拟按键"));
         return;
     }
     const bool pressed = simulateEnterKey();

@@ -53,6 +53,7 @@ TEST_F(HotwordServiceTest, VerdictsAndFailures)
     };
     for (const Case& c : cases) {
         server().setReply("POST", QStringLiteral("qasr/hotword"), c.reply);
+        useClientTimeoutFor(c.reply);
         Outcome<Result<bool>> outcome;
         HotwordService().addHotword(QStringLiteral("x"), 1, outcome.callback());
         const Result<bool>& result = outcome.wait();
