@@ -22,7 +22,7 @@ APIRequest VerifyCodeLoginAPIRequest::build() const
         .headers = APIRequest::jsonContentType(),
         .parameters = body,
         .maskedParameters = {QStringLiteral("code")},
-        .privateMembers = {QStringLiteral("phone")},
+        .privateMembers = {QStringLiteral("phone"), QStringLiteral("invite_code")},
     };
 }
 

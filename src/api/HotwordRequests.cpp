@@ -2,6 +2,9 @@
 
 namespace {
 
+// A hot word is the user's own vocabulary: logged by its length, in requests and in replies.
+const QStringList kWordText{QStringLiteral("text")};
+
 APIRequest wordRequest(const QString& method, const Hotword& word)
 {
     return APIRequest{
@@ -9,6 +12,7 @@ APIRequest wordRequest(const QString& method, const Hotword& word)
         .method = method,
         .headers = APIRequest::jsonContentType(),
         .parameters = QJsonObject{{QStringLiteral("text"), word.text}, {QStringLiteral("weight"), word.weight}},
+        .privateMembers = kWordText,
     };
 }
 
@@ -30,5 +34,6 @@ APIRequest HotwordListAPIRequest::build() const
         .url = APIRequest::endpoint(QStringLiteral("qasr/hotwordlist")),
         .method = QStringLiteral("GET"),
         .headers = APIRequest::jsonContentType(),
+        .privateMembers = kWordText,
     };
 }

@@ -5,7 +5,7 @@
 #include <optional>
 
 // The six places of a screen's visible frame where the overlay sits, 5 points in from the edges
-// they touch. Stored under "/vorlin/floating_window/position" by their raw values.
+// they touch. Stored by their raw values (OverlayPosition).
 enum class AnchorPoint {
     TopLeft = 1,
     TopCenter,

@@ -1,9 +1,9 @@
 #include "AppDelegate.h"
 
-#include "app/AnchorPoint.h"
 #include "app/AppSetupHelper.h"
 #include "app/DictationOverlay.h"
 #include "app/MainWindowHost.h"
+#include "app/OverlayPosition.h"
 #include "localASR/LocalASRService.h"
 #include "platform/system/MemoryRelease.h"
 #include "services/AudioInputManager.h"
@@ -11,6 +11,7 @@
 #include "services/NetworkMonitor.h"
 #include "shortcut/Shortcut.h"
 #include "util/Console.h"
+#include "util/DictationSettings.h"
 #include "util/HotkeySettings.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
@@ -22,8 +23,6 @@
 #include <QWindow>
 
 namespace {
-
-const QString kLocalASREnabledKey = QStringLiteral("/vorlin/local_asr/enabled");
 
 AppDelegate* applicationDelegate = nullptr; // main thread only
 
@@ -97,7 +96,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (FailedUploadRetrying* uploads = FailedUploadRetrying::shared())
         uploads->checkAndUploadPendingRecordings();
     Console::printLine(QStringLiteral("[AppDelegate] 检查并上传未完成的录音"));
-    if (SettingsManager::defaults().string(kLocalASREnabledKey) == QStringLiteral("true")) {
+    if (SettingsManager::defaults().string(DictationSettings::LocalASREnabledKey) == QStringLiteral("true")) {
         VLOG_INFO(QStringLiteral("[AppDelegate] 检测到使用本地识别，开始预加载模型"));
         m_dependencies.localASR->preloadModel();
     }
@@ -177,7 +176,7 @@ void AppDelegate::reregisterShortcuts()
 
 void AppDelegate::selectLanguage(QAction* sender)
 {
-    if (storeChoice(sender, "无法获取语言代码", QStringLiteral("/vorlin/output/language"), QStringLiteral("已选择语言: ")))
+    if (storeChoice(sender, "无法获取语言代码", DictationSettings::OutputLanguageKey, QStringLiteral("已选择语言: ")))
         rebuildMenu();
 }
 
@@ -235,13 +234,15 @@ void AppDelegate::toggleGeneralModeMouseMiddleTrigger(QAction* sender)
 
 void AppDelegate::selectFloatingWindowPosition(QAction* sender)
 {
-    const std::optional<QString> name = storeChoice(sender, "无法获取悬浮窗位置代码",
-                                                    QStringLiteral("/vorlin/floating_window/position"),
-                                                    QStringLiteral("已选择悬浮窗位置: "));
+    const std::optional<QString> name = representedText(sender, "无法获取悬浮窗位置代码");
     if (!name)
         return;
+    VLOG_INFO(QStringLiteral("已选择悬浮窗位置: ") + *name);
+    const AnchorPoint anchor = anchorPointForPosition(*name);
     if (DictationOverlay* overlay = m_dependencies.overlay())
-        overlay->setPosition(anchorPointForPosition(*name));
+        overlay->setPosition(anchor); // stores it as it moves there
+    else
+        OverlayPosition::store(anchor);
     rebuildMenu();
 }
 
@@ -251,7 +252,7 @@ void AppDelegate::selectRecognitionEngine(QAction* sender)
     if (!engine)
         return;
     const bool wantsLocal = *engine == QStringLiteral("local");
-    const std::optional<QString> stored = SettingsManager::defaults().string(kLocalASREnabledKey);
+    const std::optional<QString> stored = SettingsManager::defaults().string(DictationSettings::LocalASREnabledKey);
     if (stored ? (*stored == QStringLiteral("true")) == wantsLocal : !wantsLocal)
         return;
     if (wantsLocal && !m_dependencies.localASR->isModelAvailable()) {
@@ -260,7 +261,7 @@ void AppDelegate::selectRecognitionEngine(QAction* sender)
                                    QStringLiteral("请先在设置中配置本地模型路径，并确保模型文件已下载"));
         return;
     }
-    SettingsManager::set(wantsLocal ? QStringLiteral("true") : QStringLiteral("false"), kLocalASREnabledKey);
+    SettingsManager::set(wantsLocal ? QStringLiteral("true") : QStringLiteral("false"), DictationSettings::LocalASREnabledKey);
     VLOG_INFO(QStringLiteral("已切换识别引擎: ") + *engine);
     if (wantsLocal) {
         VLOG_INFO(QStringLiteral("[AppDelegate] 切换到本地识别，开始预加载模型"));

@@ -19,6 +19,7 @@
 #include "util/AppConfig.h"
 #include "util/AudioPlayer.h"
 #include "util/Console.h"
+#include "util/DictationSettings.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/HotkeySettings.h"
 #include "util/LogText.h"
@@ -30,7 +31,6 @@ namespace {
 using std::chrono::milliseconds;
 
 const QString kRealtime = QStringLiteral("realtime");
-const QString kEngineTypeKey = QStringLiteral("/vorlin/current_qasr_type");
 
 SettingsStore& settings()
 {
@@ -336,7 +336,7 @@ void AppSetupHelper::startRealtimeRecognition()
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 FloatingWindowController.shared.startLiveRecording()"));
     if (DictationOverlay* shown = overlay())
         shown->startLiveRecording();
-    const QString engineModelType = settings().string(kEngineTypeKey).value_or(QStringLiteral("16k_zh_en_2.0"));
+    const QString engineModelType = settings().string(DictationSettings::EngineTypeKey).value_or(DictationSettings::DefaultEngineType);
 
     const QPointer<AppSetupHelper> guard(this);
     // Only the stream of the current dictation reaches the coordinator.
@@ -558,7 +558,7 @@ void AppSetupHelper::assistantModeKeyCancelled()
 
 void AppSetupHelper::playSoundEffect()
 {
-    if (settings().string(QStringLiteral("/audio/enable_sound_effects")) != QStringLiteral("false"))
+    if (settings().string(DictationSettings::SoundEffectsKey) != QStringLiteral("false"))
         m_dependencies.playSound();
 }
 

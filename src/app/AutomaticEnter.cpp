@@ -3,6 +3,8 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/input/VirtualKeyTable.h"
 #include "platform/x11/Workspace.h"
+#include "textinput/TextInputMgr.h"
+#include "util/DictationSettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
@@ -18,11 +20,10 @@ constexpr quint32 kReturn = 36;
 constexpr milliseconds kAfterAttempt{200};
 constexpr milliseconds kBeforeRetry{200};
 
-const QString kKeyTypeKey = QStringLiteral("/vorlin/over_over/key_type");
 
 QString keyType()
 {
-    return SettingsManager::defaults().string(kKeyTypeKey).value_or(QStringLiteral("enter"));
+    return SettingsManager::defaults().string(DictationSettings::OverOverKeyTypeKey).value_or(DictationSettings::DefaultOverOverKeyType);
 }
 
 QString orUnknown(const std::optional<QString>& text)
@@ -39,6 +40,7 @@ AutomaticEnter::Keys AutomaticEnter::Keys::standard()
         .canCreateEvents = &AccessibilityTrust::hasSyntheticInput,
         .post = [](const QList<KeyStroke>& strokes) { return KeyEventPoster::shared().post(strokes); },
         .sleep = [](milliseconds pause) { std::this_thread::sleep_for(pause); },
+        .lockedReason = [] { return TextInputMgr::shared().lockedReason(); },
     };
 }
 
@@ -51,7 +53,7 @@ AutomaticEnter::~AutomaticEnter() = default;
 
 bool AutomaticEnter::isEnabled()
 {
-    return SettingsManager::defaults().string(QStringLiteral("/vorlin/over_over/enable")) == QStringLiteral("true");
+    return SettingsManager::defaults().string(DictationSettings::OverOverEnableKey) == QStringLiteral("true");
 }
 
 AutomaticEnter::Focus AutomaticEnter::currentFocus() const
@@ -93,6 +95,10 @@ void AutomaticEnter::delayedPress(const Focus& remembered)
     VLOG_INFO(QStringLiteral("🔑 焦点是否发生变化: ") + LogText::boolean(changed));
     if (changed) {
         VLOG_WARNING(QStringLiteral("🔑 焦点已变化，跳过模拟按键"));
+        return;
+    }
+    if (const std::optional<QString> reason = m_dependencies.keys.lockedReason()) {
+        VLOG_INFO(QStringLiteral("🔑 ") + *reason + QStringLiteral("，跳过模拟按键"));
         return;
     }
     const bool pressed = simulateEnterKey();

@@ -18,7 +18,8 @@ class Workspace;
 // The Enter, Shift+Enter or Control+Enter that follows a typed text 0.8 s later, when
 // "/vorlin/over_over/enable" is "true" and the result's over_over says so
 // ("/vorlin/over_over/key_type": "shift_enter", "ctrl_enter", anything else the plain Enter).
-// Nothing is pressed when the frontmost application or the active window changed in between.
+// Nothing is pressed when the frontmost application or the active window changed in between, or
+// while the screen is locked (the key would reach the locker).
 //
 // Main thread. The press blocks it for its pauses (about 0.3 s; three failed attempts about 1 s).
 class AutomaticEnter {
@@ -29,8 +30,10 @@ public:
         // All strokes of one press; nothing is posted when one of them has no key.
         std::function<std::optional<Error>(const QList<KeyEventPoster::KeyStroke>& strokes)> post;
         std::function<void(std::chrono::milliseconds pause)> sleep; // blocks the calling thread
+        std::function<std::optional<QString>()> lockedReason;       // why no key may go out now
 
-        // The accessibility trust check, XTest through the shared poster, real sleeps.
+        // The accessibility trust check, XTest through the shared poster, real sleeps, the text
+        // input's lock check.
         static Keys standard();
     };
 

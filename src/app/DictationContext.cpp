@@ -1,20 +1,21 @@
 #include "DictationContext.h"
 
+#include "util/DictationSettings.h"
 #include "util/SettingsManager.h"
 
 namespace DictationContext {
 
 std::optional<QString> outputLanguage()
 {
-    const std::optional<QString> language = SettingsManager::defaults().string(QStringLiteral("/vorlin/output/language"));
-    if (!language || language->isEmpty() || *language == QStringLiteral("default") || *language == QStringLiteral("null"))
+    const std::optional<QString> language = SettingsManager::defaults().string(DictationSettings::OutputLanguageKey);
+    if (!language || language->isEmpty() || *language == DictationSettings::DefaultOutputLanguage || *language == QStringLiteral("null"))
         return std::nullopt;
     return language;
 }
 
 bool isCorrectionEnabled()
 {
-    return SettingsManager::defaults().boolean(QStringLiteral("/vorlin/text_correction/enabled"));
+    return SettingsManager::defaults().boolean(DictationSettings::TextCorrectionEnabledKey);
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString>& text)

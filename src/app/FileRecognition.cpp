@@ -12,6 +12,7 @@
 #include "base/Dispatch.h"
 #include "localASR/LocalASRService.h"
 #include "services/AudioInputManager.h"
+#include "util/DictationSettings.h"
 #include "util/FileUtils.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
@@ -37,7 +38,7 @@ FileRecognition::~FileRecognition() = default;
 
 void FileRecognition::processRecordingAndRecognize()
 {
-    if (SettingsManager::defaults().string(QStringLiteral("/vorlin/speech/recognition_mode")) == QStringLiteral("realtime")) {
+    if (SettingsManager::defaults().string(DictationSettings::RecognitionModeKey) == QStringLiteral("realtime")) {
         VLOG_INFO(QStringLiteral("实时识别模式，识别已完成"));
         completeRecognition();
         return;
@@ -77,7 +78,7 @@ void FileRecognition::processAudioData(const QByteArray& audioData)
     }
     const std::optional<QString> language = outputLanguage();
     VLOG_INFO(QStringLiteral("outLanguage: ") + language.value_or(QStringLiteral("nil")));
-    if (SettingsManager::defaults().string(QStringLiteral("/vorlin/local_asr/enabled")) == QStringLiteral("true")) {
+    if (SettingsManager::defaults().string(DictationSettings::LocalASREnabledKey) == QStringLiteral("true")) {
         VLOG_INFO(QStringLiteral("使用本地语音识别模式"));
         startLocalRecognition(audioData, frontApp);
     } else {

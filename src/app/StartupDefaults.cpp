@@ -1,32 +1,33 @@
 #include "StartupDefaults.h"
 
+#include "app/OverlayPosition.h"
 #include "platform/store/SettingsStore.h"
+#include "util/DictationSettings.h"
+#include "util/HotkeySettings.h"
 
 namespace StartupDefaults {
 
 namespace {
 
-const QString kEngineTypeKey = QStringLiteral("/vorlin/current_qasr_type");
-const QString kEngineTypeDefault = QStringLiteral("16k_zh_en_2.0");
 
 } // namespace
 
 const QList<QPair<QString, QString>>& table()
 {
     static const QList<QPair<QString, QString>> defaults = {
-        {QStringLiteral("/vorlin/floating_window/position"), QStringLiteral("bottom_center")},
+        {OverlayPosition::Key, OverlayPosition::Default},
         {QStringLiteral("/debug/popup-after-textinput"), QStringLiteral("true")},
-        {kEngineTypeKey, kEngineTypeDefault},
-        {QStringLiteral("/audio/enable_sound_effects"), QStringLiteral("true")},
-        {QStringLiteral("/vorlin/output/language"), QStringLiteral("default")},
-        {QStringLiteral("/vorlin/speech/recognition_mode"), QStringLiteral("traditional")},
+        {DictationSettings::EngineTypeKey, DictationSettings::DefaultEngineType},
+        {DictationSettings::SoundEffectsKey, QStringLiteral("true")},
+        {DictationSettings::OutputLanguageKey, DictationSettings::DefaultOutputLanguage},
+        {DictationSettings::RecognitionModeKey, QStringLiteral("traditional")},
         {QStringLiteral("/vorlin/speech/realtime_timeout"), QStringLiteral("5")},
-        {QStringLiteral("/vorlin/over_over/enable"), QStringLiteral("false")},
-        {QStringLiteral("/vorlin/over_over/key_type"), QStringLiteral("enter")},
+        {DictationSettings::OverOverEnableKey, QStringLiteral("false")},
+        {DictationSettings::OverOverKeyTypeKey, DictationSettings::DefaultOverOverKeyType},
         {QStringLiteral("/vorlin/recording/mode"), QStringLiteral("general")},
-        {QStringLiteral("/vorlin/hotkey/long_press_duration"), QStringLiteral("3.0")},
-        {QStringLiteral("/vorlin/hotkey/recording_mode"), QStringLiteral("right_command")},
-        {QStringLiteral("/vorlin/local_asr/enabled"), QStringLiteral("true")},
+        {HotkeySettings::LongPressDurationKey, QStringLiteral("3.0")},
+        {HotkeySettings::RecordingModeKey, HotkeySettings::DefaultRecordingMode},
+        {DictationSettings::LocalASREnabledKey, QStringLiteral("true")},
     };
     return defaults;
 }
@@ -37,8 +38,8 @@ void write(SettingsStore& settings)
         const std::optional<QString> stored = settings.string(key);
         if (!stored)
             settings.setString(key, value);
-        else if (key == kEngineTypeKey && *stored == QStringLiteral("16k_zh"))
-            settings.setString(key, kEngineTypeDefault);
+        else if (key == DictationSettings::EngineTypeKey && *stored == QStringLiteral("16k_zh"))
+            settings.setString(key, DictationSettings::DefaultEngineType);
     }
 }
 

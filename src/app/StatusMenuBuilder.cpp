@@ -1,11 +1,13 @@
 #include "StatusMenuBuilder.h"
 
 #include "app/AppDelegate.h"
+#include "app/OverlayPosition.h"
 #include "config/LanguageConfigManager.h"
 #include "services/AudioInputManager.h"
 #include "shortcut/GeneralHotkey.h"
 #include "shortcut/HotkeyType.h"
 #include "shortcut/Shortcut.h"
+#include "util/DictationSettings.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/HotkeySettings.h"
 #include "util/SettingsManager.h"
@@ -121,7 +123,7 @@ void fillStatusMenu(QMenu& menu, AppDelegate& appDelegate, AudioInputManager& in
     menu.addSeparator();
 
     QMenu* languages = addSubmenu(menu, QStringLiteral("输出语言"), QStringLiteral("globe"));
-    const QString language = setting(QStringLiteral("/vorlin/output/language"), QStringLiteral("default"));
+    const QString language = setting(DictationSettings::OutputLanguageKey, DictationSettings::DefaultOutputLanguage);
     for (QAction* item : LanguageConfigManager::shared().createLanguageMenuItems(language, &appDelegate)) {
         item->setParent(languages); // goes with the menu
         languages->addAction(item);
@@ -130,7 +132,7 @@ void fillStatusMenu(QMenu& menu, AppDelegate& appDelegate, AudioInputManager& in
     fillHotkeyMenu(*addSubmenu(menu, QStringLiteral("快捷键设置"), QStringLiteral("keyboard")), appDelegate, shortcuts);
 
     QMenu* positions = addSubmenu(menu, QStringLiteral("悬浮窗位置"), QStringLiteral("macwindow"));
-    const QString position = setting(QStringLiteral("/vorlin/floating_window/position"), QStringLiteral("bottom_center"));
+    const QString position = setting(OverlayPosition::Key, OverlayPosition::Default);
     for (const Row& row : kPositionRows)
         addChoiceRow(*positions, row, position, appDelegate, &AppDelegate::selectFloatingWindowPosition);
     menu.addSeparator();

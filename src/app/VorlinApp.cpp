@@ -1,8 +1,8 @@
 #include "VorlinApp.h"
 
-#include "app/AnchorPoint.h"
 #include "app/AppSetupHelper.h"
 #include "app/DictationOverlay.h"
+#include "app/OverlayPosition.h"
 #include "audio/AudioRecorder.h"
 #include "platform/store/AppPaths.h"
 #include "util/Logger.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kPositionKey = QStringLiteral("/vorlin/floating_window/position");
 
 } // namespace
 
@@ -90,7 +89,7 @@ void VorlinApp::contentDidAppear()
     if (!m_floatingWindowController)
         return;
     m_floatingWindowController->showWindow();
-    const std::optional<QString> position = SettingsManager::defaults().string(kPositionKey);
+    const std::optional<QString> position = SettingsManager::defaults().string(OverlayPosition::Key);
     if (!position)
         return;
     // Stores the anchor's own name back, so an unknown position becomes "bottom_center".

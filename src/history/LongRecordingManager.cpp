@@ -9,6 +9,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/x11/Workspace.h"
 #include "util/Console.h"
+#include "util/DictationSettings.h"
 #include "util/SettingsManager.h"
 
 #include <QFile>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kEngineTypeKey = QStringLiteral("/vorlin/current_qasr_type");
 const QString kDefaultEngineType = QStringLiteral("16k_zh");
 const QString kUploadFileType = QStringLiteral("m4a");
 const QString kOsType = QStringLiteral("macos");
@@ -402,7 +402,7 @@ void LongRecordingManager::performUpload(const LongRecordingSession& session, co
 
     const std::optional<RunningApplication> frontmost = m_options.workspace->frontmostApplication();
     updateUploadProgress(session.id, 0.1);
-    const QString engineType = m_options.settings->string(kEngineTypeKey).value_or(kDefaultEngineType);
+    const QString engineType = m_options.settings->string(DictationSettings::EngineTypeKey).value_or(kDefaultEngineType);
     const QPointer<LongRecordingManager> self(this);
     const QString id = session.id;
     m_options.service.recognizeLongAudioFile(

@@ -80,10 +80,9 @@ ClipboardTool::ClipboardTool(Pasteboard& pasteboard, KeyEventPoster& poster)
 {
 }
 
-std::optional<Pasteboard::Snapshot> ClipboardTool::backupPasteboard()
+Pasteboard::Contents ClipboardTool::backupPasteboard()
 {
-    Pasteboard::Snapshot snapshot = m_pasteboard.snapshot();
-    return snapshot.isEmpty() ? std::nullopt : std::optional(std::move(snapshot));
+    return m_pasteboard.contents();
 }
 
 void ClipboardTool::restorePasteboard(const Pasteboard::Snapshot& snapshot)
@@ -98,7 +97,7 @@ bool ClipboardTool::inputText(const QString& text, Chords chords)
 
 ClipboardTool::Paste ClipboardTool::paste(const QString& text, Chords chords, IfUnread ifUnread)
 {
-    const Pasteboard::Contents before = m_pasteboard.contents();
+    const Pasteboard::Contents before = backupPasteboard();
     // Giving back what was read would drop the rest, and giving back nothing would empty it.
     const bool restorable = before.isComplete();
     if (!restorable)
@@ -190,7 +189,7 @@ std::optional<QString> ClipboardTool::copySelection(Chords chords)
         VLOG_INFO(QStringLiteral("[GetSelectedText] 该窗口没有复制按键"));
         return std::nullopt;
     }
-    const Pasteboard::Contents before = m_pasteboard.contents();
+    const Pasteboard::Contents before = backupPasteboard();
     if (!before.isComplete()) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] 剪贴板内容未能完整读取（%1），不模拟复制").arg(before.missing));
         return std::nullopt;

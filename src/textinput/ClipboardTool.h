@@ -47,8 +47,9 @@ public:
     // content is put back at once.
     bool inputText(const QString& text, Chords chords = Chords::Standard);
     Paste paste(const QString& text, Chords chords, IfUnread ifUnread);
-    // The pasteboard's content; nothing when it is empty.
-    std::optional<Pasteboard::Snapshot> backupPasteboard();
+    // The pasteboard's content, and what of it could not be read: a snapshot that lacks some is
+    // never given back, as that would drop the rest.
+    Pasteboard::Contents backupPasteboard();
     void restorePasteboard(const Pasteboard::Snapshot& snapshot);
     // Waits until no modifier beyond the chord's own is in effect (at most 0.5 s), then sends the
     // paste chord; true when it was sent.

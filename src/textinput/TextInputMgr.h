@@ -87,6 +87,10 @@ public:
     // PRIMARY first, then the copy chord; nothing from PRIMARY when another application holds it.
     std::optional<QString> getSelectedTextBySimulatingCopy();
 
+    // Why no key may be posted now (the screen locked, the keyboard grabbed): keys would reach
+    // the locker. Nothing when they may.
+    std::optional<QString> lockedReason() const;
+
     ClipboardTool& clipboardTool() { return m_clipboardTool; }
 
     static inline const QString AlertMessage = QStringLiteral("需要辅助功能权限");
@@ -119,8 +123,6 @@ private:
     std::optional<QString> focusedPrimarySelection();
     // The frontmost application is this process, whose windows take text through Qt.
     bool isOwnApplication(const std::optional<RunningApplication>& application) const;
-    // Why nothing may be typed now (the screen locked, the keyboard grabbed); nothing when it may.
-    std::optional<QString> lockedReason() const;
     static ApplicationDescription describe(const std::optional<RunningApplication>& application);
     void queuePermissionAlert();
 

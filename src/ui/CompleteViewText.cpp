@@ -1,6 +1,6 @@
 #include "CompleteViewText.h"
 
-#include "app/AnchorPoint.h"
+#include "app/OverlayPosition.h"
 #include "platform/store/SettingsStore.h"
 #include "shortcut/GeneralHotkey.h"
 #include "shortcut/Shortcut.h"
@@ -18,7 +18,7 @@ QString hotkeyLabel(const SettingsStore& settings)
 QString floatingWindowPositionText(const SettingsStore& settings)
 {
     return positionLabel(
-        settings.string(QStringLiteral("/vorlin/floating_window/position")).value_or(QStringLiteral("bottom_center")));
+        settings.string(OverlayPosition::Key).value_or(OverlayPosition::Default));
 }
 
 QString positionLabel(const QString& position)

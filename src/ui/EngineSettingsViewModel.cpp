@@ -3,6 +3,7 @@
 #include "config/LanguageConfigManager.h"
 #include "ui/PropertyAssignment.h"
 #include "ui/SettingsText.h"
+#include "util/DictationSettings.h"
 #include "util/LanguageManager.h"
 #include "util/Logger.h"
 
@@ -10,12 +11,6 @@
 
 namespace {
 
-const QString kLocalKey = QStringLiteral("/vorlin/local_asr/enabled");
-const QString kQasrTypeKey = QStringLiteral("/vorlin/current_qasr_type");
-const QString kOutputLanguageKey = QStringLiteral("/vorlin/output/language");
-const QString kOverOverKey = QStringLiteral("/vorlin/over_over/enable");
-const QString kKeyTypeKey = QStringLiteral("/vorlin/over_over/key_type");
-const QString kDefaultLanguage = QStringLiteral("default");
 
 QVariantMap option(const QString& value, const QString& label)
 {
@@ -27,11 +22,11 @@ QVariantMap option(const QString& value, const QString& label)
 EngineSettingsViewModel::EngineSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies)
 {
-    m_recognitionLanguage = SettingsText::read(kQasrTypeKey, QStringLiteral("16k_zh_en_2.0"));
-    m_outputLanguage = SettingsText::read(kOutputLanguageKey, kDefaultLanguage);
-    m_enableOverOver = SettingsText::isTrue(kOverOverKey);
-    m_overOverKeyType = SettingsText::read(kKeyTypeKey, QStringLiteral("enter"));
-    m_useLocalASR = SettingsText::isTrue(kLocalKey);
+    m_recognitionLanguage = SettingsText::read(DictationSettings::EngineTypeKey, DictationSettings::DefaultEngineType);
+    m_outputLanguage = SettingsText::read(DictationSettings::OutputLanguageKey, DictationSettings::DefaultOutputLanguage);
+    m_enableOverOver = SettingsText::isTrue(DictationSettings::OverOverEnableKey);
+    m_overOverKeyType = SettingsText::read(DictationSettings::OverOverKeyTypeKey, DictationSettings::DefaultOverOverKeyType);
+    m_useLocalASR = SettingsText::isTrue(DictationSettings::LocalASREnabledKey);
 }
 
 QVariantList EngineSettingsViewModel::recognitionLanguageOptions() const
@@ -44,9 +39,9 @@ QVariantList EngineSettingsViewModel::recognitionLanguageOptions() const
 
 QVariantList EngineSettingsViewModel::outputLanguageOptions() const
 {
-    QVariantList options{option(kDefaultLanguage, QStringLiteral("默认语言"))};
+    QVariantList options{option(DictationSettings::DefaultOutputLanguage, QStringLiteral("默认语言"))};
     for (const LanguageConfig& language : LanguageConfigManager::shared().languages()) {
-        if (language.code != kDefaultLanguage)
+        if (language.code != DictationSettings::DefaultOutputLanguage)
             options.append(option(language.code, language.description));
     }
     return options;
@@ -72,7 +67,7 @@ void EngineSettingsViewModel::selectCloudEngine()
 void EngineSettingsViewModel::switchEngine(bool local)
 {
     setUseLocalASR(local);
-    SettingsText::writeSwitch(kLocalKey, local);
+    SettingsText::writeSwitch(DictationSettings::LocalASREnabledKey, local);
     if (local) {
         VLOG_INFO(QStringLiteral("[Settings] 切换到本地识别，开始预加载模型"));
         m_dependencies.preloadLocalModel();
@@ -85,29 +80,29 @@ void EngineSettingsViewModel::switchEngine(bool local)
 
 void EngineSettingsViewModel::chooseRecognitionLanguage(const QString& value)
 {
-    choose(m_recognitionLanguage, value, kQasrTypeKey, &EngineSettingsViewModel::recognitionLanguageChanged);
+    choose(m_recognitionLanguage, value, DictationSettings::EngineTypeKey, &EngineSettingsViewModel::recognitionLanguageChanged);
 }
 
 void EngineSettingsViewModel::chooseOutputLanguage(const QString& value)
 {
-    choose(m_outputLanguage, value, kOutputLanguageKey, &EngineSettingsViewModel::outputLanguageChanged);
+    choose(m_outputLanguage, value, DictationSettings::OutputLanguageKey, &EngineSettingsViewModel::outputLanguageChanged);
 }
 
 void EngineSettingsViewModel::chooseOverOverKeyType(const QString& value)
 {
-    choose(m_overOverKeyType, value, kKeyTypeKey, &EngineSettingsViewModel::overOverKeyTypeChanged);
+    choose(m_overOverKeyType, value, DictationSettings::OverOverKeyTypeKey, &EngineSettingsViewModel::overOverKeyTypeChanged);
 }
 
 void EngineSettingsViewModel::setOverOver(bool on)
 {
     if (!assignProperty(this, m_enableOverOver, on, &EngineSettingsViewModel::enableOverOverChanged))
         return;
-    SettingsText::writeSwitch(kOverOverKey, on);
+    SettingsText::writeSwitch(DictationSettings::OverOverEnableKey, on);
 }
 
 void EngineSettingsViewModel::reloadUseLocalASR()
 {
-    setUseLocalASR(SettingsText::isTrue(kLocalKey));
+    setUseLocalASR(SettingsText::isTrue(DictationSettings::LocalASREnabledKey));
 }
 
 void EngineSettingsViewModel::setUseLocalASR(bool on)

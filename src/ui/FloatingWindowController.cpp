@@ -1,5 +1,6 @@
 #include "FloatingWindowController.h"
 
+#include "app/OverlayPosition.h"
 #include "base/NotificationCenter.h"
 #include "platform/system/MemoryRelease.h"
 #include "platform/system/ScreenLock.h"
@@ -144,7 +145,7 @@ void FloatingWindowController::transition(const OverlayState& state, bool animat
         return;
     }
     cancelPendingCollapse();
-    const AnchorPoint anchor = PanelPlacement::storedAnchor().value_or(currentAnchorPoint());
+    const AnchorPoint anchor = OverlayPosition::stored().value_or(currentAnchorPoint());
     const WindowSize target = state.windowSize();
     if (target != m_currentSize)
         resize(target, anchor, animated);
@@ -402,11 +403,6 @@ void FloatingWindowController::forceCorrectWindowSize(const WindowSize& size, st
         m_panel->setFrame(expected);
 }
 
-void FloatingWindowController::storePosition(AnchorPoint anchor)
-{
-    PanelPlacement::storePosition(anchor);
-}
-
 void FloatingWindowController::placeAt(AnchorPoint anchor)
 {
     if (m_panel)
@@ -415,7 +411,7 @@ void FloatingWindowController::placeAt(AnchorPoint anchor)
 
 void FloatingWindowController::setPosition(AnchorPoint anchor)
 {
-    storePosition(anchor);
+    OverlayPosition::store(anchor);
     placeAt(anchor);
 }
 
@@ -490,7 +486,7 @@ void FloatingWindowController::handleCovered()
 
 void FloatingWindowController::handleSpaceChange()
 {
-    setPosition(PanelPlacement::storedAnchor().value_or(AnchorPoint::BottomCenter));
+    setPosition(OverlayPosition::stored().value_or(AnchorPoint::BottomCenter));
     ensureWindowVisible();
 }
 

@@ -81,7 +81,6 @@ public:
         static Dependencies standard();
     };
 
-    static inline const QString PositionKey = QStringLiteral("/vorlin/floating_window/position");
     static constexpr double LiveRecordingWidth = 180;
 
     // Made on first use with the standard dependencies and kept for the life of the process.
@@ -138,10 +137,8 @@ public:
     // Puts the panel back on its frame when it is off by more than half a point, for the current
     // size only.
     void forceCorrectWindowSize(const WindowSize& size, std::optional<AnchorPoint> anchor);
-    // Stores the anchor under PositionKey and moves the panel there at once.
+    // Stores the anchor (OverlayPosition) and moves the panel there at once.
     void setPosition(AnchorPoint anchor) override;
-    // The one writer of PositionKey.
-    static void storePosition(AnchorPoint anchor);
     // Moves the panel to the anchor at its current size, storing nothing.
     void placeAt(AnchorPoint anchor);
     // Between the pill and the large box, keeping the anchor's corner of the present frame.

@@ -1,13 +1,14 @@
 #include "GeneralSettingsViewModel.h"
 
+#include "app/OverlayPosition.h"
 #include "base/Dispatch.h"
 #include "shortcut/GeneralHotkey.h"
 #include "shortcut/HotkeyType.h"
 #include "shortcut/Shortcut.h"
 #include "textinput/ClipboardTool.h"
-#include "ui/FloatingWindowController.h"
 #include "ui/PropertyAssignment.h"
 #include "ui/SettingsText.h"
+#include "util/DictationSettings.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/HotkeySettings.h"
 #include "util/SettingsManager.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-const QString kRecordingModeKey = QStringLiteral("/vorlin/hotkey/recording_mode");
-const QString kLongPressKey = QStringLiteral("/vorlin/hotkey/long_press_duration");
-const QString kSoundKey = QStringLiteral("/audio/enable_sound_effects");
 const QString kLaunchAtLoginKey = QStringLiteral("/vorlin/launch_at_login");
 const QString kClaudeCodeKey = QString::fromLatin1(ClipboardTool::EnhancementKey);
 
@@ -52,15 +50,15 @@ QString alternativeTo(const QString& taken)
 GeneralSettingsViewModel::GeneralSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies)
 {
-    m_floatingWindowPosition = SettingsText::read(FloatingWindowController::PositionKey, QStringLiteral("bottom_center"));
+    m_floatingWindowPosition = SettingsText::read(OverlayPosition::Key, OverlayPosition::Default);
     // The older "mouse_middle" is migrated by the shell's registration; the page shows the key in
     // effect and writes nothing until the user chooses.
     m_selectedHotkey = GeneralHotkey::current();
     m_enableMouseMiddleTrigger = HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled();
-    m_selectedRecordingModeHotkey = SettingsText::read(kRecordingModeKey, QStringLiteral("right_command"));
+    m_selectedRecordingModeHotkey = SettingsText::read(HotkeySettings::RecordingModeKey, HotkeySettings::DefaultRecordingMode);
     m_selectedAssistantHotkey = SettingsText::read(HotkeySettings::AssistantKey, QStringLiteral("ctrl_shift"));
-    m_longPressDuration = parseLongPressDuration(SettingsManager::defaults().string(kLongPressKey));
-    m_enableSoundEffects = SettingsText::isNotFalse(kSoundKey);
+    m_longPressDuration = parseLongPressDuration(SettingsManager::defaults().string(HotkeySettings::LongPressDurationKey));
+    m_enableSoundEffects = SettingsText::isNotFalse(DictationSettings::SoundEffectsKey);
     m_launchAtLogin = SettingsText::isNotFalse(kLaunchAtLoginKey);
     m_enableClaudeCodeEnhancement = SettingsText::isTrue(kClaudeCodeKey);
 }
@@ -132,7 +130,7 @@ void GeneralSettingsViewModel::setSoundEffects(bool on)
 {
     if (!assignProperty(this, m_enableSoundEffects, on, &GeneralSettingsViewModel::enableSoundEffectsChanged))
         return;
-    SettingsText::writeSwitch(kSoundKey, on);
+    SettingsText::writeSwitch(DictationSettings::SoundEffectsKey, on);
 }
 
 void GeneralSettingsViewModel::chooseGeneralHotkey(const QString& value)
@@ -152,7 +150,7 @@ void GeneralSettingsViewModel::applyGeneralHotkey(const QString& value)
     assignProperty(this, m_selectedHotkey, value, &GeneralSettingsViewModel::selectedHotkeyChanged);
     if (value == m_selectedRecordingModeHotkey) {
         m_selectedRecordingModeHotkey = alternativeTo(value);
-        SettingsText::write(kRecordingModeKey, m_selectedRecordingModeHotkey);
+        SettingsText::write(HotkeySettings::RecordingModeKey, m_selectedRecordingModeHotkey);
     }
     const bool movesAssistant = value == m_selectedAssistantHotkey;
     if (movesAssistant) {
@@ -199,7 +197,7 @@ void GeneralSettingsViewModel::chooseOverlayPosition(const QString& value)
     if (!assignProperty(this, m_floatingWindowPosition, value, &GeneralSettingsViewModel::floatingWindowPositionChanged))
         return;
     const AnchorPoint anchor = anchorPointForPosition(value);
-    FloatingWindowController::storePosition(anchor);
+    OverlayPosition::store(anchor);
     m_dependencies.setOverlayPosition(anchor);
 }
 

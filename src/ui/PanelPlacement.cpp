@@ -1,25 +1,13 @@
 #include "PanelPlacement.h"
 
-#include "ui/FloatingWindowController.h"
+#include "app/OverlayPosition.h"
 #include "ui/OverlayPanel.h"
 #include "ui/OverlayPlacement.h"
 #include "ui/WindowStyle.h"
-#include "util/SettingsManager.h"
 
 PanelPlacement::PanelPlacement(const OverlayScreens* screens)
     : m_screens(screens)
 {
-}
-
-std::optional<AnchorPoint> PanelPlacement::storedAnchor()
-{
-    return anchorPointFromRawValue(
-        SettingsManager::defaults().string(FloatingWindowController::PositionKey).value_or(QString()));
-}
-
-void PanelPlacement::storePosition(AnchorPoint anchor)
-{
-    SettingsManager::set(SettingsStore::Value(rawValue(anchor)), FloatingWindowController::PositionKey);
 }
 
 std::optional<OverlayScreen> PanelPlacement::chosenScreen(std::optional<QRectF> around) const
@@ -48,7 +36,7 @@ QRectF PanelPlacement::visibleFrame(std::optional<QRectF> around) const
 QRectF PanelPlacement::frame(const WindowSize& size, std::optional<AnchorPoint> anchor) const
 {
     const QRectF visible = visibleFrame();
-    const AnchorPoint chosen = anchor ? *anchor : storedAnchor().value_or(currentAnchorPoint());
+    const AnchorPoint chosen = anchor ? *anchor : OverlayPosition::stored().value_or(currentAnchorPoint());
     const QSizeF points = WindowStyle::forSize(size).size;
     return {OverlayPlacement::origin(chosen, points, visible), points};
 }
@@ -69,7 +57,7 @@ QRectF PanelPlacement::initialFrame() const
     if (!screen)
         screen = m_screens->mainScreen();
     const QRectF visible = screen ? screen->visibleFrame : QRectF();
-    const AnchorPoint anchor = storedAnchor().value_or(AnchorPoint::BottomCenter);
+    const AnchorPoint anchor = OverlayPosition::stored().value_or(AnchorPoint::BottomCenter);
     const QSizeF size = WindowStyle::small().size;
     return {OverlayPlacement::origin(anchor, size, visible), size};
 }

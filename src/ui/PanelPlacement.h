@@ -10,8 +10,8 @@
 
 class OverlayPanel;
 
-// Where the overlay's panel goes on the desktop's screens: the anchor stored under
-// FloatingWindowController::PositionKey, the screen chosen for the panel and the frames there.
+// Where the overlay's panel goes on the desktop's screens: the stored anchor (OverlayPosition),
+// the screen chosen for the panel and the frames there.
 // Coordinates are the overlay's (OverlayScreens.h). Main thread only.
 class PanelPlacement {
 public:
@@ -20,11 +20,6 @@ public:
 
     // The panel the frames are for, not owned; none before it is built.
     void setPanel(const OverlayPanel* panel) { m_panel = panel; }
-
-    // The stored anchor; none when nothing valid is stored.
-    static std::optional<AnchorPoint> storedAnchor();
-    // The one writer of the stored anchor.
-    static void storePosition(AnchorPoint anchor);
 
     // The panel's own screen, the one holding the centre of `around` (else of the panel), the
     // mouse's, the main one; none without any.

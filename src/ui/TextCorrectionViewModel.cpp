@@ -6,6 +6,7 @@
 #include "platform/x11/Workspace.h"
 #include "ui/GroupEditorViewModel.h"
 #include "ui/TextCorrectionRefusal.h"
+#include "util/DictationSettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
@@ -36,7 +37,7 @@ void logGroups(const QList<TextCorrectionGroup>& groups)
 } // namespace
 
 TextCorrectionViewModel::TextCorrectionViewModel(Workspace& workspace, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_isEnabled(SettingsManager::defaults().boolean(EnabledKey))
+    : QObject(parent), m_workspace(workspace), m_isEnabled(SettingsManager::defaults().boolean(DictationSettings::TextCorrectionEnabledKey))
 {
 }
 
@@ -126,7 +127,7 @@ void TextCorrectionViewModel::handleLoad(LatestRequest::Ticket ticket, const Res
 
 void TextCorrectionViewModel::toggleFeature(bool enabled)
 {
-    SettingsManager::set(SettingsStore::Value(enabled), EnabledKey);
+    SettingsManager::set(SettingsStore::Value(enabled), DictationSettings::TextCorrectionEnabledKey);
     VLOG_INFO(QStringLiteral("[TextCorrection] 功能开关: ") + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
 }
 

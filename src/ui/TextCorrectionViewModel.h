@@ -16,7 +16,7 @@ class Workspace;
 
 // The model of the text-correction page, shared by its list, its detail level and its two group
 // sheets: the user's groups as the server lists them for "macos", and the feature switch
-// "/vorlin/text_correction/enabled" (read once, here). The list changes only by a whole reload.
+// DictationSettings::TextCorrectionEnabledKey (read once, here). The list changes only by a whole reload.
 //
 // Main thread only. Server replies hop to the main thread; one that arrives after the model is
 // gone changes nothing and only writes its log lines. A group-list reply older than one already
@@ -35,7 +35,6 @@ class TextCorrectionViewModel : public QObject {
     Q_PROPERTY(QObject* groupSheet READ groupSheetObject NOTIFY groupSheetChanged)
 
 public:
-    static inline const QString EnabledKey = QStringLiteral("/vorlin/text_correction/enabled");
 
     // The picker of the group sheets lists the workspace's applications; it outlives the model.
     explicit TextCorrectionViewModel(Workspace& workspace, QObject* parent = nullptr);

@@ -35,6 +35,7 @@ TEST_F(AuthenticationRefusalTest, OnlyARefusedLoginCounts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.body.toStdString() + " " + std::to_string(c.reply.status));
         server().setReply("GET", QStringLiteral("auth/mev2"), c.reply);
+        useClientTimeoutFor(c.reply);
 
         Outcome<Result<Envelope>> reply;
         const auto task = APIClient::shared()->send(MeV2APIRequest{}.build(), reply.callback());

@@ -9,7 +9,8 @@ TEST_F(HotwordServiceTest, EachCallSendsItsRequest)
 {
     server().setReply("POST", QStringLiteral("qasr/hotword"), FakeApiServer::json(R"({"code":0,"data":true})"));
     server().setReply("DELETE", QStringLiteral("qasr/hotword"), FakeApiServer::json(R"({"code":0,"data":true})"));
-    server().setReply("GET", QStringLiteral("qasr/hotwordlist"), FakeApiServer::json(R"({"code":0,"data":[]})"));
+    server().setReply("GET", QStringLiteral("qasr/hotwordlist"),
+                      FakeApiServer::json(R"({"code":0,"data":[{"text":"王小明","weight":5}]})"));
     Outcome<Result<bool>> added, deleted;
     Outcome<Result<QList<Hotword>>> listed;
     HotwordService().addHotword(QStringLiteral("澜笺"), 10, added.callback());
@@ -30,6 +31,11 @@ TEST_F(HotwordServiceTest, EachCallSendsItsRequest)
     EXPECT_TRUE(requests[2].body.isEmpty());
     for (const auto& request : requests)
         EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
+
+    // The user's words are logged by their length, sent or listed.
+    EXPECT_FALSE(log().contains(QStringLiteral("澜笺")));
+    EXPECT_FALSE(log().contains(QStringLiteral("王小明")));
+    EXPECT_TRUE(log().contains(QStringLiteral(R"("text":"长度 2")")));
 }
 
 TEST_F(HotwordServiceTest, VerdictsAndFailures)
@@ -53,6 +59,7 @@ TEST_F(HotwordServiceTest, VerdictsAndFailures)
     };
     for (const Case& c : cases) {
         server().setReply("POST", QStringLiteral("qasr/hotword"), c.reply);
+        useClientTimeoutFor(c.reply);
         Outcome<Result<bool>> outcome;
         HotwordService().addHotword(QStringLiteral("x"), 1, outcome.callback());
         const Result<bool>& result = outcome.wait();

@@ -77,7 +77,9 @@ TEST_F(ServiceErrorKindsTest, TimeOutNetworkAndServerErrors)
         SCOPED_TRACE(service.path.toStdString());
         const QString prefix = QLatin1String(service.prefix);
 
-        server().setReply(service.method, service.path, FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer));
+        const FakeApiServer::Reply silent = FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer);
+        server().setReply(service.method, service.path, silent);
+        useClientTimeoutFor(silent);
         const auto timedOut = failure(service);
         ASSERT_TRUE(timedOut);
         EXPECT_EQ(timedOut->domain, prefix + QStringLiteral("TimeoutErrorDomain"));
@@ -90,6 +92,7 @@ TEST_F(ServiceErrorKindsTest, TimeOutNetworkAndServerErrors)
                                                   FakeApiServer::json(R"({"code":3,"msg":5,"message":"record"})"),
                                                   FakeApiServer::json("<html>")}) {
             server().setReply(service.method, service.path, reply);
+            useClientTimeoutFor(reply);
             const auto failed = failure(service);
             ASSERT_TRUE(failed);
             EXPECT_EQ(failed->domain, prefix + QStringLiteral("NetworkErrorDomain"));

@@ -45,7 +45,9 @@ TEST_F(TranslationServiceTest, Outcomes)
 
 TEST_F(TranslationServiceTest, TransportFailuresPassUnchanged)
 {
-    server().setReply("POST", QStringLiteral("translation/translate"), FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer));
+    const FakeApiServer::Reply silent = FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer);
+    server().setReply("POST", QStringLiteral("translation/translate"), silent);
+    useClientTimeoutFor(silent);
     Outcome<Result<std::optional<QString>>> outcome;
     TranslationService::shared().translateText(QStringLiteral("x"), QStringLiteral("macos"), std::nullopt, QStringLiteral("en"),
                                                outcome.callback());

@@ -47,6 +47,7 @@ protected:
                     return std::nullopt;
                 },
                 .sleep = [this](std::chrono::milliseconds pause) { sleeps.append(int(pause.count())); },
+                .lockedReason = [this] { return lockedReason; },
             },
         };
     }
@@ -64,6 +65,7 @@ protected:
     FakeWorkspace workspace;
     bool trusted = true;
     bool failPosts = false;
+    std::optional<QString> lockedReason; // none: the screen is not locked
     int attempts = 0;
     QList<QStringList> posted;
     QList<int> sleeps;
@@ -124,6 +126,19 @@ TEST_F(AutomaticEnterTest, AFocusChangeInTheMeantimePressesNothing)
     EXPECT_EQ(attempts, 0);
     EXPECT_EQ(log().count(QStringLiteral("🔑 焦点已变化，跳过模拟按键")), 2);
     EXPECT_TRUE(log().contains(QStringLiteral("🔑 焦点是否发生变化: true")));
+}
+
+TEST_F(AutomaticEnterTest, AScreenLockedInTheMeantimeGetsNoKey)
+{
+    enter.handleOverOverIfNeeded({.text = "好", .over_over = true});
+    lockedReason = QStringLiteral("键盘被其他程序占用（如锁屏程序）");
+    scheduler.advance(800ms);
+    EXPECT_EQ(attempts, 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("🔑 键盘被其他程序占用（如锁屏程序），跳过模拟按键")));
+
+    lockedReason.reset();
+    afterResult(true);
+    EXPECT_EQ(posted.size(), 1) << "unlocked, the press goes out again";
 }
 
 TEST_F(AutomaticEnterTest, AFailingPostIsTriedThreeTimes)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/DictationOverlay.h"
+#include "app/OverlayPosition.h"
 #include "app/TextInsertion.h"
 #include "platform/audio/AudioFileWriter.h"
 #include "platform/x11/Workspace.h"
-#include "util/SettingsManager.h"
 
 #include <QFile>
 #include <QList>
@@ -38,7 +38,7 @@ public:
     void setPosition(AnchorPoint anchor) override
     {
         note(QStringLiteral("setPosition ") + rawValue(anchor));
-        SettingsManager::set(rawValue(anchor), QStringLiteral("/vorlin/floating_window/position"));
+        OverlayPosition::store(anchor);
     }
 
     // The calls that start with the prefix.

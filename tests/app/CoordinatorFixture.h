@@ -79,6 +79,7 @@ protected:
                     return std::nullopt;
                 },
                 .sleep = [](std::chrono::milliseconds) {},
+                .lockedReason = [] { return std::optional<QString>(); },
             },
         };
     }

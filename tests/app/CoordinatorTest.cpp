@@ -45,7 +45,7 @@ TEST_F(CoordinatorWithoutFinalTest, TheStripWaitsForTheResultAndADictationWithou
     EXPECT_EQ(overlay.log.filter(QRegularExpression("^(startLiveRecording|showWaitingForResult)")),
               (QStringList{"startLiveRecording", "showWaitingForResult"}))
         << "the key up shows at once that the result is awaited";
-    ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }));
     EXPECT_EQ(overlay.toasts(), QStringList{"没有识别到文字"});
     EXPECT_EQ(overlay.log.filter(QRegularExpression("^(finishRecognizing|toast)")),
               (QStringList{"finishRecognizing", "toast 没有识别到文字"}));

@@ -62,20 +62,20 @@ TEST_F(LogPrivacyTest, ADictationCorrectedAndTranslatedAndAHistoryFetchLeaveNoWo
     ASSERT_TRUE(speak());
     scheduler.advance(1s);
     release();
-    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
     EXPECT_EQ(textInput.typed, QStringList{kTranslated});
-    ASSERT_TRUE(waitUntil([&] { return !server().requests("auth/mev2").isEmpty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !server().requests("auth/mev2").isEmpty(); }));
 
     const LongAudioService history;
     Outcome<Result<LongAudioHistoryResponse>> page;
     history.getLongAudioHistory(1, 20, page.callback());
-    ASSERT_TRUE(page.wait(10s).ok());
+    ASSERT_TRUE(page.wait().ok());
     Outcome<Result<LongAudioAIProcessResponse>> processed;
     history.processWithAI(QStringLiteral("s1"), processed.callback());
-    ASSERT_TRUE(processed.wait(10s).ok());
+    ASSERT_TRUE(processed.wait().ok());
     // The user fetch's reply is logged once it has been read.
     const QString userReply = QStringLiteral("API响应: GET ") + server().baseUrl().toString() + QStringLiteral("auth/mev2");
-    ASSERT_TRUE(waitUntil([&] { return log().contains(userReply); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return log().contains(userReply); }));
 
     const QString text = log();
     for (const QString& unsaid : kUnsaid)

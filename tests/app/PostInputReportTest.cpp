@@ -13,9 +13,6 @@ using TestEnvironment::waitUntil;
 
 namespace {
 
-// Long enough for a loaded machine; only a fault waits this long.
-constexpr std::chrono::seconds kBound{30};
-
 class PostInputReportTest : public CoordinatorFixture {
 protected:
     int progressNotifications() const { return m_notifications.count(NotificationNames::AchievementProgressUpdated); }
@@ -69,7 +66,7 @@ TEST_F(PostInputReportTest, TheRecordUpdateCarriesTheTypingOutcome)
     server().setReply("POST", "qasr/recognize/update", FakeApiServer::json(R"({"code":0,"data":true})", 500));
     const qsizetype logStart = log().size();
     typeAndReport({.text = "又一次", .id = "r8", .over_over = false});
-    ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("更新语音识别记录出错: ")); }, kBound));
+    ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("更新语音识别记录出错: ")); }));
     EXPECT_TRUE(log().mid(logStart).contains(QStringLiteral("API错误: HTTP 500")));
     EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("更新语音识别记录成功")));
 }
@@ -124,14 +121,14 @@ TEST_F(PostInputReportTest, AUserRecordForALoginThatIsGoneIsDropped)
         server().clearRequests();
         const qsizetype logStart = log().size();
         coordinator().handleSuccessfulRecognition({.text = "你好", .over_over = false}, workspace.frontmost);
-        ASSERT_TRUE(waitUntil([&] { return server().requests("auth/mev2").size() == 1; }, kBound));
+        ASSERT_TRUE(waitUntil([&] { return server().requests("auth/mev2").size() == 1; }));
         if (c.nextToken) {
             settings().setString(UserManager::TokenKey, *c.nextToken);
             UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
         } else {
             UserManager::shared().logout();
         }
-        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }, kBound));
+        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }));
         EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), c.nextToken.has_value());
         if (c.nextToken) {
             EXPECT_EQ(UserManager::shared().userInfoV2()->id, QStringLiteral("u2"));

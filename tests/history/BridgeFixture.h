@@ -56,7 +56,7 @@ protected:
         if (!m_bridge) {
             m_bridge = std::make_unique<WebHistoryBridge>(WebHistoryBridge::Options{
                 .manager = &manager(),
-                .service = LongAudioService({.timeout = 500ms}),
+                .service = LongAudioService({.timeout = TestEnvironment::Patience}),
                 .scheduleOnMain = scheduler(),
                 .panels = &m_panels,
                 .isLoggedIn = [this] { return m_loggedIn; },

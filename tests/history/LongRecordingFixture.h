@@ -199,7 +199,7 @@ protected:
     std::vector<ScheduledBlock> m_scheduled;
     FakeOverlay m_overlay;
     bool m_overlayRegistered = true;
-    std::chrono::milliseconds m_serviceTimeout = 500ms; // of the manager's uploads
+    std::chrono::milliseconds m_serviceTimeout = TestEnvironment::Patience; // of the manager's uploads
     FakeWorkspace m_workspace;
     QStringList m_printed;
     QStringList m_successes;

@@ -45,6 +45,9 @@ TEST_F(LongRecordingUploadTest, EveryFailureKeepsTheFileAndAReconnectionRetrySen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the reply that never comes waits for the upload's time-out.
+        m_serviceTimeout = c.reply.fault == FakeApiServer::Fault::NeverAnswer ? kNoAnswerTimeout : TestEnvironment::Patience;
+        m_manager.reset();
         const LongRecordingSession session = importedSession(u"%1.0.m4a"_s.arg(&c - cases));
         manager().addUploadedSession(session);
         answer(c.reply);

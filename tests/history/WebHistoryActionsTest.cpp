@@ -146,7 +146,6 @@ TEST_F(WebHistoryActionsTest, DeletingAnUnknownIdOrWithoutIdChangesNothing)
 TEST_F(WebHistoryActionsTest, PageUploadsLandInTheRecordingsFolderAndTellThePage)
 {
     server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer));
-    m_serviceTimeout = 5s;
     const QByteArray wav = AudioFixtures::wav(std::vector<qint16>(800, 100), 8000, 1); // 0.1 s
     const QString base64 = QString::fromLatin1(wav.toBase64());
     struct Case {

@@ -182,7 +182,7 @@ TEST_F(LongAudioServiceTest, UploadReplies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Only the reply that never comes waits for a time-out.
-        m_service = LongAudioService({.timeout = c.reply.fault == FakeApiServer::Fault::NeverAnswer ? 500ms : TestEnvironment::Patience});
+        m_service = LongAudioService({.timeout = c.reply.fault == FakeApiServer::Fault::NeverAnswer ? kNoAnswerTimeout : TestEnvironment::Patience});
         server().setReply("POST", kUpload, c.reply);
         const Result<R> result = upload();
         expectOutcome(result, c.result, c.failure);

@@ -66,15 +66,15 @@ private:
     bool m_onMainThread = false;
 };
 
-// A fake API server as the configured base address, a shared API client with a short time-out,
-// and a fresh settings store (token in a file).
+// A fake API server as the configured base address, a shared API client that waits for a reply
+// as long as a loaded machine may need, and a fresh settings store (token in a file).
 class ApiTestFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_server = std::make_unique<FakeApiServer>();
         pointApiAt(m_server->baseUrl());
-        APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = kClientTimeout}));
+        useClientTimeoutFor(FakeApiServer::Reply{});
         SettingsManager::replaceDefaultsForTesting(std::make_shared<SettingsStore>(SettingsStore::Options{
             .filePath = m_folder.filePath(QStringLiteral("settings.json")),
             .secrets = std::make_unique<FileSecretStore>(m_folder.filePath(QStringLiteral("secrets.json"))),
@@ -89,8 +89,16 @@ protected:
         APIClient::replaceSharedForTesting(nullptr);
     }
 
-    // The shared client's time-out in these tests.
-    static constexpr std::chrono::milliseconds kClientTimeout{600};
+    // The shared client's time-out for a server that answers with reply: the tests' patience, so
+    // that only a fault misses an answer; short when the reply never comes, whose time-out is
+    // what the test waits for.
+    static void useClientTimeoutFor(const FakeApiServer::Reply& reply)
+    {
+        const std::chrono::milliseconds timeout =
+            reply.fault == FakeApiServer::Fault::NeverAnswer ? kNoAnswerTimeout : TestEnvironment::Patience;
+        APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = timeout}));
+    }
+    static constexpr std::chrono::milliseconds kNoAnswerTimeout{600};
 
     static void pointApiAt(const QUrl& baseUrl)
     {

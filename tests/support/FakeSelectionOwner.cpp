@@ -41,6 +41,8 @@ FakeSelectionOwner::~FakeSelectionOwner()
 
 bool FakeSelectionOwner::owns()
 {
+    if (!m_display)
+        return false;
     Display* display = XOpenDisplay(nullptr); // the serving thread has the other connection
     if (!display)
         return false;

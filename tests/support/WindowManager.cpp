@@ -10,9 +10,7 @@
 
 namespace {
 
-// A window manager holds the WM_S<screen> selection while it manages that screen. Asked on one
-// connection throughout: Xvfb can drop a connection made while others follow it closely, and
-// polling on fresh ones made it drop the window manager's own.
+// A window manager holds the WM_S<screen> selection while it manages that screen.
 bool screenIsManaged(const X11Connection& x)
 {
     return x.ok() && x.hasSelectionOwner(("WM_S" + QByteArray::number(x.screenNumber())).constData());

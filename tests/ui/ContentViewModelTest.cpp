@@ -24,8 +24,6 @@ namespace {
 const QString kPhone = QStringLiteral("13800138000");
 const QString kToken = QStringLiteral("token-1");
 const QByteArray kUserReply = R"({"code":0,"data":{"id":"u1","phone":"13800138000","generate_words_total":42}})";
-// Long enough for a loaded machine; only a fault waits this long.
-constexpr std::chrono::seconds kBound{30};
 
 class ContentViewModelTest : public ApiTestFixture {
 protected:
@@ -210,6 +208,7 @@ TEST_F(ContentViewModelTest, OnlyARefusedLoginSignsOut)
         SCOPED_TRACE(row.what);
         server().clearRequests();
         server().setReply("GET", QStringLiteral("auth/mev2"), row.reply);
+        useClientTimeoutFor(row.reply);
         signIn();
         const qsizetype logStart = log().size();
         ContentViewModel& window = make();
@@ -246,7 +245,7 @@ TEST_F(ContentViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
             const qsizetype logStart = log().size();
             ContentViewModel& window = make();
             window.appear();
-            ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() == 1; }, kBound));
+            ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() == 1; }));
             window.logout();
             if (someoneElse) {
                 window.requestLogin();
@@ -254,7 +253,7 @@ TEST_F(ContentViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
                 window.dismissLoginSheet();
                 UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
             }
-            ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }, kBound));
+            ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }));
             EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("获取用户信息")));
             EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), someoneElse);
             EXPECT_EQ(window.isLoggedIn(), someoneElse) << "the new login stays";
@@ -267,7 +266,6 @@ TEST_F(ContentViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
 
 TEST_F(ContentViewModelTest, ALoginThatCompletesAfterItsSheetClosedSignsTheWindowIn)
 {
-    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = kBound}));
     FakeApiServer::Reply late = FakeApiServer::json(R"({"code":0,"data":{"token":"tok-late","phone":"13900139000"}})");
     late.fault = FakeApiServer::Fault::Delay;
     late.delay = 300ms;
@@ -284,7 +282,7 @@ TEST_F(ContentViewModelTest, ALoginThatCompletesAfterItsSheetClosedSignsTheWindo
         window.dismissLoginSheet();
     }
     EXPECT_FALSE(window.isLoggedIn());
-    ASSERT_TRUE(waitUntil([&] { return window.isLoggedIn(); }, kBound));
+    ASSERT_TRUE(waitUntil([&] { return window.isLoggedIn(); }));
     EXPECT_EQ(window.userPhone(), QStringLiteral("13900139000"));
     EXPECT_FALSE(window.showLoginView());
     EXPECT_EQ(sheet(), QString());

@@ -23,8 +23,6 @@ using TestEnvironment::waitUntil;
 namespace {
 
 const QString kUserPath = QStringLiteral("auth/mev2");
-// Long enough for a loaded machine; only a fault waits this long.
-constexpr std::chrono::seconds kBound{30};
 const QDateTime kNow = QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC);
 
 QByteArray userReply(quint64 total)
@@ -213,6 +211,7 @@ TEST_F(DashboardViewModelTest, OtherFailuresReportANetworkErrorAndKeepTheLogin)
         SCOPED_TRACE(c.name);
         pointApiAt(c.offline ? refusingBaseUrl() : server().baseUrl());
         server().setReply("GET", kUserPath, c.reply);
+        useClientTimeoutFor(c.reply);
         NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
         const qsizetype logStart = log().size();
         DashboardViewModel model(dependencies());
@@ -230,8 +229,6 @@ TEST_F(DashboardViewModelTest, OtherFailuresReportANetworkErrorAndKeepTheLogin)
 
 TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
 {
-    // Replies come late here: the client waits longer than the fixture's.
-    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 5s}));
     NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
     DashboardViewModel model(dependencies());
 
@@ -280,7 +277,6 @@ TEST_F(DashboardViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
 {
     // The page is off screen while the user signs out, or signs out and another signs in; the old
     // fetch answers afterwards, with the old user's record or with a refusal of the old token.
-    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 5s}));
     NotificationRecorder notifications({NotificationNames::Logout, NotificationNames::NetworkError});
     for (const QByteArray& body : {userReply(12000), QByteArray(R"({"code":401,"msg":"expired"})")}) {
         for (const bool someoneElse : {true, false}) {
@@ -297,7 +293,7 @@ TEST_F(DashboardViewModelTest, AReplyForALoginThatIsGoneChangesNothing)
                 settings().setString(UserManager::TokenKey, QStringLiteral("tok-2"));
                 UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2"), .generatewords_total = 300});
             }
-            EXPECT_TRUE(waitUntil([&] { return !model.isRefreshing(); }, kBound));
+            EXPECT_TRUE(waitUntil([&] { return !model.isRefreshing(); }));
             EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), someoneElse);
             EXPECT_EQ(model.wordsTotal(), 0u);
             EXPECT_EQ(notifications.count(NotificationNames::Logout), 0) << "the new login stays";

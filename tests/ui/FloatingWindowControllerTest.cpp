@@ -1,6 +1,7 @@
 #include "ui/FloatingWindowController.h"
 
 #include "OverlayFakes.h"
+#include "app/OverlayPosition.h"
 #include "support/FakeWorkspace.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
@@ -62,10 +63,10 @@ protected:
 
     FakePanel& panel() { return *windows.panel; }
     FloatingWindowView& view() { return *controller->contentView(); }
-    void storePosition(const QString& name) { SettingsManager::set(SettingsStore::Value(name), FloatingWindowController::PositionKey); }
+    void storePosition(const QString& name) { SettingsManager::set(SettingsStore::Value(name), OverlayPosition::Key); }
     std::optional<QString> storedPosition() const
     {
-        return SettingsManager::defaults().string(FloatingWindowController::PositionKey);
+        return SettingsManager::defaults().string(OverlayPosition::Key);
     }
     // The panel's moves from now on.
     size_t movesSoFar() const { return windows.panel->moves.size(); }

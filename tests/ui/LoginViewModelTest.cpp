@@ -17,8 +17,6 @@ namespace {
 
 const QString kPhone = QStringLiteral("13800138000");
 const QString kCode = QStringLiteral("1234");
-// Long enough for a loaded machine; only a fault waits this long.
-constexpr std::chrono::seconds kBound{30};
 
 class LoginViewModelTest : public ApiTestFixture {
 protected:
@@ -151,6 +149,7 @@ TEST_F(LoginViewModelTest, ACodeNotSentShowsWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error.toStdString());
         server().setReply("POST", QStringLiteral("auth/sms/code"), c.reply);
+        useClientTimeoutFor(c.reply);
         LoginViewModel model;
         testing::internal::CaptureStdout();
         sendCode(model);
@@ -221,7 +220,7 @@ TEST_F(LoginViewModelTest, ALoginStoresTheTokenBeforeTheUserIsFetched)
     const QString text = log();
     EXPECT_TRUE(text.contains(QStringLiteral("performLogin - 获取用户信息成功: User(id: \"u%1\", phone: \"138****8000\")\n")))
         << text.toStdString();
-    for (const QString& personal : {kPhone, QStringLiteral("小蜗牛喵"), QStringLiteral("zq@example.org")})
+    for (const QString& personal : {kPhone, QStringLiteral("小蜗牛喵"), QStringLiteral("zq@example.org"), QStringLiteral("INV9")})
         EXPECT_FALSE(text.contains(personal)) << personal.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("tok-new")));
     EXPECT_FALSE(text.contains(QLatin1Char('"') + kCode + QLatin1Char('"')));
@@ -389,14 +388,14 @@ TEST_F(LoginViewModelTest, AUserRecordForALoginThatIsGoneIsNeitherCachedNorAnnou
         const qsizetype logStart = log().size();
         LoginViewModel model;
         logIn(model);
-        ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() == 1; }, kBound));
+        ASSERT_TRUE(waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() == 1; }));
         if (c.nextToken) {
             settings().setString(UserManager::TokenKey, *c.nextToken);
             UserManager::shared().setUserInfoV2(User{.id = QStringLiteral("u2")});
         } else {
             model.logout();
         }
-        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }, kBound));
+        ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("[UserManager] 登录已变更")); }));
         EXPECT_EQ(notifications.count(NotificationNames::LoginSuccess), 0);
         EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("获取用户信息成功")));
         EXPECT_EQ(UserManager::shared().userInfoV2().has_value(), c.nextToken.has_value());

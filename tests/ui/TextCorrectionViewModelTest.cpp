@@ -3,6 +3,7 @@
 #include "GroupReplies.h"
 #include "support/ApiTestFixture.h"
 #include "support/FakeWorkspace.h"
+#include "util/DictationSettings.h"
 
 #include <QSignalSpy>
 
@@ -105,7 +106,7 @@ TEST_F(TextCorrectionViewModelTest, AFailedLoadKeepsTheListAndSelection)
 
 TEST_F(TextCorrectionViewModelTest, TheSwitchIsStoredAsABooleanAndReadOnceAtCreation)
 {
-    const QString key = TextCorrectionViewModel::EnabledKey;
+    const QString key = DictationSettings::TextCorrectionEnabledKey;
     TextCorrectionViewModel model(m_workspace);
     EXPECT_FALSE(model.isEnabled());
     model.toggleFeature(true);

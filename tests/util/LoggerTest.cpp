@@ -1,4 +1,5 @@
 #include "util/Logger.h"
+#include "support/StandardOutputCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -8,12 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -23,29 +20,6 @@ namespace {
 constexpr std::chrono::seconds kMarch2025{1742040000};
 constexpr std::chrono::seconds kApril2025{1744718400};
 
-// Standard output goes to the file while this lives.
-class StandardOutputCapture {
-public:
-    explicit StandardOutputCapture(const QString& path)
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    ~StandardOutputCapture()
-    {
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-    }
-    StandardOutputCapture(const StandardOutputCapture&) = delete;
-    StandardOutputCapture& operator=(const StandardOutputCapture&) = delete;
-
-private:
-    int m_saved = -1;
-};
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -115,17 +89,17 @@ TEST_F(LoggerTest, EveryEntryIsOneLineInTheFileAndOnTheConsole)
         {QStringLiteral("🎤 混合 text\u200f\u009b"), QStringLiteral("🎤 混合 text\\u200f\\u009b")},
     };
 
-    const QString console = m_documents.filePath(QStringLiteral("console.txt"));
+    StandardOutputCapture capture;
     {
-        const StandardOutputCapture capture(console);
         auto logger = makeLogger(QStringLiteral("en_US"), true);
         for (const auto& [message, written] : cases)
             logger->log(LogLevel::Info, message, "t.cpp", "f", 1);
         logger->flush();
     }
+    const QString console = QString::fromUtf8(capture.finish());
 
     const QString file = read(QStringLiteral("vorlin-2025-03.log"));
-    EXPECT_EQ(read(QStringLiteral("console.txt")), file);
+    EXPECT_EQ(console, file);
     const QStringList lines = file.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 1) << file.toStdString();
     for (size_t i = 0; i < std::size(cases); ++i)

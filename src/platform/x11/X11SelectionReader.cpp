@@ -14,20 +14,21 @@ namespace {
 
 using Clock = Pasteboard::Clock;
 
-// Waits for the next event of that type on the window which the predicate accepts; other events of
-// that type are dropped.
+// Waits for the next event of that type on the window which the predicate accepts; every other
+// event is dropped. The queue is emptied before sleeping: an event Xlib or xcb has already read
+// from the socket (a flush can read) would not wake poll, and the wait would last to the deadline.
 template <typename Accept>
 bool waitFor(Display* display, Window window, int type, Clock::time_point deadline, XEvent* event, Accept accept)
 {
     for (;;) {
-        while (XCheckTypedWindowEvent(display, window, type, event)) {
-            if (accept(*event))
+        while (XPending(display)) {
+            XNextEvent(display, event);
+            if (event->type == type && event->xany.window == window && accept(*event))
                 return true;
         }
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0)
             return false;
-        XFlush(display);
         pollfd connection{.fd = ConnectionNumber(display), .events = POLLIN};
         ::poll(&connection, 1, int(remaining.count()));
     }
@@ -189,9 +190,7 @@ std::optional<Pasteboard::Item> X11SelectionReader::convert(const QByteArray& ta
         *failure = answered ? Failure::Refused : Failure::TimedOut;
         return std::nullopt;
     }
-    // The answer's own property change is queued by now; only later ones are INCR chunks.
-    while (XCheckTypedWindowEvent(m_display, m_window, PropertyNotify, &event)) {
-    }
+    // The answer's own property change came before it and was dropped; later ones are INCR chunks.
     std::optional<Pasteboard::Item> item = takeProperty(maxBytes, failure);
     if (!item)
         return std::nullopt;

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QRasterWindow>
 
+#include <X11/Xlib.h>
+
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
 
@@ -112,4 +114,28 @@ TEST_F(AutomaticEnterOnXTest, NothingArrivesWithoutTrustOrAfterTheFocusMoved)
     EXPECT_TRUE(target.keys.isEmpty());
     EXPECT_TRUE(other.keys.isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("🔑 焦点已变化，跳过模拟按键")));
+}
+
+TEST_F(AutomaticEnterOnXTest, NothingGoesToALockerHoldingTheKeyboard)
+{
+    // A locker without a D-Bus service (i3lock, slock, xsecurelock) only grabs the keyboard: a key
+    // posted now would go to its password prompt.
+    Display* locker = XOpenDisplay(nullptr);
+    ASSERT_TRUE(locker);
+    ASSERT_EQ(XGrabKeyboard(locker, DefaultRootWindow(locker), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XSync(locker, False);
+    pressAfterResult();
+    TestEnvironment::spin(300ms);
+    XSync(locker, False);
+    int lockerKeys = 0;
+    while (XPending(locker) > 0) {
+        XEvent event;
+        XNextEvent(locker, &event);
+        lockerKeys += event.type == KeyPress || event.type == KeyRelease;
+    }
+    EXPECT_EQ(lockerKeys, 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("🔑 键盘被其他程序占用（如锁屏程序），跳过模拟按键")));
+    XUngrabKeyboard(locker, CurrentTime);
+    XCloseDisplay(locker);
+    EXPECT_TRUE(target.keys.isEmpty());
 }

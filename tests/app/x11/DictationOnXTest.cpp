@@ -120,7 +120,7 @@ TEST_F(DictationOnXTest, WithoutAReadableFnTheDefaultKeyInEffectFiresAndEveryPag
     coordinator().registerShortcuts(); // nothing stored for the general key
     m_x.key(key(XK_Control_R), true);
     ASSERT_TRUE(overlayShows(Kind::LiveRecording));
-    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 1; }, 10s)) << "the stream started";
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 1; })) << "the stream started";
     m_x.key(key(XK_Control_R), false);
     EXPECT_TRUE(overlayShows(Kind::SmallIdle));
 
@@ -170,8 +170,8 @@ TEST_F(DictationOnXTest, ControlAWithAControlHotKeyIsTheApplicationsShortcutAndA
     m_x.key(control, true);
     held.start();
     const int session = int(realtime.engine.sessions().size());
-    ASSERT_TRUE(waitUntil([&] { return int(realtime.engine.sessions().size()) == session + 1; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return sounds >= 1; }, 10s)) << "the stream started";
+    ASSERT_TRUE(waitUntil([&] { return int(realtime.engine.sessions().size()) == session + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return sounds >= 1; })) << "the stream started";
     microphone.write(speech(700ms));
     ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 700; }));
     m_x.key(control, false);

@@ -38,7 +38,7 @@ protected:
         });
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(ENDED_RECORDING), {documents(), source.name()});
-        ASSERT_TRUE(program.waitForStarted(30000));
+        ASSERT_TRUE(program.waitForStarted(TestEnvironment::PatienceMs));
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_output.append(program.readAllStandardOutput()).contains("长录制已开始"); }, 60s))
             << m_output.toStdString();
         source.write(tone()); // after the start: the FIFO is not paced
@@ -53,7 +53,6 @@ protected:
 
 TEST_F(LongRecordingTerminationTest, ARecordingEndedFromOutsideIsSavedWhole)
 {
-    m_serviceTimeout = 30s;
     server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"srv-t"}})"));
     const struct {
         const char* name;
@@ -88,7 +87,7 @@ TEST_F(LongRecordingTerminationTest, ARecordingEndedFromOutsideIsSavedWhole)
 
         // The next launch uploads it.
         manager().checkAndUploadPendingRecordings();
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_successes == QStringList{u"srv-t"_s}; }, 30s));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_successes == QStringList{u"srv-t"_s}; }));
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(journal(), "[]");
         m_manager.reset();

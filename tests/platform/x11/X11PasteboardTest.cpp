@@ -205,3 +205,20 @@ TEST_F(X11PasteboardTest, ThePrimarySelectionIsAPasteboardWhoseOwnerIsKnownByIts
     ASSERT_TRUE(otherClient.own({}));
     EXPECT_FALSE(primary.isHeldByClientOf(quint32(X11SelectionReader().owner())));
 }
+
+// An answer that Xlib read from the socket while flushing, just before the reader slept, used to be
+// seen only at the deadline: about one read in a thousand took all of its time.
+TEST_F(X11PasteboardTest, EveryAnswerOfAQuickSuccessionIsSeenWhenItComes)
+{
+    X11ClipboardOwner other;
+    ASSERT_TRUE(other.own({{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "x"}}));
+    X11SelectionReader reader;
+    int late = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Pasteboard::Clock::time_point deadline = Pasteboard::Clock::now() + 10s;
+        const std::optional<Pasteboard::Item> item = reader.convert("UTF8_STRING", deadline, 100);
+        ASSERT_TRUE(item);
+        late += Pasteboard::Clock::now() >= deadline ? 1 : 0;
+    }
+    EXPECT_EQ(late, 0) << "answered only when the wait ran out";
+}

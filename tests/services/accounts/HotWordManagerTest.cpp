@@ -186,7 +186,6 @@ TEST_F(HotWordManagerTest, ASessionWaitsForTheFirstLoadAtMostASecond)
 
     // A server far slower than the bound: the session goes on without the words after a
     // second, while the load still runs.
-    APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = 10s}));
     HotWordManager fresh;
     server().setReply("GET", kList, FakeApiServer::Reply{.body = listReply({QStringLiteral("迟")}),
                                                          .fault = FakeApiServer::Fault::Delay, .delay = 3000ms});

@@ -70,13 +70,11 @@ protected:
 // loaded machine.
 class UserFetchTest : public ApiTestFixture {
 protected:
-    static constexpr std::chrono::seconds kBound{30};
     using FetchOutcome = Outcome<std::optional<Result<User>>>;
 
     void SetUp() override
     {
         ApiTestFixture::SetUp();
-        APIClient::replaceSharedForTesting(std::make_shared<APIClient>(APIClient::Options{.timeout = kBound}));
         UserManager::shared().setUserInfoV2(std::nullopt);
         settings().setString(UserManager::PhoneKey, QStringLiteral("13800138000"));
     }
@@ -91,7 +89,7 @@ protected:
     }
     bool waitForRequests(int count)
     {
-        return TestEnvironment::waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() >= count; }, kBound);
+        return TestEnvironment::waitUntil([&] { return server().requests(QStringLiteral("auth/mev2")).size() >= count; });
     }
 };
 
@@ -130,7 +128,7 @@ TEST_F(UserFetchTest, OnlyTheLoginTheRequestCarriedGetsItsReply)
             EXPECT_EQ(server().requests().value(0).header("Authorization"), QByteArray("Bearer tok"));
             settings().set(UserManager::TokenKey, c.tokenAtReply ? std::optional<SettingsStore::Value>(*c.tokenAtReply) : std::nullopt);
 
-            const std::optional<Result<User>>& got = outcome.wait(kBound);
+            const std::optional<Result<User>>& got = outcome.wait();
             EXPECT_TRUE(outcome.ranOnMainThread());
             EXPECT_EQ(outcome.calls(), 1);
             ASSERT_EQ(got.has_value(), c.sameLogin);
@@ -155,8 +153,8 @@ TEST_F(UserFetchTest, AnOlderRecordNeverReplacesANewerOne)
     answer(userReply(200));
     FetchOutcome newer;
     UserManager::shared().fetchUserInfo(newer.callback());
-    ASSERT_TRUE(newer.wait(kBound).has_value());
-    const std::optional<Result<User>>& late = older.wait(kBound);
+    ASSERT_TRUE(newer.wait().has_value());
+    const std::optional<Result<User>>& late = older.wait();
     ASSERT_TRUE(late.has_value()) << "the same login";
     EXPECT_EQ(late->value().generatewords_total, 100u);
     EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 200u);

@@ -1,49 +1,8 @@
 // Raw input shows every key typed anywhere: nothing of it may reach standard output or the log.
 #include "support/LogCapture.h"
+#include "support/StandardOutputCapture.h"
 #include "shortcut/x11/HotKeysOnXTestFixture.h"
 #include "util/Logger.h"
-
-#include <QTemporaryFile>
-
-#include <cstdio>
-
-namespace {
-
-// Standard output, redirected into a file for as long as it lives.
-class StandardOutputCapture {
-public:
-    StandardOutputCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~StandardOutputCapture() { restore(); }
-
-    QByteArray finish()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
-} // namespace
 
 TEST_F(HotKeysOnXTest, ATypedPhraseLeavesNothingOnStandardOutputOrInTheLog)
 {

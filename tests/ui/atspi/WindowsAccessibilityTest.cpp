@@ -223,12 +223,12 @@ protected:
     QList<Control> waitFor(const QList<QPair<QString, QString>>& expected)
     {
         QList<Control> tree;
-        if (!waitUntil([&] { return showsAll(tree = controls(), expected); }, 30s))
+        if (!waitUntil([&] { return showsAll(tree = controls(), expected); }))
             ADD_FAILURE() << "not all of the expected controls showed; seen: " << describe(tree).join(", ").toStdString();
         EXPECT_TRUE(waitUntil([&] {
             const QStringList before = describe(tree);
             return describe(tree = controls()) == before;
-        }, 30s)) << "the controls keep changing";
+        })) << "the controls keep changing";
         return tree;
     }
 

@@ -45,7 +45,7 @@ protected:
         m_model = std::make_unique<RecordingHistoryViewModel>(RecordingHistoryViewModel::Options{
             .bridge = {
                 .manager = &manager(),
-                .service = LongAudioService({.timeout = 5s}),
+                .service = LongAudioService({.timeout = TestEnvironment::Patience}),
                 .scheduleOnMain = scheduler(),
                 .isLoggedIn = [this] { return m_loggedIn; },
                 .clock = [this] { return m_now; },
@@ -176,7 +176,6 @@ TEST_F(RecordingHistoryViewTest, ShowingThePageAndEachBurstOfChangesPushAfter100
 TEST_F(RecordingHistoryViewTest, ImportingA90Point5SecondFileAddsAndUploadsIt)
 {
     server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer));
-    m_serviceTimeout = 10s;
     show();
     const QString source = writeFile(TestEnvironment::home() + u"/picked/会议录音.wav"_s,
                                      AudioFixtures::wav(std::vector<qint16>(16000 * 905 / 10, 200), 16000, 1));
@@ -235,7 +234,6 @@ TEST_F(RecordingHistoryViewTest, ScreenshotOfEveryKindOfRow)
                       FakeApiServer::json(QJsonDocument(QJsonObject{{u"code"_s, 0}, {u"data"_s, QJsonObject{{u"list"_s, items}}}})
                                               .toJson(QJsonDocument::Compact)));
     server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer));
-    m_serviceTimeout = 60s; // the row stays uploading while the page comes up
     LongRecordingSession failed = importedSession(u"failed.m4a"_s, Status::UploadFailed, 3);
     failed.lastError = u"网络连接已中断。"_s;
     LongRecordingSession waiting = importedSession(u"waiting.m4a"_s, Status::LocalSaved, 3);

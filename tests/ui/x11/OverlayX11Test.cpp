@@ -1,5 +1,6 @@
 // The overlay's real windows on the test environment's X server, with openbox managing the
 // screen and no compositor: focus, clicks, stacking, management, placement and shape.
+#include "app/OverlayPosition.h"
 #include "platform/x11/Workspace.h"
 #include "platform/x11/X11Connection.h"
 #include "qml/OverlayQuickWindow.h"
@@ -392,7 +393,7 @@ TEST_F(OverlayX11Test, ThePillSitsAtBottomCentreShapedToItsOutline)
 TEST_F(OverlayX11Test, ThePillAndItsToastsStayInsideTheWorkArea)
 {
     ASSERT_TRUE(client.openWindow(false));
-    SettingsManager::set(SettingsStore::Value(QStringLiteral("top_right")), FloatingWindowController::PositionKey);
+    SettingsManager::set(SettingsStore::Value(QStringLiteral("top_right")), OverlayPosition::Key);
     FloatingWindowController& overlay = make();
     overlay.showWindow();
     ASSERT_TRUE(waitUntil([&] { return client.geometry(panelWindow()) == QRect(1245, 5, 30, 6); }));
