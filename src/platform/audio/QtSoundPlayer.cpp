@@ -58,6 +58,11 @@ void QtSoundPlayer::prepareToPlay()
         return;
     m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), m_format);
     m_sink->setVolume(m_volume);
+    m_releaseStream.setSingleShot(true);
+    QObject::connect(&m_releaseStream, &QTimer::timeout, m_sink.get(), [sink = m_sink.get()] {
+        if (sink->state() == QAudio::IdleState)
+            sink->stop();
+    });
     QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(), [this](QAudio::State state) {
         if (state == QAudio::IdleState)
             releaseStreamWhenPlayed();
@@ -72,17 +77,20 @@ void QtSoundPlayer::releaseStreamWhenPlayed()
     // time to spare.
     const qint64 leftUs = m_format.durationForBytes(qint32(m_buffer.size())) - m_sink->processedUSecs();
     const qint64 waitUs = std::max<qint64>(leftUs, 0) + m_format.durationForBytes(qint32(m_sink->bufferSize()));
-    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(waitUs)), m_sink.get(),
-                       [sink = m_sink.get()] {
-                           if (sink->state() == QAudio::IdleState)
-                               sink->stop();
-                       });
+    m_releaseStream.start(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(waitUs)));
 }
 
 void QtSoundPlayer::play()
 {
     prepareToPlay();
+    m_releaseStream.stop();
     m_buffer.close();
     m_buffer.open(QIODevice::ReadOnly);
+    // Each reopening asks for the buffer the last one got, and the server grants less every time;
+    // below one period the sink never writes again. Every play asks for what the first one got.
+    if (m_streamBufferBytes > 0)
+        m_sink->setBufferSize(m_streamBufferBytes);
     m_sink->start(&m_buffer);
+    if (m_streamBufferBytes == 0)
+        m_streamBufferBytes = m_sink->bufferSize();
 }

@@ -5,6 +5,7 @@
 
 #include <QAudioFormat>
 #include <QBuffer>
+#include <QTimer>
 
 #include <memory>
 
@@ -12,7 +13,9 @@ class QAudioSink;
 
 // SoundPlayer on Qt Multimedia: the decoded Float32 frames are played from memory through a
 // QAudioSink on the default output, whose stream on the sound server is let go once the sound
-// has played (the sink is then stopped; the next play opens it again).
+// has played (the sink is then stopped; the next play opens it again). A play cancels the stop an
+// earlier one left pending and asks for the buffer the first play got, so every replay plays to its
+// end however often the sound is replayed.
 class QtSoundPlayer : public SoundPlayer {
 public:
     explicit QtSoundPlayer(DecodedAudio audio);
@@ -32,4 +35,6 @@ private:
     QBuffer m_buffer;
     float m_volume = 1.0f;
     std::unique_ptr<QAudioSink> m_sink;
+    qsizetype m_streamBufferBytes = 0; // the buffer of the first play's stream; 0 before it
+    QTimer m_releaseStream; // single-shot, from the moment the sound was handed over
 };

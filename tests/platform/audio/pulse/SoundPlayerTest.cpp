@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+
 namespace {
 
 // The sound server's playback streams of this process.
@@ -49,6 +52,37 @@ TEST(SoundPlayer, TheBundledChimePlaysToTheEndAndThenLetsItsStreamGo)
     EXPECT_GE(playing.elapsed(), chimeMs) << "stopped before the chime could have played";
     EXPECT_EQ(qtPlayer->sink()->error(), QAudio::NoError);
     EXPECT_TRUE(TestEnvironment::waitUntil([] { return ownStreams() == 0; }));
+}
+
+// A tone that fits the stream's buffer is handed over at once, so a replay is idle (handed over,
+// still playing) while the stop the play before it left may still be due. Replayed at each moment
+// of that wait, in steps of 10 ms, every replay lasts as long as the sound, and one player replayed
+// that often keeps playing.
+TEST(SoundPlayer, EachReplayPlaysToItsEnd)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "run inside scripts/test-env --with pulse";
+    constexpr int soundMs = 70;
+    DecodedAudio tone;
+    tone.format = {.sampleRateHz = 48000, .channelCount = 1};
+    tone.samples.resize(size_t(tone.format.sampleRateHz / 1000 * soundMs));
+    for (size_t i = 0; i < tone.samples.size(); ++i)
+        tone.samples[i] = 0.2f * std::sin(0.06f * float(i));
+    QtSoundPlayer player(std::move(tone));
+    player.prepareToPlay();
+
+    for (int replayAfterMs = 0; replayAfterMs <= 200; replayAfterMs += 10) {
+        SCOPED_TRACE(replayAfterMs);
+        player.play();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return player.sink()->state() != QAudio::ActiveState; }));
+        ASSERT_EQ(player.sink()->state(), QAudio::IdleState) << "stopped before it was handed over";
+        TestEnvironment::spin(std::chrono::milliseconds(replayAfterMs));
+        QElapsedTimer replaying;
+        replaying.start();
+        player.play();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return player.sink()->state() == QAudio::StoppedState; }));
+        EXPECT_GE(replaying.elapsed(), soundMs) << "stopped before the replay could have played";
+        EXPECT_EQ(player.sink()->error(), QAudio::NoError);
+    }
 }
 
 TEST(SoundPlayer, AFileThatIsNoSoundIsAnError)
