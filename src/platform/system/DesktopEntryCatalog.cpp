@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -20,6 +22,16 @@ constexpr uint32_t kFileChanges = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MO
 bool addWatch(int descriptor, const QString& path, uint32_t changes)
 {
     return inotify_add_watch(descriptor, QFile::encodeName(path).constData(), changes) >= 0;
+}
+
+// Where each folder leads now, through any links on its way.
+QStringList canonicalPaths(const QStringList& folders)
+{
+    QStringList paths;
+    paths.reserve(folders.size());
+    for (const QString& folder : folders)
+        paths.append(QFileInfo(folder).canonicalFilePath());
+    return paths;
 }
 
 } // namespace
@@ -49,13 +61,23 @@ bool DesktopEntryCatalog::isCurrent(const QStringList& folders, const QString& l
     if (!m_watching || folders != m_folders || localeName != m_localeName)
         return false;
     int queuedBytes = 0;
-    return ioctl(m_watch, FIONREAD, &queuedBytes) == 0 && queuedBytes == 0;
+    if (ioctl(m_watch, FIONREAD, &queuedBytes) != 0 || queuedBytes != 0)
+        return false;
+    // A watch follows links to the folder they led to when it was made; pointing one elsewhere
+    // changes nothing there.
+    if (canonicalPaths(folders) != m_canonicalFolders)
+        return false;
+    return std::none_of(m_danglingLinks.cbegin(), m_danglingLinks.cend(),
+                        [](const QString& link) { return QFileInfo::exists(link); });
 }
 
 bool DesktopEntryCatalog::watch(const QStringList& folders)
 {
     if (m_watch >= 0)
         ::close(m_watch);
+    m_danglingLinks.clear();
+    // Taken before the watches are made, so a link pointed elsewhere meanwhile shows next time.
+    m_canonicalFolders = canonicalPaths(folders);
     m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_watch < 0)
         return false;
@@ -66,12 +88,16 @@ bool DesktopEntryCatalog::watch(const QStringList& folders)
         while (below.hasNext())
             complete = addWatch(m_watch, below.next(), kFolderChanges) && complete;
         // A folder's watch sees a link change, not its file's: the file is watched through the
-        // link. A link to nothing names no entry and has nothing to watch.
-        QDirIterator files(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        // link. A link to nothing names no entry and has nothing to watch until its file comes.
+        QDirIterator files(folder, {QStringLiteral("*.desktop")}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
-            if (QFileInfo(path).isSymLink())
-                addWatch(m_watch, path, kFileChanges);
+            if (!QFileInfo(path).isSymLink() || addWatch(m_watch, path, kFileChanges))
+                continue;
+            if (QFileInfo::exists(path))
+                complete = false;
+            else
+                m_danglingLinks.append(path);
         }
     }
     return complete;

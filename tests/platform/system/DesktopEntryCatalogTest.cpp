@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -102,6 +103,31 @@ TEST_F(DesktopEntryCatalogTest, EachChangeIsInTheNextAnswerAndNoChangeReadsNothi
              write(QStringLiteral("three/applications/late.desktop"), "Late");
          },
          {"late=Late", "other=Other"}},
+        {"a data folder reached through a link",
+         [&] {
+             write(QStringLiteral("generation1/applications/old.desktop"), "Old");
+             write(QStringLiteral("generation2/applications/old.desktop"), "Old");
+             write(QStringLiteral("generation2/applications/new.desktop"), "New");
+             ASSERT_TRUE(QFile::link(path(QStringLiteral("generation1")), path(QStringLiteral("profile"))));
+             useDataFolder(path(QStringLiteral("profile")));
+         },
+         {"old=Old"}},
+        {"that link pointed elsewhere, as package managers do: a new link renamed over it",
+         [&] {
+             ASSERT_TRUE(QFile::link(path(QStringLiteral("generation2")), path(QStringLiteral("profile.new"))));
+             ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("profile.new"))).constData(),
+                                QFile::encodeName(path(QStringLiteral("profile"))).constData()),
+                       0);
+         },
+         {"new=New", "old=Old"}},
+        {"an entry linked to a file that is not there",
+         [&] {
+             ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/later.desktop")),
+                                     path(QStringLiteral("profile/applications/later.desktop"))));
+         },
+         {"new=New", "old=Old"}},
+        {"the file it links to written", [&] { write(QStringLiteral("elsewhere/later.desktop"), "Later"); },
+         {"later=Later", "new=New", "old=Old"}},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
