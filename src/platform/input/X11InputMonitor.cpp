@@ -222,7 +222,7 @@ InjectedKeyGuard::Marker X11InputMonitor::expectInjected(const QList<InjectedKey
         &m_context,
         [this, batch, window] {
             QTimer::singleShot(window, &m_context, [this, batch] {
-                processPendingEvents();
+                processPendingEvents(Reading::AllSentSoFar);
                 m_x->injected.forget(batch);
             });
         },
@@ -274,11 +274,15 @@ void X11InputMonitor::drainSoon()
     QMetaObject::invokeMethod(&m_context, [this] { processPendingEvents(); }, Qt::QueuedConnection);
 }
 
-void X11InputMonitor::processPendingEvents()
+void X11InputMonitor::processPendingEvents(Reading reading)
 {
     xcb_connection_t* connection = m_x->events;
     if (!connection)
         return;
+    // The socket holds only part of what the server has for us when the server had to wait for
+    // room in it; a round trip brings in the rest.
+    if (reading == Reading::AllSentSoFar)
+        roundTrip(connection);
     // One read for what woke us (or none when a round trip queued events already), then only what
     // is queued: whatever arrives later wakes the notifier again, so no read comes back empty.
     for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
