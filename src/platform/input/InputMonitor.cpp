@@ -6,8 +6,9 @@
 namespace {
 
 // The handlers present when the event arrived (ids below `end`), less those removed meanwhile: a
-// handler may add or remove monitors, and a removed one is never called again. Nothing is
-// allocated on the way, as this runs for every key.
+// handler may add or remove monitors, and a removed one is never called again. Each is copied for
+// its call, which may remove it: std::function keeps a capture of a pointer or two (all ours) in
+// place, so the copy allocates nothing; a larger capture would allocate at every key.
 template <typename Handler, typename... Arguments>
 void callEach(const std::map<InputMonitor::MonitorId, Handler>& handlers, InputMonitor::MonitorId end,
               const Arguments&... arguments)

@@ -64,6 +64,12 @@ QByteArray deviceProperty(Display* display, int deviceId, const char* name, Atom
     return bytes;
 }
 
+// One request through xcb and its reply: what the server had for us before it is read then.
+void roundTrip(xcb_connection_t* connection)
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 } // namespace
 
 struct X11InputMonitor::Connection {
@@ -77,7 +83,7 @@ struct X11InputMonitor::Connection {
     Window marker = None; // where posters mark their batches (InjectedKeyGuard)
     Atom markAtom = None;
     QSet<int> syntheticDevices; // the XTEST slaves
-    xcb_connection_t* events = nullptr; // the display's, once xcb owns its event queue
+    xcb_connection_t* events = nullptr; // the display's, once the monitor runs
     std::unique_ptr<QSocketNotifier> notifier;
 
     ~Connection()
@@ -119,6 +125,14 @@ void X11InputMonitor::connectToServer()
         return;
     m_x->display = display;
     XlibErrorTrap::adopt(display);
+    // Events are read through xcb (one read per wake-up, the raw events parsed where they lie),
+    // and from before any is selected: Xlib would keep those that come during its round trips for
+    // a queue nobody reads. Xlib took the socket while its errors still went to the event queue;
+    // one round trip through xcb has it take the socket again with its errors its own, or a failed
+    // request with a reply would end the process and a trap would miss the errors of the others.
+    XSetEventQueueOwner(display, XCBOwnsEventQueue);
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    roundTrip(connection);
 
     int event = 0;
     int error = 0;
@@ -164,10 +178,7 @@ void X11InputMonitor::connectToServer()
     readInitialState();
     refreshSyntheticDevices();
 
-    // Events are read through xcb from here on: one read per wake-up, and the raw events parsed
-    // where they lie. Xlib keeps its requests and their replies.
-    XSetEventQueueOwner(display, XCBOwnsEventQueue);
-    m_x->events = XGetXCBConnection(display);
+    m_x->events = connection;
     m_x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
     QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, &m_context, [this] { processPendingEvents(); });
     drainSoon();
@@ -211,7 +222,7 @@ InjectedKeyGuard::Marker X11InputMonitor::expectInjected(const QList<InjectedKey
         &m_context,
         [this, batch, window] {
             QTimer::singleShot(window, &m_context, [this, batch] {
-                processPendingEvents();
+                processPendingEvents(Reading::AllSentSoFar);
                 m_x->injected.forget(batch);
             });
         },
@@ -263,11 +274,15 @@ void X11InputMonitor::drainSoon()
     QMetaObject::invokeMethod(&m_context, [this] { processPendingEvents(); }, Qt::QueuedConnection);
 }
 
-void X11InputMonitor::processPendingEvents()
+void X11InputMonitor::processPendingEvents(Reading reading)
 {
     xcb_connection_t* connection = m_x->events;
     if (!connection)
         return;
+    // The socket holds only part of what the server has for us when the server had to wait for
+    // room in it; a round trip brings in the rest.
+    if (reading == Reading::AllSentSoFar)
+        roundTrip(connection);
     // One read for what woke us (or none when a round trip queued events already), then only what
     // is queued: whatever arrives later wakes the notifier again, so no read comes back empty.
     for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;

@@ -40,7 +40,12 @@ private:
     struct Connection;
     void connectToServer();
     void readInitialState();
-    void processPendingEvents();
+    enum class Reading {
+        Invalid = 0,
+        Once,         // one read, then what is queued: for the notifier, which fires again for more
+        AllSentSoFar, // after a round trip: everything the server had for us by then
+    };
+    void processPendingEvents(Reading reading = Reading::Once);
     void handleEvent(const void* event); // one xcb event
     void drainSoon();
     void handleRawKey(int keycode, int sourceId, bool pressed);

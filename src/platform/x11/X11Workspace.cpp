@@ -105,7 +105,13 @@ const X11Connection* X11Workspace::connection()
 {
     if (!m_x || !m_x->ok() || xcb_connection_has_error(m_x->get()))
         m_x = std::make_unique<X11Connection>();
-    return m_x->ok() ? m_x.get() : nullptr;
+    if (!m_x->ok())
+        return nullptr;
+    // Nothing is selected here, yet every client gets each keymap change's MappingNotify, which
+    // the earlier questions' replies brought into the queue: dropped, or it grows for good.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_x->get()))
+        std::free(event);
+    return m_x.get();
 }
 
 QList<DesktopEntry> X11Workspace::desktopEntries()

@@ -25,7 +25,7 @@ public:
     NotificationCenter& notificationCenter() override;
 
 private:
-    // The questions' connection; null without a display.
+    // The questions' connection, with the events queued on it dropped; null without a display.
     const X11Connection* connection();
     QList<DesktopEntry> desktopEntries();
 

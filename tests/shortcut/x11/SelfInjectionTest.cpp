@@ -3,6 +3,8 @@
 #include "platform/input/VirtualKeyTable.h"
 #include "shortcut/x11/HotKeysOnXTestFixture.h"
 
+#include <QCoreApplication>
+
 #include <thread>
 
 namespace {
@@ -111,6 +113,26 @@ TEST_F(SelfInjectionTest, OurKeyThatNeverComesBackLeavesTheRestOfItsBatchOurs)
                             std::nullopt);
               }),
               QStringList());
+}
+
+// A main thread blocked past the guard's window finds far more of our keys waiting than one read
+// takes, some still in the server for want of room in the socket; all of them are matched before
+// the batch is given up, so none counts as typed.
+TEST_F(SelfInjectionTest, OurKeysWaitingWhenTheWindowEndsAreStillOurs)
+{
+    // The synthetic keyboard types first: the keyboard switch that comes with its first key has
+    // the monitor read the new keymap, whose round trips would read everything waiting.
+    EXPECT_EQ(after([&] { m_x.tap(key(XK_v)); }), QStringList());
+    int typed = 0;
+    m_monitor->addKeyInputObserver([&typed](const InputMonitor::KeyInput&) { ++typed; });
+    QList<KeyStroke> taps;
+    for (int i = 0; i < 500; ++i)
+        taps += {KeyStroke::virtualKey(kV, true), KeyStroke::virtualKey(kV, false)};
+    EXPECT_EQ(m_poster->post(taps), std::nullopt);
+    QCoreApplication::processEvents(); // the window starts
+    std::this_thread::sleep_for(KeyEventPoster::GuardWindow + std::chrono::milliseconds(200));
+    EXPECT_EQ(after([] {}), QStringList());
+    EXPECT_EQ(typed, 0);
 }
 
 TEST_F(SelfInjectionTest, AKeyWithoutAKeycodeFailsAndPostsNothing)
