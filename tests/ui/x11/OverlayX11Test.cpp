@@ -1,5 +1,6 @@
 // The overlay's real windows on the test environment's X server, with openbox managing the
-// screen and no compositor: focus, clicks, stacking, management, placement and shape.
+// screen and no compositor (but the one a test starts): focus, clicks, stacking, management,
+// placement, shape and look.
 #include "app/OverlayPosition.h"
 #include "platform/x11/Workspace.h"
 #include "platform/x11/X11Connection.h"
@@ -12,6 +13,7 @@
 #include "support/X11TestWindows.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/QtOverlayScreens.h"
+#include "ui/WindowStyle.h"
 #include "util/SettingsManager.h"
 
 #include <QFile>
@@ -367,6 +369,27 @@ TEST_F(OverlayX11Test, AWindowThatComesInFrontOfThePillGoesUnderItAgain)
         const QList<xcb_window_t> stack = client.stack();
         return stack.contains(popup) && stack.indexOf(panelWindow()) > stack.indexOf(popup);
     })) << "the panel is above the popup in the root's stacking order";
+}
+
+TEST_F(OverlayX11Test, ThePillTakesTheLookOfACompositorThatStartsOrStopsWhileItSitsIdle)
+{
+    FloatingWindowView view(WindowStyle::small(), FloatingWindowView::Dependencies::standard()); // outlives the panel
+    QuickOverlayWindows following; // the desktop's compositor, as the application has it
+    const std::unique_ptr<OverlayPanel> made = following.makePanel(QRectF(625, 5, 30, 6), view);
+    OverlayQuickWindow& pill = static_cast<QuickOverlayPanel&>(*made).window();
+    made->raise();
+    ASSERT_TRUE(waitUntil([&] { return pill.isExposed(); }));
+    ASSERT_EQ(pill.color(), OverlayQuickWindow::opaqueBackground()) << "no compositor runs yet";
+
+    ASSERT_TRUE(desktop.connected());
+    const QByteArray managerSelection = "_NET_WM_CM_S" + QByteArray::number(client.x.screenNumber());
+    const xcb_window_t manager = desktop.selectionOwner(managerSelection.constData());
+    EXPECT_TRUE(waitUntil([&] { return pill.color() == QColor(Qt::transparent); })) << "a compositor that starts";
+    EXPECT_TRUE(pill.mask().isEmpty()) << "no longer shaped";
+    desktop.destroy(manager);
+    EXPECT_TRUE(waitUntil([&] { return pill.color() == OverlayQuickWindow::opaqueBackground(); }))
+        << "a compositor that quits";
+    EXPECT_FALSE(pill.mask().isEmpty()) << "shaped again";
 }
 
 TEST_F(OverlayX11Test, ThePillSitsAtBottomCentreShapedToItsOutline)
