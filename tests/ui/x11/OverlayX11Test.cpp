@@ -192,6 +192,20 @@ public:
         return windows;
     }
 
+    bool isShown(xcb_window_t window) const
+    {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr), &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // Whether `window` is shown above `other` in the root's stack.
+    bool isShownAbove(xcb_window_t window, xcb_window_t other) const
+    {
+        const QList<xcb_window_t> windows = stack();
+        return isShown(window) && windows.contains(other) && windows.indexOf(window) > windows.indexOf(other);
+    }
+
     bool isOverrideRedirect(xcb_window_t window) const
     {
         Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -273,10 +287,19 @@ protected:
             .workspace = &Workspace::shared(),
             .scheduleOnMain = &Dispatch::scheduleOnMain,
             .frontmostAppIcon = [] { return QPixmap(18, 18); },
-            .isScreenLocked = [] { return false; },
+            .isScreenLocked = [this] { return locked; },
+            .observeLock = [this](QObject*, std::function<void(bool)> changed) { lockChanged = std::move(changed); },
             .view = FloatingWindowView::Dependencies::standard(),
         });
         return *controller;
+    }
+
+    // The screen locks or unlocks, as the screen lock would tell the overlay.
+    void announceLock(bool value)
+    {
+        locked = value;
+        ASSERT_TRUE(lockChanged);
+        lockChanged(value);
     }
 
     xcb_window_t panelWindow() const { return xcb_window_t(windows.panel->window().winId()); }
@@ -286,6 +309,8 @@ protected:
     X11TestWindows desktop; // its windows go before the window manager
     RecordingWindows windows;
     std::unique_ptr<FloatingWindowController> controller;
+    bool locked = false;
+    std::function<void(bool)> lockChanged;
 
 private:
     std::shared_ptr<SettingsStore> m_previousSettings;
@@ -365,10 +390,27 @@ TEST_F(OverlayX11Test, AWindowThatComesInFrontOfThePillGoesUnderItAgain)
 
     // A popup over the pill activates no application: only its coming in front raises the pill.
     const xcb_window_t popup = client.openPopup(client.geometry(panelWindow()).adjusted(-10, -10, 10, 10));
-    EXPECT_TRUE(waitUntil([&] {
-        const QList<xcb_window_t> stack = client.stack();
-        return stack.contains(popup) && stack.indexOf(panelWindow()) > stack.indexOf(popup);
-    })) << "the panel is above the popup in the root's stacking order";
+    EXPECT_TRUE(waitUntil([&] { return client.isShownAbove(panelWindow(), popup); }))
+        << "the panel is above the popup in the root's stacking order";
+}
+
+TEST_F(OverlayX11Test, APillRaisedOverALockersWindowLeavesItWhenTheLockIsAnnounced)
+{
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return windows.panel->window().isExposed(); }));
+
+    // The locker covers the screen first; its window coming in front raises the pill over it.
+    const xcb_window_t locker = client.openPopup(QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(waitUntil([&] { return client.isShownAbove(panelWindow(), locker); }));
+    announceLock(true);
+    ASSERT_TRUE(waitUntil([&] { return !client.isShownAbove(panelWindow(), locker); }))
+        << "the pill is not above the locker once the lock is announced";
+    TestEnvironment::spin(300ms); // the cover's second raise is due 0.1 s after the first
+    EXPECT_FALSE(client.isShownAbove(panelWindow(), locker));
+
+    announceLock(false);
+    EXPECT_TRUE(waitUntil([&] { return client.isShownAbove(panelWindow(), locker); })) << "shown again at the unlock";
 }
 
 TEST_F(OverlayX11Test, ThePillTakesTheLookOfACompositorThatStartsOrStopsWhileItSitsIdle)
