@@ -21,13 +21,11 @@ void configure(QVariantAnimation& animation, const QVariant& from, const QVarian
 
 } // namespace
 
-QuickOverlayPanel::QuickOverlayPanel(QQmlEngine* engine, const QRectF& frame, FloatingWindowView& view,
-                                     std::function<bool()> isCompositing)
-    : m_isCompositing(std::move(isCompositing))
+QuickOverlayPanel::QuickOverlayPanel(QQmlEngine* engine, const QRectF& frame, FloatingWindowView& view, bool compositing)
 {
     m_window = std::make_unique<OverlayQuickWindow>(
         engine, QStringLiteral("FloatingWindowView.qml"), QVariantMap{{QStringLiteral("view"), QVariant::fromValue<QObject*>(&view)}},
-        m_isCompositing());
+        compositing);
     applyFrame(frame);
     connect(&m_frameAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { applyFrame(value.toRectF()); });
@@ -82,7 +80,6 @@ void QuickOverlayPanel::setAlphaValue(double alpha, const OverlayAnimation& anim
 
 void QuickOverlayPanel::raise()
 {
-    m_window->setCompositing(m_isCompositing());
     m_window->raiseToFront();
 }
 

@@ -16,13 +16,13 @@ class X11StackingWatch;
 
 // The overlay panel as an OverlayQuickWindow showing FloatingWindowView.qml. Frames and opacity
 // animate on the application's animation clock. frame() is the frame last applied, on whole
-// pixels, so it is known at once, before the window system has moved the window. Whether a
-// compositor runs is read when the panel is built and on every raise. Main thread only.
+// pixels, so it is known at once, before the window system has moved the window. It is built with
+// the look for a compositor that runs or not; whoever made it changes the look through window().
+// Main thread only.
 class QuickOverlayPanel : public QObject, public OverlayPanel {
     Q_OBJECT
 public:
-    QuickOverlayPanel(QQmlEngine* engine, const QRectF& frame, FloatingWindowView& view,
-                      std::function<bool()> isCompositing);
+    QuickOverlayPanel(QQmlEngine* engine, const QRectF& frame, FloatingWindowView& view, bool compositing);
     ~QuickOverlayPanel() override;
 
     QRectF frame() const override { return m_frame; }
@@ -42,7 +42,6 @@ private:
     void applyFrame(const QRectF& frame);
     void finishFrameAnimation();
 
-    std::function<bool()> m_isCompositing;
     std::unique_ptr<OverlayQuickWindow> m_window;
     QRectF m_frame;
     QVariantAnimation m_frameAnimation;

@@ -1,6 +1,7 @@
 #include "qml/QuickOverlayWindows.h"
 
 #include "platform/x11/CompositorWatch.h"
+#include "qml/OverlayQuickWindow.h"
 #include "qml/QuickOverlayPanel.h"
 #include "qml/QuickToastWindow.h"
 #include "qml/UiModule.h"
@@ -8,7 +9,8 @@
 #include <QQmlEngine>
 
 QuickOverlayWindows::QuickOverlayWindows(std::function<bool()> isCompositing)
-    : m_isCompositing(isCompositing ? std::move(isCompositing) : [] { return CompositorWatch::shared().isRunning(); })
+    : m_compositor(isCompositing ? nullptr : &CompositorWatch::shared())
+    , m_isCompositing(isCompositing ? std::move(isCompositing) : [watch = m_compositor] { return watch->isRunning(); })
     , m_engine(std::make_unique<QQmlEngine>())
 {
     UiModule::prepare(*m_engine);
@@ -18,7 +20,11 @@ QuickOverlayWindows::~QuickOverlayWindows() = default;
 
 std::unique_ptr<OverlayPanel> QuickOverlayWindows::makePanel(const QRectF& frame, FloatingWindowView& view)
 {
-    return std::make_unique<QuickOverlayPanel>(m_engine.get(), frame, view, m_isCompositing);
+    auto panel = std::make_unique<QuickOverlayPanel>(m_engine.get(), frame, view, m_isCompositing());
+    // The pill may sit idle for hours, so its look cannot wait for the next raise.
+    if (m_compositor)
+        QObject::connect(m_compositor, &CompositorWatch::runningChanged, &panel->window(), &OverlayQuickWindow::setCompositing);
+    return panel;
 }
 
 std::unique_ptr<ToastWindow> QuickOverlayWindows::makeToast(const QString& message)

@@ -96,13 +96,9 @@ FloatingWindowController::Dependencies FloatingWindowController::Dependencies::s
         .frontmostAppIcon = [] { return AppIconProvider::getFrontmostAppIcon(); },
         // A raise would put the overlay over the screen locker.
         .isScreenLocked = [] { return ScreenLock::shared().isLocked(); },
-        .observeUnlock =
-            [](QObject* context, std::function<void()> unlocked) {
-                QObject::connect(&ScreenLock::shared(), &ScreenLock::lockedChanged, context,
-                                 [unlocked = std::move(unlocked)](bool locked) {
-                                     if (!locked)
-                                         unlocked();
-                                 });
+        .observeLock =
+            [](QObject* context, std::function<void(bool locked)> changed) {
+                QObject::connect(&ScreenLock::shared(), &ScreenLock::lockedChanged, context, std::move(changed));
             },
         .view = FloatingWindowView::Dependencies::standard(),
     };
@@ -464,8 +460,8 @@ void FloatingWindowController::addObservers()
 void FloatingWindowController::keepInFront()
 {
     m_panel->setCoveredHandler([this] { handleCovered(); });
-    if (m_dependencies.observeUnlock)
-        m_dependencies.observeUnlock(this, [this] { ensureWindowVisible(); });
+    if (m_dependencies.observeLock)
+        m_dependencies.observeLock(this, [this](bool locked) { handleLockChange(locked); });
 }
 
 void FloatingWindowController::handleCovered()
@@ -482,6 +478,14 @@ void FloatingWindowController::handleCovered()
         if (std::exchange(controller.m_coveredDuringPause, false))
             controller.handleCovered();
     });
+}
+
+void FloatingWindowController::handleLockChange(bool locked)
+{
+    if (locked)
+        m_panel->orderOut();
+    else
+        ensureWindowVisible();
 }
 
 void FloatingWindowController::handleSpaceChange()

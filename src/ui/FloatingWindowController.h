@@ -73,8 +73,8 @@ public:
         MainScheduler scheduleOnMain;
         std::function<QPixmap()> frontmostAppIcon;
         std::function<bool()> isScreenLocked; // nothing raises the overlay while it answers true
-        // Calls back, on the main thread, whenever the screen is unlocked; none: never.
-        std::function<void(QObject* context, std::function<void()> unlocked)> observeUnlock;
+        // Calls back, on the main thread, whenever the screen is locked or unlocked; none: never.
+        std::function<void(QObject* context, std::function<void(bool locked)> changed)> observeLock;
         FloatingWindowView::Dependencies view;
 
         // The windows installed with installWindows(), the desktop's screens and workspace.
@@ -90,7 +90,8 @@ public:
 
     // Builds the panel (when there are windows) and starts keeping it in front: it is raised when
     // another window comes in front of it, when another application is activated, when the
-    // desktop space changes and when the screen is unlocked.
+    // desktop space changes and when the screen is unlocked. It hides when the screen is locked:
+    // a locker may show its window, and have the panel raised over it, before it says so.
     explicit FloatingWindowController(Dependencies dependencies, QObject* parent = nullptr);
     ~FloatingWindowController() override;
 
@@ -169,6 +170,7 @@ private:
     void keepInFront();
     // Another window came in front of the panel.
     void handleCovered();
+    void handleLockChange(bool locked);
     void handleSpaceChange();
     // The visible frames changed: the panel goes back to its anchor for its current size.
     void handleScreenChange();

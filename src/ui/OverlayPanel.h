@@ -8,9 +8,10 @@
 #include <functional>
 #include <optional>
 
-// The window that carries the overlay: always on top, on every desktop, never focused, and
-// transparent to the mouse. Frames are in the overlay's coordinates (OverlayScreens.h).
-// Main thread only.
+// The window that carries the overlay: on every desktop, never focused, and transparent to the
+// mouse. It goes in front of the other windows when it is raised and stays there only until
+// another window comes in front of it, which the covered handler tells. Frames are in the
+// overlay's coordinates (OverlayScreens.h). Main thread only.
 class OverlayPanel {
 public:
     virtual ~OverlayPanel() = default;
@@ -30,7 +31,8 @@ public:
     // Hides the panel; the next raise shows it again.
     virtual void orderOut() = 0;
     // Calls `covered` whenever another window has come in front of the shown panel (shown, moved
-    // or stacked over it); replaces the handler given before. Nothing is asked of the desktop
-    // while it stays as it is.
+    // or stacked over it, or the panel stacked under it by another program), where the window
+    // system tells; replaces the handler given before. Nothing is asked of the desktop while it
+    // stays as it is.
     virtual void setCoveredHandler(std::function<void()> covered) = 0;
 };

@@ -54,7 +54,7 @@ protected:
             .scheduleOnMain = clock.scheduler(),
             .frontmostAppIcon = [this] { return icon; },
             .isScreenLocked = [this] { return locked; },
-            .observeUnlock = [this](QObject*, std::function<void()> handler) { unlocked = std::move(handler); },
+            .observeLock = [this](QObject*, std::function<void(bool)> handler) { lockChanged = std::move(handler); },
             .view = {.waveform = {.scheduleOnMain = clock.scheduler(), .random = [] { return 0.5; }},
                      .print = [this](const QString& line) { printed.append(line); }},
         });
@@ -68,6 +68,13 @@ protected:
     {
         return SettingsManager::defaults().string(OverlayPosition::Key);
     }
+    // The screen locks or unlocks, as the controller hears of it.
+    void announceLock(bool value)
+    {
+        locked = value;
+        ASSERT_TRUE(lockChanged);
+        lockChanged(value);
+    }
     // The panel's moves from now on.
     size_t movesSoFar() const { return windows.panel->moves.size(); }
 
@@ -77,7 +84,7 @@ protected:
     FakeWorkspace workspace;
     QPixmap icon;
     bool locked = false;
-    std::function<void()> unlocked; // what the controller asked to hear of an unlock
+    std::function<void(bool)> lockChanged; // what the controller asked to hear of a lock or unlock
     QStringList printed;
     std::unique_ptr<FloatingWindowController> controller;
 
@@ -604,19 +611,32 @@ TEST_F(FloatingWindowControllerTest, ThePanelIsRaisedWhenCoveredAndWhenAnotherAp
     workspace.activate({.bundleIdentifier = "vorlin"});
     clock.advance(700ms);
     EXPECT_EQ(panel().raises, own);
+}
 
-    // Nothing raises the overlay over a locked screen; unlocking it does.
-    locked = true;
+TEST_F(FloatingWindowControllerTest, TheLockHidesThePanelAndNothingButTheUnlockShowsItAgain)
+{
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    // A locker that shows its window before it says the screen is locked has the panel raised over it.
+    panel().cover();
+    ASSERT_TRUE(panel().visible);
+    announceLock(true);
+    EXPECT_FALSE(panel().visible) << "hidden when the lock is announced";
+
+    const int raises = panel().raises;
     workspace.activate({.bundleIdentifier = "org.example.editor"});
     panel().cover();
-    clock.advance(4000ms);
+    clock.advance(4000ms); // past the raises the covers and the activation scheduled
     overlay.showWindow();
-    EXPECT_EQ(panel().raises, own);
-    locked = false;
-    ASSERT_TRUE(unlocked);
-    unlocked();
-    EXPECT_EQ(panel().raises, own + 1);
-    EXPECT_EQ(raisesAfter(100ms), own + 2);
+    overlay.startRecording();
+    EXPECT_EQ(panel().raises, raises) << "nothing raises the panel over a locked screen";
+    EXPECT_FALSE(panel().visible);
+
+    announceLock(false);
+    EXPECT_TRUE(panel().visible);
+    EXPECT_EQ(panel().raises, raises + 1);
+    clock.advance(100ms);
+    EXPECT_EQ(panel().raises, raises + 2) << "and again 0.1 s later";
 }
 
 TEST_F(FloatingWindowControllerTest, ASpaceChangePutsThePanelBackAtItsAnchor)

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,7 @@ QRect shownFrame(xcb_connection_t* x, xcb_get_window_attributes_cookie_t attribu
 struct X11StackingWatch::Connection {
     X11Connection x;
     xcb_window_t window;
+    std::optional<xcb_window_t> belowOurs; // the sibling right below ours, once an event has said
 
     explicit Connection(xcb_window_t ours)
         : window(ours)
@@ -46,6 +48,30 @@ struct X11StackingWatch::Connection {
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(x.get(), x.root(), XCB_CW_EVENT_MASK, &mask);
         xcb_flush(x.get());
+    }
+
+    // Whether the event may have put a window in front of ours: a map, move, resize or restack
+    // of another window, or a restack of ours (another client may have lowered it). Our own moves
+    // and resizes, which the panel's animations make on every frame, keep its place in the stack.
+    bool mayCover(const xcb_generic_event_t* event)
+    {
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY:
+            return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != window;
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (configure->window != window)
+                return true;
+            // Only a restack gives ours another sibling right below it.
+            const bool restacked = belowOurs != configure->above_sibling;
+            belowOurs = configure->above_sibling;
+            return restacked;
+        }
+        case XCB_CIRCULATE_NOTIFY:
+            return true; // another window, or ours put at the top or the bottom
+        default:
+            return false;
+        }
     }
 
     // Whether a shown window above ours in the root's stack overlaps it; the requests for every
@@ -99,26 +125,12 @@ void X11StackingWatch::readEvents()
 {
     Connection& c = *m_connection;
     // Reading the stack may queue further events, which wake no notifier: read on until a pass
-    // finds no change by another window.
+    // finds nothing that may have covered ours.
     for (;;) {
         bool changed = false;
         while (auto* event = xcb_poll_for_event(c.x.get())) {
             const Reply<xcb_generic_event_t> owned(event, &std::free);
-            xcb_window_t window = XCB_NONE;
-            switch (event->response_type & 0x7f) {
-            case XCB_MAP_NOTIFY:
-                window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
-                break;
-            case XCB_CONFIGURE_NOTIFY:
-                window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
-                break;
-            case XCB_CIRCULATE_NOTIFY:
-                window = reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->window;
-                break;
-            default:
-                break;
-            }
-            changed = changed || (window != XCB_NONE && window != c.window);
+            changed = c.mayCover(event) || changed;
         }
         if (xcb_connection_has_error(c.x.get())) {
             m_notifier->setEnabled(false);

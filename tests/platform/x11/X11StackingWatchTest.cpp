@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 
 using TestEnvironment::waitUntil;
 
@@ -34,6 +35,19 @@ public:
     {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(m_x.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        sync();
+    }
+    // Puts another client's window (ours) right under `sibling`.
+    void lowerUnder(xcb_window_t window, xcb_window_t sibling)
+    {
+        const uint32_t below[] = {sibling, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(m_x.get(), window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
+        sync();
+    }
+    // Puts the highest window that covers another at the bottom of the root's stack.
+    void circulateDown()
+    {
+        xcb_circulate_window(m_x.get(), XCB_CIRCULATE_LOWER_HIGHEST, m_x.root());
         sync();
     }
     void move(xcb_window_t window, int x, int y)
@@ -60,22 +74,37 @@ private:
     X11Connection m_x;
 };
 
-} // namespace
+// Our client and another one, and a count of the watch's calls.
+class X11StackingWatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
+        ASSERT_TRUE(ours.ok() && other.ok());
+    }
 
-TEST(X11StackingWatch, CallsWhenAShownWindowComesInFrontOfOursAndOnlyThen)
-{
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
-    Client ours;
-    Client other;
-    ASSERT_TRUE(ours.ok() && other.ok());
-    const xcb_window_t window = ours.show(QRect(100, 100, 100, 100));
-    int calls = 0;
-    X11StackingWatch watch(window, [&calls] { ++calls; });
-    // What must not call has had its time.
-    const auto callsSoon = [&calls] {
+    std::unique_ptr<X11StackingWatch> watch(xcb_window_t window)
+    {
+        return std::make_unique<X11StackingWatch>(window, [this] { ++calls; });
+    }
+    // The calls counted once what must not call has had its time.
+    int callsSoon()
+    {
         TestEnvironment::spin(std::chrono::milliseconds(300));
         return calls;
-    };
+    }
+
+    Client ours;
+    Client other;
+    int calls = 0;
+};
+
+} // namespace
+
+TEST_F(X11StackingWatchTest, CallsWhenAShownWindowComesInFrontOfOursAndOnlyThen)
+{
+    const xcb_window_t window = ours.show(QRect(100, 100, 100, 100));
+    const auto watching = watch(window);
 
     const xcb_window_t beside = other.show(QRect(400, 400, 50, 50));
     EXPECT_EQ(callsSoon(), 0) << "a window shown beside ours";
@@ -103,4 +132,21 @@ TEST(X11StackingWatch, CallsWhenAShownWindowComesInFrontOfOursAndOnlyThen)
     ours.showAgain(window); // where it was in the stack: under both
     other.move(over, 130, 130);
     EXPECT_TRUE(waitUntil([&] { return calls == 4; })) << "shown again, under a window that moves";
+}
+
+TEST_F(X11StackingWatchTest, CallsWhenAnotherClientPutsOursUnderAWindowOverIt)
+{
+    const xcb_window_t over = other.show(QRect(150, 150, 100, 100));
+    const xcb_window_t window = ours.show(QRect(100, 100, 100, 100));
+    const auto watching = watch(window);
+
+    // Only events on our own window report these.
+    other.lowerUnder(window, over);
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; })) << "ours lowered under a window over it";
+    ours.move(window, 110, 110); // as the overlay's animations do on every frame
+    EXPECT_EQ(callsSoon(), 1) << "our own move under it starts no look";
+    ours.raise(window);
+    EXPECT_EQ(callsSoon(), 1) << "our own raise over it";
+    other.circulateDown(); // ours is the highest window that covers another
+    EXPECT_TRUE(waitUntil([&] { return calls == 2; })) << "ours circulated to the bottom";
 }

@@ -1,5 +1,6 @@
 // The overlay's real windows on the test environment's X server, with openbox managing the
-// screen and no compositor: focus, clicks, stacking, management, placement and shape.
+// screen and no compositor (but the one a test starts): focus, clicks, stacking, management,
+// placement, shape and look.
 #include "app/OverlayPosition.h"
 #include "platform/x11/Workspace.h"
 #include "platform/x11/X11Connection.h"
@@ -12,6 +13,7 @@
 #include "support/X11TestWindows.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/QtOverlayScreens.h"
+#include "ui/WindowStyle.h"
 #include "util/SettingsManager.h"
 
 #include <QFile>
@@ -190,6 +192,20 @@ public:
         return windows;
     }
 
+    bool isShown(xcb_window_t window) const
+    {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr), &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // Whether `window` is shown above `other` in the root's stack.
+    bool isShownAbove(xcb_window_t window, xcb_window_t other) const
+    {
+        const QList<xcb_window_t> windows = stack();
+        return isShown(window) && windows.contains(other) && windows.indexOf(window) > windows.indexOf(other);
+    }
+
     bool isOverrideRedirect(xcb_window_t window) const
     {
         Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -271,10 +287,19 @@ protected:
             .workspace = &Workspace::shared(),
             .scheduleOnMain = &Dispatch::scheduleOnMain,
             .frontmostAppIcon = [] { return QPixmap(18, 18); },
-            .isScreenLocked = [] { return false; },
+            .isScreenLocked = [this] { return locked; },
+            .observeLock = [this](QObject*, std::function<void(bool)> changed) { lockChanged = std::move(changed); },
             .view = FloatingWindowView::Dependencies::standard(),
         });
         return *controller;
+    }
+
+    // The screen locks or unlocks, as the screen lock would tell the overlay.
+    void announceLock(bool value)
+    {
+        locked = value;
+        ASSERT_TRUE(lockChanged);
+        lockChanged(value);
     }
 
     xcb_window_t panelWindow() const { return xcb_window_t(windows.panel->window().winId()); }
@@ -284,6 +309,8 @@ protected:
     X11TestWindows desktop; // its windows go before the window manager
     RecordingWindows windows;
     std::unique_ptr<FloatingWindowController> controller;
+    bool locked = false;
+    std::function<void(bool)> lockChanged;
 
 private:
     std::shared_ptr<SettingsStore> m_previousSettings;
@@ -363,10 +390,48 @@ TEST_F(OverlayX11Test, AWindowThatComesInFrontOfThePillGoesUnderItAgain)
 
     // A popup over the pill activates no application: only its coming in front raises the pill.
     const xcb_window_t popup = client.openPopup(client.geometry(panelWindow()).adjusted(-10, -10, 10, 10));
-    EXPECT_TRUE(waitUntil([&] {
-        const QList<xcb_window_t> stack = client.stack();
-        return stack.contains(popup) && stack.indexOf(panelWindow()) > stack.indexOf(popup);
-    })) << "the panel is above the popup in the root's stacking order";
+    EXPECT_TRUE(waitUntil([&] { return client.isShownAbove(panelWindow(), popup); }))
+        << "the panel is above the popup in the root's stacking order";
+}
+
+TEST_F(OverlayX11Test, APillRaisedOverALockersWindowLeavesItWhenTheLockIsAnnounced)
+{
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return windows.panel->window().isExposed(); }));
+
+    // The locker covers the screen first; its window coming in front raises the pill over it.
+    const xcb_window_t locker = client.openPopup(QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(waitUntil([&] { return client.isShownAbove(panelWindow(), locker); }));
+    announceLock(true);
+    ASSERT_TRUE(waitUntil([&] { return !client.isShownAbove(panelWindow(), locker); }))
+        << "the pill is not above the locker once the lock is announced";
+    TestEnvironment::spin(300ms); // the cover's second raise is due 0.1 s after the first
+    EXPECT_FALSE(client.isShownAbove(panelWindow(), locker));
+
+    announceLock(false);
+    EXPECT_TRUE(waitUntil([&] { return client.isShownAbove(panelWindow(), locker); })) << "shown again at the unlock";
+}
+
+TEST_F(OverlayX11Test, ThePillTakesTheLookOfACompositorThatStartsOrStopsWhileItSitsIdle)
+{
+    FloatingWindowView view(WindowStyle::small(), FloatingWindowView::Dependencies::standard()); // outlives the panel
+    QuickOverlayWindows following; // the desktop's compositor, as the application has it
+    const std::unique_ptr<OverlayPanel> made = following.makePanel(QRectF(625, 5, 30, 6), view);
+    OverlayQuickWindow& pill = static_cast<QuickOverlayPanel&>(*made).window();
+    made->raise();
+    ASSERT_TRUE(waitUntil([&] { return pill.isExposed(); }));
+    ASSERT_EQ(pill.color(), OverlayQuickWindow::opaqueBackground()) << "no compositor runs yet";
+
+    ASSERT_TRUE(desktop.connected());
+    const QByteArray managerSelection = "_NET_WM_CM_S" + QByteArray::number(client.x.screenNumber());
+    const xcb_window_t manager = desktop.selectionOwner(managerSelection.constData());
+    EXPECT_TRUE(waitUntil([&] { return pill.color() == QColor(Qt::transparent); })) << "a compositor that starts";
+    EXPECT_TRUE(pill.mask().isEmpty()) << "no longer shaped";
+    desktop.destroy(manager);
+    EXPECT_TRUE(waitUntil([&] { return pill.color() == OverlayQuickWindow::opaqueBackground(); }))
+        << "a compositor that quits";
+    EXPECT_FALSE(pill.mask().isEmpty()) << "shaped again";
 }
 
 TEST_F(OverlayX11Test, ThePillSitsAtBottomCentreShapedToItsOutline)
