@@ -44,10 +44,10 @@ struct X11StackingWatch::Connection {
     {
         if (!x.ok())
             return;
-        // Our own event mask on the root: the other clients' masks stay as they are.
+        // Our own event mask on the root: the other clients' masks stay as they are. Waited for, as
+        // the server may take another client's later request first: from here on nothing is missed.
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(x.get(), x.root(), XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(x.get());
+        std::free(xcb_request_check(x.get(), xcb_change_window_attributes_checked(x.get(), x.root(), XCB_CW_EVENT_MASK, &mask)));
     }
 
     // Whether the event may have put a window in front of ours: a map, move, resize or restack

@@ -12,8 +12,8 @@ class QSocketNotifier;
 // root (as an override-redirect window stays; a window manager's frame would hide it from the
 // watch). Only a window being shown, moved, resized or restacked can do that, or ours being
 // restacked under others (lowered or circulated by another client); the root window's structure
-// events report each of these, on an X connection of the watch's own, so nothing is asked while
-// the desktop stays as it is. After such an event the root's stack is read and `covered` is called
+// events report each of these, on an X connection of the watch's own, from the moment the
+// constructor returns (it waits for the server), so nothing is asked while the desktop stays as it is. After such an event the root's stack is read and `covered` is called
 // when a shown window above ours overlaps it, as rectangles (borders included, shapes not looked
 // at). Our own moves and resizes start no look, and a hidden window of ours counts as covered by
 // nothing. Without a display, or once its connection has failed, it never calls. Made, and its
