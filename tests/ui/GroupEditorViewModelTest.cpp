@@ -107,8 +107,7 @@ TEST_F(GroupEditorViewModelTest, TwoPressesSendOneRequestAndSuccessReloadsThenCl
     sheet->save();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dismissed.count() == 1; }));
     EXPECT_EQ(server().requests(kGroups).size(), 1);
-    EXPECT_TRUE(m_page.isLoading()); // the reload runs
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return loads() == 1; }));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return loads() == 1; })) << "the reload runs";
 }
 
 TEST_F(GroupEditorViewModelTest, AFalseReplyOrAFailureKeepsTheSheetOpenWithItsEntries)

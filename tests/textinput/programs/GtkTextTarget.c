@@ -139,9 +139,30 @@ static void ownClipboard(void)
     }
 }
 
+/* The entry has the focus as the accessibility bridge reports it, not only as GTK keeps it. */
+static gboolean entryIsFocused(void)
+{
+    if (!gtk_window_is_active(GTK_WINDOW(window)) || !gtk_widget_has_focus(entry))
+        return FALSE;
+    AtkStateSet* states = atk_object_ref_state_set(gtk_widget_get_accessible(entry));
+    const gboolean focused = atk_state_set_contains_state(states, ATK_STATE_FOCUSED);
+    g_object_unref(states);
+    return focused;
+}
+
+static gboolean waitedEnough(const gint64* started)
+{
+    return g_get_monotonic_time() - *started >= 10 * G_USEC_PER_SEC;
+}
+
+static gboolean pollReady(gpointer data);
+
 static gboolean announceReady(gpointer data)
 {
-    (void)data;
+    if (!entryIsFocused() && !waitedEnough(data)) { /* the focus went meanwhile: wait for it again */
+        g_timeout_add(50, pollReady, data);
+        return G_SOURCE_REMOVE;
+    }
     printf("ready %d\n", (int)getpid());
     fflush(stdout);
     return G_SOURCE_REMOVE;
@@ -149,11 +170,9 @@ static gboolean announceReady(gpointer data)
 
 static gboolean pollReady(gpointer data)
 {
-    const gint64* started = data;
-    const gboolean focused = gtk_window_is_active(GTK_WINDOW(window)) && gtk_widget_has_focus(entry);
-    if (!focused && g_get_monotonic_time() - *started < 10 * G_USEC_PER_SEC)
+    if (!entryIsFocused() && !waitedEnough(data))
         return G_SOURCE_CONTINUE;
-    g_timeout_add(200, announceReady, NULL);
+    g_timeout_add(200, announceReady, data);
     return G_SOURCE_REMOVE;
 }
 
