@@ -1,6 +1,7 @@
 #include "CompositorWatch.h"
 
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Events.h"
 
 #include <QByteArray>
 #include <QSocketNotifier>
@@ -10,13 +11,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-} // namespace
 
 struct CompositorWatch::Connection {
     X11Connection x;
@@ -74,11 +68,10 @@ void CompositorWatch::readEvents()
     // a pass finds none.
     for (;;) {
         bool noticed = false;
-        while (auto* event = xcb_poll_for_event(c.x.get())) {
-            const Reply<xcb_generic_event_t> owned(event, &std::free);
-            noticed = noticed || (event->response_type & 0x7f) == c.selectionNotify;
-        }
-        if (xcb_connection_has_error(c.x.get())) {
+        const bool connected = X11Events::takeAll(c.x.get(), [&](const xcb_generic_event_t& event) {
+            noticed = noticed || (event.response_type & 0x7f) == c.selectionNotify;
+        });
+        if (!connected) {
             m_notifier->setEnabled(false);
             return;
         }

@@ -17,10 +17,10 @@ public:
     using Atom = uint32_t;
 
     // A bare connection to the display and its screen number; check it with
-    // xcb_connection_has_error and give it back with xcb_disconnect, as any xcb connection. The X
-    // server can drop a connection it has only just accepted when connections follow each other
-    // closely (seen with Xvfb on a loaded machine, about every other time in a tight loop), so a
-    // dropped one is tried again, up to three times in all. Any thread.
+    // xcb_connection_has_error and give it back with xcb_disconnect, as any xcb connection. A
+    // server that starts afresh when its last client leaves (Xvfb or Xorg without -noreset) drops
+    // the connections made meanwhile, so a dropped one is tried again, up to three times in all.
+    // Any thread.
     static xcb_connection_t* open(int* screenNumber);
 
     X11Connection();

@@ -1,12 +1,12 @@
 #include "X11RootWatcher.h"
 
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Events.h"
 
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
 
 struct X11RootWatcher::Connection {
@@ -50,28 +50,27 @@ X11RootWatcher::~X11RootWatcher() = default;
 void X11RootWatcher::readEvents()
 {
     Connection& c = *m_connection;
-    // Reading a property may queue further events: poll until the queue is empty.
-    while (auto* event = xcb_poll_for_event(c.x.get())) {
-        const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            continue;
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->window != c.x.root())
-            continue;
-        if (notify->atom == c.activeWindow) {
+    // Reading a property may queue further events: they are taken too.
+    const bool connected = X11Events::takeAll(c.x.get(), [&](const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window != c.x.root())
+            return;
+        if (notify.atom == c.activeWindow) {
             const X11Connection::Window active = c.value(c.activeWindow, XCB_ATOM_WINDOW);
             if (active != c.lastActiveWindow) {
                 c.lastActiveWindow = active;
                 m_handlers.activeWindowChanged();
             }
-        } else if (notify->atom == c.currentDesktop) {
+        } else if (notify.atom == c.currentDesktop) {
             const uint32_t desktop = c.value(c.currentDesktop, XCB_ATOM_CARDINAL);
             if (desktop != c.lastDesktop) {
                 c.lastDesktop = desktop;
                 m_handlers.currentDesktopChanged();
             }
         }
-    }
-    if (xcb_connection_has_error(c.x.get()))
+    });
+    if (!connected)
         m_notifier->setEnabled(false);
 }

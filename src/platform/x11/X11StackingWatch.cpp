@@ -1,6 +1,7 @@
 #include "X11StackingWatch.h"
 
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Events.h"
 
 #include <QList>
 #include <QRect>
@@ -128,11 +129,10 @@ void X11StackingWatch::readEvents()
     // finds nothing that may have covered ours.
     for (;;) {
         bool changed = false;
-        while (auto* event = xcb_poll_for_event(c.x.get())) {
-            const Reply<xcb_generic_event_t> owned(event, &std::free);
-            changed = c.mayCover(event) || changed;
-        }
-        if (xcb_connection_has_error(c.x.get())) {
+        const bool connected = X11Events::takeAll(c.x.get(), [&](const xcb_generic_event_t& event) {
+            changed = c.mayCover(&event) || changed;
+        });
+        if (!connected) {
             m_notifier->setEnabled(false);
             return;
         }

@@ -4,6 +4,7 @@
 #include "platform/system/DesktopEntryCatalog.h"
 #include "platform/system/DesktopEntryIcon.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Events.h"
 #include "platform/x11/X11RootWatcher.h"
 
 #include <QGuiApplication>
@@ -109,8 +110,7 @@ const X11Connection* X11Workspace::connection()
         return nullptr;
     // Nothing is selected here, yet every client gets each keymap change's MappingNotify, which
     // the earlier questions' replies brought into the queue: dropped, or it grows for good.
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_x->get()))
-        std::free(event);
+    X11Events::takeAll(m_x->get(), [](const xcb_generic_event_t&) {});
     return m_x.get();
 }
 
