@@ -19,12 +19,14 @@ function(vorlin_add_library area)
   set_property(GLOBAL APPEND PROPERTY VORLIN_LIBRARIES vorlin_${area})
 endfunction()
 
-# vorlin_add_test(<name> [LABELS <labels>...] [SOURCES <files>...] [LINKS <targets>...])
+# vorlin_add_test(<name> [OWN_X_SERVER] [LABELS <labels>...] [SOURCES <files>...] [LINKS <targets>...])
 # One test binary registered with CTest. Without SOURCES it builds every .cpp of the current folder.
 # Labels name the pieces of the test environment the binary needs: x11, dbus, atspi, pulse, secrets;
-# "logic" marks a binary that needs none of them.
+# "logic" marks a binary that needs none of them. OWN_X_SERVER runs it on an X server of its own, for
+# tests of what the whole screen shows (the stacking of every window, the compositor's selection):
+# the other binaries, those without x11 among them, make and move windows on the shared one.
 function(vorlin_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_X_SERVER" "TIMEOUT" "LABELS;SOURCES;LINKS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -37,7 +39,11 @@ function(vorlin_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vorlin_test_support ${ARG_LINKS})
   vorlin_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_OWN_X_SERVER)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-env --with x11 -- $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "VORLIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIN_BINARY_DIR=${CMAKE_BINARY_DIR}")
   # The test environment has one sound server: tests that add sources and record would each see
@@ -49,7 +55,7 @@ function(vorlin_add_test name)
   # It has one X server too: synthetic keys and clicks go to whatever window has the focus or the
   # pointer, and the active window and the window manager's client list are one for all, so the
   # X tests take turns.
-  if("x11" IN_LIST ARG_LABELS)
+  if("x11" IN_LIST ARG_LABELS AND NOT ARG_OWN_X_SERVER)
     list(APPEND locks x11_input)
   endif()
   if(locks)
