@@ -1,9 +1,10 @@
 // The built program as a user runs it, measured from outside: signed in against the fake API
 // server, dictating against the fake cloud engine through the real hot key and the sound server's
 // FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
-// main window was shown and the window closed, and after 100 dictations; then its CPU at rest and
-// while 2,000 keys are typed into another window (RESTMEMORY_MAPPINGS=1 also lists the largest
-// mappings and the threads that took CPU). Run it inside the test environment:
+// main window was shown and the window closed, and after 100 dictations; then its CPU and the main
+// thread's wake-ups at rest and while 2,000 keys are typed into another window
+// (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
+// inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
 // (bench/restmemory does that.)
 #include "platform/accessibility/AccessibilityElement.h"
@@ -136,6 +137,20 @@ double cpuPercentBetween(const QHash<QString, std::pair<QString, double>>& befor
             std::printf("      %7.2f ms  %s\n", used * 1000, qPrintable(name));
     }
     return 100 * total / seconds;
+}
+
+// How often the main thread has gone to sleep and been woken again so far: its voluntary context
+// switches. Steadier than CPU time on a shared guest, where one wake-up costs more or less.
+qint64 mainThreadWakeUpsOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return 0;
 }
 
 // The program on the environment's servers, with this process's folders (see usePrivateHome).
@@ -427,9 +442,11 @@ private:
     void measureCpuAtRest()
     {
         const auto before = threadCpuOf(pid());
+        const qint64 wakeUps = mainThreadWakeUpsOf(pid());
         spin(30s);
         const double percent = cpuPercentBetween(before, threadCpuOf(pid()), 30);
-        std::printf("CPU at rest (30 s, window closed): %.3f %% of a core\n", percent);
+        std::printf("CPU at rest (30 s, window closed): %.3f %% of a core, %lld main-thread wake-ups\n", percent,
+                    mainThreadWakeUpsOf(pid()) - wakeUps);
     }
 
     // 2,000 keys typed through XTest while another client's window has the focus.
@@ -446,6 +463,7 @@ private:
         spin(2s);
         const int letter = keys.keycode(XK_a);
         const auto before = threadCpuOf(pid());
+        const qint64 wakeUps = mainThreadWakeUpsOf(pid());
         QElapsedTimer elapsed;
         elapsed.start();
         for (int i = 0; i < 2000; ++i) {
@@ -456,7 +474,9 @@ private:
         spin(1s);
         const double seconds = double(elapsed.elapsed()) / 1000;
         const double percent = cpuPercentBetween(before, threadCpuOf(pid()), seconds);
-        std::printf("CPU while typing 2,000 keys into another window (%.1f s): %.2f %% of a core\n", seconds, percent);
+        std::printf("CPU while typing 2,000 keys into another window (%.1f s): %.2f %% of a core, %lld main-thread "
+                    "wake-ups\n",
+                    seconds, percent, mainThreadWakeUpsOf(pid()) - wakeUps);
         xcb_destroy_window(x.get(), window);
         xcb_flush(x.get());
     }

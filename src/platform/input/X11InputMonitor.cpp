@@ -1,9 +1,11 @@
 #include "X11InputMonitor.h"
 
+#include "platform/input/BurstPacing.h"
 #include "platform/input/FunctionKeyReader.h"
 #include "platform/input/HeldKeys.h"
 #include "platform/input/VirtualKeyTable.h"
 #include "platform/input/X11Keymap.h"
+#include "platform/x11/X11Events.h"
 #include "platform/x11/XlibErrorTrap.h"
 
 #include <QSet>
@@ -24,6 +26,9 @@
 #include <memory>
 
 namespace {
+
+// Synthetic keys come closer together than this, a hand's keys seldom three in a row.
+constexpr std::chrono::milliseconds kBurstInterval{10};
 
 // Fn's place in the tracker: beyond X's keycodes, so no X key is ever taken for it.
 constexpr int kFunctionKey = VirtualKeyTable::EvdevFunctionKey + VirtualKeyTable::X11KeycodeOffset;
@@ -85,9 +90,12 @@ struct X11InputMonitor::Connection {
     QSet<int> syntheticDevices; // the XTEST slaves
     xcb_connection_t* events = nullptr; // the display's, once the monitor runs
     std::unique_ptr<QSocketNotifier> notifier;
+    BurstPacing pacing{kBurstInterval};
+    std::unique_ptr<QTimer> pause; // while it runs, the notifier is off
 
     ~Connection()
     {
+        pause.reset();
         notifier.reset();
         if (display) {
             XlibErrorTrap::forget(display);
@@ -180,7 +188,12 @@ void X11InputMonitor::connectToServer()
 
     m_x->events = connection;
     m_x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
-    QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, &m_context, [this] { processPendingEvents(); });
+    QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, &m_context,
+                     [this] { readPaced(Reading::Once); });
+    m_x->pause = std::make_unique<QTimer>();
+    m_x->pause->setSingleShot(true);
+    m_x->pause->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_x->pause.get(), &QTimer::timeout, &m_context, [this] { readPaced(Reading::Everything); });
     drainSoon();
 }
 
@@ -274,22 +287,48 @@ void X11InputMonitor::drainSoon()
     QMetaObject::invokeMethod(&m_context, [this] { processPendingEvents(); }, Qt::QueuedConnection);
 }
 
-void X11InputMonitor::processPendingEvents(Reading reading)
+void X11InputMonitor::readPaced(Reading reading)
+{
+    // Each wake-up of the main thread costs far more than an event: in a burst the events are
+    // left to collect for a while and taken together.
+    const BurstPacing::Clock::time_point start = BurstPacing::Clock::now();
+    const bool found = processPendingEvents(reading);
+    const bool pause = m_x->pacing.pauseAfterRead(found, start);
+    m_x->notifier->setEnabled(!pause);
+    if (pause) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(start + m_x->pacing.interval()
+                                                                       - BurstPacing::Clock::now());
+        m_x->pause->start(std::max(std::chrono::milliseconds(0), left));
+    }
+}
+
+bool X11InputMonitor::processPendingEvents(Reading reading)
 {
     xcb_connection_t* connection = m_x->events;
     if (!connection)
-        return;
+        return false;
     // The socket holds only part of what the server has for us when the server had to wait for
     // room in it; a round trip brings in the rest.
     if (reading == Reading::AllSentSoFar)
         roundTrip(connection);
+    bool found = false;
+    const auto handle = [this, &found](const xcb_generic_event_t& event) {
+        found = true;
+        handleEvent(&event);
+    };
+    // After a pause, more than one read's worth may have collected.
+    if (reading == Reading::Everything) {
+        X11Events::takeAll(connection, handle);
+        return found;
+    }
     // One read for what woke us (or none when a round trip queued events already), then only what
     // is queued: whatever arrives later wakes the notifier again, so no read comes back empty.
     for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
          event = xcb_poll_for_queued_event(connection)) {
         const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-        handleEvent(event);
+        handle(*event);
     }
+    return found;
 }
 
 void X11InputMonitor::handleEvent(const void* received)

@@ -18,6 +18,10 @@ class FunctionKeyReader;
 // When the server shows no base modifier while keys are still held here (a release lost to a
 // VT switch or a grab), the keyboard state is read again and the missing releases are delivered;
 // the keys of a device that goes away count as released.
+// Input is read as it comes, but in a burst (three reads that find events, each less than 10 ms
+// after the one before, as synthetic keys give) once per 10 ms pause until a read finds none: a
+// burst costs a few wake-ups of the main thread instead of one per event, and its events reach the
+// handlers up to one pause later (BurstPacing).
 class X11InputMonitor final : public InputMonitor {
 public:
     struct Options {
@@ -43,9 +47,11 @@ private:
     enum class Reading {
         Invalid = 0,
         Once,         // one read, then what is queued: for the notifier, which fires again for more
+        Everything,   // reads until the socket is empty: at the end of a pause
         AllSentSoFar, // after a round trip: everything the server had for us by then
     };
-    void processPendingEvents(Reading reading = Reading::Once);
+    void readPaced(Reading reading); // for the notifier and the end of a pause (BurstPacing)
+    bool processPendingEvents(Reading reading = Reading::Once); // true when it handled any event
     void handleEvent(const void* event); // one xcb event
     void drainSoon();
     void handleRawKey(int keycode, int sourceId, bool pressed);

@@ -1,5 +1,6 @@
-// The pure parts behind the input monitor: the key table, the modifier tracker and the guard
-// of our own synthetic keys.
+// The pure parts behind the input monitor: the key table, the modifier tracker, the guard of our
+// own synthetic keys and the pacing of reads in a burst.
+#include "platform/input/BurstPacing.h"
 #include "platform/input/InjectedKeyGuard.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/input/ModifierKeyTracker.h"
@@ -103,4 +104,32 @@ TEST(InjectedKeyGuard, OnlyTheMarkedKeyIsOursAndAKeyThatNeverCameBackBlocksNothi
     EXPECT_FALSE(guard.consume(Key{36, false})) << "given up on";
     EXPECT_TRUE(guard.isEmpty());
     guard.forget(paste); // over already: harmless
+}
+
+TEST(BurstPacing, ThreeReadsCloseTogetherStartPausesThatLastUntilAReadFindsNothing)
+{
+    struct Read {
+        int atMs;
+        bool foundEvents;
+        bool pauses; // after it
+    };
+    const Read reads[] = {
+        {0, true, false},   // a lone event
+        {5, true, false},   // two close together, as a hand's rolled-over keys
+        {40, true, false},  // long after
+        {45, true, false},
+        {52, true, true},   // the third within 10 ms of the one before: a burst
+        {62, true, true},   // the pause's end found more
+        {72, false, false}, // none: the burst is over
+        {75, true, false},  // 13 ms after the last events found
+        {80, true, false},
+        {84, false, false}, // a read that finds nothing ends no run of close reads
+        {86, true, true},
+    };
+    BurstPacing pacing(std::chrono::milliseconds(10));
+    const BurstPacing::Clock::time_point start{};
+    for (const Read& read : reads) {
+        EXPECT_EQ(pacing.pauseAfterRead(read.foundEvents, start + std::chrono::milliseconds(read.atMs)), read.pauses)
+            << "read at " << read.atMs << " ms";
+    }
 }
