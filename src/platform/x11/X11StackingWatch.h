@@ -15,9 +15,10 @@ class QSocketNotifier;
 // events report each of these, on an X connection of the watch's own, from the moment the
 // constructor returns (it waits for the server), so nothing is asked while the desktop stays as
 // it is. After such an event the root's stack is read and `covered` is called when a shown window
-// above ours overlaps it, as rectangles (borders included, shapes not looked at). Our own moves and resizes start no look, and a hidden window of ours counts as covered by
-// nothing. Without a display, or once its connection has failed, it never calls. Made, and its
-// handler called, on the main thread.
+// above ours overlaps it, as rectangles (borders included, shapes not looked at). Our own moves
+// and resizes start no look, and a hidden window of ours counts as covered by nothing. Without a
+// display, or once its connection has failed, it never calls. Made, and its handler called, on the
+// main thread.
 class X11StackingWatch : public QObject {
     Q_OBJECT
 public:
