@@ -1,0 +1,59 @@
+#include "TextTargetProgram.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+void readTargetOptions(int argc, char* argv[], TargetOptions* options)
+{
+    *options = (TargetOptions){.text = "", .selectStart = -1, .selectEnd = -1, .caret = -1};
+    for (int i = 1; i < argc; ++i) {
+        const char* value = i + 1 < argc ? argv[i + 1] : "";
+        if (!strcmp(argv[i], "--text"))
+            options->text = value, ++i;
+        else if (!strcmp(argv[i], "--select"))
+            sscanf(value, "%d:%d", &options->selectStart, &options->selectEnd), ++i;
+        else if (!strcmp(argv[i], "--caret"))
+            options->caret = atoi(value), ++i;
+        else if (!strcmp(argv[i], "--read-only"))
+            options->readOnly = 1;
+        else if (!strcmp(argv[i], "--paste-delay"))
+            options->pasteDelayMs = atoi(value), ++i;
+        else if (!strcmp(argv[i], "--copy-delay"))
+            options->copyDelayMs = atoi(value), ++i;
+        else if (!strcmp(argv[i], "--wm-class"))
+            options->wmClass = value, ++i;
+        else if (!strcmp(argv[i], "--clipboard-text"))
+            options->clipboardText = value, ++i;
+        else if (!strcmp(argv[i], "--clipboard-png"))
+            options->clipboardPngPath = value, ++i;
+    }
+}
+
+static void printJsonString(const char* text)
+{
+    putchar('"');
+    for (const unsigned char* c = (const unsigned char*)text; *c; ++c) {
+        if (*c == '"' || *c == '\\')
+            printf("\\%c", *c);
+        else if (*c < 0x20)
+            printf("\\u%04x", *c);
+        else
+            putchar(*c);
+    }
+    putchar('"');
+}
+
+void printTextLine(int caret, const char* text)
+{
+    printf("text %d ", caret);
+    printJsonString(text);
+    putchar('\n');
+    fflush(stdout);
+}
+
+void printReadyLine(int pid)
+{
+    printf("ready %d\n", pid);
+    fflush(stdout);
+}
