@@ -67,7 +67,8 @@ std::optional<AccessibilityElement> AccessibilityFocusTracker::focusedElement(co
     // dispatched keep current.
     atspi_accessible_clear_cache(object);
     std::optional<AccessibilityElement> element = application.reached(ATSPI_ACCESSIBLE(g_object_ref(object)));
-    if (element->value(QStringLiteral("AXFocused")) != QVariant(true))
+    // Gecko names panels of its own focused beside the field.
+    if (element->value(QStringLiteral("AXFocused")) != QVariant(true) || !element->isEditable())
         return std::nullopt;
     return element;
 }

@@ -31,7 +31,7 @@ public:
     bool isListening() const { return bool(m_listener); }
 
     // The element of that application that last gained the focus, when it still has it (asked
-    // afresh), with the application's messaging time-out.
+    // afresh) and is editable, with the application's messaging time-out.
     std::optional<AccessibilityElement> focusedElement(const AccessibilityElement& application) const;
 
 private:

@@ -216,7 +216,8 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         EXPECT_EQ(manager.inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::AccessibilityMethod));
     }
     {
-        // Read-only, with a selection: the paste goes nowhere; the copy is read.
+        // Read-only, with a selection: searched for, as the focus events name editable fields
+        // alone; the paste goes nowhere, the copy is read.
         TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = secretField + secretSelection,
                            .selection = std::pair(6, 10), .readOnly = true});
         ASSERT_TRUE(target.isReady());
@@ -246,7 +247,7 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         QStringLiteral("找到文本输入元素，角色: text"), QStringLiteral("元素处于焦点状态"), QStringLiteral("找到焦点输入框"),
         QStringLiteral("成功输入文字"), QStringLiteral("使用辅助功能API成功输入文字"),
         QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"),
-        QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"), QStringLiteral("获取焦点元素结果: 0"),
+        QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"), QStringLiteral("找到焦点输入框"),
         QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"), QStringLiteral("焦点输入框有选中的文字，用粘贴替换，一次即可撤销"),
         QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("使用剪贴板方式成功输入文本"),
         QStringLiteral("使用剪贴板方式成功输入文字"),
