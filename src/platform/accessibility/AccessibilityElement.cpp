@@ -1,5 +1,6 @@
 #include "AccessibilityElement.h"
 
+#include "platform/accessibility/AtspiResults.h"
 #include "platform/accessibility/BusText.h"
 #include "platform/accessibility/FocusedMatch.h"
 #include "platform/accessibility/SelectedTextReplacement.h"
@@ -15,6 +16,9 @@
 
 namespace {
 
+using AtspiResults::failed;
+using AtspiResults::takeText;
+
 // A few: the focused element and the containers that some applications call focused with it.
 constexpr int kFocusedMatches = 8;
 
@@ -25,31 +29,10 @@ bool ensureAtspi()
     return ready;
 }
 
-// True, and the error released, when the call failed.
-bool failed(GError*& error)
-{
-    if (!error)
-        return false;
-    g_error_free(error);
-    error = nullptr;
-    return true;
-}
-
 template <typename T>
 std::unique_ptr<T, decltype(&g_object_unref)> owned(T* object)
 {
     return {object, &g_object_unref};
-}
-
-std::optional<QString> takeText(gchar* text, GError*& error)
-{
-    if (failed(error) || !text) {
-        g_free(text);
-        return std::nullopt;
-    }
-    QString result = QString::fromUtf8(text);
-    g_free(text);
-    return result;
 }
 
 bool hasState(AtspiAccessible* object, AtspiStateType state)

@@ -1,20 +1,10 @@
 #include "BusText.h"
 
+#include "platform/accessibility/AtspiResults.h"
+
 #include <atspi/atspi.h>
 
-namespace {
-
-// True, and the error released, when the call failed.
-bool failed(GError*& error)
-{
-    if (!error)
-        return false;
-    g_error_free(error);
-    error = nullptr;
-    return true;
-}
-
-} // namespace
+using AtspiResults::failed;
 
 BusText::BusText(AtspiText* text, AccessibleTextUnits toolkitUnits)
     : m_text(text)
@@ -25,14 +15,7 @@ BusText::BusText(AtspiText* text, AccessibleTextUnits toolkitUnits)
 std::optional<QString> BusText::text(int start, int end)
 {
     GError* error = nullptr;
-    gchar* text = atspi_text_get_text(m_text, start, end, &error);
-    if (failed(error) || !text) {
-        g_free(text);
-        return std::nullopt;
-    }
-    QString result = QString::fromUtf8(text);
-    g_free(text);
-    return result;
+    return AtspiResults::takeText(atspi_text_get_text(m_text, start, end, &error), error);
 }
 
 std::optional<int> BusText::characterCount()

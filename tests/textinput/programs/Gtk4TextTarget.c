@@ -9,7 +9,6 @@
 
 #include <gtk/gtk.h>
 
-#include <unistd.h>
 
 static GtkWidget* view;
 static GtkWidget* window;
@@ -25,31 +24,9 @@ static void printText(void)
     g_free(text);
 }
 
-static gboolean isFocused(void)
+static int isFocused(void)
 {
     return gtk_window_is_active(GTK_WINDOW(window)) && gtk_widget_has_focus(view);
-}
-
-static gboolean waitedEnough(const gint64* started)
-{
-    return g_get_monotonic_time() - *started >= 10 * G_USEC_PER_SEC;
-}
-
-static gboolean announceReady(gpointer data)
-{
-    (void)data;
-    printReadyLine((int)getpid());
-    return G_SOURCE_REMOVE;
-}
-
-/* Ready once the view really has the focus, and after 10 s at the latest; 200 ms later, so that
- * the accessibility bus has been told. */
-static gboolean pollReady(gpointer data)
-{
-    if (!isFocused() && !waitedEnough(data))
-        return G_SOURCE_CONTINUE;
-    g_timeout_add(200, announceReady, NULL);
-    return G_SOURCE_REMOVE;
 }
 
 static void activate(GtkApplication* application, gpointer data)
@@ -81,9 +58,7 @@ static void activate(GtkApplication* application, gpointer data)
     gtk_widget_grab_focus(view);
     printText();
 
-    static gint64 started;
-    started = g_get_monotonic_time();
-    g_timeout_add(50, pollReady, &started);
+    announceReadyWhenFocused(isFocused);
 }
 
 int main(int argc, char* argv[])

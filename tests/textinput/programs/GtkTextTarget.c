@@ -15,7 +15,6 @@
 #include <gtk/gtk.h>
 
 #include <stdio.h>
-#include <unistd.h>
 
 static GtkWidget* entry;
 static GtkWidget* window;
@@ -123,7 +122,7 @@ static void ownClipboard(void)
 }
 
 /* The entry has the focus as the accessibility bridge reports it, not only as GTK keeps it. */
-static gboolean entryIsFocused(void)
+static int entryIsFocused(void)
 {
     if (!gtk_window_is_active(GTK_WINDOW(window)) || !gtk_widget_has_focus(entry))
         return FALSE;
@@ -131,31 +130,6 @@ static gboolean entryIsFocused(void)
     const gboolean focused = atk_state_set_contains_state(states, ATK_STATE_FOCUSED);
     g_object_unref(states);
     return focused;
-}
-
-static gboolean waitedEnough(const gint64* started)
-{
-    return g_get_monotonic_time() - *started >= 10 * G_USEC_PER_SEC;
-}
-
-static gboolean pollReady(gpointer data);
-
-static gboolean announceReady(gpointer data)
-{
-    if (!entryIsFocused() && !waitedEnough(data)) { /* the focus went meanwhile: wait for it again */
-        g_timeout_add(50, pollReady, data);
-        return G_SOURCE_REMOVE;
-    }
-    printReadyLine((int)getpid());
-    return G_SOURCE_REMOVE;
-}
-
-static gboolean pollReady(gpointer data)
-{
-    if (!entryIsFocused() && !waitedEnough(data))
-        return G_SOURCE_CONTINUE;
-    g_timeout_add(200, announceReady, data);
-    return G_SOURCE_REMOVE;
 }
 
 int main(int argc, char* argv[])
@@ -208,11 +182,7 @@ int main(int argc, char* argv[])
     if (clipboardText)
         ownClipboard();
 
-    /* Ready once the entry really has the focus (a loaded machine maps the window late), and after
-     * 10 s at the latest; 200 ms later, so that the accessibility bridge has told the bus. */
-    static gint64 started;
-    started = g_get_monotonic_time();
-    g_timeout_add(50, pollReady, &started);
+    announceReadyWhenFocused(entryIsFocused);
     gtk_main();
     return 0;
 }

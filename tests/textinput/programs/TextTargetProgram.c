@@ -1,8 +1,11 @@
 #include "TextTargetProgram.h"
 
+#include <glib.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 void readTargetOptions(int argc, char* argv[], TargetOptions* options)
 {
@@ -52,8 +55,38 @@ void printTextLine(int caret, const char* text)
     fflush(stdout);
 }
 
-void printReadyLine(int pid)
+static int (*focused)(void);
+static gint64 started;
+
+static gboolean waitedEnough(void)
 {
-    printf("ready %d\n", pid);
+    return g_get_monotonic_time() - started >= 10 * G_USEC_PER_SEC;
+}
+
+static gboolean pollReady(gpointer data);
+
+static gboolean announceReady(gpointer data)
+{
+    if (!focused() && !waitedEnough()) {
+        g_timeout_add(50, pollReady, data);
+        return G_SOURCE_REMOVE;
+    }
+    printf("ready %d\n", (int)getpid());
     fflush(stdout);
+    return G_SOURCE_REMOVE;
+}
+
+static gboolean pollReady(gpointer data)
+{
+    if (!focused() && !waitedEnough())
+        return G_SOURCE_CONTINUE;
+    g_timeout_add(200, announceReady, data);
+    return G_SOURCE_REMOVE;
+}
+
+void announceReadyWhenFocused(int (*isFocused)(void))
+{
+    focused = isFocused;
+    started = g_get_monotonic_time();
+    g_timeout_add(50, pollReady, NULL);
 }

@@ -17,5 +17,7 @@ typedef struct {
 void readTargetOptions(int argc, char* argv[], TargetOptions* options);
 /* text <caret> "<text>" */
 void printTextLine(int caret, const char* text);
-/* ready <pid> */
-void printReadyLine(int pid);
+/* Prints "ready <pid>" once isFocused() holds (a loaded machine maps the window late), and after
+ * 10 s at the latest; 200 ms later, so that the accessibility bridge has told the bus, and after
+ * looking again, as the focus may have gone meanwhile. Runs on the GLib main loop. */
+void announceReadyWhenFocused(int (*isFocused)(void));
