@@ -25,8 +25,8 @@ class ScreenLock;
 // where no paste could be sent. A terminal (TerminalWindows) is never written through the bus
 // but pasted into as its family takes it, and where nothing read that paste the text is left on
 // the clipboard for the user (InputResult::leftOnClipboard). The focused element is the one the
-// bus's focus events last named in the application (AccessibilityFocusTracker) while it keeps
-// the focus, else the application's own answer, else a bounded walk of its tree. The selection
+// bus's focus events last named in the application (AccessibilityFocusTracker) while it is
+// focused and editable, else the application's own answer, else a bounded walk. The selection
 // is read through the bus, else (getSelectedTextBySimulatingCopy) from X's PRIMARY selection
 // when the focused application holds it and the bus does not say that its focused field has
 // nothing selected (many toolkits keep PRIMARY after the selection collapsed), and only then by

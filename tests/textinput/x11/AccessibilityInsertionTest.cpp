@@ -253,3 +253,22 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         QStringLiteral("使用剪贴板方式成功输入文字"),
     })) << all.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(TextInputX11Test, AFieldTheFocusEventsNamedCountsOnlyWhileItKeepsTheFocus)
+{
+    TextTarget first({.toolkit = TextTarget::Toolkit::Gtk4, .text = QStringLiteral("第一个")});
+    ASSERT_TRUE(first.isReady());
+    const std::optional<AccessibilityElement> firstApplication = AccessibilityElement::application(first.pid());
+    ASSERT_TRUE(firstApplication);
+    const std::optional<AccessibilityElement> tracked = s_focusTracker->focusedElement(*firstApplication);
+    ASSERT_TRUE(tracked);
+    EXPECT_EQ(tracked->value(QStringLiteral("AXValue")), QVariant(QStringLiteral("第一个")));
+
+    TextTarget second(qt(QStringLiteral("第二个")));
+    ASSERT_TRUE(second.isReady());
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !s_focusTracker->focusedElement(*firstApplication); }))
+        << "the first window's field lost the focus";
+    const std::optional<AccessibilityElement> secondApplication = AccessibilityElement::application(second.pid());
+    ASSERT_TRUE(secondApplication);
+    EXPECT_TRUE(s_focusTracker->focusedElement(*secondApplication));
+}
