@@ -1,6 +1,7 @@
 #include "TextInputMgr.h"
 
 #include "base/Dispatch.h"
+#include "platform/accessibility/AccessibilityFocusTracker.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/FocusedInputItem.h"
 #include "platform/input/KeyEventPoster.h"
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 constexpr auto kMessagingTimeout = 5s;
 constexpr int kSearchNodes = 5000;
 constexpr int kSearchDepth = 64;
-constexpr auto kSearchTime = 2s;
+constexpr auto kSearchTime = 300ms;
 constexpr auto kSelectionRead = 1s;
 
 const QString kUnknown = QStringLiteral("未知");
@@ -65,6 +66,7 @@ struct TextInputMgr::SearchBudget {
 
 TextInputMgr& TextInputMgr::shared()
 {
+    static AccessibilityFocusTracker* tracker = new AccessibilityFocusTracker; // kept for the process's life
     static TextInputMgr* instance = new TextInputMgr({
         .workspace = &Workspace::shared(),
         .pasteboard = &Pasteboard::general(),
@@ -75,6 +77,7 @@ TextInputMgr& TextInputMgr::shared()
         .hasSyntheticInput = &AccessibilityTrust::hasSyntheticInput,
         .showAlert = &Alert::show,
         .ownProcessId = QCoreApplication::applicationPid(),
+        .focusTracker = tracker,
     }); // kept for the process's life
     return *instance;
 }
@@ -85,6 +88,9 @@ TextInputMgr::TextInputMgr(Options options)
 {
     if (m_options.primarySelection)
         m_selectionTool.emplace(*m_options.primarySelection, *m_options.poster);
+    // Focus that moves before the first dictation is known to it then.
+    if (m_options.focusTracker && m_options.isProcessTrusted())
+        m_options.focusTracker->start();
 }
 
 TextInputMgr::ApplicationDescription TextInputMgr::describe(const std::optional<RunningApplication>& application)
@@ -131,7 +137,8 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& t
         VLOG_INFO(*reason + QStringLiteral("，不输入文字"));
         return {description, QLatin1String(UnknownMethod)};
     }
-    const BusInsertion insertion = insertThroughBus(text);
+    const BusInsertion insertion = insertThroughBus(text, m_options.hasSyntheticInput() ? OverSelection::LeaveToPaste
+                                                                                         : OverSelection::Write);
     if (insertion.inserted) {
         VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
         return {description, QLatin1String(AccessibilityMethod)};
@@ -144,6 +151,11 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& t
         if (m_clipboardTool.inputText(text)) {
             VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
             return {description, QLatin1String(ClipboardMethod)};
+        }
+        // No paste went out: the bus replaces the selection after all, in two steps of its undo.
+        if (insertion.selectedField && insertion.selectedField->setValue(QStringLiteral("AXSelectedText"), text)) {
+            VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
+            return {description, QLatin1String(AccessibilityMethod)};
         }
     }
     VLOG_INFO(QStringLiteral("所有输入方法都失败了"));
@@ -175,10 +187,10 @@ TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, T
 
 bool TextInputMgr::inputByAccessibility(const QString& text)
 {
-    return insertThroughBus(text).inserted;
+    return insertThroughBus(text, OverSelection::Write).inserted;
 }
 
-TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text)
+TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, OverSelection overSelection)
 {
     const std::optional<RunningApplication> frontmost = m_options.workspace->frontmostApplication();
     // This process cannot answer the bus while it waits for the answer: Qt takes the text itself.
@@ -220,6 +232,12 @@ TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text)
         VLOG_INFO(QStringLiteral("未找到焦点输入框"));
         return insertion;
     }
+    if (overSelection == OverSelection::LeaveToPaste
+        && !stringValue(*focused.field, "AXSelectedText").value_or(QString()).isEmpty()) {
+        VLOG_INFO(QStringLiteral("焦点输入框有选中的文字，用粘贴替换，一次即可撤销"));
+        insertion.selectedField = focused.field;
+        return insertion;
+    }
     if (focused.field->setValue(QStringLiteral("AXSelectedText"), text)) {
         VLOG_INFO(QStringLiteral("成功输入文字"));
         insertion.inserted = true;
@@ -236,6 +254,8 @@ bool TextInputMgr::checkAccessibilityPermissions()
     VLOG_INFO(QStringLiteral("辅助功能权限状态: ") + (trusted ? QStringLiteral("true") : QStringLiteral("false")));
     if (!trusted)
         queuePermissionAlert();
+    else if (m_options.focusTracker)
+        m_options.focusTracker->start(); // the bus may have been switched on since
     return trusted;
 }
 
@@ -288,9 +308,18 @@ std::optional<AccessibilityElement> TextInputMgr::getFocusedTextField(const Acce
     return focusedElement(application).field;
 }
 
+AccessibilityLookup TextInputMgr::lookUpFocused(const AccessibilityElement& application)
+{
+    if (m_options.focusTracker) {
+        if (std::optional<AccessibilityElement> tracked = m_options.focusTracker->focusedElement(application))
+            return {.element = std::move(tracked)};
+    }
+    return application.focusedElement();
+}
+
 TextInputMgr::FocusedElement TextInputMgr::focusedElement(const AccessibilityElement& application)
 {
-    const AccessibilityLookup focused = application.focusedElement();
+    const AccessibilityLookup focused = lookUpFocused(application);
     VLOG_INFO(QStringLiteral("获取焦点元素结果: %1, focusedElementRef: %2")
                   .arg(QString::number(focused.errorCode),
                        focused.element ? focused.element->debugDescription() : QStringLiteral("nil")));
@@ -435,12 +464,26 @@ std::optional<QString> TextInputMgr::getSelectedText()
     return selected;
 }
 
-std::optional<QString> TextInputMgr::focusedPrimarySelection()
+bool TextInputMgr::busReportsNoSelection(const RunningApplication& application)
+{
+    if (!m_options.isProcessTrusted())
+        return false;
+    const std::optional<AccessibilityElement> root = getAppRootElement(application);
+    const std::optional<AccessibilityElement> field = root ? focusedElement(*root).field : std::nullopt;
+    // A field that is not editable may show a selection of the page around it as its own.
+    return field && field->isEditable() && field->selectionCount() == 0;
+}
+
+std::optional<QString> TextInputMgr::focusedPrimarySelection(const std::optional<RunningApplication>& application)
 {
     const std::optional<quint32> window = m_options.workspace->activeWindowId();
     // Another application's selection is not what the user selected here.
     if (!m_options.primarySelection || !window || !m_options.primarySelection->isHeldByClientOf(*window)) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"));
+        return std::nullopt;
+    }
+    if (application && busReportsNoSelection(*application)) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] 焦点输入框没有选中的文字，X 选择（PRIMARY）已过时"));
         return std::nullopt;
     }
     const std::optional<QString> selected = m_options.primarySelection->string(kSelectionRead);
@@ -461,7 +504,7 @@ std::optional<QString> TextInputMgr::getSelectedTextBySimulatingCopy()
         VLOG_INFO(QStringLiteral("[GetSelectedText] ") + *reason + QStringLiteral("，不模拟复制"));
     } else if (isOwnApplication(application)) {
         // our own window would answer only after we return
-    } else if (std::optional<QString> selected = focusedPrimarySelection()) {
+    } else if (std::optional<QString> selected = focusedPrimarySelection(application)) {
         return selected;
     } else if (!m_options.hasSyntheticInput()) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] X 服务器不支持 XTEST，无法模拟复制"));

@@ -13,26 +13,34 @@
 #include <memory>
 #include <optional>
 
+class AccessibilityFocusTracker;
 class KeyEventPoster;
 class Pasteboard;
 class ScreenLock;
 
 // Typing a text into the focused application and reading its selection. The text goes into the
 // focused field through the accessibility bus first, and by a paste through the clipboard when
-// that fails; a terminal (TerminalWindows) is never written through the bus but pasted into as
-// its family takes it, and where nothing read that paste the text is left on the clipboard for
-// the user (InputResult::leftOnClipboard). The selection is read through the bus, else
-// (getSelectedTextBySimulatingCopy) from X's PRIMARY selection when the focused application holds
-// it, and only then by a copy, which goes only where the window is known to be no terminal or is
-// one with a copy chord. Every step is logged at INFO, never a field's text, a selection or the
-// typed text. While the screen is locked nothing is typed, pasted or copied: a locker holds the
-// keyboard, on D-Bus (ScreenLock) or by a grab of the keyboard (KeyEventPoster::isKeyboardGrabbed).
+// that fails; text in place of a live selection is pasted first, which the target undoes in one
+// step (the bus's replacement is an insertion and a deletion), and written through the bus only
+// where no paste could be sent. A terminal (TerminalWindows) is never written through the bus
+// but pasted into as its family takes it, and where nothing read that paste the text is left on
+// the clipboard for the user (InputResult::leftOnClipboard). The focused element is the one the
+// bus's focus events last named in the application (AccessibilityFocusTracker) while it is
+// focused and editable, else the application's own answer, else a bounded walk. The selection
+// is read through the bus, else (getSelectedTextBySimulatingCopy) from X's PRIMARY selection
+// when the focused application holds it and the bus does not say that its focused field has
+// nothing selected (many toolkits keep PRIMARY after the selection collapsed), and only then by
+// a copy, which goes only where the window is known to be no terminal or is one with a copy
+// chord. Every step is logged at INFO, never a field's text, a selection or the typed text.
+// While the screen is locked nothing is typed, pasted or copied: a locker holds the keyboard, on
+// D-Bus (ScreenLock) or by a grab of the keyboard (KeyEventPoster::isKeyboardGrabbed).
 //
 // The permission alert is shown from the main queue after the call that found the permission
 // missing has returned, and only one at a time.
 //
 // Threads: main thread only. Calls block it, every wait bounded: an accessibility call waits up
-// to 5 s for its answer and the tree search starts none after 2 s; a paste takes at least 0.16 s
+// to 5 s for its answer and the tree search starts none after 0.3 s, so that a paste follows a
+// fruitless search within about half a second of the call; a paste takes at least 0.16 s
 // (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 15 s even
 // when the clipboard's owner stops answering.
 class TextInputMgr {
@@ -62,6 +70,7 @@ public:
         std::function<bool()> hasSyntheticInput;
         std::function<void(const Alert::Content& content, std::function<void()> dismissed)> showAlert;
         qint64 ownProcessId = 0; // windows of this process are typed into through Qt itself
+        AccessibilityFocusTracker* focusTracker = nullptr; // not owned; none: the bus is searched
     };
 
     // On the desktop's workspace, the general pasteboard and PRIMARY, the process's key poster and
@@ -78,7 +87,7 @@ public:
     std::optional<RunningApplication> getFrontmostApp();
     std::optional<AccessibilityElement> getAppRootElement(const RunningApplication& application);
     std::optional<AccessibilityElement> getFocusedTextField(const AccessibilityElement& application);
-    // Depth first, in child order; at most 5000 elements, 64 levels and 2 s.
+    // Depth first, in child order; at most 5000 elements, 64 levels and 0.3 s.
     std::optional<AccessibilityElement> findFocusedTextFieldRecursively(const AccessibilityElement& element);
     bool isTextInputElement(const AccessibilityElement& element);
     bool isElementFocused(const AccessibilityElement& element);
@@ -108,10 +117,16 @@ private:
     struct BusInsertion {
         bool inserted = false;
         TerminalWindows::Kind kind = TerminalWindows::Kind::Unknown;
+        std::optional<AccessibilityElement> selectedField; // left to the paste: it holds a live selection
     };
+    enum class OverSelection { Invalid = 0, Write, LeaveToPaste };
 
-    BusInsertion insertThroughBus(const QString& text);
+    BusInsertion insertThroughBus(const QString& text, OverSelection overSelection);
     FocusedElement focusedElement(const AccessibilityElement& application);
+    // The tracked focus, else the application's answer.
+    AccessibilityLookup lookUpFocused(const AccessibilityElement& application);
+    // The bus knows the focused field, an editable one, and it reports no selection.
+    bool busReportsNoSelection(const RunningApplication& application);
     // The first focused element that is a text input or a terminal.
     std::optional<AccessibilityElement> searchFocused(const AccessibilityElement& element);
     std::optional<AccessibilityElement> search(const AccessibilityElement& element, int depth, SearchBudget& budget);
@@ -119,8 +134,9 @@ private:
     // the permission alert).
     TerminalWindows::Kind windowKind(const std::optional<RunningApplication>& application);
     InputResult pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind, ApplicationDescription description);
-    // PRIMARY's text when the active window's application holds it.
-    std::optional<QString> focusedPrimarySelection();
+    // PRIMARY's text when the active window's application holds it and the bus does not say
+    // that nothing is selected there.
+    std::optional<QString> focusedPrimarySelection(const std::optional<RunningApplication>& application);
     // The frontmost application is this process, whose windows take text through Qt.
     bool isOwnApplication(const std::optional<RunningApplication>& application) const;
     static ApplicationDescription describe(const std::optional<RunningApplication>& application);

@@ -1,6 +1,8 @@
 #include "AccessibilityElement.h"
 
-#include "platform/accessibility/EditableText.h"
+#include "platform/accessibility/AtspiResults.h"
+#include "platform/accessibility/BusText.h"
+#include "platform/accessibility/FocusedMatch.h"
 #include "platform/accessibility/SelectedTextReplacement.h"
 
 #include <QElapsedTimer>
@@ -14,6 +16,12 @@
 
 namespace {
 
+using AtspiResults::failed;
+using AtspiResults::takeText;
+
+// A few: the focused element and the containers that some applications call focused with it.
+constexpr int kFocusedMatches = 8;
+
 // libatspi connects once per process.
 bool ensureAtspi()
 {
@@ -21,31 +29,10 @@ bool ensureAtspi()
     return ready;
 }
 
-// True, and the error released, when the call failed.
-bool failed(GError*& error)
-{
-    if (!error)
-        return false;
-    g_error_free(error);
-    error = nullptr;
-    return true;
-}
-
 template <typename T>
 std::unique_ptr<T, decltype(&g_object_unref)> owned(T* object)
 {
     return {object, &g_object_unref};
-}
-
-std::optional<QString> takeText(gchar* text, GError*& error)
-{
-    if (failed(error) || !text) {
-        g_free(text);
-        return std::nullopt;
-    }
-    QString result = QString::fromUtf8(text);
-    g_free(text);
-    return result;
 }
 
 bool hasState(AtspiAccessible* object, AtspiStateType state)
@@ -224,8 +211,13 @@ std::optional<QVariant> AccessibilityElement::value(const QString& attribute) co
         return QVariant(*frame);
     }
     if (attribute == QLatin1String("AXValue")) {
-        if (auto textInterface = owned(atspi_accessible_get_text_iface(self)))
+        if (auto textInterface = owned(atspi_accessible_get_text_iface(self))) {
+            BusText field(textInterface.get(), toolkitUnits());
+            // As the user sees it, without a bridge's padding, where its count tells.
+            if (const std::optional<AccessibleText::Contents> contents = field.contents())
+                return contents->text;
             return text(atspi_text_get_text(textInterface.get(), 0, -1, &error));
+        }
         if (auto valueInterface = owned(atspi_accessible_get_value_iface(self))) {
             const double current = atspi_value_get_current_value(valueInterface.get(), &error);
             return failed(error) ? std::nullopt : std::optional<QVariant>(current);
@@ -240,20 +232,8 @@ std::optional<QVariant> AccessibilityElement::value(const QString& attribute) co
             const int count = atspi_text_get_character_count(textInterface.get(), &error);
             return failed(error) ? std::nullopt : std::optional<QVariant>(qint64(count));
         }
-        const int selections = atspi_text_get_n_selections(textInterface.get(), &error);
-        if (failed(error))
-            return std::nullopt;
-        if (selections <= 0)
-            return QVariant(QString());
-        AtspiRange* range = atspi_text_get_selection(textInterface.get(), 0, &error);
-        if (failed(error) || !range) {
-            g_free(range);
-            return std::nullopt;
-        }
-        const int start = range->start_offset;
-        const int end = range->end_offset;
-        g_free(range);
-        return text(atspi_text_get_text(textInterface.get(), start, end, &error));
+        const std::optional<QString> selected = BusText(textInterface.get(), toolkitUnits()).selectedText();
+        return selected ? std::optional<QVariant>(*selected) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -424,93 +404,6 @@ std::optional<QList<AccessibilityElement>> AccessibilityElement::elements(const 
     return result;
 }
 
-namespace {
-
-// A field's text and editable-text interfaces on the bus, in the units of its toolkit.
-class BusEditableText : public EditableText {
-public:
-    BusEditableText(AtspiText* text, AtspiEditableText* editable, AccessibleTextUnits units)
-        : m_text(text)
-        , m_editable(editable)
-        , m_units(units)
-    {
-    }
-
-    AccessibleTextUnits units() const override { return m_units; }
-
-    std::optional<QString> text(int start, int end) override
-    {
-        GError* error = nullptr;
-        return takeText(atspi_text_get_text(m_text, start, end, &error), error);
-    }
-
-    std::optional<int> characterCount() override
-    {
-        GError* error = nullptr;
-        const int count = atspi_text_get_character_count(m_text, &error);
-        return failed(error) || count < 0 ? std::nullopt : std::optional(count);
-    }
-
-    std::optional<Range> selection() override
-    {
-        GError* error = nullptr;
-        const int count = atspi_text_get_n_selections(m_text, &error);
-        if (failed(error))
-            return std::nullopt;
-        if (count <= 0)
-            return Range{};
-        AtspiRange* range = atspi_text_get_selection(m_text, 0, &error);
-        if (failed(error) || !range) {
-            g_free(range);
-            return std::nullopt;
-        }
-        const Range result{.start = range->start_offset, .end = range->end_offset};
-        g_free(range);
-        return result;
-    }
-
-    std::optional<int> caret() override
-    {
-        GError* error = nullptr;
-        const int offset = atspi_text_get_caret_offset(m_text, &error);
-        return failed(error) || offset < 0 ? std::nullopt : std::optional(offset);
-    }
-
-    bool insert(int offset, const QString& text, int length) override
-    {
-        GError* error = nullptr;
-        const QByteArray utf8 = text.toUtf8();
-        return atspi_editable_text_insert_text(m_editable, offset, utf8.constData(), length, &error) && !failed(error);
-    }
-
-    bool remove(int start, int end) override
-    {
-        GError* error = nullptr;
-        return atspi_editable_text_delete_text(m_editable, start, end, &error) && !failed(error);
-    }
-
-    bool setCaret(int offset) override
-    {
-        GError* error = nullptr;
-        return atspi_text_set_caret_offset(m_text, offset, &error) && !failed(error);
-    }
-
-    bool select(int start, int end) override
-    {
-        GError* error = nullptr;
-        if (atspi_text_set_selection(m_text, 0, start, end, &error) && !failed(error))
-            return true;
-        return atspi_text_add_selection(m_text, start, end, &error) && !failed(error);
-    }
-
-private:
-    AtspiText* m_text;             // not owned
-    AtspiEditableText* m_editable; // not owned
-    AccessibleTextUnits m_units;
-};
-
-} // namespace
-
 bool AccessibilityElement::setValue(const QString& attribute, const QVariant& value) const
 {
     if (attribute != QLatin1String("AXSelectedText") || value.typeId() != QMetaType::QString
@@ -521,7 +414,7 @@ bool AccessibilityElement::setValue(const QString& attribute, const QVariant& va
     auto editable = owned(atspi_accessible_get_editable_text_iface(self));
     if (!text || !editable)
         return false;
-    BusEditableText field(text.get(), editable.get(), AccessibleTextUnits::forToolkit(toolkitName().value_or(QString())));
+    BusEditableText field(text.get(), editable.get(), toolkitUnits());
     return SelectedTextReplacement::replace(field, value.toString());
 }
 
@@ -542,7 +435,7 @@ AccessibilityLookup AccessibilityElement::focusedElement() const
     elapsed.start();
     GError* error = nullptr;
     GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                                   1, TRUE, &error);
+                                                   kFocusedMatches, TRUE, &error);
     if (error || !matches) {
         AccessibilityLookup failure{.errorCode = std::chrono::milliseconds(elapsed.elapsed()) >= m_timeout ? ErrorCannotComplete
                                                                                                 : ErrorInvalidElement};
@@ -553,16 +446,11 @@ AccessibilityLookup AccessibilityElement::focusedElement() const
             g_array_free(matches, TRUE);
         return failure;
     }
-    AccessibilityLookup found;
-    for (guint i = 0; i < matches->len; ++i) {
-        AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
-        if (i == 0)
-            found.element = reached(match);
-        else
-            g_object_unref(match);
-    }
+    QList<AccessibilityElement> focused;
+    for (guint i = 0; i < matches->len; ++i)
+        focused.append(*reached(g_array_index(matches, AtspiAccessible*, i)));
     g_array_free(matches, TRUE);
-    return found;
+    return {.element = deepestFocusedMatch(focused, [](const AccessibilityElement& match) { return match.isEditable(); })};
 }
 
 bool AccessibilityElement::isEditable() const
@@ -570,6 +458,18 @@ bool AccessibilityElement::isEditable() const
     AtspiAccessible* self = object();
     // Qt's bridge calls a read-only line edit editable and read-only at once.
     return self && hasState(self, ATSPI_STATE_EDITABLE) && !hasState(self, ATSPI_STATE_READ_ONLY);
+}
+
+AccessibleTextUnits AccessibilityElement::toolkitUnits() const
+{
+    return AccessibleTextUnits::forToolkit(toolkitName().value_or(QString()));
+}
+
+std::optional<int> AccessibilityElement::selectionCount() const
+{
+    AtspiAccessible* self = object();
+    auto textInterface = self ? owned(atspi_accessible_get_text_iface(self)) : owned<AtspiText>(nullptr);
+    return textInterface ? BusText(textInterface.get(), toolkitUnits()).selectionCount() : std::nullopt;
 }
 
 std::optional<QString> AccessibilityElement::toolkitName() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/accessibility/AccessibleTextUnits.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -21,8 +23,9 @@ struct AccessibilityLookup;
 // Attributes offered (where the element's interfaces allow): "AXRole" (the AT-SPI role name),
 // "AXTitle", "AXDescription", "AXValue", "AXSelectedText", "AXNumberOfCharacters", "AXEnabled",
 // "AXFocused", "AXParent", "AXChildren", "AXWindows", "AXFocusedUIElement" (focusedElement(),
-// else a bounded walk), "AXFrame", "AXPosition", "AXSize". "AXSelectedText" of an editable text
-// can be set. Actions are the element's own AT-SPI action names.
+// else a bounded walk), "AXFrame", "AXPosition", "AXSize". "AXSelectedText" is cut from the whole
+// text in the units its element counts in (AccessibleText::selectedText()), and that of an
+// editable text can be set. Actions are the element's own AT-SPI action names.
 //
 // Every call is a synchronous request to the other process, bounded by the element's messaging
 // time-out (1.5 s unless set; elements reached from an element share its time-out). Use it on one
@@ -62,16 +65,21 @@ public:
     std::optional<QString> actionDescription(const QString& action) const;
     bool performAction(const QString& action) const;
     bool isAttributeSettable(const QString& attribute) const;
-    // Sets "AXSelectedText" (SelectedTextReplacement, in the units of the element's toolkit);
+    // Sets "AXSelectedText" (SelectedTextReplacement, in the units the element counts in);
     // false for any other attribute and when the field did not end up as asked.
     bool setValue(const QString& attribute, const QVariant& value) const;
     // The focused element in this one's subtree, in one call (the AT-SPI Collection interface,
-    // which ATK's bridge offers and Qt's does not: ErrorNotImplemented).
+    // which ATK's bridge and the browsers' offer and Qt's and GTK 4's do not:
+    // ErrorNotImplemented); of several, the deepest editable one (deepestFocusedMatch).
     AccessibilityLookup focusedElement() const;
+    // How many selections its text reports; nothing without a text that answers.
+    std::optional<int> selectionCount() const;
     // Editable and not read-only (a combo box with an entry, a text that accepts typing).
     bool isEditable() const;
     // The toolkit behind the element's application ("Qt", "gtk", "Gecko", …).
     std::optional<QString> toolkitName() const;
+    // The units of that toolkit's bridge, where the element's text does not tell its own.
+    AccessibleTextUnits toolkitUnits() const;
     // Role and process, for log lines; never the element's text.
     QString debugDescription() const;
     // The element an attribute holds; nothing when it holds something else.
@@ -84,6 +92,7 @@ public:
     bool operator==(const AccessibilityElement& other) const;
 
 private:
+    friend class AccessibilityFocusTracker;
     static constexpr std::chrono::milliseconds DefaultTimeout{1500};
 
     explicit AccessibilityElement(_AtspiAccessible* object); // takes the reference

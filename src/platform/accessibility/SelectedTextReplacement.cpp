@@ -17,15 +17,20 @@ struct Insertion {
 // Removes what the write added at its place when the text on either side of it is unchanged
 // (read in parts: the garbage of a wrong length can hold a zero that would cut a whole read
 // short), then puts the selection (or the caret) back where it was.
-void undo(EditableText& field, const Insertion& insertion, EditableText::Range original)
+void undo(EditableText& field, const AccessibleTextUnits& units, const Insertion& insertion,
+          EditableText::Range original)
 {
+    const auto part = [&](int start, int end) -> std::optional<QString> {
+        const std::optional<QString> raw = field.text(start, end);
+        return raw ? std::optional(units.plainText(*raw)) : std::nullopt;
+    };
     const std::optional<int> count = field.characterCount();
     const int added = count ? *count - insertion.countBefore : 0;
-    if (added > 0 && field.text(0, insertion.offset) == insertion.before.left(insertion.index)
-        && field.text(insertion.offset + added, *count) == insertion.before.mid(insertion.index)) {
+    if (added > 0 && part(0, insertion.offset) == insertion.before.left(insertion.index)
+        && part(insertion.offset + added, *count) == insertion.before.mid(insertion.index)) {
         field.remove(insertion.offset, insertion.offset + added);
     }
-    if (field.text() != insertion.before)
+    if (part(0, -1) != insertion.before)
         return;
     if (original.start != original.end)
         field.select(original.start, original.end);
@@ -37,36 +42,42 @@ void undo(EditableText& field, const Insertion& insertion, EditableText::Range o
 
 bool replace(EditableText& field, const QString& text)
 {
-    const AccessibleTextUnits units = field.units();
-    const std::optional<QString> before = field.text();
-    const std::optional<int> count = field.characterCount();
+    const std::optional<AccessibleText::Contents> contents = field.contents();
     const std::optional<EditableText::Range> selected = field.selection();
     const std::optional<int> caret = field.caret();
-    if (!before || !count || !selected || !caret)
+    if (!contents || !selected || !caret)
         return false;
+    AccessibleTextUnits units = contents->units();
+    const QString& before = contents->text;
     const EditableText::Range original =
         selected->start != selected->end ? *selected : EditableText::Range{.start = *caret, .end = *caret};
-    const qsizetype start = units.indexOf(*before, std::min(original.start, original.end));
-    const qsizetype end = units.indexOf(*before, std::max(original.start, original.end));
-    const Insertion insertion{.before = *before, .index = end, .offset = units.offsetOf(*before, end), .countBefore = *count};
+    const qsizetype start = units.indexOf(before, std::min(original.start, original.end));
+    const qsizetype end = units.indexOf(before, std::max(original.start, original.end));
+    const Insertion insertion{.before = before, .index = end, .offset = units.offsetOf(before, end),
+                              .countBefore = units.offsetOf(before, before.size())};
 
-    // The length too: a read stops at a zero character, which a wrong length can write.
+    // The count too, in units that fitted the text before: a read stops at a zero character,
+    // which a wrong length can write. The new text may tell the units the old one left open.
     const auto holds = [&](const QString& expected) {
-        return field.text() == expected && field.characterCount() == units.offsetOf(expected, expected.size());
+        const std::optional<AccessibleText::Contents> now = field.contents(&*contents);
+        if (!now || now->text != expected)
+            return false;
+        units = now->units();
+        return true;
     };
     field.insert(insertion.offset, text, units.lengthOf(text));
-    const QString inserted = before->left(end) + text + before->mid(end);
+    const QString inserted = before.left(end) + text + before.mid(end);
     if (!holds(inserted)) {
-        undo(field, insertion, original);
+        undo(field, units, insertion, original);
         return false;
     }
     if (start < end) {
         field.remove(units.offsetOf(inserted, start), units.offsetOf(inserted, end));
-        const QString replaced = before->left(start) + text + before->mid(end);
+        const QString replaced = before.left(start) + text + before.mid(end);
         if (!holds(replaced)) {
             if (holds(inserted)) // the selection stayed: take the insertion back
                 field.remove(insertion.offset, units.offsetOf(inserted, end + text.size()));
-            undo(field, insertion, original);
+            undo(field, units, insertion, original);
             return false;
         }
         field.setCaret(units.offsetOf(replaced, start + text.size()));

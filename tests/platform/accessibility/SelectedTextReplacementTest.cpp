@@ -1,5 +1,6 @@
-// Writing in place of a field's selection through bridges that count in different units, some of
-// them wrongly, some refusing: only a write that came out exactly is kept.
+// Reading and writing in place of a field's selection through bridges that count in different
+// units, some of them otherwise than their toolkit's name suggests, some refusing: the units are
+// told by each field's text, and only a write that came out exactly is kept.
 #include "platform/accessibility/EditableText.h"
 #include "platform/accessibility/SelectedTextReplacement.h"
 
@@ -9,8 +10,26 @@
 
 namespace {
 
+using Counting = AccessibleTextUnits::Counting;
+
 const AccessibleTextUnits kQt = AccessibleTextUnits::forToolkit(QStringLiteral("Qt"));
 const AccessibleTextUnits kAtk = AccessibleTextUnits::forToolkit(QStringLiteral("gtk"));
+// Says it is GTK and counts UTF-16 units.
+const AccessibleTextUnits kLibreOffice{.offsets = Counting::Utf16Units, .insertLength = Counting::Utf8Bytes};
+// Counts UTF-16 units and gives its text with U+FEFF after each character beyond the BMP.
+const AccessibleTextUnits kGecko{.offsets = Counting::Utf16Units, .insertLength = Counting::Utf8Bytes, .padsNonBmp = true};
+
+// The text as a padding bridge gives it.
+QString padded(const QString& text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        result += text.at(i);
+        if (text.at(i).isLowSurrogate())
+            result += QChar(0xfeff);
+    }
+    return result;
+}
 
 // A field as a bridge shows it: reported units are what the bridge's toolkit name suggests,
 // actual units what it really does with offsets and lengths.
@@ -25,16 +44,18 @@ public:
     {
     }
 
-    AccessibleTextUnits units() const override { return m_reported; }
+    AccessibleTextUnits toolkitUnits() const override { return m_reported; }
     // As the bus carries it: cut at a zero character.
     std::optional<QString> text(int start, int end) override
     {
         const qsizetype from = m_actual.indexOf(content, start);
         const qsizetype to = end < 0 ? content.size() : m_actual.indexOf(content, end);
         const QString part = content.mid(from, to - from);
-        return part.left(part.indexOf(QChar(0)) < 0 ? part.size() : part.indexOf(QChar(0)));
+        const QString sent = part.left(part.indexOf(QChar(0)) < 0 ? part.size() : part.indexOf(QChar(0)));
+        return m_actual.padsNonBmp ? padded(sent) : sent;
     }
-    std::optional<int> characterCount() override { return m_actual.offsetOf(content, content.size()); }
+    std::optional<int> characterCount() override { return m_actual.offsetOf(content, content.size()) + miscount; }
+    std::optional<int> selectionCount() override { return m_selection.start != m_selection.end ? 1 : 0; }
     std::optional<Range> selection() override { return m_selection; }
     std::optional<int> caret() override { return m_caret; }
     bool insert(int offset, const QString& text, int length) override
@@ -86,6 +107,7 @@ public:
     }
 
     QString content;
+    int miscount = 0; // added to every count
     bool refuseInsert = false;
     int removalsRefused = 0; // the next ones
 
@@ -133,6 +155,9 @@ TEST(SelectedTextReplacementTest, OnlyAnExactWriteIsKeptAndAnythingElseIsUndone)
         {"UTF-16 to a bridge that counts bytes", kQt, kAtk, QStringLiteral("a选中b"), {1, 3}, QStringLiteral("你好"), false, false, false, QStringLiteral("a选中b")},
         {"a refused insertion", kQt, kQt, QStringLiteral("ab"), {0, 2}, QStringLiteral("c"), true, false, false, QStringLiteral("ab")},
         {"a refused deletion of the selection", kAtk, kAtk, QStringLiteral("a选中b"), {1, 3}, QStringLiteral("你"), false, true, false, QStringLiteral("a选中b")},
+        {"UTF-16 behind a GTK name", kAtk, kLibreOffice, QStringLiteral("😀𠀋 alpha beta"), {3, 8}, QStringLiteral("答"), false, false, true, QStringLiteral("😀𠀋 答 beta"), 4},
+        {"UTF-16 told only by the text written", kAtk, kLibreOffice, QStringLiteral("ab"), {1, 1}, QStringLiteral("😀"), false, false, true, QStringLiteral("a😀b"), 2},
+        {"a padding bridge", kAtk, kGecko, QStringLiteral("😀𠀋 alpha beta"), {3, 8}, QStringLiteral("𠀋"), false, false, true, QStringLiteral("😀𠀋 𠀋 beta"), 4},
     };
     for (const ReplacementCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +175,64 @@ TEST(SelectedTextReplacementTest, OnlyAnExactWriteIsKeptAndAnythingElseIsUndone)
     }
 }
 
+TEST(SelectedTextReplacementTest, TheSelectionIsReadInTheUnitsItsFieldCountsIn)
+{
+    struct Case {
+        const char* name;
+        AccessibleTextUnits reported;
+        AccessibleTextUnits actual;
+        std::pair<int, int> selection; // characters
+        std::optional<QString> selected;
+    };
+    const QString text = QStringLiteral("😀𠀋 alpha beta");
+    const Case cases[] = {
+        {"Qt", kQt, kQt, {3, 8}, QStringLiteral("alpha")},
+        {"ATK", kAtk, kAtk, {3, 8}, QStringLiteral("alpha")},
+        {"UTF-16 behind a GTK name", kAtk, kLibreOffice, {3, 8}, QStringLiteral("alpha")},
+        {"a padding bridge", kAtk, kGecko, {0, 4}, QStringLiteral("😀𠀋 a")},
+        {"nothing selected", kAtk, kGecko, {3, 3}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeField field(c.reported, c.actual, text,
+                        {unitsOf(c.actual, text, c.selection.first), unitsOf(c.actual, text, c.selection.second)}, 0);
+        EXPECT_EQ(field.selectedText(), c.selected);
+    }
+    FakeField miscounted(kAtk, kAtk, text, {3, 8}, 8);
+    miscounted.miscount = 1;
+    EXPECT_EQ(miscounted.selectedText(), std::nullopt) << "a count that fits no unit reads nothing";
+}
+
+TEST(SelectedTextReplacementTest, TheFieldsTextTellsItsUnitsAndTheToolkitOnlyWhereItDoesNot)
+{
+    struct Case {
+        const char* name;
+        QString bridgeText;
+        int count;
+        AccessibleTextUnits toolkit;
+        QList<AccessibleTextUnits> readings;
+    };
+    const auto counting = [](Counting offsets, const AccessibleTextUnits& toolkit) {
+        return AccessibleTextUnits{.offsets = offsets, .insertLength = toolkit.insertLength};
+    };
+    const QString mixed = QStringLiteral("😀𠀋 好");
+    const Case cases[] = {
+        {"characters", mixed, 4, kQt, {counting(Counting::Characters, kQt)}},
+        {"UTF-16 units", mixed, 6, kAtk, {counting(Counting::Utf16Units, kAtk)}},
+        {"UTF-8 bytes", mixed, 12, kAtk, {counting(Counting::Utf8Bytes, kAtk)}},
+        {"padding", padded(mixed), 6, kAtk, {kGecko, counting(Counting::Characters, kAtk)}},
+        {"the BMP alone: the toolkit's first", QStringLiteral("好 a"), 3, kAtk, {kAtk, counting(Counting::Utf16Units, kAtk)}},
+        {"Basic Latin: every unit", QStringLiteral("ab"), 2, kQt,
+         {kQt, counting(Counting::Characters, kQt), counting(Counting::Utf8Bytes, kQt)}},
+        {"no unit", mixed, 5, kAtk, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AccessibleTextUnits::readings(c.bridgeText, c.count, c.toolkit), c.readings);
+    }
+    EXPECT_EQ(kGecko.plainText(padded(mixed)), mixed);
+}
+
 TEST(SelectedTextReplacementTest, UnitsOfEachToolkitAcrossSurrogatePairs)
 {
     const QString text = QStringLiteral("a👍🏽好");
@@ -160,4 +243,7 @@ TEST(SelectedTextReplacementTest, UnitsOfEachToolkitAcrossSurrogatePairs)
     EXPECT_EQ(kAtk.indexOf(text, 99), text.size());
     EXPECT_EQ(kAtk.offsetOf(text, 5), 3);
     EXPECT_EQ(kQt.offsetOf(text, 5), 5);
+    const AccessibleTextUnits bytes{.offsets = Counting::Utf8Bytes};
+    EXPECT_EQ(bytes.indexOf(text, 5), 3);  // after the thumb's four bytes and a's one
+    EXPECT_EQ(bytes.indexOf(text, 6), 3);  // inside the skin tone: before it
 }

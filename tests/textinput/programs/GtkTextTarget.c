@@ -10,12 +10,11 @@
  * key), --wm-class CLASS, --clipboard-text T with --clipboard-png FILE (owns the clipboard with
  * UTF8_STRING and image/png). Control+Shift+V and Control+Shift+C paste and copy too, as in a
  * terminal. */
+#include "TextTargetProgram.h"
+
 #include <gtk/gtk.h>
 
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
 
 static GtkWidget* entry;
 static GtkWidget* window;
@@ -25,26 +24,9 @@ static gchar* clipboardText;
 static gchar* clipboardPng;
 static gsize clipboardPngSize;
 
-static void printJsonString(const char* text)
-{
-    putchar('"');
-    for (const unsigned char* c = (const unsigned char*)text; *c; ++c) {
-        if (*c == '"' || *c == '\\')
-            printf("\\%c", *c);
-        else if (*c < 0x20)
-            printf("\\u%04x", *c);
-        else
-            putchar(*c);
-    }
-    putchar('"');
-}
-
 static void printText(void)
 {
-    printf("text %d ", gtk_editable_get_position(GTK_EDITABLE(entry)));
-    printJsonString(gtk_entry_get_text(GTK_ENTRY(entry)));
-    putchar('\n');
-    fflush(stdout);
+    printTextLine(gtk_editable_get_position(GTK_EDITABLE(entry)), gtk_entry_get_text(GTK_ENTRY(entry)));
 }
 
 static void textChanged(void)
@@ -140,7 +122,7 @@ static void ownClipboard(void)
 }
 
 /* The entry has the focus as the accessibility bridge reports it, not only as GTK keeps it. */
-static gboolean entryIsFocused(void)
+static int entryIsFocused(void)
 {
     if (!gtk_window_is_active(GTK_WINDOW(window)) || !gtk_widget_has_focus(entry))
         return FALSE;
@@ -150,64 +132,18 @@ static gboolean entryIsFocused(void)
     return focused;
 }
 
-static gboolean waitedEnough(const gint64* started)
-{
-    return g_get_monotonic_time() - *started >= 10 * G_USEC_PER_SEC;
-}
-
-static gboolean pollReady(gpointer data);
-
-static gboolean announceReady(gpointer data)
-{
-    if (!entryIsFocused() && !waitedEnough(data)) { /* the focus went meanwhile: wait for it again */
-        g_timeout_add(50, pollReady, data);
-        return G_SOURCE_REMOVE;
-    }
-    printf("ready %d\n", (int)getpid());
-    fflush(stdout);
-    return G_SOURCE_REMOVE;
-}
-
-static gboolean pollReady(gpointer data)
-{
-    if (!entryIsFocused() && !waitedEnough(data))
-        return G_SOURCE_CONTINUE;
-    g_timeout_add(200, announceReady, data);
-    return G_SOURCE_REMOVE;
-}
-
 int main(int argc, char* argv[])
 {
-    const char* text = "";
-    const char* wmClass = NULL;
-    int selectStart = -1;
-    int selectEnd = -1;
-    int caret = -1;
-    gboolean readOnly = FALSE;
-    for (int i = 1; i < argc; ++i) {
-        const char* value = i + 1 < argc ? argv[i + 1] : "";
-        if (!strcmp(argv[i], "--text"))
-            text = value, ++i;
-        else if (!strcmp(argv[i], "--select"))
-            sscanf(value, "%d:%d", &selectStart, &selectEnd), ++i;
-        else if (!strcmp(argv[i], "--caret"))
-            caret = atoi(value), ++i;
-        else if (!strcmp(argv[i], "--read-only"))
-            readOnly = TRUE;
-        else if (!strcmp(argv[i], "--paste-delay"))
-            pasteDelayMs = atoi(value), ++i;
-        else if (!strcmp(argv[i], "--copy-delay"))
-            copyDelayMs = atoi(value), ++i;
-        else if (!strcmp(argv[i], "--wm-class"))
-            wmClass = value, ++i;
-        else if (!strcmp(argv[i], "--clipboard-text"))
-            clipboardText = g_strdup(value), ++i;
-        else if (!strcmp(argv[i], "--clipboard-png")) {
-            if (!g_file_get_contents(value, &clipboardPng, &clipboardPngSize, NULL))
-                return 2;
-            ++i;
-        }
-    }
+    TargetOptions options;
+    readTargetOptions(argc, argv, &options);
+    pasteDelayMs = options.pasteDelayMs;
+    copyDelayMs = options.copyDelayMs;
+    if (options.clipboardText)
+        clipboardText = g_strdup(options.clipboardText);
+    if (options.clipboardPngPath && !g_file_get_contents(options.clipboardPngPath, &clipboardPng, &clipboardPngSize, NULL))
+        return 2;
+    const char* text = options.text;
+    const char* wmClass = options.wmClass;
     if (wmClass) {
         gchar* instance = g_ascii_strdown(wmClass, -1);
         g_set_prgname(instance);
@@ -224,7 +160,7 @@ int main(int argc, char* argv[])
     gtk_window_move(GTK_WINDOW(window), 420, 260);
     entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), text);
-    gtk_editable_set_editable(GTK_EDITABLE(entry), !readOnly);
+    gtk_editable_set_editable(GTK_EDITABLE(entry), !options.readOnly);
     gtk_container_add(GTK_CONTAINER(window), entry);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keyEvent), NULL);
@@ -236,21 +172,17 @@ int main(int argc, char* argv[])
     gtk_widget_grab_focus(entry);
 
     const int length = (int)g_utf8_strlen(text, -1);
-    if (selectStart >= 0)
-        gtk_editable_select_region(GTK_EDITABLE(entry), selectStart, selectEnd);
+    if (options.selectStart >= 0)
+        gtk_editable_select_region(GTK_EDITABLE(entry), options.selectStart, options.selectEnd);
     else
-        gtk_editable_set_position(GTK_EDITABLE(entry), caret >= 0 ? caret : length);
+        gtk_editable_set_position(GTK_EDITABLE(entry), options.caret >= 0 ? options.caret : length);
     g_signal_connect_swapped(entry, "changed", G_CALLBACK(textChanged), NULL);
     g_signal_connect_swapped(entry, "notify::cursor-position", G_CALLBACK(textChanged), NULL);
     printText();
     if (clipboardText)
         ownClipboard();
 
-    /* Ready once the entry really has the focus (a loaded machine maps the window late), and after
-     * 10 s at the latest; 200 ms later, so that the accessibility bridge has told the bus. */
-    static gint64 started;
-    started = g_get_monotonic_time();
-    g_timeout_add(50, pollReady, &started);
+    announceReadyWhenFocused(entryIsFocused);
     gtk_main();
     return 0;
 }

@@ -4,11 +4,13 @@
 //   key press|release <key> <mods>   every key event: the lower-case key name, modifiers joined
 //                                    by "+" (control, shift, alt, super) or "-"
 //   clipboard-owned                  once it owns the clipboard (--clipboard-text)
+//   primary-owned                    once it owns PRIMARY (--primary-text)
 //   ready <pid>                      once the line edit has the focus in the active window
 // Options: --text T, --select START:END, --caret N, --read-only, --paste-delay MS (the clipboard
 // is read that long after a paste key), --copy-delay MS (it is written that long after a copy
 // key), --wm-class CLASS, --clipboard-text T with --clipboard-png FILE (owns the clipboard with
-// the text and image/png). Control+Shift+V and Control+Shift+C paste and copy too, as in a
+// the text and image/png), --primary-text T (owns PRIMARY with T, as a selection since collapsed
+// leaves it). Control+Shift+V and Control+Shift+C paste and copy too, as in a
 // terminal.
 #include <QApplication>
 #include <QClipboard>
@@ -174,6 +176,10 @@ int main(int argc, char* argv[])
         }
         QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
         printLine("clipboard-owned");
+    }
+    if (const auto primaryText = option("--primary-text")) {
+        QGuiApplication::clipboard()->setText(*primaryText, QClipboard::Selection);
+        printLine("primary-owned");
     }
 
     // Ready once the field really has the focus (a loaded machine maps the window late), and after

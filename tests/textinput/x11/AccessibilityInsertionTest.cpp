@@ -1,7 +1,10 @@
 // Text written into the focused field of another application through the accessibility bus, and
 // into a field of this process through Qt.
 #include "support/LogCapture.h"
+#include "support/XTestInput.h"
 #include "textinput/x11/TextInputX11Fixture.h"
+
+#include <X11/keysym.h>
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -25,7 +28,7 @@ const QString kEmoji = QStringLiteral("ok 👍🏽 好");
 std::vector<InsertionCase> insertionCases()
 {
     std::vector<InsertionCase> cases;
-    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk}) {
+    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk, TextTarget::Toolkit::Gtk4}) {
         for (const QString& inserted : {kChinese, kEmoji}) {
             const int length = int(inserted.toUcs4().size());
             cases.push_back({"caret inside", toolkit, QStringLiteral("前文after"), std::nullopt, 2, inserted,
@@ -38,10 +41,14 @@ std::vector<InsertionCase> insertionCases()
     return cases;
 }
 
+const char* toolkitName(TextTarget::Toolkit toolkit)
+{
+    return toolkit == TextTarget::Toolkit::Qt ? "Qt" : toolkit == TextTarget::Toolkit::Gtk ? "GTK 3" : "GTK 4";
+}
+
 QString caseName(const InsertionCase& c)
 {
-    return QStringLiteral("%1 %2 %3").arg(c.toolkit == TextTarget::Toolkit::Qt ? "Qt" : "GTK", c.name,
-                                          c.inserted == kChinese ? "Chinese" : "emoji");
+    return QStringLiteral("%1 %2 %3").arg(toolkitName(c.toolkit), c.name, c.inserted == kChinese ? "Chinese" : "emoji");
 }
 
 // The messages of the log lines, without time, place and level.
@@ -76,12 +83,16 @@ TEST_F(TextInputX11Test, TheFieldHoldsItsOldTextWithTheNewInPlaceAndTheCaretAfte
 {
     holdUserClipboard();
     const Pasteboard::Snapshot before = clipboardNow();
+    // No paste could go out: the bus replaces a selection too.
+    TextInputMgr::Options options = managerOptions();
+    options.hasSyntheticInput = [] { return false; };
+    TextInputMgr manager(options);
     for (const InsertionCase& c : insertionCases()) {
         SCOPED_TRACE(caseName(c).toStdString());
         TextTarget target({.toolkit = c.toolkit, .text = c.before, .selection = c.selection,
                            .caret = c.selection ? std::nullopt : std::optional(c.caret)});
         ASSERT_TRUE(target.isReady());
-        const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(c.inserted);
+        const TextInputMgr::InputResult result = manager.inputTextToFocusedField(c.inserted);
         EXPECT_EQ(result.method, QLatin1String(TextInputMgr::AccessibilityMethod));
         EXPECT_EQ(result.application.value(QStringLiteral("processId")), QString::number(target.pid()));
         EXPECT_TRUE(target.waitForText(c.after)) << target.field().text.toStdString();
@@ -91,6 +102,49 @@ TEST_F(TextInputX11Test, TheFieldHoldsItsOldTextWithTheNewInPlaceAndTheCaretAfte
     }
     EXPECT_EQ(m_pasteboard->activity().generation, 0u) << "the clipboard was never taken";
     EXPECT_EQ(clipboardNow(), before);
+}
+
+TEST_F(TextInputX11Test, ASelectionAfterCharactersBeyondTheBmpIsReadAndReplacedInOneUndoStep)
+{
+    const QString before = QStringLiteral("😀𠀋 alpha beta");
+    const QString answer = QStringLiteral("答😀");
+    XTestInput user{XTestInput::Source::UserDevices};
+    ASSERT_TRUE(user.isConnected());
+    const int control = user.keycode(XK_Control_L);
+    const int z = user.keycode(XK_z);
+    // The GTK 3 entry keeps no undo history.
+    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk4, TextTarget::Toolkit::Gtk}) {
+        SCOPED_TRACE(toolkitName(toolkit));
+        holdUserClipboard();
+        TextTarget target({.toolkit = toolkit, .text = before, .selection = std::pair(3, 8)});
+        ASSERT_TRUE(target.isReady());
+        EXPECT_EQ(m_manager->getSelectedText(), QStringLiteral("alpha"));
+        EXPECT_EQ(m_manager->inputTextToFocusedField(answer).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_TRUE(target.waitForText(QStringLiteral("😀𠀋 答😀 beta"))) << target.field().text.toStdString();
+        EXPECT_EQ(clipboardNow(), userClipboardItems());
+        if (toolkit == TextTarget::Toolkit::Gtk)
+            continue;
+        user.key(control, true);
+        user.tap(z);
+        user.key(control, false);
+        EXPECT_TRUE(target.waitForText(before)) << target.field().text.toStdString();
+    }
+}
+
+TEST_F(TextInputX11Test, TheFocusedFieldIsTheOneTheFocusEventsNamedWithoutAWalk)
+{
+    // Neither bridge can name its focused element in one call.
+    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk4}) {
+        SCOPED_TRACE(toolkitName(toolkit));
+        TextTarget target({.toolkit = toolkit, .text = QStringLiteral("前 选中 后"), .selection = std::pair(2, 4)});
+        ASSERT_TRUE(target.isReady());
+        LogCapture capture;
+        EXPECT_EQ(m_manager->getSelectedText(), QStringLiteral("选中"));
+        const QStringList log = messages(capture.text());
+        EXPECT_TRUE(inOrder(log, {QStringLiteral("获取焦点元素结果: 0, focusedElementRef: AccessibilityElement(")}))
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(inOrder(log, {QStringLiteral("尝试递归查找焦点输入框...")}));
+    }
 }
 
 TEST_F(TextInputX11Test, AReadOnlyFieldKeepsItsText)
@@ -149,16 +203,21 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
                            .selection = std::pair(6, 10)});
         ASSERT_TRUE(target.isReady());
         EXPECT_EQ(m_manager->getSelectedText(), secretSelection);
-        EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::AccessibilityMethod));
+        EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
     }
     const QStringList gtkRun = messages(capture.text());
     {
+        // Without the focus events, the tree is searched.
+        TextInputMgr::Options untracked = managerOptions();
+        untracked.focusTracker = nullptr;
+        TextInputMgr manager(untracked);
         TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = secretField});
         ASSERT_TRUE(target.isReady());
-        EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::AccessibilityMethod));
+        EXPECT_EQ(manager.inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::AccessibilityMethod));
     }
     {
-        // Read-only: the bus refuses the write and the paste goes nowhere; the copy is read.
+        // Read-only, with a selection: searched for, as the focus events name editable fields
+        // alone; the paste goes nowhere, the copy is read.
         TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = secretField + secretSelection,
                            .selection = std::pair(6, 10), .readOnly = true});
         ASSERT_TRUE(target.isReady());
@@ -177,10 +236,11 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         QStringLiteral("焦点元素角色: text"), QStringLiteral("焦点元素当前值: 长度 10"),
         QStringLiteral("焦点元素支持的属性列表: AXRole, "), QStringLiteral("[GetSelectedText] 成功获取选中文本: 长度 4"),
         QStringLiteral("当前前台应用: "), QStringLiteral("辅助功能权限状态: true"), QStringLiteral("当前前台应用: "),
-        QStringLiteral("创建根元素 - 应用: "), QStringLiteral("获取焦点元素结果: 0"), QStringLiteral("成功输入文字"),
-        QStringLiteral("使用辅助功能API成功输入文字"),
+        QStringLiteral("创建根元素 - 应用: "), QStringLiteral("获取焦点元素结果: 0"),
+        QStringLiteral("焦点输入框有选中的文字，用粘贴替换，一次即可撤销"), QStringLiteral("尝试使用剪贴板方式"),
+        QStringLiteral("使用剪贴板方式成功输入文字"),
     })) << gtkRun.join(QLatin1Char('\n')).toStdString();
-    // Qt's bridge has no such call: the tree is searched.
+    // Qt's bridge has no such call: the tree is searched, where no focus event named the field.
     EXPECT_TRUE(inOrder(all.mid(gtkRun.size()), {
         QStringLiteral("获取焦点元素结果: -25208, focusedElementRef: nil"), QStringLiteral("无法获取焦点元素，错误码: -25208"),
         QStringLiteral("错误：请求的属性或操作未实现"), QStringLiteral("尝试递归查找焦点输入框..."),
@@ -188,8 +248,27 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         QStringLiteral("成功输入文字"), QStringLiteral("使用辅助功能API成功输入文字"),
         QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"),
         QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"), QStringLiteral("找到焦点输入框"),
-        QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"), QStringLiteral("辅助功能API输入失败"),
+        QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"), QStringLiteral("焦点输入框有选中的文字，用粘贴替换，一次即可撤销"),
         QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("使用剪贴板方式成功输入文本"),
         QStringLiteral("使用剪贴板方式成功输入文字"),
     })) << all.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TextInputX11Test, AFieldTheFocusEventsNamedCountsOnlyWhileItKeepsTheFocus)
+{
+    TextTarget first({.toolkit = TextTarget::Toolkit::Gtk4, .text = QStringLiteral("第一个")});
+    ASSERT_TRUE(first.isReady());
+    const std::optional<AccessibilityElement> firstApplication = AccessibilityElement::application(first.pid());
+    ASSERT_TRUE(firstApplication);
+    const std::optional<AccessibilityElement> tracked = s_focusTracker->focusedElement(*firstApplication);
+    ASSERT_TRUE(tracked);
+    EXPECT_EQ(tracked->value(QStringLiteral("AXValue")), QVariant(QStringLiteral("第一个")));
+
+    TextTarget second(qt(QStringLiteral("第二个")));
+    ASSERT_TRUE(second.isReady());
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !s_focusTracker->focusedElement(*firstApplication); }))
+        << "the first window's field lost the focus";
+    const std::optional<AccessibilityElement> secondApplication = AccessibilityElement::application(second.pid());
+    ASSERT_TRUE(secondApplication);
+    EXPECT_TRUE(s_focusTracker->focusedElement(*secondApplication));
 }

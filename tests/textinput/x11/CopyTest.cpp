@@ -72,6 +72,19 @@ TEST_F(TextInputX11Test, TheFocusedApplicationsPrimarySelectionIsReadWithControl
     EXPECT_TRUE(target.keys().filter(QStringLiteral("press c")).isEmpty()) << target.keys().join(',').toStdString();
 }
 
+TEST_F(TextInputX11Test, PrimaryKeptAfterTheSelectionCollapsedIsNotTheSelection)
+{
+    holdUserClipboard();
+    // The bus says nothing is selected; the field's application still holds PRIMARY.
+    TextTarget::Options options = qt(QStringLiteral("前面 选中的 后面"));
+    options.primaryText = QStringLiteral("选中的");
+    TextTarget target(options);
+    ASSERT_TRUE(target.isReady());
+    EXPECT_EQ(m_manager->getSelectedText(), std::nullopt);
+    EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), std::nullopt);
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
+}
+
 TEST_F(TextInputX11Test, AWindowThatMayBeATerminalNeverGetsControlC)
 {
     struct Case {

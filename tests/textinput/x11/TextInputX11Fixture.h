@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/accessibility/AccessibilityFocusTracker.h"
 #include "platform/input/KeyEventPoster.h"
 #include "platform/x11/Workspace.h"
 #include "platform/x11/X11ClipboardOwner.h"
@@ -26,9 +27,13 @@ protected:
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env";
         s_windowManager = new WindowManager;
         ASSERT_TRUE(s_windowManager->isRunning());
+        s_focusTracker = new AccessibilityFocusTracker;
+        ASSERT_TRUE(s_focusTracker->start());
     }
     static void TearDownTestSuite()
     {
+        delete s_focusTracker;
+        s_focusTracker = nullptr;
         delete s_windowManager;
         s_windowManager = nullptr;
     }
@@ -62,6 +67,7 @@ protected:
                 m_alertDismissers.append(std::move(dismissed));
             },
             .ownProcessId = QCoreApplication::applicationPid(),
+            .focusTracker = s_focusTracker,
         };
     }
 
@@ -91,6 +97,7 @@ protected:
     }
 
     static inline WindowManager* s_windowManager = nullptr;
+    static inline AccessibilityFocusTracker* s_focusTracker = nullptr;
     FakeInputMonitor m_monitor;
     std::unique_ptr<X11Pasteboard> m_pasteboard;
     std::unique_ptr<X11Pasteboard> m_primary;

@@ -20,7 +20,7 @@ TextTarget::TextTarget(const Options& options)
     // Qt 6.4 joins the bus whenever the bus says it is enabled: off it, it finds no session bus.
     if (!options.accessible && options.toolkit == Toolkit::Qt)
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-    if (!options.accessible && options.toolkit == Toolkit::Gtk)
+    if (!options.accessible && options.toolkit != Toolkit::Qt)
         environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -42,14 +42,21 @@ TextTarget::TextTarget(const Options& options)
         arguments << QStringLiteral("--wm-class") << options.windowClass;
     if (options.clipboardText)
         arguments << QStringLiteral("--clipboard-text") << *options.clipboardText;
+    if (options.primaryText)
+        arguments << QStringLiteral("--primary-text") << *options.primaryText;
     if (!options.clipboardPng.isEmpty())
         arguments << QStringLiteral("--clipboard-png") << options.clipboardPng;
-    m_process.start(QLatin1String(options.toolkit == Toolkit::Qt ? QT_TEXT_TARGET : GTK_TEXT_TARGET), arguments);
+    const char* program = options.toolkit == Toolkit::Qt     ? QT_TEXT_TARGET
+                        : options.toolkit == Toolkit::Gtk4 ? GTK4_TEXT_TARGET
+                                                           : GTK_TEXT_TARGET;
+    m_process.start(QLatin1String(program), arguments);
 
     const bool needsClipboard = options.clipboardText.has_value();
+    const bool needsPrimary = options.primaryText.has_value();
     TestEnvironment::waitUntil([&] {
         readLines();
-        const bool owned = !needsClipboard || m_lines.contains(QStringLiteral("clipboard-owned"));
+        const bool owned = (!needsClipboard || m_lines.contains(QStringLiteral("clipboard-owned")))
+                           && (!needsPrimary || m_lines.contains(QStringLiteral("primary-owned")));
         for (const QString& line : std::as_const(m_lines)) {
             if (line.startsWith(QLatin1String("ready ")) && owned)
                 m_pid = line.mid(6).toLongLong();

@@ -10,7 +10,7 @@
 // window with one field, which tells on standard output what happened to it.
 class TextTarget {
 public:
-    enum class Toolkit { Invalid = 0, Qt, Gtk };
+    enum class Toolkit { Invalid = 0, Qt, Gtk, Gtk4 }; // Gtk4 takes the text, selection and caret alone
     struct Options {
         Toolkit toolkit = Toolkit::Qt;
         bool accessible = true; // on the accessibility bus
@@ -22,6 +22,7 @@ public:
         int copyDelayMs = 0;  // writes the clipboard that long after the copy key
         QString windowClass;
         std::optional<QString> clipboardText; // owns the clipboard with it (and clipboardPng)
+        std::optional<QString> primaryText;   // owns PRIMARY with it (Qt)
         QString clipboardPng;                  // a file
     };
     struct FieldState {

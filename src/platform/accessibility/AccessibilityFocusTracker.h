@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/accessibility/AccessibilityElement.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <memory>
+#include <optional>
+
+struct _AtspiAccessible;
+struct _AtspiEventListener;
+
+// The element that last gained the keyboard focus in each application on the accessibility bus,
+// as the bus's focus events name it ("object:state-changed:focused", "focus:"), so that the
+// focused element is known without a search of the application's tree, which bridges without
+// the Collection interface (Qt's, GTK 4's) answer only by a walk of every element.
+//
+// Main thread, libatspi's one thread: its events come through the GLib main context that Qt's
+// event loop runs (and during any blocking libatspi call, which is why an event is only noted);
+// between events nothing runs. It knows no focus that moved before start().
+class AccessibilityFocusTracker {
+public:
+    AccessibilityFocusTracker();
+    ~AccessibilityFocusTracker();
+    AccessibilityFocusTracker(const AccessibilityFocusTracker&) = delete;
+    AccessibilityFocusTracker& operator=(const AccessibilityFocusTracker&) = delete;
+
+    // Starts listening, once; false while the accessibility bus cannot be reached.
+    bool start();
+    bool isListening() const { return bool(m_listener); }
+
+    // The element of that application that last gained the focus, when it still has it (asked
+    // afresh) and is editable, with the application's messaging time-out.
+    std::optional<AccessibilityElement> focusedElement(const AccessibilityElement& application) const;
+
+private:
+    static void noteEvent(struct _AtspiEvent* event, void* tracker);
+
+    std::unique_ptr<_AtspiEventListener, void (*)(void*)> m_listener;
+    // By the application's bus name; each holds a reference.
+    QHash<QByteArray, std::shared_ptr<_AtspiAccessible>> m_lastFocused;
+};

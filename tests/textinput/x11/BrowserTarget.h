@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/accessibility/AccessibilityElement.h"
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// A browser on the test X server with its accessibility on, showing a textarea (pages/textarea.html)
+// that holds a text of at least two words, focused with the caret after the second. Firefox ESR
+// or Chromium, each with a fresh profile; one start costs seconds, so a test binary starts each once.
+class BrowserTarget {
+public:
+    enum class Browser { Invalid = 0, Firefox, Chromium };
+
+    // Starts it and waits until the page is loaded and its textarea focused.
+    BrowserTarget(Browser browser, const QString& text);
+    ~BrowserTarget();
+    BrowserTarget(const BrowserTarget&) = delete;
+    BrowserTarget& operator=(const BrowserTarget&) = delete;
+
+    bool isReady() const { return m_ready; }
+    // The page puts the text back, with the caret after its second word, and has done so.
+    bool reset();
+    // The textarea as the bus shows it.
+    std::optional<AccessibilityElement> field();
+    bool waitForText(const QString& text);
+
+private:
+    bool waitForTitle(const QString& prefix);
+    std::optional<AccessibilityElement> application();
+
+    QTemporaryDir m_profile;
+    QProcess m_process;
+    int m_resets = 0;
+    bool m_ready = false;
+};

@@ -1,0 +1,101 @@
+// The selection of a browser's textarea after characters beyond the BMP, read and replaced as in
+// the other toolkits; each browser starts once for its tests.
+#include "support/XTestInput.h"
+#include "textinput/x11/BrowserTarget.h"
+#include "textinput/x11/TextInputX11Fixture.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+const QString kText = QStringLiteral("😀𠀋 alpha beta");
+
+struct Firefox {
+    static constexpr BrowserTarget::Browser browser = BrowserTarget::Browser::Firefox;
+};
+struct Chromium {
+    static constexpr BrowserTarget::Browser browser = BrowserTarget::Browser::Chromium;
+};
+
+template <typename Browser>
+class BrowserTextInputTest : public TextInputX11Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TextInputX11Test::SetUpTestSuite();
+        s_browser = new BrowserTarget(Browser::browser, kText);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_browser;
+        s_browser = nullptr;
+        TextInputX11Test::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        TextInputX11Test::SetUp();
+        ASSERT_TRUE(s_browser->isReady());
+        ASSERT_TRUE(s_browser->reset());
+    }
+
+    // The word before the caret selected as a user does, by Shift+Left; the browser then holds
+    // PRIMARY with it.
+    void selectWordBeforeCaret(int length)
+    {
+        XTestInput user{XTestInput::Source::UserDevices};
+        const int shift = user.keycode(XK_Shift_L);
+        user.key(shift, true);
+        for (int i = 0; i < length; ++i)
+            user.tap(user.keycode(XK_Left));
+        user.key(shift, false);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_primary->string(std::chrono::seconds(1)) == QStringLiteral("alpha"); }));
+    }
+
+    std::optional<QString> selectedTextWithFallback()
+    {
+        if (std::optional<QString> selected = m_manager->getSelectedText())
+            return selected;
+        return m_manager->getSelectedTextBySimulatingCopy();
+    }
+
+    static inline BrowserTarget* s_browser = nullptr;
+};
+
+using Browsers = ::testing::Types<Firefox, Chromium>;
+TYPED_TEST_SUITE(BrowserTextInputTest, Browsers);
+
+} // namespace
+
+TYPED_TEST(BrowserTextInputTest, TheSelectionIsReadAndReplacedInOneUndoStep)
+{
+    this->holdUserClipboard();
+    this->selectWordBeforeCaret(5);
+    EXPECT_EQ(this->selectedTextWithFallback(), QStringLiteral("alpha"));
+    // The selection is still there when the answer comes.
+    EXPECT_EQ(this->m_manager->inputTextToFocusedField(QStringLiteral("答😀")).method,
+              QLatin1String(TextInputMgr::ClipboardMethod));
+    EXPECT_TRUE(this->s_browser->waitForText(QStringLiteral("😀𠀋 答😀 beta")));
+    EXPECT_EQ(this->clipboardNow(), this->userClipboardItems());
+
+    XTestInput user{XTestInput::Source::UserDevices};
+    const int control = user.keycode(XK_Control_L);
+    user.key(control, true);
+    user.tap(user.keycode(XK_z));
+    user.key(control, false);
+    EXPECT_TRUE(this->s_browser->waitForText(kText));
+}
+
+TYPED_TEST(BrowserTextInputTest, PrimaryKeptAfterTheSelectionCollapsedIsNotTheSelection)
+{
+    this->holdUserClipboard();
+    this->selectWordBeforeCaret(5);
+    XTestInput user{XTestInput::Source::UserDevices};
+    user.tap(user.keycode(XK_Right));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const std::optional<AccessibilityElement> field = this->s_browser->field();
+        return field && field->selectionCount() == 0;
+    }));
+    EXPECT_EQ(this->selectedTextWithFallback(), std::nullopt);
+    EXPECT_EQ(this->clipboardNow(), this->userClipboardItems());
+}
