@@ -62,6 +62,11 @@ Error withStatus(Error error, std::optional<int> statusCode)
     return error;
 }
 
+bool isFailureStatus(std::optional<int> statusCode)
+{
+    return statusCode && (*statusCode < 200 || *statusCode > 299);
+}
+
 // Logs the reply and decodes it: the envelope, else the error record, else the decoding error.
 void deliverReply(const ReplyContext& context, std::optional<NetworkSession::Reply> reply, std::optional<Error> error,
                   const APIClient::EnvelopeCompletion& completion)
@@ -82,6 +87,12 @@ void deliverReply(const ReplyContext& context, std::optional<NetworkSession::Rep
 
     Result<Envelope> envelope = Envelope::decode(bytes);
     if (envelope.ok()) {
+        // A server that failed the request did not do it, whatever its body says; an envelope
+        // that says failure too is handed on, so its code and message reach the services.
+        if (isFailureStatus(statusCode) && envelope.value().code == 0) {
+            VLOG_ERROR(QStringLiteral("API请求失败: 状态码 %1").arg(*statusCode));
+            return completion(withStatus(APIError::failureStatus(*statusCode), statusCode));
+        }
         envelope.value().httpStatus = statusCode;
         envelope.value().logRules = context.logRules;
         return completion(std::move(envelope));

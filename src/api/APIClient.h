@@ -9,10 +9,11 @@
 #include <memory>
 
 // Sends every call of the maker's API: adds the login token, writes the body, logs the request
-// and the reply without credentials, and decodes the reply into the envelope. The HTTP status
-// does not decide the outcome: it is logged and handed on, in Envelope::httpStatus or under
-// HTTPStatusCodeKey in the error of a reply that could not be read. A reply whose envelope says
-// failure is still a reply. Nothing is retried.
+// and the reply without credentials, and decodes the reply into the envelope. A reply whose
+// envelope says failure (a non-zero code) is still a reply, whatever its HTTP status; one whose
+// status is outside 2xx is a failure whatever its body: an envelope with code 0 then becomes
+// APIError::failureStatus, and the services never look at the status. The status is logged and
+// handed on, in Envelope::httpStatus or under HTTPStatusCodeKey in the error. Nothing is retried.
 //
 // send() may be called from any thread. Its completion runs exactly once: on the network thread
 // (NetworkSession) for every request that was started, or synchronously before send() returns

@@ -2,7 +2,6 @@
 
 #include "api/APIClient.h"
 #include "api/AuthRequests.h"
-#include "api/AuthenticationRefusal.h"
 #include "api/ServiceErrors.h"
 
 namespace {
@@ -42,9 +41,6 @@ void AuthService::verifyCodeLogin(const QString& phoneNumber, const QString& ver
 void AuthService::meV2(std::function<void(Result<User>)> completion) const
 {
     APIClient::shared()->send(MeV2APIRequest{}, errors().judging<User>(std::move(completion), [](const APIResponse<User>& response) {
-        // A refused login has no user record to offer, whatever the body says.
-        if (isAuthenticationRefusal(response))
-            return Result<User>(errors().server(response));
         return response.toResult();
     }));
 }

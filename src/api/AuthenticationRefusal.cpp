@@ -27,8 +27,3 @@ bool isAuthenticationRefusal(const Error& error)
     return isRefusalCode(error.userInfo.value(ServiceErrors::APIErrorCodeKey))
         || isRefusalCode(error.userInfo.value(APIClient::HTTPStatusCodeKey));
 }
-
-bool isAuthenticationRefusal(const Envelope& reply)
-{
-    return isRefusalCode(reply.code) || (reply.httpStatus && isRefusalCode(qint64(*reply.httpStatus)));
-}

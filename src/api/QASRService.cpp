@@ -78,9 +78,6 @@ void QASRService::updateRecognizeRecord(const std::optional<QString>& id, const 
         const APIResponse<bool>& reply = result.value();
         if (reply.code != 0)
             return completion(errors().server(reply));
-        // A server that failed the request did not record the input, whatever its body says.
-        if (reply.httpStatus && (*reply.httpStatus < 200 || *reply.httpStatus > 299))
-            return completion(errors().httpFailure(*reply.httpStatus));
         completion(booleanVerdict(reply));
     });
 }

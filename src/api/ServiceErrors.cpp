@@ -65,16 +65,6 @@ Error ServiceErrors::server(const Envelope& envelope) const
     return error;
 }
 
-Error ServiceErrors::httpFailure(int httpStatus) const
-{
-    return Error{
-        .domain = m_texts.prefix + QStringLiteral("ErrorDomain"),
-        .code = httpStatus,
-        .description = m_texts.serverPrefix + QStringLiteral("HTTP ") + QString::number(httpStatus),
-        .userInfo = {{APIClient::HTTPStatusCodeKey, httpStatus}},
-    };
-}
-
 bool ServiceErrors::isServer(const Error& error) const
 {
     return error.domain == m_texts.prefix + QStringLiteral("ErrorDomain");

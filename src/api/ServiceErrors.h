@@ -14,8 +14,7 @@
 // Where the reply had an HTTP status, each kind keeps it under APIClient::HTTPStatusCodeKey; a
 // network error made from the server's error record keeps the record's code as "APIErrorCode".
 // A server error made from an envelope keeps the envelope's msg, when it has one, under
-// ServerMessageKey. A reply of a failed HTTP status with code 0 is a server error too
-// (httpFailure): code = the status, server prefix + "HTTP " + the status.
+// ServerMessageKey.
 class ServiceErrors {
 public:
     static constexpr const char* APIErrorCodeKey = "APIErrorCode";
@@ -37,8 +36,6 @@ public:
     Error clientFailure(const Error& failure) const;
     Error server(const QString& message, qint64 code) const;
     Error server(const Envelope& envelope) const;
-    // For an envelope whose HTTP status is not 2xx.
-    Error httpFailure(int httpStatus) const;
     // Whether the error is this service's server error.
     bool isServer(const Error& error) const;
 

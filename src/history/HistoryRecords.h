@@ -24,6 +24,7 @@ public:
     QList<LongAudioItem> serverCache() const { return m_serverCache; }
     // Page 1 replaces the cache, later pages extend it.
     void storePage(qint64 page, const QList<LongAudioItem>& items);
+    void clearServerCache() { m_serverCache.clear(); }
     void removeServerRecords(const QString& id);
 
     std::optional<LongRecordingSession> localSession(const QString& id) const;

@@ -7,7 +7,9 @@
 #include "history/WebHistoryData.h"
 #include "platform/store/AppPaths.h"
 #include "platform/store/AtomicFile.h"
+#include "services/LoginScope.h"
 #include "util/LogText.h"
+#include "util/NotificationNames.h"
 
 #include <QJsonDocument>
 
@@ -113,8 +115,10 @@ WebHistoryBridge::WebHistoryBridge(Options options, QObject* parent)
 {
     if (LongRecordingManager* manager = m_records.manager())
         manager->checkAndUploadPendingRecordings();
-    NotificationCenter::defaultCenter().observe(QStringLiteral("longRecordingUploadSuccess"), this,
-                                                [this](const QVariantMap&) { handleUploadSuccess(); });
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.observe(QStringLiteral("longRecordingUploadSuccess"), this, [this](const QVariantMap&) { handleUploadSuccess(); });
+    center.observe(NotificationNames::LoginCleared, this, [this](const QVariantMap&) { dropServerRecords(); });
+    center.observe(NotificationNames::LoginSuccess, this, [this](const QVariantMap&) { reloadServerRecords(); });
 }
 
 WebHistoryBridge::~WebHistoryBridge()
@@ -269,6 +273,23 @@ void WebHistoryBridge::updateHistoryData(HistoryWebHost* webView, LongRecordingM
     });
 }
 
+void WebHistoryBridge::dropServerRecords()
+{
+    m_page.print(QStringLiteral("已退出登录，清空服务器记录"));
+    m_records.clearServerCache();
+    m_currentPage = 1;
+    m_hasMorePages = true;
+    m_isLoadingHistory = false; // what still runs was asked for the login that is gone
+    sendCombinedDataToWeb();
+}
+
+void WebHistoryBridge::reloadServerRecords()
+{
+    m_isLoadingHistory = false; // what still runs was asked for another login
+    if (m_options.isLoggedIn())
+        pushAfterLoading(1);
+}
+
 void WebHistoryBridge::loadServerHistory(qint64 page, std::function<void()> completion)
 {
     if (m_isLoadingHistory) {
@@ -277,13 +298,21 @@ void WebHistoryBridge::loadServerHistory(qint64 page, std::function<void()> comp
     }
     m_page.print(QStringLiteral("开始加载服务器历史记录，页码: %1").arg(page));
     m_isLoadingHistory = true;
+    const LatestRequest::Ticket load = m_historyLoads.start();
+    const LoginScope login = LoginScope::current();
     m_options.service.getLongAudioHistory(page, kHistoryPageSize,
-                                          [self = QPointer(this), page, completion = std::move(completion)](
+                                          [self = QPointer(this), page, load, login, completion = std::move(completion)](
                                               Result<LongAudioHistoryResponse> result) {
-        Dispatch::mainAsync([self, page, completion, result = std::move(result)] {
+        Dispatch::mainAsync([self, page, load, login, completion, result = std::move(result)] {
             if (!self)
                 return;
-            self->m_isLoadingHistory = false;
+            // A load started since, for the login of now, owns the flag.
+            if (self->m_historyLoads.isNewest(load))
+                self->m_isLoadingHistory = false;
+            if (!login.isCurrent()) {
+                self->m_page.print(QStringLiteral("登录已变更，丢弃上一个登录的服务器记录"));
+                return;
+            }
             if (!result.ok()) {
                 self->m_page.print(QStringLiteral("加载服务器历史记录失败: ") + APIResponseError::textualForm(result.error()));
                 self->m_page.print(QStringLiteral("错误详情: ") + result.error().localizedDescription());

@@ -18,6 +18,7 @@
 #include "platform/web/HistoryWebHost.h"
 #include "services/LongAudioItem.h"
 #include "services/LongAudioService.h"
+#include "util/LatestRequest.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -87,6 +88,11 @@ public:
     void sendCombinedDataToWeb();
     // Loads one page of 20 server records into the cache (page 1 replaces it, later pages
     // extend it), then runs the completion; dropped, completion included, while a load runs.
+    // The records are the login's the load started under (LoginScope): a reply that comes after
+    // that login has gone is dropped, completion included. When the user signs out
+    // ("LoginClearedNotification") the cache goes and the page is sent the data without it; once
+    // someone has signed in ("LoginSuccessNotification") the first page is loaded again, then
+    // pushed.
     void loadServerHistory(qint64 page, std::function<void()> completion);
     // Reloads the first server page when signed in, then pushes.
     void handleUploadSuccess();
@@ -106,6 +112,8 @@ public:
 private:
     void updateHistoryData(HistoryWebHost* webView, LongRecordingManager* manager);
     void pushAfterLoading(qint64 page);
+    void dropServerRecords();
+    void reloadServerRecords();
 
     // Page messages and session actions.
     void dispatch(JSMessageType type, const std::optional<JSMessage>& message);
@@ -129,5 +137,6 @@ private:
     qint64 m_currentPage = 1;
     bool m_hasMorePages = true;
     bool m_isLoadingHistory = false;
+    LatestRequest m_historyLoads;
     int m_retryCount = 0;
 };

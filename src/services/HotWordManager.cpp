@@ -2,10 +2,14 @@
 
 #include "api/HotwordService.h"
 #include "base/Dispatch.h"
+#include "base/NotificationCenter.h"
+#include "services/LoginScope.h"
 #include "services/UserManager.h"
 #include "util/CanonicalText.h"
 #include "util/Console.h"
+#include "util/NotificationNames.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -56,6 +60,15 @@ void completeOnMain(const HotWordManager::ListResult& completion, Result<QList<H
     Dispatch::mainAsync([completion, result = std::move(result)] { completion(result); });
 }
 
+// A reply of a login that is gone changes nothing.
+bool isCurrentLogin(const LoginScope& login)
+{
+    if (login.isCurrent())
+        return true;
+    Console::printLine(QStringLiteral("登录已变更，丢弃上一个登录的热词回复"));
+    return false;
+}
+
 } // namespace
 
 // A wait for the first load: released by the end of the load or by its bound, whichever is first.
@@ -80,7 +93,24 @@ HotWordManager& HotWordManager::shared()
     return *manager;
 }
 
-HotWordManager::HotWordManager() = default;
+HotWordManager::HotWordManager()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        m_loginObserver.moveToThread(application->thread());
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.observe(NotificationNames::LoginCleared, &m_loginObserver, [this](const QVariantMap&) { dropSignedOutList(); });
+    center.observe(NotificationNames::LoginSuccess, &m_loginObserver, [this](const QVariantMap&) {
+        if (UserManager::isLoggedIn())
+            refreshHotWordsFromServer([](const QList<HotWord>&) {});
+    });
+}
+
+void HotWordManager::dropSignedOutList()
+{
+    QMutexLocker lock(&m_mutex);
+    m_words.clear();
+    m_hasLoaded = false;
+}
 
 void HotWordManager::loadIfSignedIn()
 {
@@ -138,11 +168,12 @@ void HotWordManager::refreshHotWordsFromServer(ListCompletion completion)
 {
     ++m_refreshesRunning;
     const LatestRequest::Ticket ticket = m_changes.start();
-    HotwordService().getHotwordList([this, ticket, completion = std::move(completion)](Result<QList<Hotword>> result) {
+    const LoginScope login = LoginScope::current();
+    HotwordService().getHotwordList([this, ticket, login, completion = std::move(completion)](Result<QList<Hotword>> result) {
         if (!result.ok())
             Console::printLine(QStringLiteral("获取热词列表失败: ") + result.error().localizedDescription());
-        Dispatch::mainAsync([this, ticket, result = std::move(result), completion] {
-            if (result.ok())
+        Dispatch::mainAsync([this, ticket, login, result = std::move(result), completion] {
+            if (result.ok() && isCurrentLogin(login))
                 applyRefresh(ticket, result.value());
             --m_refreshesRunning;
             releaseLoadWaiters();
@@ -173,10 +204,10 @@ void HotWordManager::applyRefresh(LatestRequest::Ticket ticket, const QList<Hotw
 
 void HotWordManager::getAllHotWords(ListCompletion completion)
 {
-    const QList<HotWord> words = cachedHotWords();
-    if (words.isEmpty())
+    if (cachedHotWords().isEmpty())
         return refreshHotWordsFromServer(std::move(completion));
-    Dispatch::mainAsync([words, completion = std::move(completion)] { completion(words); });
+    // The list as it is then: a sign-out in between has dropped it.
+    Dispatch::mainAsync([this, completion = std::move(completion)] { completion(cachedHotWords()); });
 }
 
 void HotWordManager::addHotWord(const QString& text, double weight, ListResult completion)
@@ -201,7 +232,8 @@ void HotWordManager::deleteHotWord(const QUuid& id, ListResult completion)
     if (found == words.end())
         return finish(managerError(NotListed, QStringLiteral("尝试删除的热词不在本地缓存中")));
     const HotWord word = *found;
-    HotwordService().deleteHotword(word.text, truncatedWeight(word.weight), [this, word, finish, completion](Result<bool> result) {
+    const LoginScope login = LoginScope::current();
+    HotwordService().deleteHotword(word.text, truncatedWeight(word.weight), [this, word, login, finish, completion](Result<bool> result) {
         if (!result.ok() || !result.value()) {
             const Error error = result.ok() ? managerError(DeleteRefused, QStringLiteral("删除热词API调用返回失败")) : result.error();
             Console::printLine(QStringLiteral("调用API删除热词失败: ") + error.localizedDescription());
@@ -209,7 +241,9 @@ void HotWordManager::deleteHotWord(const QUuid& id, ListResult completion)
         }
         // The server has changed: a refresh that started before now would bring the word back.
         const LatestRequest::Ticket ticket = m_changes.start();
-        Dispatch::mainAsync([this, word, ticket, completion] {
+        Dispatch::mainAsync([this, word, ticket, login, completion] {
+            if (!isCurrentLogin(login))
+                return completion(cachedHotWords());
             {
                 QMutexLocker lock(&m_mutex);
                 auto it = std::find_if(m_words.begin(), m_words.end(), [&](const HotWord& w) { return w.id == word.id; });

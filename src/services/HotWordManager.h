@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -28,11 +29,17 @@ struct HotWord {
 // per call), but only for a signed-in user. An add is refused while 50 or more words are listed;
 // a refresh takes the server's list whole. Messages go to standard output.
 //
+// The list belongs to the login that fetched it (LoginScope): it is dropped when the user signs
+// out ("LoginClearedNotification") and fetched again once someone has signed in
+// ("LoginSuccessNotification"); the reply of a refresh or a delete started under a login that is
+// gone changes nothing.
+//
 // Threads: every member may be called from any thread. The list is replaced and shortened on the
 // main thread only; cachedHotWords() gives a consistent snapshot anywhere. A refresh that
 // started before the last applied change (a newer refresh, or an accepted delete) does not
-// overwrite it. All completions run later on the main thread. An instance outlives the operations
-// started on it (the shared one lives as long as the process).
+// overwrite it. All completions run later on the main thread, and so do the notifications'
+// observers. An instance outlives the operations started on it (the shared one lives as long as
+// the process).
 class HotWordManager {
 public:
     static constexpr int kMaxWords = 50;
@@ -83,6 +90,7 @@ private:
 
     void applyRefresh(LatestRequest::Ticket ticket, const QList<struct Hotword>& serverWords);
     void releaseLoadWaiters(); // main thread
+    void dropSignedOutList();  // main thread
 
     mutable QMutex m_mutex; // guards m_words, m_changes (but its start()), m_hasLoaded and m_loadWaiters
     QList<HotWord> m_words;
@@ -90,4 +98,5 @@ private:
     QList<std::shared_ptr<LoadWaiter>> m_loadWaiters;
     LatestRequest m_changes; // the refreshes and deletions, in the order they start
     std::atomic<int> m_refreshesRunning{0};
+    QObject m_loginObserver; // the notifications' context, on the main thread
 };

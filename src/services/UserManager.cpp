@@ -3,6 +3,7 @@
 #include "api/AuthService.h"
 #include "base/Dispatch.h"
 #include "base/NotificationCenter.h"
+#include "services/LoginScope.h"
 #include "util/Logger.h"
 #include "util/NotificationNames.h"
 #include "util/SettingsManager.h"
@@ -35,18 +36,18 @@ bool UserManager::logout()
 void UserManager::fetchUserInfo(FetchCompletion completion)
 {
     const LatestRequest::Ticket fetch = m_fetches.start();
-    std::optional<QString> token = this->token();
-    AuthService::shared().meV2([this, fetch, token = std::move(token), completion = std::move(completion)](Result<User> result) {
-        Dispatch::mainAsync([this, fetch, token, completion, result = std::move(result)] {
-            finishFetch(fetch, token, result, completion);
+    const LoginScope login = LoginScope::current();
+    AuthService::shared().meV2([this, fetch, login, completion = std::move(completion)](Result<User> result) {
+        Dispatch::mainAsync([this, fetch, login, completion, result = std::move(result)] {
+            finishFetch(fetch, login, result, completion);
         });
     });
 }
 
-void UserManager::finishFetch(LatestRequest::Ticket fetch, const std::optional<QString>& token, const Result<User>& result,
+void UserManager::finishFetch(LatestRequest::Ticket fetch, const LoginScope& login, const Result<User>& result,
                               const FetchCompletion& completion)
 {
-    if (this->token() != token) {
+    if (!login.isCurrent()) {
         VLOG_INFO(QStringLiteral("[UserManager] 登录已变更，丢弃上一个登录的用户信息"));
         return completion(std::nullopt);
     }

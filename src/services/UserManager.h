@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class LoginScope;
+
 // The login state. The settings store is its only source: "/user/jwt" (the bearer token, kept
 // in the secret store), "/user/phone", "/user/name" and "/user/id". Beside the keys it caches
 // the last current-user record fetched (fetchUserInfo). Members may be called from any thread
@@ -55,7 +57,7 @@ public:
 private:
     UserManager() = default;
 
-    void finishFetch(LatestRequest::Ticket fetch, const std::optional<QString>& token, const Result<User>& result,
+    void finishFetch(LatestRequest::Ticket fetch, const LoginScope& login, const Result<User>& result,
                      const FetchCompletion& completion);
 
     mutable QMutex m_mutex; // guards m_userInfoV2

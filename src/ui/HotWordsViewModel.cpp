@@ -1,7 +1,9 @@
 #include "HotWordsViewModel.h"
 
-#include "util/GraphemeClusters.h"
+#include "base/NotificationCenter.h"
 #include "util/Console.h"
+#include "util/GraphemeClusters.h"
+#include "util/NotificationNames.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -28,6 +30,9 @@ bool longerThan(const QString& text, int characters)
 
 HotWordsViewModel::HotWordsViewModel(HotWordManager& manager, QObject* parent) : QObject(parent), m_manager(manager)
 {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.observe(NotificationNames::LoginCleared, this, [this](const QVariantMap&) { setHotWords({}); });
+    center.observe(NotificationNames::LoginSuccess, this, [this](const QVariantMap&) { loadHotWords(); });
 }
 
 void HotWordsViewModel::setNewHotWord(const QString& text)

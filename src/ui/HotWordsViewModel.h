@@ -9,7 +9,9 @@
 
 // The model of the hot-word page: the list as the manager last delivered it, the add field with
 // its weight, edit mode and the alert. The page never edits the list itself: every change goes
-// through the manager and the page then shows the whole list it returns.
+// through the manager and the page then shows the whole list it returns. The list goes when the
+// user signs out ("LoginClearedNotification") and is loaded again once someone has signed in
+// ("LoginSuccessNotification").
 //
 // Main thread only. The manager outlives the model; a manager reply that arrives after the model
 // is gone changes nothing.

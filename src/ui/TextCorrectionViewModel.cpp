@@ -3,12 +3,15 @@
 #include "api/APIResponseError.h"
 #include "api/TextCorrectionService.h"
 #include "base/Dispatch.h"
+#include "base/NotificationCenter.h"
 #include "platform/x11/Workspace.h"
+#include "services/LoginScope.h"
 #include "ui/GroupEditorViewModel.h"
 #include "ui/TextCorrectionRefusal.h"
 #include "util/DictationSettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
+#include "util/NotificationNames.h"
 #include "util/SettingsManager.h"
 
 #include <QVariantMap>
@@ -39,6 +42,9 @@ void logGroups(const QList<TextCorrectionGroup>& groups)
 TextCorrectionViewModel::TextCorrectionViewModel(Workspace& workspace, QObject* parent)
     : QObject(parent), m_workspace(workspace), m_isEnabled(SettingsManager::defaults().boolean(DictationSettings::TextCorrectionEnabledKey))
 {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.observe(NotificationNames::LoginCleared, this, [this](const QVariantMap&) { dropSignedOutGroups(); });
+    center.observe(NotificationNames::LoginSuccess, this, [this](const QVariantMap&) { loadData(); });
 }
 
 TextCorrectionViewModel::TextCorrectionViewModel(QObject* parent) : TextCorrectionViewModel(Workspace::shared(), parent)
@@ -88,13 +94,14 @@ QObject* TextCorrectionViewModel::groupSheetObject() const
 void TextCorrectionViewModel::loadData()
 {
     const LatestRequest::Ticket ticket = m_loads.start();
+    const LoginScope login = LoginScope::current();
     setLoading(true);
     setErrorMessage(std::nullopt);
     QPointer<TextCorrectionViewModel> guard(this);
-    TextCorrectionService::shared().getGroups(TextCorrectionGroupApp::OsType, [guard, ticket](Result<QList<TextCorrectionGroup>> result) {
-        Dispatch::mainAsync([guard, ticket, result = std::move(result)] {
+    TextCorrectionService::shared().getGroups(TextCorrectionGroupApp::OsType, [guard, ticket, login](Result<QList<TextCorrectionGroup>> result) {
+        Dispatch::mainAsync([guard, ticket, login, result = std::move(result)] {
             if (guard) {
-                guard->handleLoad(ticket, result);
+                guard->handleLoad(ticket, login, result);
             } else if (!result.ok()) {
                 VLOG_ERROR(QStringLiteral("[TextCorrection] 获取分组失败: ") + APIResponseError::textualForm(result.error()));
             } else {
@@ -104,12 +111,17 @@ void TextCorrectionViewModel::loadData()
     });
 }
 
-void TextCorrectionViewModel::handleLoad(LatestRequest::Ticket ticket, const Result<QList<TextCorrectionGroup>>& result)
+void TextCorrectionViewModel::handleLoad(LatestRequest::Ticket ticket, const LoginScope& login,
+                                         const Result<QList<TextCorrectionGroup>>& result)
 {
     // A reply older than the list shown would bring back what a later reply no longer lists.
     const bool current = m_loads.isCurrent(ticket);
     if (m_loads.isNewest(ticket))
         setLoading(false);
+    if (!login.isCurrent()) {
+        VLOG_INFO(QStringLiteral("[TextCorrection] 登录已变更，丢弃上一个登录的分组"));
+        return;
+    }
     if (!result.ok()) {
         if (current)
             setErrorMessage(result.error().localizedDescription());
@@ -136,16 +148,19 @@ void TextCorrectionViewModel::deleteGroup(const TextCorrectionGroup& group)
     if (!group.id)
         return;
     QPointer<TextCorrectionViewModel> guard(this);
-    TextCorrectionService::shared().deleteGroup(*group.id, [guard](Result<bool> result) {
-        Dispatch::mainAsync([guard, result = std::move(result)] {
+    const LoginScope login = LoginScope::current();
+    TextCorrectionService::shared().deleteGroup(*group.id, [guard, login](Result<bool> result) {
+        Dispatch::mainAsync([guard, login, result = std::move(result)] {
+            // The page shows another login now, or none: the reply is not its business.
+            const bool forThisPage = guard && login.isCurrent();
             if (result.ok() && result.value()) {
                 VLOG_INFO(QStringLiteral("[TextCorrection] 删除分组成功"));
-                if (guard)
+                if (forThisPage)
                     guard->loadData();
                 return;
             }
             const Error error = result.ok() ? TextCorrectionRefusal::error(TextCorrectionRefusal::Delete) : result.error();
-            if (guard)
+            if (forThisPage)
                 guard->setErrorMessage(error.localizedDescription());
             VLOG_ERROR(QStringLiteral("[TextCorrection] 删除分组失败: ") + APIResponseError::textualForm(error));
         });
@@ -172,6 +187,17 @@ void TextCorrectionViewModel::openEditSheet(const QString& groupId)
 void TextCorrectionViewModel::closeSheet()
 {
     replaceSheet(nullptr);
+}
+
+void TextCorrectionViewModel::dropSignedOutGroups()
+{
+    m_groups.clear();
+    m_selectedGroup.reset();
+    Q_EMIT groupsChanged();
+    setErrorMessage(std::nullopt);
+    // A new group's sheet holds only what the user typed; an edited one holds the group.
+    if (m_groupSheet && m_groupSheet->editsGroup())
+        closeSheet();
 }
 
 void TextCorrectionViewModel::replaceSheet(GroupEditorViewModel* sheet)

@@ -12,11 +12,17 @@
 #include <optional>
 
 class GroupEditorViewModel;
+class LoginScope;
 class Workspace;
 
 // The model of the text-correction page, shared by its list, its detail level and its two group
 // sheets: the user's groups as the server lists them for "macos", and the feature switch
 // DictationSettings::TextCorrectionEnabledKey (read once, here). The list changes only by a whole reload.
+//
+// The groups are the signed-in login's: when the user signs out ("LoginClearedNotification")
+// the list goes and an open editing sheet closes, and once someone has signed in
+// ("LoginSuccessNotification") the list is loaded again. A reply to a load or a deletion started
+// under a login that is gone (LoginScope) changes nothing and only writes its log line.
 //
 // Main thread only. Server replies hop to the main thread; one that arrives after the model is
 // gone changes nothing and only writes its log lines. A group-list reply older than one already
@@ -77,7 +83,8 @@ Q_SIGNALS:
     void groupSheetChanged();
 
 private:
-    void handleLoad(LatestRequest::Ticket ticket, const Result<QList<TextCorrectionGroup>>& result);
+    void handleLoad(LatestRequest::Ticket ticket, const LoginScope& login, const Result<QList<TextCorrectionGroup>>& result);
+    void dropSignedOutGroups();
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
     std::optional<TextCorrectionGroup> listedGroup(const QString& groupId) const;

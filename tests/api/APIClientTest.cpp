@@ -116,48 +116,66 @@ TEST_F(APIClientTest, ARedirectToAnotherOriginIsNotFollowed)
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
-TEST_F(APIClientTest, RepliesAreJudgedByTheirBodyNotTheirStatus)
+// A failure envelope is a reply whatever the status; a failed status fails the call whatever the
+// body says, so only a 2xx envelope with code 0 is a success.
+TEST_F(APIClientTest, RepliesAreJudgedByTheirBodyAndAFailedStatus)
 {
+    enum class Expected { Envelope, FailedStatus, ServerError, DecodingError };
     struct Case {
         QByteArray body;
         int status;
-        std::optional<qint64> envelopeCode; // else: a failure
-        std::optional<qint64> serverErrorCode;
+        Expected outcome;
+        qint64 code = 0; // of the envelope or the server error
     };
     const Case cases[] = {
-        {R"({"code":0,"msg":"ok","data":{"a":[1,null]}})", 200, 0, {}},
-        {R"({"code":7,"data":null})", 500, 7, {}},
-        {R"({"code":0,"extra":{"x":1}})", 401, 0, {}},
-        {R"({"code":3})", 400, 3, {}},
-        {R"({"code":0})", 403, 0, {}},
-        {R"({"code":0})", 407, 0, {}},
-        {R"({"code":0})", 418, 0, {}},
-        {R"({"code":4})", 503, 4, {}},
-        {R"({"code":401,"message":"expired"})", 200, 401, {}},       // an envelope without msg
-        {R"({"code":1,"msg":5,"message":"x"})", 200, {}, 1},         // the error record
-        {R"({"code":"0"})", 200, {}, {}},
-        {R"({"code":0,"msg":"a","da)", 200, {}, {}},
-        {"<html><body>Bad Gateway</body></html>", 502, {}, {}},
-        {"", 200, {}, {}},
-        {QByteArray(100, '[') + QByteArray(100, ']'), 200, {}, {}},
+        {R"({"code":0,"msg":"ok","data":{"a":[1,null]}})", 200, Expected::Envelope},
+        {R"({"code":0})", 201, Expected::Envelope},
+        {R"({"code":7,"data":null})", 500, Expected::Envelope, 7},
+        {R"({"code":3})", 400, Expected::Envelope, 3},
+        {R"({"code":4})", 503, Expected::Envelope, 4},
+        {R"({"code":401,"message":"expired"})", 200, Expected::Envelope, 401}, // an envelope without msg
+        {R"({"code":401,"msg":"expired"})", 401, Expected::Envelope, 401},
+        {R"({"code":0,"extra":{"x":1}})", 401, Expected::FailedStatus},
+        {R"({"code":0,"data":true})", 500, Expected::FailedStatus},
+        {R"({"code":0})", 403, Expected::FailedStatus},
+        {R"({"code":0})", 407, Expected::FailedStatus},
+        {R"({"code":0})", 418, Expected::FailedStatus},
+        {R"({"code":1,"msg":5,"message":"x"})", 200, Expected::ServerError, 1}, // the error record
+        {R"({"code":1,"msg":5,"message":"x"})", 500, Expected::ServerError, 1},
+        {R"({"code":"0"})", 200, Expected::DecodingError},
+        {R"({"code":0,"msg":"a","da)", 200, Expected::DecodingError},
+        {"<html><body>Bad Gateway</body></html>", 502, Expected::DecodingError},
+        {"", 200, Expected::DecodingError},
+        {QByteArray(100, '[') + QByteArray(100, ']'), 200, Expected::DecodingError},
     };
     for (const Case& c : cases) {
         server().setReply("POST", QStringLiteral("r"), FakeApiServer::json(c.body, c.status));
         const Result<Envelope>& result = send(request(QStringLiteral("r")));
-        SCOPED_TRACE(c.body.toStdString());
-        ASSERT_EQ(result.ok(), c.envelopeCode.has_value());
+        SCOPED_TRACE(c.body.toStdString() + " " + std::to_string(c.status));
+        ASSERT_EQ(result.ok(), c.outcome == Expected::Envelope);
         if (result.ok()) {
-            EXPECT_EQ(result.value().code, *c.envelopeCode);
-        } else if (c.serverErrorCode) {
+            EXPECT_EQ(result.value().code, c.code);
+            EXPECT_EQ(result.value().httpStatus, c.status);
+            continue;
+        }
+        EXPECT_EQ(result.error().userInfo.value(APIClient::HTTPStatusCodeKey).toInt(), c.status);
+        switch (c.outcome) {
+        case Expected::FailedStatus:
+            EXPECT_TRUE(APIError::is(result.error(), APIError::FailureStatus));
+            EXPECT_EQ(result.error().description, QStringLiteral("服务器返回失败的状态码 %1").arg(c.status));
+            break;
+        case Expected::ServerError:
             EXPECT_TRUE(APIResponseError::is(result.error(), APIResponseError::ServerError));
-            EXPECT_EQ(APIResponseError::serverCode(result.error()), *c.serverErrorCode);
+            EXPECT_EQ(APIResponseError::serverCode(result.error()), c.code);
             EXPECT_EQ(APIResponseError::message(result.error()), QStringLiteral("x"));
-        } else {
+            break;
+        default:
             EXPECT_EQ(result.error().domain, QStringLiteral("DecodingError"));
         }
     }
     const QString text = log();
     EXPECT_TRUE(text.contains(QStringLiteral("\\n状态码: 500\\n响应数据: {\"code\":7,\"data\":null}")));
+    EXPECT_TRUE(text.contains(QStringLiteral("API请求失败: 状态码 418")));
     EXPECT_TRUE(text.contains(QStringLiteral("解析响应失败: ")));
     // A body that is not JSON cannot be masked: only its length is logged.
     EXPECT_TRUE(text.contains(QStringLiteral("解析失败的JSON数据: [不是JSON，37 字节，未记录内容]")));

@@ -59,12 +59,6 @@ TEST_F(AuthServiceTest, SuccessesNeedAUsablePayload)
     Outcome<Result<User>> me;
     AuthService::shared().meV2(me.callback());
     EXPECT_TRUE(APIResponseError::is(me.wait().error(), APIResponseError::UnknownError));
-
-    server().setReply("GET", QStringLiteral("auth/mev2"),
-                      FakeApiServer::json(R"({"code":0,"data":{"id":"u","generate_words_total":1200}})", 500));
-    Outcome<Result<User>> user;
-    AuthService::shared().meV2(user.callback());
-    EXPECT_EQ(user.wait().value().generatewords_total, 1200u) << "the body decides";
 }
 
 TEST(AuthServiceMessages, ErrorMessages)

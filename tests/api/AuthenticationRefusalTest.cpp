@@ -1,5 +1,3 @@
-#include "api/APIClient.h"
-#include "api/AuthRequests.h"
 #include "api/AuthService.h"
 #include "api/AuthenticationRefusal.h"
 #include "support/ApiTestFixture.h"
@@ -36,12 +34,6 @@ TEST_F(AuthenticationRefusalTest, OnlyARefusedLoginCounts)
         SCOPED_TRACE(c.reply.body.toStdString() + " " + std::to_string(c.reply.status));
         server().setReply("GET", QStringLiteral("auth/mev2"), c.reply);
         useClientTimeoutFor(c.reply);
-
-        Outcome<Result<Envelope>> reply;
-        const auto task = APIClient::shared()->send(MeV2APIRequest{}.build(), reply.callback());
-        const Result<Envelope>& delivered = reply.wait();
-        EXPECT_EQ(delivered.ok() ? isAuthenticationRefusal(delivered.value()) : isAuthenticationRefusal(delivered.error()),
-                  c.refusal);
 
         Outcome<Result<User>> user;
         AuthService::shared().meV2(user.callback());

@@ -50,7 +50,8 @@ TEST_F(HotwordServiceTest, VerdictsAndFailures)
     const Case cases[] = {
         {FakeApiServer::json(R"({"code":0})"), true, {}, 0, {}},
         {FakeApiServer::json(R"({"code":0,"data":"false"})"), true, {}, 0, {}},
-        {FakeApiServer::json(R"({"code":0,"data":false})", 500), false, {}, 0, {}},
+        {FakeApiServer::json(R"({"code":0,"data":true})", 500), {}, QStringLiteral("HotwordServiceNetworkErrorDomain"), -1,
+         QStringLiteral("网络请求失败: 服务器返回失败的状态码 500")},
         {FakeApiServer::json(R"({"code":7})"), {}, QStringLiteral("HotwordServiceErrorDomain"), 7,
          QStringLiteral("API错误: Unknown error")},
         {FakeApiServer::json("<html>"), {}, QStringLiteral("HotwordServiceNetworkErrorDomain"), -1, {}},

@@ -1,3 +1,4 @@
+#include "api/APIError.h"
 #include "api/APIResponseError.h"
 #include "api/QASRService.h"
 #include "api/ServiceErrors.h"
@@ -145,12 +146,10 @@ TEST_F(QASRServiceTest, TheInputReport)
     EXPECT_EQ(refused.description, QStringLiteral("API错误: Unknown error"));
     EXPECT_EQ(refused.userInfo.value(ServiceErrors::APIErrorCodeKey).toLongLong(), 9);
 
-    // A failed HTTP status recorded nothing, whatever the envelope says.
+    // A failed HTTP status recorded nothing, whatever the envelope says; the client's failure is
+    // passed on unchanged.
     server().setReply("POST", QStringLiteral("qasr/recognize/update"), FakeApiServer::json(R"({"code":0,"data":true})", 500));
-    const Error failed = report(std::nullopt).error();
-    EXPECT_EQ(failed.domain, QStringLiteral("QASRServiceErrorDomain"));
-    EXPECT_EQ(failed.code, 500);
-    EXPECT_EQ(failed.description, QStringLiteral("API错误: HTTP 500"));
+    EXPECT_TRUE(APIError::is(report(std::nullopt).error(), APIError::FailureStatus));
 
     pointApiAt(refusingBaseUrl());
     EXPECT_EQ(report(std::nullopt).error().domain, URLError::Domain); // passed on unchanged

@@ -67,7 +67,7 @@ TEST_F(PostInputReportTest, TheRecordUpdateCarriesTheTypingOutcome)
     const qsizetype logStart = log().size();
     typeAndReport({.text = "又一次", .id = "r8", .over_over = false});
     ASSERT_TRUE(waitUntil([&] { return log().mid(logStart).contains(QStringLiteral("更新语音识别记录出错: ")); }));
-    EXPECT_TRUE(log().mid(logStart).contains(QStringLiteral("API错误: HTTP 500")));
+    EXPECT_TRUE(log().mid(logStart).contains(QStringLiteral("服务器返回失败的状态码 500")));
     EXPECT_FALSE(log().mid(logStart).contains(QStringLiteral("更新语音识别记录成功")));
 }
 

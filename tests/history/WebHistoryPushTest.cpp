@@ -1,6 +1,7 @@
 // What the bridge pushes into the list page, when, and how it pages the server's history.
 
 #include "history/BridgeFixture.h"
+#include "support/LoginSteps.h"
 
 namespace {
 
@@ -277,4 +278,71 @@ TEST_F(WebHistoryPushTest, ContinuationsOfADestroyedBridgeDoNothing)
     TestEnvironment::spin(300ms);
     EXPECT_FALSE(completed);
     EXPECT_EQ(typeTests(), 1);
+}
+
+TEST_F(WebHistoryPushTest, ServerRecordsGoWithTheLoginThatLoadedThem)
+{
+    const QString firstPage = u"qasr/long_history/1/20"_s;
+    const auto listed = [this] {
+        QStringList ids;
+        for (const QJsonValue& row : m_view.pushes().value(m_view.pushes().size() - 1)[u"completedSessions"_s].toArray())
+            ids.append(row[u"id"_s].toString());
+        return ids;
+    };
+    m_loggedIn = true;
+    LoginSteps::signIn(u"token-a"_s, false);
+    serveHistory(1, {serverItem(u"a1"_s)}, true);
+    serveHistory(2, {serverItem(u"a2"_s)});
+    post(u"refreshData"_s);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !bridge().serverHistoryCache().isEmpty(); }));
+    post(u"loadMore"_s);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return bridge().currentPage() == 2; }));
+    settle();
+    ASSERT_EQ(listed(), (QStringList{u"a1"_s, u"a2"_s}));
+
+    // Signed out: the page is sent the data without them, and paging starts afresh.
+    m_loggedIn = false;
+    LoginSteps::signOut();
+    settle();
+    EXPECT_TRUE(bridge().serverHistoryCache().isEmpty());
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(bridge().currentPage(), 1);
+    EXPECT_TRUE(bridge().hasMorePages());
+
+    // The next login's first page, with its token, once it has signed in.
+    serveHistory(1, {serverItem(u"b1"_s)});
+    m_loggedIn = true;
+    LoginSteps::signIn(u"token-b"_s);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        settle();
+        return listed() == QStringList{u"b1"_s};
+    }));
+    EXPECT_EQ(server().requests(firstPage).last().header("Authorization"), QByteArray("Bearer token-b"));
+}
+
+TEST_F(WebHistoryPushTest, AServerPageForALoginThatIsGoneIsDropped)
+{
+    for (const LoginSteps::LoginChange& change : LoginSteps::kLoginChanges) {
+        SCOPED_TRACE(change.name);
+        m_loggedIn = true;
+        LoginSteps::signIn(u"token-a"_s, false);
+        m_printed.clear();
+        server().clearRequests();
+        server().setReply("GET", u"qasr/long_history/1/20"_s,
+                          FakeApiServer::Reply{.body = historyPage({serverItem(u"a1"_s)}, false),
+                                               .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
+        bool completed = false;
+        bridge().loadServerHistory(1, [&completed] { completed = true; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !server().requests().isEmpty(); }));
+        m_loggedIn = change.signsInAgain;
+        change.happen();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return bridgePrinted(u"登录已变更，丢弃上一个登录的服务器记录"_s); }));
+        EXPECT_FALSE(completed);
+        EXPECT_TRUE(bridge().serverHistoryCache().isEmpty());
+
+        // What came late holds up no load of the login of now.
+        serveHistory(1, {serverItem(u"b1"_s)});
+        cacheServerItems({serverItem(u"b1"_s)});
+        EXPECT_EQ(bridge().serverHistoryCache().value(0).id, u"b1"_s);
+    }
 }

@@ -1,6 +1,7 @@
 #include "ui/HotWordsViewModel.h"
 
 #include "support/ApiTestFixture.h"
+#include "support/LoginSteps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -305,4 +306,22 @@ TEST_F(HotWordsViewModelTest, RepliesAfterTheModelIsGoneChangeNothing)
         gone.loadHotWords();
     }
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return manager().cachedHotWords().size() == 1; }));
+}
+
+TEST_F(HotWordsViewModelTest, ThePageShowsOnlyTheSignedInLoginsWords)
+{
+    LoginSteps::signIn(QStringLiteral("token-a"), false);
+    load({{QStringLiteral("甲"), 10}});
+    const QString wordOfA = model().hotWordRows().value(0).toMap().value(QStringLiteral("id")).toString();
+
+    LoginSteps::signOut();
+    EXPECT_TRUE(model().hotWordRows().isEmpty());
+    EXPECT_EQ(model().listSubtitle(), QStringLiteral("0/50 个热词"));
+    model().toggleEditing();
+    model().deleteHotWord(wordOfA); // a row still on screen
+    EXPECT_TRUE(server().requests(kWord).isEmpty());
+
+    serve({{QStringLiteral("乙"), 10}});
+    LoginSteps::signIn(QStringLiteral("token-b"));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return texts() == QStringList{QStringLiteral("乙")}; }));
 }

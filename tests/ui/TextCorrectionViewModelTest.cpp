@@ -3,6 +3,8 @@
 #include "GroupReplies.h"
 #include "support/ApiTestFixture.h"
 #include "support/FakeWorkspace.h"
+#include "support/LoginSteps.h"
+#include "ui/GroupEditorViewModel.h"
 #include "util/DictationSettings.h"
 
 #include <QSignalSpy>
@@ -202,4 +204,75 @@ TEST_F(TextCorrectionViewModelTest, AnOvertakenLoadIsDroppedAndLoadingEndsWithTh
     EXPECT_TRUE(model.isLoading());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !model.isLoading(); }));
     EXPECT_EQ(names(model.groups()), QStringList{QStringLiteral("second")});
+}
+
+TEST_F(TextCorrectionViewModelTest, ThePageShowsOnlyTheSignedInLoginsGroups)
+{
+    LoginSteps::signIn(QStringLiteral("token-a"), false);
+    serve({group(QStringLiteral("a1"), QStringLiteral("甲的分组"), QStringLiteral("甲的提示词"))});
+    TextCorrectionViewModel model(m_workspace);
+    load(model);
+    model.openEditSheet(QStringLiteral("a1"));
+    ASSERT_TRUE(model.groupSheet());
+
+    QSignalSpy sheets(&model, &TextCorrectionViewModel::groupSheetChanged);
+    LoginSteps::signOut();
+    EXPECT_TRUE(model.groups().isEmpty());
+    EXPECT_TRUE(model.groupRows().isEmpty());
+    EXPECT_FALSE(model.selectedGroup());
+    EXPECT_FALSE(model.groupSheet()) << "the group's prompt stays on screen with its save";
+    EXPECT_EQ(sheets.count(), 1);
+    model.openEditSheet(QStringLiteral("a1"));
+    EXPECT_FALSE(model.groupSheet());
+    model.deleteGroupWithId(QStringLiteral("a1"));
+    TestEnvironment::spin(100ms);
+    EXPECT_TRUE(server().requests(kGroups + QStringLiteral("/a1")).isEmpty());
+
+    // A new group's sheet holds only what the user typed: it stays.
+    model.openCreateSheet();
+    model.groupSheet()->setGroupName(QStringLiteral("草稿"));
+    LoginSteps::signOut();
+    EXPECT_EQ(model.groupSheet()->groupName(), QStringLiteral("草稿"));
+    model.closeSheet();
+
+    serve({group(QStringLiteral("b1"), QStringLiteral("乙的分组"), QStringLiteral("p"))});
+    LoginSteps::signIn(QStringLiteral("token-b"));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return names(model.groups()) == QStringList{QStringLiteral("乙的分组")}; }));
+    EXPECT_EQ(server().requests(kList).last().header("Authorization"), QByteArray("Bearer token-b"));
+}
+
+TEST_F(TextCorrectionViewModelTest, RepliesForALoginThatIsGoneChangeNothing)
+{
+    for (const LoginSteps::LoginChange& change : LoginSteps::kLoginChanges) {
+        SCOPED_TRACE(change.name);
+        LoginSteps::signIn(QStringLiteral("token-a"), false);
+        TextCorrectionViewModel model(m_workspace);
+        const qsizetype logStart = log().size();
+        const auto logged = [&](const QString& line) { return log().mid(logStart).contains(line); };
+        const auto signOutWhileAnswering = [&](const std::function<void()>& request) {
+            server().clearRequests();
+            request();
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !server().requests().isEmpty(); }));
+            change.happen();
+        };
+
+        FakeApiServer::Reply late = FakeApiServer::json(list({group(QStringLiteral("a1"), QStringLiteral("甲的分组"), QStringLiteral("p"))}));
+        late.fault = FakeApiServer::Fault::Delay;
+        late.delay = 300ms;
+        server().setReply("GET", kList, late);
+        signOutWhileAnswering([&] { model.loadData(); });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !model.isLoading(); }));
+        EXPECT_TRUE(model.groups().isEmpty());
+        EXPECT_TRUE(logged(QStringLiteral("[TextCorrection] 登录已变更，丢弃上一个登录的分组")));
+
+        LoginSteps::signIn(QStringLiteral("token-a"), false);
+        FakeApiServer::Reply refused = FakeApiServer::json(R"({"code":9,"msg":"不能删"})");
+        refused.fault = FakeApiServer::Fault::Delay;
+        refused.delay = 300ms;
+        server().setReply("DELETE", kGroups + QStringLiteral("/a1"), refused);
+        signOutWhileAnswering([&] { model.deleteGroup(TextCorrectionGroup{.id = QStringLiteral("a1")}); });
+        // The line comes after the page would have shown the error.
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return logged(QStringLiteral("[TextCorrection] 删除分组失败: ")); }));
+        EXPECT_FALSE(model.errorMessage());
+    }
 }

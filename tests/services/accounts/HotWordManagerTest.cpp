@@ -1,6 +1,7 @@
 #include "services/HotWordManager.h"
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
+#include "support/LoginSteps.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -67,10 +68,22 @@ protected:
         return words;
     }
 
-    void signIn()
+    void signIn() { LoginSteps::signIn(QStringLiteral("token"), false); }
+
+    // The "hotword_list" of a real-time dictation starting now, as its environment builds it.
+    std::optional<QString> dictationHotwords()
     {
-        settings().setString(UserManager::TokenKey, QStringLiteral("token"));
-        settings().setString(UserManager::PhoneKey, QStringLiteral("13800000000"));
+        waitForFirstLoad(m_manager);
+        return HotWordManager::realtimeHotwordList(m_manager.cachedHotWords());
+    }
+
+    // How many list requests carried the token.
+    int listRequestsWith(const QByteArray& token)
+    {
+        int count = 0;
+        for (const FakeApiServer::Request& request : server().requests(kList))
+            count += request.header("Authorization") == "Bearer " + token;
+        return count;
     }
 
     struct LoadWaitSeen {
@@ -413,4 +426,70 @@ TEST_F(HotWordManagerTest, ARefreshStartedBeforeADeleteDoesNotBringTheWordBack)
     ASSERT_TRUE(remove(m_manager.cachedHotWords()[0].id).ok());
     slow.wait();
     EXPECT_EQ(texts(m_manager.cachedHotWords()), QStringList{QStringLiteral("b")});
+}
+
+TEST_F(HotWordManagerTest, TheListGoesWithTheLoginThatFetchedIt)
+{
+    LoginSteps::signIn(QStringLiteral("token-a"), false);
+    serve({QStringLiteral("甲")});
+    const QUuid wordOfA = refresh().value(0).id;
+    EXPECT_EQ(dictationHotwords(), QStringLiteral("甲|5"));
+
+    // Signed out: nothing is left for a page or a dictation.
+    LoginSteps::signOut();
+    EXPECT_TRUE(m_manager.cachedHotWords().isEmpty());
+    EXPECT_EQ(dictationHotwords(), std::nullopt);
+
+    // The next login gets its own list, fetched with its own token, and never deletes a word of
+    // the list before.
+    serve({QStringLiteral("乙")});
+    LoginSteps::signIn(QStringLiteral("token-b"));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return texts(m_manager.cachedHotWords()) == QStringList{QStringLiteral("乙")}; }));
+    EXPECT_GE(listRequestsWith("token-b"), 1);
+    EXPECT_EQ(dictationHotwords(), QStringLiteral("乙|5"));
+    EXPECT_EQ(remove(wordOfA).error().code, HotWordManager::NotListed);
+    EXPECT_TRUE(server().requests(kWord).isEmpty());
+}
+
+TEST_F(HotWordManagerTest, AReplyForALoginThatIsGoneChangesNothing)
+{
+    using namespace std::chrono_literals;
+    for (const LoginSteps::LoginChange& change : LoginSteps::kLoginChanges) {
+        SCOPED_TRACE(change.name);
+        LoginSteps::signIn(QStringLiteral("token-a"), false);
+        server().clearRequests();
+        server().setReply("GET", kList, FakeApiServer::Reply{.body = listReply({QStringLiteral("甲")}),
+                                                             .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
+        Outcome<QList<HotWord>> late;
+        m_manager.refreshHotWordsFromServer(late.callback());
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return server().requests(kList).size() == 1; }));
+        change.happen();
+        EXPECT_TRUE(late.wait().isEmpty());
+        EXPECT_TRUE(m_manager.cachedHotWords().isEmpty());
+    }
+}
+
+// A delete of the login before, answered once the next one's refresh is on its way, leaves that
+// refresh its list.
+TEST_F(HotWordManagerTest, ALateDeleteOfTheLoginBeforeDoesNotOvertakeTheNextLoginsRefresh)
+{
+    using namespace std::chrono_literals;
+    LoginSteps::signIn(QStringLiteral("token-a"), false);
+    serve({QStringLiteral("甲")});
+    const QUuid wordOfA = refresh().value(0).id;
+    server().setReply("DELETE", kWord, FakeApiServer::Reply{.body = R"({"code":0,"data":true})",
+                                                            .fault = FakeApiServer::Fault::Delay, .delay = 300ms});
+    Outcome<Result<QList<HotWord>>> deleted;
+    m_manager.deleteHotWord(wordOfA, deleted.callback());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return server().requests(kWord).size() == 1; }));
+
+    LoginSteps::signOut();
+    LoginSteps::signIn(QStringLiteral("token-b"), false);
+    server().setReply("GET", kList, FakeApiServer::Reply{.body = listReply({QStringLiteral("乙")}),
+                                                         .fault = FakeApiServer::Fault::Delay, .delay = 1000ms});
+    Outcome<QList<HotWord>> refreshed;
+    m_manager.refreshHotWordsFromServer(refreshed.callback());
+    deleted.wait();
+    EXPECT_EQ(texts(refreshed.wait()), QStringList{QStringLiteral("乙")});
+    EXPECT_EQ(texts(m_manager.cachedHotWords()), QStringList{QStringLiteral("乙")});
 }
