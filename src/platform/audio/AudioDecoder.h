@@ -23,7 +23,9 @@ struct DecodedAudio {
 
 // Decodes the first audio stream of a file (any container and codec FFmpeg reads: .m4a with AAC
 // or ALAC, .wav, …) to interleaved Float32 at the source rate and channel count. The output is cut
-// to the stream's duration, so an encoder's trailing padding does not come back as audio.
+// to the stream's duration, so an encoder's trailing padding does not come back as audio, and
+// starts at time zero: frames stamped before it (an AAC encoder's priming, which FFmpeg leaves in a
+// fragmented .m4a) are not returned either.
 // (An .m4a states that duration in its movie timescale; FFmpeg's muxer writes milliseconds
 // unless its "movie_timescale" option is set to the sample rate.)
 //
