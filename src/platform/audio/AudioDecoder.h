@@ -60,8 +60,8 @@ public:
 
     // Float32, interleaved, the stream's rate and channel count.
     AudioFormat format() const;
-    // The stream's length in frames as the container declares it; -1 when it declares none or
-    // only an estimate from the bit rate (then the output is not cut).
+    // The stream's length in frames from time zero, as the container declares it; -1 when it
+    // declares none or only an estimate from the bit rate (then the output is not cut).
     qint64 declaredFrameCount() const;
 
     // Replaces the content of `samples` with the next decoded frames and returns their number;
