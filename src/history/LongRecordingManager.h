@@ -82,7 +82,8 @@ public:
     // When the recorder cannot start (no microphone, capture failed, the recorder busy), nothing
     // is recorded, listed or timed, and the recorder's message for the user comes back.
     std::optional<QString> startLongRecording();
-    // Stops the recording, saves it at the front of the list and uploads it; nothing when idle.
+    // Stops the recording, saves it as localSaved where it is listed and uploads it; nothing when
+    // idle.
     void stopLongRecording();
     // The application is ending: stops and saves the recording as stopLongRecording() does (the
     // file gets its trailer, the journal names it) and leaves its upload to the next launch.
@@ -133,7 +134,7 @@ private:
     void loadRecordingHistory();
     // Prints why a start failed; returns the message.
     QString failedStart(const QString& message);
-    // Stops the recorder and the timer and saves the session at the front of the list; none when
+    // Stops the recorder and the timer and saves the listed session as localSaved; none when
     // no recording runs.
     std::optional<LongRecordingSession> saveStoppedRecording();
     void performUpload(const LongRecordingSession& session, const QString& filePath);
