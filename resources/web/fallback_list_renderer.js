@@ -175,7 +175,8 @@
 
     window.updateHistoryData = function (data) {
         console.log('[WebView注入] 收到数据:', data);
-        console.log('[WebView注入] 数据JSON前500字符:', JSON.stringify(data).substring(0, 500));
+        // The data holds the user's words, and the console reaches standard output: only its size.
+        console.log('[WebView注入] 数据JSON长度:', JSON.stringify(data).length);
         window.currentData = data;
         if (typeof window.updateUI === 'function') {
             window.updateUI();

@@ -1,9 +1,8 @@
 #include "JSMessage.h"
 
 #include "api/JsonFields.h"
+#include "history/HistoryLogText.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 std::optional<JSMessage> JSMessage::fromJson(const JsonNode& body, QString* problem)
@@ -30,7 +29,5 @@ QString JSMessage::loggableBody(const QJsonValue& body)
                       QStringLiteral("(%1 个字符)").arg(object.value(QStringLiteral("fileData")).toString().size()));
         shown = object;
     }
-    // The array lets the writer take a bare value; its brackets are cut off again.
-    const QByteArray json = QJsonDocument(QJsonArray{shown}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
+    return HistoryLogText::maskedJson(shown);
 }

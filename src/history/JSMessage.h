@@ -23,7 +23,7 @@ struct JSMessage {
     // (a number for sessionId, anything but an integer for fileSize) fails the whole body.
     static std::optional<JSMessage> fromJson(const JsonNode& body, QString* problem);
 
-    // The body as text for a log line: compact JSON in which fileData is replaced by its length,
-    // so the file's contents never reach the log.
+    // The body as text for a log line: compact JSON in which fileData and the user's words
+    // (text) are replaced by their lengths, so neither the file nor the words reach the log.
     static QString loggableBody(const QJsonValue& body);
 };

@@ -1,9 +1,12 @@
 #include "LongRecordingJournal.h"
 
 #include "base/Result.h"
+#include "history/AudioFileDuration.h"
 #include "history/RecordingFolder.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/CorruptFile.h"
+#include "platform/store/RegularFile.h"
+#include "util/DecimalText.h"
 #include "util/Logger.h"
 
 #include <QDateTime>
@@ -12,6 +15,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cmath>
 
 namespace {
 
@@ -57,17 +62,18 @@ QString LongRecordingJournal::path() const
 
 LongRecordingJournal::Loaded LongRecordingJournal::load()
 {
-    QFile file(m_path);
-    if (!QFileInfo(file).exists() && !QFileInfo(file).isSymLink()) {
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink()) {
         m_print(QStringLiteral("录制历史文件不存在，初始化为空列表"));
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setAsideUnreadable(file.errorString());
+    // Only a regular file of a bounded size: a FIFO would hold the launch, a device never end.
+    const Result<QByteArray, QString> bytes = RegularFile::readAll(m_path, kMaximumBytes);
+    if (!bytes.ok()) {
+        setAsideUnreadable(bytes.error());
         return {};
     }
-    const Result<QList<LongRecordingSession>, QString> decoded = decodeJournal(file.readAll());
-    file.close();
+    const Result<QList<LongRecordingSession>, QString> decoded = decodeJournal(bytes.value());
     if (!decoded.ok()) {
         setAsideUnreadable(QStringLiteral("未能读取数据，因为它的格式不正确。(%1)").arg(decoded.error()));
         return {};
@@ -87,6 +93,12 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
         if (!owned)
             continue;
         loaded.sessions.append(session);
+        // The application ended while recording (a crash, the X connection gone, the power):
+        // the file holds what was recorded until then and plays as it is.
+        if (session.status == Status::Recording) {
+            loaded.sessions.last() = recovered(session, *owned);
+            loaded.changed = true;
+        }
         // The application ended during this upload: nothing would ever send it again.
         if (session.status == Status::Uploading) {
             loaded.sessions.last().status = Status::UploadFailed;
@@ -102,6 +114,17 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
         loaded.changed = true;
     }
     return loaded;
+}
+
+LongRecordingSession LongRecordingJournal::recovered(LongRecordingSession session, const QString& file) const
+{
+    session.status = Status::LocalSaved;
+    const Result<double> seconds = AudioFileDuration::seconds(file);
+    session.duration = seconds.ok() && std::isfinite(*seconds) ? *seconds : 0;
+    if (!seconds.ok())
+        m_print(QStringLiteral("无法读取未完成录音的时长: ") + seconds.error().localizedDescription());
+    m_print(QStringLiteral("上次录音未正常结束，已保存: %1, 时长: %2秒").arg(session.id, DecimalText::shortest(session.duration)));
+    return session;
 }
 
 void LongRecordingJournal::setAsideUnreadable(const QString& description)

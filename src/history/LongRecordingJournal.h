@@ -12,10 +12,11 @@
 class RecordingFolder;
 
 // The journal of the long recordings that have not reached the server: reads it at launch (moving
-// old recordings into the recordings folder and dropping what is uploaded or gone) and writes the
-// whole list back, atomically. A journal that does not read is set aside under a new name; one that
-// can be neither read nor moved aside is never overwritten this run. Every line goes to print.
-// Touches only the file system; used from one thread.
+// old recordings into the recordings folder, dropping what is uploaded or gone, saving what was
+// still recording when the application ended) and writes the whole list back, atomically. A
+// journal that does not read (not JSON, not a regular file, larger than kMaximumBytes) is set
+// aside under a new name; one that can be neither read nor moved aside is never overwritten this
+// run. Every line goes to print. Touches only the file system; used from one thread.
 class LongRecordingJournal {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -26,6 +27,8 @@ public:
     };
 
     static constexpr const char* FileName = "vorlin_long_recordings.json";
+    // Far beyond any list of pending recordings; a larger journal is set aside unread.
+    static constexpr qint64 kMaximumBytes = 16 * 1024 * 1024;
 
     // The journal of the documents folder; folder is not owned and outlives the journal.
     LongRecordingJournal(QString documentsFolder, const RecordingFolder& folder, Clock clock,
@@ -33,11 +36,14 @@ public:
 
     QString path() const;
 
-    // The sessions still pending; an interrupted upload comes back as uploadFailed.
+    // The sessions still pending; an interrupted upload comes back as uploadFailed, a recording
+    // that never stopped as localSaved with the length its file plays for.
     Loaded load();
     void save(const QList<LongRecordingSession>& sessions);
 
 private:
+    // A recording listed at its start whose file is there: saved, with the measured length.
+    LongRecordingSession recovered(LongRecordingSession session, const QString& file) const;
     void setAsideUnreadable(const QString& description);
     // Moves or repoints files outside the recordings folder into it.
     QList<LongRecordingSession> migrateAudioFiles(QList<LongRecordingSession> sessions) const;

@@ -1,6 +1,7 @@
 #include "LongRecordingManager.h"
 
 #include "audio/AudioRecorder.h"
+#include "audio/RecordingFailureMessage.h"
 #include "base/Dispatch.h"
 #include "base/NotificationCenter.h"
 #include "history/LongRecordingOverlay.h"
@@ -202,6 +203,11 @@ void LongRecordingManager::deleteSession(const QString& sessionId)
         print(QStringLiteral("现有会话IDs: ") + quotedList(m_recordingSessions));
         return;
     }
+    // Its file is being written: the recording is ended first, then deleted.
+    if (m_isRecording && m_currentSession && m_currentSession->id == sessionId) {
+        print(QStringLiteral("ERROR: 会话正在录制，无法删除: ") + sessionId);
+        return;
+    }
     const QString path = m_recordingSessions[index].audioFilePath;
     print(QStringLiteral("找到会话, index: %1, 文件路径: %2").arg(index).arg(path));
     if (const std::optional<QString> file = m_folder.ownedFile(path)) {
@@ -274,33 +280,47 @@ void LongRecordingManager::postUploadSuccess(const QString& serverId)
 
 // ---- Recording --------------------------------------------------------------------------------
 
-void LongRecordingManager::startLongRecording()
+std::optional<QString> LongRecordingManager::startLongRecording()
 {
     print(QStringLiteral("开始长录制"));
-    const auto now = m_options.clock();
-    setCurrentSession(LongRecordingSession::create(m_folder.path(), now));
-    setIsRecording(true);
-    setIsPaused(false);
-    setRecordingDuration(0);
-    m_recordingStartTime = now;
-
     AudioRecorder& recorder = *m_options.recorder;
+    // Another recording holds the recorder (its file, its level consumer): this one cannot start.
+    if (recorder.isRecording())
+        return failedStart(RecordingFailureMessage::text(AudioRecorder::RecordingFailureReason::MicrophoneUnavailable));
+    const auto now = m_options.clock();
+    LongRecordingSession session = LongRecordingSession::create(m_folder.path(), now);
     recorder.setOnAudioSamplesReceived([self = QPointer(this)](const QVector<double>& levels) {
         Dispatch::mainAsync([self, levels] {
             if (self)
                 self->deliverLevels(levels);
         });
     });
-    const AudioRecorder::StartResult started = recorder.startRecording(m_currentSession->audioFilePath);
-    // The recorder may have fallen back to another format, and with it another extension.
-    if (started.isRecording && !started.wasAlreadyRecording && !recorder.currentRecordingPath().isEmpty()
-        && recorder.currentRecordingPath() != m_currentSession->audioFilePath) {
-        LongRecordingSession session = *m_currentSession;
-        session.audioFilePath = recorder.currentRecordingPath();
-        setCurrentSession(session);
+    if (!recorder.startRecording(session.audioFilePath)) {
+        recorder.setOnAudioSamplesReceived(nullptr);
+        const QString message = RecordingFailureMessage::text(recorder.lastFailureReason());
+        recorder.clearLastFailureReason();
+        return failedStart(message);
     }
+    // The recorder may have fallen back to another format, and with it another extension.
+    session.audioFilePath = recorder.currentRecordingPath();
+    setCurrentSession(session);
+    setIsRecording(true);
+    setIsPaused(false);
+    setRecordingDuration(0);
+    m_recordingStartTime = now;
+    // Listed while it records: a recording the application never stops is found at the next launch.
+    m_recordingSessions.prepend(session);
+    Q_EMIT recordingSessionsChanged();
+    saveRecordingHistory();
     scheduleDurationTick();
-    print(QStringLiteral("长录制已开始，会话ID: ") + (m_currentSession ? m_currentSession->id : QStringLiteral("unknown")));
+    print(QStringLiteral("长录制已开始，会话ID: ") + session.id);
+    return std::nullopt;
+}
+
+QString LongRecordingManager::failedStart(const QString& message)
+{
+    print(QStringLiteral("ERROR: 长录制未能开始: ") + message);
+    return message;
 }
 
 void LongRecordingManager::deliverLevels(const QVector<double>& levels)
@@ -362,7 +382,9 @@ std::optional<LongRecordingSession> LongRecordingManager::saveStoppedRecording()
     session.duration = m_recordingDuration;
     session.status = Status::LocalSaved;
     setCurrentSession(session);
-    m_recordingSessions.prepend(session);
+    const qsizetype index = indexOf(session.id);
+    Q_ASSERT(index >= 0); // listed at the start, and a running recording is never deleted
+    m_recordingSessions[index] = session;
     Q_EMIT recordingSessionsChanged();
     saveRecordingHistory();
     return session;

@@ -25,9 +25,10 @@ class Workspace;
 // page says so, keeps the stopped recordings that have not reached the server in the journal
 // "vorlin_long_recordings.json" of the documents folder, uploads each of them for transcription
 // and retries failed uploads (at launch, for each new history page, after the connection returns,
-// and on request). A recording is listed in the journal once it stops (also when the application
-// ends): one still running when the process dies leaves its file in the recordings folder,
-// unlisted. A session whose file is gone is dropped from the journal at the next load.
+// and on request). A recording is listed in the journal as "recording" from its start, so one the
+// application never stopped (a crash, the X connection gone, SIGKILL, the power) is saved at the
+// next load with the length its file plays for. A session whose file is gone is dropped from the
+// journal at the next load.
 //
 // Main thread only. The recorder's levels (capture thread) and the service's callbacks (network
 // thread) move to the main thread before they touch the manager; each holds the manager weakly,
@@ -77,9 +78,12 @@ public:
     QString journalPath() const;
     QString recordingsFolder() const { return m_folder.path(); }
 
-    // Starts recording into a new session (callers start only while none runs).
-    void startLongRecording();
-    // Stops the recording, saves it at the front of the list and uploads it; nothing when idle.
+    // Starts recording into a new session, listed at once (callers start only while none runs).
+    // When the recorder cannot start (no microphone, capture failed, the recorder busy), nothing
+    // is recorded, listed or timed, and the recorder's message for the user comes back.
+    std::optional<QString> startLongRecording();
+    // Stops the recording, saves it as localSaved where it is listed and uploads it; nothing when
+    // idle.
     void stopLongRecording();
     // The application is ending: stops and saves the recording as stopLongRecording() does (the
     // file gets its trailer, the journal names it) and leaves its upload to the next launch.
@@ -106,7 +110,8 @@ public:
     void updateUploadProgress(const QString& sessionId, double progress);
     void updateSessionStatus(const QString& sessionId, Status status, const std::optional<QString>& error = std::nullopt);
     void incrementUploadAttempts(const QString& sessionId);
-    // Deletes the session's file and removes it; an unknown id prints the ids there are.
+    // Deletes the session's file and removes it; an unknown id prints the ids there are, and the
+    // session being recorded is left alone.
     void deleteSession(const QString& sessionId);
     // Inserts an imported session at the front; the caller then uploads it.
     void addUploadedSession(const LongRecordingSession& session);
@@ -127,7 +132,9 @@ Q_SIGNALS:
 
 private:
     void loadRecordingHistory();
-    // Stops the recorder and the timer and saves the session at the front of the list; none when
+    // Prints why a start failed; returns the message.
+    QString failedStart(const QString& message);
+    // Stops the recorder and the timer and saves the listed session as localSaved; none when
     // no recording runs.
     std::optional<LongRecordingSession> saveStoppedRecording();
     void performUpload(const LongRecordingSession& session, const QString& filePath);

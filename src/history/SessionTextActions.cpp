@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,16 +25,18 @@ QString safeFileName(const QString& name)
     return safe;
 }
 
-// A session's creation time as the export names it: "2025-01-02 03:04:05 +0000". The journal
-// may hold any number: one past the years 1 to 9999 is held at the nearer end, and one that is no
-// number counts as 0, as the journal writes it.
-QString exportTime(const LongRecordingSession& session)
+// The export's name for a session: "录音_" and its creation time, "录音_2025-01-02 03:04:05 +0000".
+// The journal may hold any number: a time that is no date of the years 1 to 9999 (or no number)
+// names no date, and the name is "录音" alone.
+QString exportName(const LongRecordingSession& session)
 {
     static const double kFirst = double(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
     static const double kLast = double(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch());
-    const double timestamp = std::isnan(session.timestamp) ? 0 : session.timestamp;
-    const double seconds = std::clamp(std::floor(timestamp + LongRecordingSession::kReferenceDateSince1970), kFirst, kLast);
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+    const double seconds = std::floor(session.timestamp + LongRecordingSession::kReferenceDateSince1970);
+    if (!(seconds >= kFirst && seconds <= kLast))
+        return QStringLiteral("录音");
+    return QStringLiteral("录音_")
+        + QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         + QStringLiteral(" +0000");
 }
 
@@ -57,7 +58,7 @@ std::optional<std::pair<QString, QString>> SessionTextActions::textAndFileName(c
 {
     std::optional<std::pair<QString, QString>> found;
     if (const std::optional<LongRecordingSession> session = m_records.localSession(sessionId))
-        found = std::pair(session->recognizedText, QStringLiteral("录音_") + exportTime(*session));
+        found = std::pair(session->recognizedText, exportName(*session));
     else if (const std::optional<LongAudioItem> item = m_records.serverRecord(sessionId))
         found = std::pair(item->text, QStringLiteral("录音_") + item->createdAt);
     if (!found || found->first.isEmpty()) {

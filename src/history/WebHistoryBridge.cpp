@@ -3,6 +3,7 @@
 #include "api/APIResponseError.h"
 #include "base/NotificationCenter.h"
 #include "history/AudioFileDuration.h"
+#include "history/HistoryLogText.h"
 #include "history/ScriptLiteral.h"
 #include "history/WebHistoryData.h"
 #include "platform/store/AppPaths.h"
@@ -259,9 +260,10 @@ void WebHistoryBridge::updateHistoryData(HistoryWebHost* webView, LongRecordingM
     data.isPaused = manager->isPaused();
     data.hasMore = m_hasMorePages;
 
-    const QString json = BridgePage::compactJson(data.toJson());
+    const QJsonObject object = data.toJson();
+    const QString json = BridgePage::compactJson(object);
     m_page.print(QStringLiteral("准备发送数据到 Web，数据长度: %1").arg(json.size()));
-    m_page.print(QStringLiteral("JSON数据预览: ") + json.left(500) + QStringLiteral("..."));
+    m_page.print(QStringLiteral("JSON数据预览: ") + HistoryLogText::maskedJson(object).left(500) + QStringLiteral("..."));
     webView->evaluateJavaScript(QStringLiteral("window.updateHistoryData(") + json + u')',
                                 [self = QPointer(this)](Result<QVariant> result) {
         if (!self)
@@ -356,7 +358,9 @@ void WebHistoryBridge::handleMessage(const QString& name, const JsonNode& body)
             m_page.print(QStringLiteral("messageBody: ") + loggable);
             return;
         }
-        m_page.print(QStringLiteral("解析成功 - sessionId: %1, text: %2").arg(optionalText(message->sessionId), optionalText(message->text)));
+        m_page.print(QStringLiteral("解析成功 - sessionId: %1, text: %2")
+                         .arg(optionalText(message->sessionId),
+                              message->text ? LogText::length(*message->text) : QStringLiteral("nil")));
     } else {
         m_page.print(QStringLiteral("消息体不是字典类型: ") + jsonTypeName(body.value));
     }

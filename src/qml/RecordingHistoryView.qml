@@ -245,6 +245,7 @@ Item {
                             text: "导入音频"
                             systemName: "folder"
                             helpText: "上传音频文件"
+                            enabled: !page.viewModel.isImporting
                             onClicked: importDialog.open()
                         }
                     }

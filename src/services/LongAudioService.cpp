@@ -204,8 +204,9 @@ Result<RecognizeLongAudioFileResponse> readUpload(const Reply& reply, const Tran
     const QJsonValue data = top.value(QStringLiteral("data"));
     RecognizeLongAudioFileResponse response = RecognizeLongAudioFileResponse::fromMembers(data.isObject() ? data.toObject() : top);
     // The caller deletes the only copy of the recording on a success, and a proxy or a captive
-    // portal answers 2xx too: only a reply that says it took the file is one.
-    const bool accepted = envelopeCode(*object) == 0 || (response.id && !response.id->isEmpty());
+    // portal answers 2xx too: only a reply that says it took the file is one. An id of nothing
+    // but blanks names no record.
+    const bool accepted = envelopeCode(*object) == 0 || (response.id && !response.id->trimmed().isEmpty());
     if (!accepted) {
         const Error failure = serviceError(-1, QStringLiteral("服务器未确认收到音频"));
         VLOG_ERROR(kTag + QStringLiteral("识别请求失败: ") + failure.description);

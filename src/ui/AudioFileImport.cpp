@@ -1,5 +1,7 @@
 #include "AudioFileImport.h"
 
+#include "base/Dispatch.h"
+#include "base/SerialQueue.h"
 #include "history/AudioFileDuration.h"
 #include "history/AudioFileLimit.h"
 #include "platform/store/RegularFile.h"
@@ -40,19 +42,52 @@ QString copyName(const QString& prefix, const QString& sourceName)
     return prefix + stem + extension;
 }
 
+SerialQueue& processImportQueue()
+{
+    static SerialQueue* const queue = new SerialQueue(QStringLiteral("vorlin.audio-import")); // kept for the process
+    return *queue;
+}
+
 } // namespace
 
-AudioFileImport::AudioFileImport(Options options) : m_options(std::move(options)), m_manager(m_options.manager) {}
+// What the worker found, for the main thread: the lines to print, the copy and its length, or the
+// alert of a failure.
+struct AudioFileImport::Outcome {
+    QStringList lines;
+    std::optional<QString> copy;
+    double duration = 0;
+    QString failure; // the alert's message; empty on success
+};
+
+AudioFileImport::AudioFileImport(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_manager(m_options.manager)
+{
+}
+
+AudioFileImport::~AudioFileImport()
+{
+    m_stop.request_stop();
+}
 
 void AudioFileImport::print(const QString& text) const
 {
     m_options.print(QStringLiteral("[RecordingControlArea] ") + text);
 }
 
+void AudioFileImport::setImporting(bool value)
+{
+    m_isImporting = value;
+    Q_EMIT isImportingChanged();
+}
+
 void AudioFileImport::handleFileImport(const QList<QUrl>& files)
 {
     if (!m_manager)
         return;
+    if (m_isImporting) {
+        print(QStringLiteral("上一个文件仍在导入，已忽略本次选择"));
+        return;
+    }
     if (files.isEmpty())
         return m_options.alert(QStringLiteral("错误"), QStringLiteral("未选择文件"));
     const QString path = files.first().toLocalFile();
@@ -71,31 +106,72 @@ void AudioFileImport::handleFileImport(const QList<QUrl>& files)
         print(QStringLiteral("文件过大: %1 字节").arg(source.value()->size()));
         return m_options.alert(QStringLiteral("错误"), AudioFileLimit::tooLargeMessage());
     }
-    const std::optional<QString> copy = copyAudioFileToDocuments(*source.value(), QFileInfo(path).fileName());
-    if (!copy)
-        return m_options.alert(QStringLiteral("错误"), QStringLiteral("无法复制音频文件"));
-    print(QStringLiteral("文件已复制到: ") + *copy);
-    const double duration = getAudioDuration(*copy);
-    if (duration == 0) {
-        QFile::remove(*copy);
-        return m_options.alert(QStringLiteral("错误"), QStringLiteral("无法读取音频文件信息，请确保文件格式正确"));
+    setImporting(true);
+    SerialQueue& worker = m_options.worker ? *m_options.worker : processImportQueue();
+    worker.async([self = QPointer(this), file = std::shared_ptr<QFile>(std::move(source).value()),
+                  name = QFileInfo(path).fileName(), folder = m_manager->recordingsFolder(), stop = m_stop.get_token()] {
+        Outcome outcome;
+        QString error;
+        const std::optional<QString> copy = copyAudioFileToDocuments(*file, name, folder, stop, &error);
+        file->close();
+        if (!copy) {
+            outcome.lines = {QStringLiteral("文件复制失败: ") + error};
+            outcome.failure = QStringLiteral("无法复制音频文件");
+        } else {
+            outcome.copy = copy;
+            outcome.lines = {QStringLiteral("文件复制成功: ") + QFileInfo(*outcome.copy).fileName(),
+                             QStringLiteral("文件已复制到: ") + *outcome.copy};
+            const Result<double, QString> duration = getAudioDuration(*outcome.copy);
+            if (duration.ok()) {
+                outcome.duration = *duration;
+                outcome.lines.append(QStringLiteral("音频时长: %1秒").arg(DecimalText::shortest(*duration)));
+            } else {
+                outcome.lines.append(QStringLiteral("无法读取音频文件时长: ") + duration.error());
+            }
+            if (outcome.duration == 0)
+                outcome.failure = QStringLiteral("无法读取音频文件信息，请确保文件格式正确");
+        }
+        if (stop.stop_requested() && outcome.copy) {
+            QFile::remove(*outcome.copy); // nobody is left to list it
+            return;
+        }
+        Dispatch::mainAsync([self, outcome] {
+            if (self)
+                self->finish(outcome);
+            else if (outcome.copy)
+                QFile::remove(*outcome.copy);
+        });
+    });
+}
+
+void AudioFileImport::finish(const Outcome& outcome)
+{
+    for (const QString& line : outcome.lines)
+        print(line);
+    setImporting(false);
+    if (!outcome.failure.isEmpty() || !m_manager) {
+        if (outcome.copy)
+            QFile::remove(*outcome.copy);
+        if (!outcome.failure.isEmpty())
+            m_options.alert(QStringLiteral("错误"), outcome.failure);
+        return;
     }
-    const LongRecordingSession session = LongRecordingSession::forFile(*copy, duration, m_options.clock());
+    const LongRecordingSession session = LongRecordingSession::forFile(*outcome.copy, outcome.duration, m_options.clock());
     m_manager->addUploadedSession(session);
-    print(QStringLiteral("录音会话已创建，ID: %1, 时长: %2秒").arg(session.id, DecimalText::shortest(duration)));
+    print(QStringLiteral("录音会话已创建，ID: %1, 时长: %2秒").arg(session.id, DecimalText::shortest(outcome.duration)));
     m_options.alert(QStringLiteral("上传成功"), QStringLiteral("音频文件已添加，正在处理..."));
     m_manager->uploadSession(session.id);
 }
 
-std::optional<QString> AudioFileImport::copyAudioFileToDocuments(QFile& source, const QString& sourceName)
+std::optional<QString> AudioFileImport::copyAudioFileToDocuments(QFile& source, const QString& sourceName, const QString& folder,
+                                                                 std::stop_token stop, QString* error)
 {
-    const QString name = copyName(Uuid::newText() + u'_', sourceName);
-    const QString destination = m_manager->recordingsFolder() + u'/' + name;
+    const QString destination = folder + u'/' + copyName(Uuid::newText() + u'_', sourceName);
     QFile copy(destination);
-    const auto failed = [&](const QString& error) -> std::optional<QString> {
-        print(QStringLiteral("文件复制失败: ") + error);
+    const auto failed = [&](const QString& why) -> std::optional<QString> {
         if (copy.isOpen())
             copy.remove();
+        *error = why;
         return std::nullopt;
     };
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -104,6 +180,8 @@ std::optional<QString> AudioFileImport::copyAudioFileToDocuments(QFile& source, 
     QByteArray chunk(kCopyChunkBytes, Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
+        if (stop.stop_requested())
+            return failed(QStringLiteral("导入已取消"));
         const qint64 count = source.read(chunk.data(), chunk.size());
         if (count < 0)
             return failed(source.errorString());
@@ -118,20 +196,16 @@ std::optional<QString> AudioFileImport::copyAudioFileToDocuments(QFile& source, 
     if (!copy.flush())
         return failed(copy.errorString());
     copy.close();
-    print(QStringLiteral("文件复制成功: ") + name);
     return destination;
 }
 
-double AudioFileImport::getAudioDuration(const QString& path)
+Result<double, QString> AudioFileImport::getAudioDuration(const QString& path)
 {
     const Result<double> seconds = AudioFileDuration::seconds(path);
-    if (!seconds.ok()) {
-        print(QStringLiteral("无法读取音频文件时长: ") + seconds.error().localizedDescription());
-        return 0;
-    }
+    if (!seconds.ok())
+        return seconds.error().localizedDescription();
     // A length that is no number cannot be uploaded meaningfully: refused like an unreadable file.
     if (!std::isfinite(*seconds))
-        return 0;
-    print(QStringLiteral("音频时长: %1秒").arg(DecimalText::shortest(*seconds)));
+        return QStringLiteral("时长不是有效的数字");
     return *seconds;
 }

@@ -2,6 +2,7 @@
 
 #include "history/LongRecordingOverlay.h"
 #include "platform/x11/Pasteboard.h"
+#include "services/ToastPresenter.h"
 #include "services/UserManager.h"
 #include "util/Console.h"
 
@@ -31,6 +32,7 @@ RecordingHistoryViewModel::Options RecordingHistoryViewModel::standard()
             .print = &Console::printLine,
         },
         .overlay = &LongRecordingOverlay::shared,
+        .toasts = &ToastPresenter::application,
     };
 }
 
@@ -58,6 +60,7 @@ RecordingHistoryViewModel::RecordingHistoryViewModel(Options options, QObject* p
               }));
           },
           .print = m_options.bridge.print,
+          .worker = m_options.importWorker,
       }),
       m_sessionsPush(m_options.bridge.scheduleOnMain, kPushDebounce,
                      [this] {
@@ -76,6 +79,7 @@ RecordingHistoryViewModel::RecordingHistoryViewModel(Options options, QObject* p
 {
     LongRecordingManager* manager = m_options.bridge.manager;
     connect(&m_webHost, &WebEngineHistoryWebHost::viewAttached, this, [this] { m_content.setUp(); });
+    connect(&m_import, &AudioFileImport::isImportingChanged, this, &RecordingHistoryViewModel::isImportingChanged);
     connect(manager, &LongRecordingManager::recordingSessionsChanged, this, [this] {
         Q_EMIT sessionCountChanged();
         m_sessionsPush.trigger();
@@ -147,7 +151,13 @@ void RecordingHistoryViewModel::refresh()
 
 void RecordingHistoryViewModel::startRecording()
 {
-    m_options.bridge.manager->startLongRecording();
+    if (const std::optional<QString> failure = m_options.bridge.manager->startLongRecording()) {
+        // Nothing records: no timer, and both the page and the overlay say why.
+        if (ToastPresenter* toasts = m_options.toasts ? m_options.toasts() : nullptr)
+            toasts->showToast(*failure, kFailureToastSeconds);
+        showAlert(QStringLiteral("错误"), *failure, AlertStyle::Warning);
+        return;
+    }
     if (LongRecordingOverlay* target = overlay())
         target->enterLongRecordingMode();
 }

@@ -17,6 +17,8 @@
 #include <optional>
 
 class LongRecordingOverlay;
+class SerialQueue;
+class ToastPresenter;
 
 // The model of the recording-history page: its header (session count, recording chip), its
 // control area (start, end, import) and its web view, whose bridge it owns for its whole life.
@@ -31,6 +33,7 @@ class RecordingHistoryViewModel : public QObject, public HistoryPanels {
     Q_PROPERTY(int sessionCount READ sessionCount NOTIFY sessionCountChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(QString formattedDuration READ formattedDuration NOTIFY formattedDurationChanged)
+    Q_PROPERTY(bool isImporting READ isImporting NOTIFY isImportingChanged)
     Q_PROPERTY(QObject* webHost READ webHost CONSTANT)
     Q_PROPERTY(bool alertShown READ alertShown NOTIFY alertChanged)
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
@@ -44,7 +47,11 @@ public:
         // view's http(s) links. Its panels are the view model itself.
         WebHistoryBridge::Options bridge;
         std::function<LongRecordingOverlay*()> overlay; // may answer null: the calls are skipped
+        std::function<ToastPresenter*()> toasts;         // the overlay's toasts; may answer null
+        SerialQueue* importWorker = nullptr;              // not owned; none: the process's import queue
     };
+
+    static constexpr double kFailureToastSeconds = 2.5;
 
     static constexpr std::chrono::milliseconds kPushDebounce{100};
 
@@ -58,6 +65,7 @@ public:
     int sessionCount() const;
     bool isRecording() const;
     QString formattedDuration() const;
+    bool isImporting() const { return m_import.isImporting(); }
     QObject* webHost() { return &m_webHost; }
     bool alertShown() const { return !m_alerts.isEmpty(); }
     QString alertTitle() const;
@@ -70,11 +78,12 @@ public:
     Q_INVOKABLE void pageShown();
     // The header's refresh button: what the page's own refresh does.
     Q_INVOKABLE void refresh();
-    // Starts a long recording, then switches the overlay into its long-recording mode.
+    // Starts a long recording, then switches the overlay into its long-recording mode; one that
+    // cannot start shows the recorder's message in an alert and a toast instead.
     Q_INVOKABLE void startRecording();
     // Ends it, then switches the overlay back.
     Q_INVOKABLE void stopRecording();
-    // The import picker's files.
+    // The import picker's files; isImporting while the copy and the measurement run.
     Q_INVOKABLE void importFiles(const QList<QUrl>& files);
     // The alert shown now was closed; the next one, if any, follows.
     Q_INVOKABLE void dismissAlert();
@@ -93,6 +102,7 @@ Q_SIGNALS:
     void sessionCountChanged();
     void isRecordingChanged();
     void formattedDurationChanged();
+    void isImportingChanged();
     void alertChanged();
     // For the page: open the save dialog proposing the name, answer textFileChosen().
     void textFileRequested(const QString& proposedName);

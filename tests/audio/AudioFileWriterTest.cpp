@@ -89,6 +89,49 @@ TEST(AudioFileWriter, WrittenAudioDecodesBack)
     }
 }
 
+// What a writer that never closes its file leaves (the process killed): a copy of the bytes on
+// disk while it still writes, whole and cut inside its last fragment. It plays, with all that was
+// written but the last second or so.
+TEST(AudioFileWriter, AFileCutOffWhileWritingStillPlays)
+{
+    struct Case {
+        AudioFormatID id;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {AudioFormatID::MPEG4AAC, "m4a"},
+        {AudioFormatID::AppleLossless, "m4a"},
+        {AudioFormatID::LinearPCM, "wav"},
+    };
+    constexpr int rate = 16000;
+    constexpr int frames = 3 * rate + 5000;
+    const AudioFormat format{.sampleRateHz = rate, .channelCount = 1, .sampleFormat = SampleFormat::Float32};
+    const std::vector<float> samples = tone(frames, 1, rate);
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QStringLiteral("long-%1.%2").arg(uint(c.id)).arg(QLatin1String(c.extension)));
+        SCOPED_TRACE(path.toStdString());
+        Error error;
+        auto writer = AudioFileWriter::open(path, settingsFor(c.id, rate, 1), &error);
+        ASSERT_TRUE(writer) << error.description.toStdString();
+        for (int offset = 0; offset < frames; offset += 1024)
+            ASSERT_FALSE(writer->write({.samples = samples.data() + offset, .frameCount = std::min(1024, frames - offset), .format = format}));
+
+        QFile onDisk(path);
+        ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
+        const QByteArray bytes = onDisk.readAll();
+        const std::pair<const char*, QByteArray> cuts[] = {{"as it is", bytes}, {"inside a fragment", bytes.chopped(100)}};
+        for (const auto& [name, cut] : cuts) {
+            SCOPED_TRACE(name);
+            const DecodedAudio decoded = AudioDecoder::decodeAll(cut, &error);
+            ASSERT_TRUE(decoded.format.isValid()) << error.description.toStdString();
+            EXPECT_GE(decoded.frameCount(), frames - 2 * rate);
+            EXPECT_LE(decoded.frameCount(), frames);
+        }
+        ASSERT_FALSE(writer->close());
+    }
+}
+
 TEST(AudioFileWriter, BadInputIsRefusedAndLeavesNothingBehind)
 {
     QTemporaryDir folder;

@@ -1,10 +1,15 @@
 // Loading the journal: cleaning, migration, the mends for unreadable files and foreign paths.
 
 #include "history/LongRecordingFixture.h"
+#include "util/DecimalText.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cmath>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -91,6 +96,52 @@ TEST_F(LongRecordingJournalTest, AnInterruptedUploadBecomesAFailedOne)
     EXPECT_TRUE(journal().contains("\"upload_failed\""));
 }
 
+TEST_F(LongRecordingJournalTest, ARecordingTheApplicationNeverStoppedIsSavedWithTheLengthItPlaysFor)
+{
+    // What the recorder leaves when the process dies: the file as written so far, never closed.
+    const QString cutPath = recordings(u"1700000000.0.m4a"_s);
+    {
+        constexpr int rate = 16000;
+        Error error;
+        auto writer = AudioFileWriter::open(documents(u"writing.m4a"_s), RecordingFormatNegotiation::getAdaptedAudioSettings({.sampleRateHz = rate, .channelCount = 1, .sampleFormat = SampleFormat::Float32}, std::nullopt), &error);
+        ASSERT_TRUE(writer) << error.description.toStdString();
+        std::vector<float> samples(1024);
+        for (int i = 0; i < 3 * rate / 1024; ++i) {
+            for (size_t j = 0; j < samples.size(); ++j)
+                samples[j] = 0.3f * std::sin(float(j) / 5);
+            ASSERT_FALSE(writer->write({.samples = samples.data(), .frameCount = 1024, .format = {.sampleRateHz = rate, .channelCount = 1, .sampleFormat = SampleFormat::Float32}}));
+        }
+        QFile onDisk(documents(u"writing.m4a"_s));
+        ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
+        writeFile(cutPath, onDisk.readAll());
+    }
+    LongRecordingSession cut = sessionAt(cutPath, Status::Recording);
+    cut.duration = 0;
+    LongRecordingSession silent = importedSession(u"1700000001.0.m4a"_s, Status::Recording);
+    silent.duration = 0;
+    const LongRecordingSession gone = sessionAt(recordings(u"1700000002.0.m4a"_s), Status::Recording);
+    writeJournal(journalOf({cut, silent, gone}));
+
+    const std::optional<LongRecordingSession> saved = listed(cut.id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status, Status::LocalSaved);
+    EXPECT_GT(saved->duration, 1.5);
+    EXPECT_LT(saved->duration, 3.1);
+    EXPECT_TRUE(printed(u"上次录音未正常结束，已保存: %1, 时长: %2秒"_s.arg(cut.id, DecimalText::shortest(saved->duration))));
+    // A file without a second of audio is kept all the same: it is the user's, and the upload says.
+    ASSERT_TRUE(listed(silent.id));
+    EXPECT_EQ(listed(silent.id)->status, Status::LocalSaved);
+    EXPECT_EQ(listed(silent.id)->duration, 0);
+    EXPECT_FALSE(listed(gone.id));
+    EXPECT_EQ(journal(), journalOf(manager().recordingSessions()));
+
+    server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"srv-r"}})"));
+    manager().checkAndUploadPendingRecordings();
+    EXPECT_TRUE(printed(u"发现 2 个待上传的录音"_s));
+    EXPECT_FALSE(settled(cut.id));
+    EXPECT_FALSE(settled(silent.id));
+}
+
 TEST_F(LongRecordingJournalTest, AnUnreadableJournalIsSetAsideAndSurvivesTheNextSave)
 {
     const LongRecordingSession good = importedSession(u"1.0.m4a"_s);
@@ -126,6 +177,36 @@ TEST_F(LongRecordingJournalTest, AnUnreadableJournalIsSetAsideAndSurvivesTheNext
 
         manager().addUploadedSession(good);
         EXPECT_TRUE(QFile::exists(copy));
+        EXPECT_EQ(journal(), journalOf({good}));
+    }
+}
+
+TEST_F(LongRecordingJournalTest, AJournalThatIsNoRegularFileOfBoundedSizeIsSetAsideUnread)
+{
+    const LongRecordingSession good = importedSession(u"1.0.m4a"_s);
+    const auto fifo = [&] { return ::mkfifo(QFile::encodeName(journalPath()).constData(), 0600) == 0; };
+    const auto deviceLink = [&] { return QFile::link(u"/dev/zero"_s, journalPath()); };
+    const auto oversized = [&] {
+        writeJournal(QByteArray(LongRecordingJournal::kMaximumBytes + 1, ' ').replace(0, 2, "[]"));
+        return true;
+    };
+    const std::pair<const char*, std::function<bool()>> cases[] = {
+        {"a FIFO without a writer", fifo}, {"a link to /dev/zero", deviceLink}, {"too large", oversized}};
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        m_now += 1s;
+        const QString copy = journalPath() + u".corrupt-"_s
+            + QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(m_now)).toString(u"yyyyMMdd-HHmmss"_s);
+        QFile::remove(journalPath());
+        ASSERT_TRUE(make());
+        m_manager.reset();
+        m_printed.clear();
+
+        EXPECT_TRUE(manager().recordingSessions().isEmpty());
+        ASSERT_FALSE(m_printed.isEmpty());
+        EXPECT_TRUE(m_printed[0].startsWith(u"[LongRecording] ERROR: 加载录制历史失败: "_s)) << m_printed[0].toStdString();
+        EXPECT_TRUE(QFileInfo(copy).exists() || QFileInfo(copy).isSymLink());
+        manager().addUploadedSession(good);
         EXPECT_EQ(journal(), journalOf({good}));
     }
 }

@@ -50,8 +50,13 @@ TEST_F(LongRecordingRecordingTest, ARecordingIsTimedSavedUploadedAndDeleted)
     EXPECT_EQ(started.audioFilePath, recordings(u"1700000000.0.m4a"_s));
     EXPECT_EQ(started.status, Status::Recording);
     EXPECT_TRUE(manager().isRecording());
-    EXPECT_TRUE(manager().recordingSessions().isEmpty()); // not listed while it records
+    // Listed while it records, so that a crash leaves it in the journal.
+    EXPECT_EQ(manager().recordingSessions(), QList<LongRecordingSession>{started});
+    EXPECT_TRUE(journal().contains("\"recording\""));
     EXPECT_TRUE(printed(u"长录制已开始，会话ID: "_s + started.id));
+    manager().deleteSession(started.id);
+    EXPECT_TRUE(printed(u"ERROR: 会话正在录制，无法删除: "_s + started.id));
+    EXPECT_TRUE(QFile::exists(started.audioFilePath));
 
     speak();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_overlay.calls.count(u"levels 100"_s) == 16; }));
@@ -83,24 +88,44 @@ TEST_F(LongRecordingRecordingTest, ARecordingIsTimedSavedUploadedAndDeleted)
     EXPECT_EQ(journal(), "[]");
 }
 
-TEST_F(LongRecordingRecordingTest, ARecordingThatMadeNoFileFailsBeforeAnAttempt)
+TEST_F(LongRecordingRecordingTest, ARecordingThatCannotStartEndsAtOnceWithTheRecordersMessage)
 {
-    m_overlayRegistered = false; // nothing to show it on: the calls are skipped
-    m_capture->startError = Error{.domain = u"AudioCapture"_s, .code = 5, .description = u"No such entity"_s};
-    manager().startLongRecording();
-    const QString path = manager().currentSession()->audioFilePath;
-    runScheduled();
-    manager().stopLongRecording();
-    const std::optional<LongRecordingSession> failed = listed(manager().currentSession()->id);
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->status, Status::UploadFailed);
-    EXPECT_EQ(failed->lastError, u"音频文件不存在"_s);
-    EXPECT_EQ(failed->uploadAttempts, 0);
-    EXPECT_EQ(manager().currentSession()->lastError, u"音频文件不存在"_s);
-    EXPECT_TRUE(printed(u"ERROR: 音频文件不存在: "_s + path));
-    EXPECT_TRUE(m_overlay.calls.isEmpty());
-    TestEnvironment::spin(50ms);
-    EXPECT_TRUE(server().requests().isEmpty());
+    const QString otherFile = recordings(u"other.m4a"_s);
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"no microphone", [this] { m_devices->sources.clear(); }},
+        {"capture failed", [this] { m_capture->startError = Error{.domain = u"AudioCapture"_s, .code = 5, .description = u"No such entity"_s}; }},
+        {"the recorder busy", [&] { ASSERT_TRUE(m_recorder->startRecording(otherFile)); }},
+    };
+    const auto microphone = m_devices->sources;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const std::shared_ptr<int> recordingChanges = emissions(&LongRecordingManager::isRecordingChanged);
+        EXPECT_EQ(manager().startLongRecording(), u"现在没法用麦克风，你检查一下再试试"_s);
+        EXPECT_FALSE(manager().isRecording());
+        EXPECT_EQ(*recordingChanges, 0);
+        EXPECT_FALSE(manager().currentSession());
+        EXPECT_TRUE(manager().recordingSessions().isEmpty());
+        EXPECT_TRUE(m_scheduled.empty()) << "no timer runs";
+        EXPECT_FALSE(QFile::exists(journalPath()));
+        EXPECT_FALSE(m_recorder->lastFailureReason());
+        EXPECT_TRUE(printed(u"ERROR: 长录制未能开始: 现在没法用麦克风，你检查一下再试试"_s));
+        manager().stopLongRecording();
+        EXPECT_FALSE(printed(u"停止长录制"_s));
+        EXPECT_TRUE(m_overlay.calls.isEmpty());
+
+        m_manager.reset();
+        m_printed.clear();
+        m_devices->sources = microphone;
+        m_capture->startError.reset();
+        if (m_recorder->isRecording()) { // the other recording went on into its own file
+            EXPECT_EQ(m_recorder->currentRecordingPath(), otherFile);
+            m_recorder->stopRecording();
+        }
+    }
 }
 
 TEST_F(LongRecordingRecordingTest, TheWaveFileOfTheLastFallbackIsTheOneUploaded)

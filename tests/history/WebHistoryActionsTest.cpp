@@ -241,18 +241,26 @@ TEST_F(WebHistoryActionsTest, ExportWritesUtf8AndProposesOneSafeFileName)
     EXPECT_TRUE(bridgePrinted(u"No text to export for session: nobody"_s));
 }
 
-TEST_F(WebHistoryActionsTest, AJournalTimeOutOfRangeNamesTheExportAtTheNearerEnd)
+TEST_F(WebHistoryActionsTest, AJournalTimeThatIsNoDateNamesTheExportWithoutOne)
 {
+    const double first = -62135596800.0 - LongRecordingSession::kReferenceDateSince1970; // 0001-01-01 00:00:00
+    const double last = 253402300799.0 - LongRecordingSession::kReferenceDateSince1970;  // 9999-12-31 23:59:59
     const struct {
         double timestamp;
         QString name;
     } cases[] = {
-        {1e300, u"录音_9999-12-31 23:59:59 +0000.txt"_s},
-        {std::numeric_limits<double>::infinity(), u"录音_9999-12-31 23:59:59 +0000.txt"_s},
-        {-1e300, u"录音_0001-01-01 00:00:00 +0000.txt"_s},
-        {-std::numeric_limits<double>::infinity(), u"录音_0001-01-01 00:00:00 +0000.txt"_s},
-        {std::numeric_limits<double>::quiet_NaN(), u"录音_2001-01-01 00:00:00 +0000.txt"_s},
-        {9.2233720368547758e15, u"录音_9999-12-31 23:59:59 +0000.txt"_s}, // seconds whose milliseconds overflow
+        {0, u"录音_2001-01-01 00:00:00 +0000.txt"_s},
+        {first, u"录音_0001-01-01 00:00:00 +0000.txt"_s},
+        {last + 0.5, u"录音_9999-12-31 23:59:59 +0000.txt"_s},
+        {first - 1, u"录音.txt"_s},
+        {last + 1, u"录音.txt"_s},
+        {1e16, u"录音.txt"_s},
+        {1e300, u"录音.txt"_s},
+        {-1e300, u"录音.txt"_s},
+        {std::numeric_limits<double>::infinity(), u"录音.txt"_s},
+        {-std::numeric_limits<double>::infinity(), u"录音.txt"_s},
+        {std::numeric_limits<double>::quiet_NaN(), u"录音.txt"_s},
+        {9.2233720368547758e15, u"录音.txt"_s}, // seconds whose milliseconds overflow
     };
     m_panels.shareChoice = HistoryPanels::ShareChoice::SaveAsText;
     for (const auto& c : cases) {
@@ -478,4 +486,27 @@ TEST_F(WebHistoryActionsTest, NothingIsMadeUpForAIFeatures)
         EXPECT_FALSE(script.startsWith(u"alert("_s)) << script.toStdString();
     }
     EXPECT_TRUE(server().requests().isEmpty());
+}
+
+TEST_F(WebHistoryActionsTest, ThePrintedLinesShowTheUsersWordsOnlyByTheirLength)
+{
+    listedSession(u"a.m4a"_s, u"本地的私密转写"_s);
+    QJsonObject item = serverItem(u"s1"_s, u"服务器的私密转写"_s);
+    item.insert(u"summary"_s, u"私密摘要内容"_s);
+    item.insert(u"keypoints"_s, QJsonArray{u"私密要点"_s});
+    item.insert(u"topic"_s, u"私密主题"_s);
+    cacheServerItems({item});
+    m_printed.clear();
+
+    bridge().sendCombinedDataToWeb();
+    settle();
+    post(u"copyText"_s, body({{u"text"_s, u"页面复制的私密文字"_s}, {u"sessionId"_s, u"s1"_s}}));
+    settle();
+
+    EXPECT_TRUE(bridgePrinted(u"解析成功 - sessionId: s1, text: 长度 9"_s));
+    ASSERT_FALSE(m_printed.filter(u"[WebBridge] JSON数据预览: "_s).isEmpty());
+    EXPECT_TRUE(m_printed.filter(u"[WebBridge] JSON数据预览: "_s).first().contains(u"\"recognizedText\":\"长度 8\""_s));
+    for (const QString& line : std::as_const(m_printed))
+        EXPECT_FALSE(line.contains(u"私密"_s)) << line.toStdString();
+    EXPECT_EQ(m_panels.clipboard, QStringList{u"页面复制的私密文字"_s});
 }

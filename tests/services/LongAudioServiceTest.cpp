@@ -171,6 +171,8 @@ TEST_F(LongAudioServiceTest, UploadReplies)
         {"ok", FakeApiServer::json(R"({"ok":true})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
         {"null data", FakeApiServer::json(R"({"data":null})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
         {"empty id", FakeApiServer::json(R"({"data":{"id":"","text":"t"}})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
+        {"blank id", FakeApiServer::json(R"({"data":{"id":" \t\n ","text":"t"}})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
+        {"blank top-level id", FakeApiServer::json(R"({"id":"   "})"), {}, serviceFailure(-1, u"服务器未确认收到音频"_s)},
         {"array", FakeApiServer::json("[]"), {}, serviceFailure(-1, u"响应格式错误"_s)},
         {"empty body", FakeApiServer::json(""), {}, decodingFailure()},
         {"not JSON", FakeApiServer::json("<html>"), {}, decodingFailure()},

@@ -75,6 +75,7 @@ struct AudioDecoder::Impl {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
+    AVRational timeBase{0, 1}; // of the stream's time stamps
     AudioFormat format;
     qint64 declaredFrames = -1;
     qint64 deliveredFrames = 0;
@@ -113,7 +114,18 @@ struct AudioDecoder::Impl {
         return true;
     }
 
-    // Converts the decoded frame into samples, cut at the declared length. Returns the frames added.
+    // Frames at the start of the decoded frame that lie before time zero: the encoder's priming,
+    // which FFmpeg leaves in a fragmented .m4a (its edit list covers no fragment). Where FFmpeg
+    // cuts the priming itself, the frames it gives start at zero.
+    qint64 framesBeforeZero() const
+    {
+        if (frame->pts == AV_NOPTS_VALUE || frame->pts >= 0)
+            return 0;
+        return std::min<qint64>(frame->nb_samples, av_rescale_q(-frame->pts, timeBase, AVRational{1, format.sampleRateHz}));
+    }
+
+    // Converts the decoded frame into samples, without the frames before time zero and cut at the
+    // declared length. Returns the frames added.
     qint64 takeFrame(std::vector<float>& samples, Error* error)
     {
         if (frame->sample_rate != format.sampleRateHz || frame->ch_layout.nb_channels != format.channelCount) {
@@ -122,16 +134,22 @@ struct AudioDecoder::Impl {
         }
         if (!toFloat && !makeConverter(error))
             return -1;
-        qint64 count = frame->nb_samples;
+        const qint64 skipped = framesBeforeZero();
+        qint64 count = frame->nb_samples - skipped;
         if (declaredFrames >= 0)
             count = std::clamp<qint64>(declaredFrames - deliveredFrames, 0, count);
         if (count == 0)
             return 0;
+        const auto sampleFormat = AVSampleFormat(frame->format);
+        const bool planar = av_sample_fmt_is_planar(sampleFormat);
+        const qint64 skippedBytes = skipped * av_get_bytes_per_sample(sampleFormat) * (planar ? 1 : format.channelCount);
+        std::vector<const uint8_t*> planes(size_t(planar ? format.channelCount : 1));
+        for (size_t i = 0; i < planes.size(); ++i)
+            planes[i] = frame->extended_data[i] + skippedBytes;
         const size_t start = samples.size();
         samples.resize(start + size_t(count) * size_t(format.channelCount));
         uint8_t* out = reinterpret_cast<uint8_t*>(samples.data() + start);
-        const int converted = swr_convert(toFloat, &out, int(count),
-                                          const_cast<const uint8_t**>(frame->extended_data), int(count));
+        const int converted = swr_convert(toFloat, &out, int(count), planes.data(), int(count));
         if (converted != count) {
             fail(error, ErrorCode::DecoderFailed, QStringLiteral("无法转换音频采样格式"));
             return -1;
@@ -218,10 +236,13 @@ std::unique_ptr<AudioDecoder> AudioDecoder::start(std::unique_ptr<Impl> impl, co
         return nullptr;
     }
     const int rate = impl->format.sampleRateHz;
-    // A length guessed from the bit rate is no length: cutting to it could drop real audio.
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0
+    impl->timeBase = stream->time_base;
+    // A length guessed from the bit rate is no length: cutting to it could drop real audio. A
+    // stream that starts before zero counts its length from there (the priming, not delivered).
+    const int64_t beforeZero = stream->start_time != AV_NOPTS_VALUE && stream->start_time < 0 ? stream->start_time : 0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration + beforeZero > 0
         && impl->container->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
-        impl->declaredFrames = std::max<qint64>(-1, av_rescale_q(stream->duration, stream->time_base,
+        impl->declaredFrames = std::max<qint64>(-1, av_rescale_q(stream->duration + beforeZero, stream->time_base,
                                                                  AVRational{1, rate})); // INT64_MIN: overflow
     return std::unique_ptr<AudioDecoder>(new AudioDecoder(std::move(impl)));
 }

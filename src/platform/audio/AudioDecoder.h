@@ -23,7 +23,9 @@ struct DecodedAudio {
 
 // Decodes the first audio stream of a file (any container and codec FFmpeg reads: .m4a with AAC
 // or ALAC, .wav, …) to interleaved Float32 at the source rate and channel count. The output is cut
-// to the stream's duration, so an encoder's trailing padding does not come back as audio.
+// to the stream's duration, so an encoder's trailing padding does not come back as audio, and
+// starts at time zero: frames stamped before it (an AAC encoder's priming, which FFmpeg leaves in a
+// fragmented .m4a) are not returned either.
 // (An .m4a states that duration in its movie timescale; FFmpeg's muxer writes milliseconds
 // unless its "movie_timescale" option is set to the sample rate.)
 //
@@ -58,8 +60,8 @@ public:
 
     // Float32, interleaved, the stream's rate and channel count.
     AudioFormat format() const;
-    // The stream's length in frames as the container declares it; -1 when it declares none or
-    // only an estimate from the bit rate (then the output is not cut).
+    // The stream's length in frames from time zero, as the container declares it; -1 when it
+    // declares none or only an estimate from the bit rate (then the output is not cut).
     qint64 declaredFrameCount() const;
 
     // Replaces the content of `samples` with the next decoded frames and returns their number;

@@ -33,6 +33,11 @@ enum class AudioFormatID : quint32 {
 
 // A file being written from captured buffers. Not thread-safe: one thread writes at a time (the
 // recorder writes on the capture thread and closes after the capture stopped).
+//
+// What is on disk plays at any moment, also when the writer never closes the file (the process
+// killed, the machine off): an .m4a is written in fragments of about a second, each on disk as
+// soon as it is cut, so a file cut off keeps all but its last second or so; a .wav plays up to
+// its last whole frame.
 class AudioFileWriter {
 public:
     virtual ~AudioFileWriter() = default;

@@ -22,6 +22,8 @@ namespace {
 
 const QString Domain = QStringLiteral("AudioFileWriter");
 constexpr int IoBufferSize = 64 * 1024;
+// What a file cut off may lose at most, besides the encoder's own delay.
+constexpr int64_t kFragmentMicroseconds = 1000000;
 
 // FFmpeg's output I/O on the descriptor of the file created here (its own file protocol can
 // only truncate whatever is at the path).
@@ -62,15 +64,16 @@ struct Encoding {
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
     const char* container = nullptr;
     const char* name = nullptr;
+    bool fragmented = false; // an .m4a in fragments; a .wav plays when cut off as it is
 };
 
 std::optional<Encoding> encodingFor(const QVariantMap& settings, QString* problem)
 {
     switch (AudioFormatID(settings.value(QString::fromLatin1(AudioSettingsKey::FormatID)).toUInt())) {
     case AudioFormatID::MPEG4AAC:
-        return Encoding{AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, "ipod", "AAC"};
+        return Encoding{AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, "ipod", "AAC", true};
     case AudioFormatID::AppleLossless:
-        return Encoding{AV_CODEC_ID_ALAC, AV_SAMPLE_FMT_S16P, "ipod", "ALAC"};
+        return Encoding{AV_CODEC_ID_ALAC, AV_SAMPLE_FMT_S16P, "ipod", "ALAC", true};
     case AudioFormatID::LinearPCM: {
         const QVariant depth = settings.value(QString::fromLatin1(AudioSettingsKey::LinearPCMBitDepth), 16);
         if (depth.toInt() != 16 || settings.value(QString::fromLatin1(AudioSettingsKey::LinearPCMIsFloat)).toBool()
@@ -173,7 +176,18 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
     // The mp4 muxers keep the movie's duration in milliseconds by default, which rounds a recording's
     // declared length up by a few frames; at the sample rate it is exact. Other muxers lack the option.
     av_opt_set_int(writer->m_format->priv_data, "movie_timescale", writer->m_sampleRate, 0);
-    if ((status = avformat_write_header(writer->m_format, nullptr)) < 0)
+    // A file cut off (the process killed, the machine off) must still play: what the muxer lets go
+    // goes to disk at once, and the .m4a goes out in fragments of about a second. Its index is
+    // written with the first one (delay_moov), so that it can name the encoder's priming.
+    writer->m_format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    AVDictionary* options = nullptr;
+    if (encoding->fragmented) {
+        av_dict_set(&options, "movflags", "delay_moov", 0);
+        av_dict_set_int(&options, "frag_duration", kFragmentMicroseconds, 0);
+    }
+    status = avformat_write_header(writer->m_format, &options);
+    av_dict_free(&options);
+    if (status < 0)
         return fail(status, QStringLiteral("无法写入文件头"));
 
     writer->m_description = QStringLiteral("%1, %2 Hz, %3 ch")

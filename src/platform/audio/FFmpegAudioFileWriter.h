@@ -10,7 +10,8 @@ struct AVPacket;
 struct AVStream;
 struct SwrContext;
 
-// AudioFileWriter on FFmpeg: AAC or ALAC in an .m4a ("ipod" muxer), 16-bit PCM in a .wav. Float
+// AudioFileWriter on FFmpeg: AAC or ALAC in a fragmented .m4a ("ipod" muxer: the index at the
+// front, then a fragment per second, a random-access box at the end), 16-bit PCM in a .wav. Float
 // input is converted to the encoder's sample format and cut into the encoder's frame size. The
 // file is created exclusively: when something exists at the path, open() fails and leaves it.
 class FFmpegAudioFileWriter final : public AudioFileWriter {

@@ -42,12 +42,15 @@ Result<std::unique_ptr<QFile>, QString> openForReading(const QString& path)
     return file;
 }
 
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+Result<QByteArray, QString> readAll(const QString& path, qint64 maxBytes)
 {
     Result<std::unique_ptr<QFile>, QString> opened = openForReading(path);
-    if (!opened.ok() || opened.value()->size() > maxBytes)
-        return std::nullopt;
+    if (!opened.ok())
+        return opened.error();
     QFile& file = *opened.value();
+    const QString tooLarge = QStringLiteral("文件超过 %1 字节").arg(maxBytes);
+    if (file.size() > maxBytes)
+        return tooLarge;
     QByteArray bytes;
     bytes.reserve(file.size());
     // Up to the bound and one byte more, which tells a file that grew past it meanwhile.
@@ -57,9 +60,19 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
             break;
         bytes.append(chunk);
     }
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    if (bytes.size() > maxBytes)
+        return tooLarge;
     return bytes;
+}
+
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+{
+    Result<QByteArray, QString> bytes = readAll(path, maxBytes);
+    if (!bytes.ok())
+        return std::nullopt;
+    return std::move(bytes).value();
 }
 
 } // namespace RegularFile

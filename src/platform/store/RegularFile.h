@@ -22,8 +22,10 @@ bool exists(const QString& path);
 // included) when it cannot be.
 Result<std::unique_ptr<QFile>, QString> openForReading(const QString& path);
 
-// The file's bytes; nothing when it is missing, not a regular file, longer than maxBytes or
-// unreadable.
+// The file's bytes, or why not: it is missing, not a regular file, longer than maxBytes or
+// unreadable. Never reads more than maxBytes and one byte.
+Result<QByteArray, QString> readAll(const QString& path, qint64 maxBytes);
+// The same without the reason.
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes);
 
 } // namespace RegularFile

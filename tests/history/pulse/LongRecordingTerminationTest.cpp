@@ -95,3 +95,36 @@ TEST_F(LongRecordingTerminationTest, ARecordingEndedFromOutsideIsSavedWhole)
         server().clearRequests();
     }
 }
+
+TEST_F(LongRecordingTerminationTest, ARecordingKilledWithoutWarningIsSavedAtTheNextLaunch)
+{
+    server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"srv-k"}})"));
+    PipeSource source;
+    QProcess program;
+    startRecording(program, source);
+    // Listed from its start; killed once a part of it plays from the disk.
+    const QJsonArray listed = QJsonDocument::fromJson(journal()).array();
+    ASSERT_EQ(listed.size(), 1) << journal().toStdString();
+    EXPECT_EQ(listed[0].toObject()[u"status"_s].toString(), u"recording"_s);
+    const QString path = listed[0].toObject()[u"audioFilePath"_s].toString();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const Result<double> length = AudioFileDuration::seconds(path);
+        return length.ok() && *length > 0.5;
+    }, 60s));
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(QJsonDocument::fromJson(journal()).array(), listed);
+
+    // The next launch.
+    const std::optional<LongRecordingSession> saved = manager().recordingSessions().value(0);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status, Status::LocalSaved);
+    EXPECT_GT(saved->duration, 0.5);
+    EXPECT_LE(saved->duration, 2.1);
+    EXPECT_TRUE(journal().contains("\"local_saved\""));
+    manager().checkAndUploadPendingRecordings();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_successes == QStringList{u"srv-k"_s}; }));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(journal(), "[]");
+}

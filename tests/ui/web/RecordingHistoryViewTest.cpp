@@ -3,6 +3,7 @@
 #include "WebViewFixture.h"
 
 #include "support/AudioFixtures.h"
+#include "services/ToastPresenter.h"
 #include "ui/RecordingHistoryViewModel.h"
 
 #include <QImage>
@@ -54,6 +55,7 @@ protected:
                 .timeZoneId = u"Asia/Shanghai"_s,
             },
             .overlay = [this] { return &m_modes; },
+            .toasts = [this] { return &m_toasts; },
         });
         m_page = std::make_unique<PageHarness>(size);
         ASSERT_TRUE(m_page->load(u"RecordingHistoryView.qml"_s, {{u"viewModel"_s, QVariant::fromValue<QObject*>(m_model.get())}}));
@@ -94,6 +96,10 @@ protected:
     }
 
     ModeOverlay m_modes{[this] { return manager().isRecording(); }};
+    struct Toasts final : ToastPresenter {
+        void showToast(const QString& message, double) override { shown.append(message); }
+        QStringList shown;
+    } m_toasts;
     bool m_loggedIn = false;
     std::unique_ptr<RecordingHistoryViewModel> m_model;
     std::unique_ptr<PageHarness> m_page;
@@ -144,6 +150,23 @@ TEST_F(RecordingHistoryViewTest, TheHeaderCountsTheSessionsAndBothChipsShowAReco
     EXPECT_EQ(m_page->text(u"sessionCountText"_s), u"4 个文件"_s);
 }
 
+TEST_F(RecordingHistoryViewTest, AStartWithoutAMicrophoneEndsAtOnceWithTheRecordersMessage)
+{
+    m_devices->sources.clear();
+    show();
+    m_page->click(u"startButton"_s);
+    EXPECT_FALSE(manager().isRecording());
+    EXPECT_TRUE(m_modes.calls.isEmpty()) << "the overlay never shows a timer";
+    EXPECT_EQ(m_toasts.shown, QStringList{u"现在没法用麦克风，你检查一下再试试"_s});
+    ASSERT_TRUE(until([&] { return alertOnScreen(); }));
+    EXPECT_EQ(m_page->text(u"alertTitle"_s), u"错误"_s);
+    EXPECT_EQ(m_page->text(u"alertMessage"_s), u"现在没法用麦克风，你检查一下再试试"_s);
+    EXPECT_FALSE(m_page->isVisible(u"headerRecordingChip"_s));
+    EXPECT_TRUE(m_page->isEnabled(u"startButton"_s));
+    EXPECT_FALSE(m_page->isEnabled(u"endButton"_s));
+    EXPECT_TRUE(manager().recordingSessions().isEmpty());
+}
+
 TEST_F(RecordingHistoryViewTest, ShowingThePageAndEachBurstOfChangesPushAfter100Ms)
 {
     show();
@@ -180,6 +203,9 @@ TEST_F(RecordingHistoryViewTest, ImportingA90Point5SecondFileAddsAndUploadsIt)
     const QString source = writeFile(TestEnvironment::home() + u"/picked/会议录音.wav"_s,
                                      AudioFixtures::wav(std::vector<qint16>(16000 * 905 / 10, 200), 16000, 1));
     m_model->importFiles({QUrl::fromLocalFile(source)});
+    EXPECT_FALSE(m_page->isEnabled(u"importButton"_s)) << "busy while it copies and measures";
+    ASSERT_TRUE(until([&] { return !m_model->isImporting(); }));
+    EXPECT_TRUE(m_page->isEnabled(u"importButton"_s));
     ASSERT_EQ(manager().recordingSessions().size(), 1);
     const LongRecordingSession added = manager().recordingSessions().first();
     EXPECT_DOUBLE_EQ(added.duration, 90.5);
@@ -207,6 +233,7 @@ TEST_F(RecordingHistoryViewTest, AFileThatIsNotAudioLeavesNoCopyBehind)
     show();
     const QString source = writeFile(TestEnvironment::home() + u"/picked/notes.wav"_s, "not audio at all");
     m_model->importFiles({QUrl::fromLocalFile(source)});
+    ASSERT_TRUE(until([&] { return !m_model->isImporting(); }));
     m_model->importFiles({});
     EXPECT_TRUE(manager().recordingSessions().isEmpty());
     EXPECT_TRUE(QDir(QFileInfo(recordings(u"x"_s)).absolutePath()).entryList(QDir::Files).isEmpty());
