@@ -472,8 +472,11 @@ std::optional<QString> AccessibilityElement::toolkitName() const
     if (!self)
         return std::nullopt;
     GError* error = nullptr;
-    // Bridges answer for the application's root only (Qt's gives nothing for its widgets).
-    auto application = owned(atspi_accessible_get_application(self, &error));
+    // Bridges answer for the application's root only (Qt's gives nothing for its widgets). The
+    // root that libatspi knows saves the walk up to it, two calls a level, at every text read.
+    const AtspiApplication* known = ATSPI_OBJECT(self)->app;
+    auto application = owned(known && known->root ? ATSPI_ACCESSIBLE(g_object_ref(known->root))
+                                                  : atspi_accessible_get_application(self, &error));
     if (failed(error) || !application)
         return std::nullopt;
     return takeText(atspi_accessible_get_toolkit_name(application.get(), &error), error);
