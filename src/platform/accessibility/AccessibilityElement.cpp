@@ -1,5 +1,6 @@
 #include "AccessibilityElement.h"
 
+#include "platform/accessibility/AtspiConnection.h"
 #include "platform/accessibility/AtspiResults.h"
 #include "platform/accessibility/BusText.h"
 #include "platform/accessibility/FocusedMatch.h"
@@ -21,13 +22,6 @@ using AtspiResults::takeText;
 
 // A few: the focused element and the containers that some applications call focused with it.
 constexpr int kFocusedMatches = 8;
-
-// libatspi connects once per process.
-bool ensureAtspi()
-{
-    static const bool ready = atspi_init() <= 1; // 1: already initialised
-    return ready;
-}
 
 template <typename T>
 std::unique_ptr<T, decltype(&g_object_unref)> owned(T* object)
@@ -95,7 +89,7 @@ AccessibilityElement AccessibilityElement::systemWide()
 
 std::optional<AccessibilityElement> AccessibilityElement::application(qint64 processIdentifier)
 {
-    if (!ensureAtspi())
+    if (!AtspiConnection::ensure())
         return std::nullopt;
     atspi_set_timeout(int(DefaultTimeout.count()), int(DefaultTimeout.count()));
     auto desktop = owned(atspi_get_desktop(0));
@@ -126,7 +120,7 @@ std::optional<AccessibilityElement> AccessibilityElement::reached(_AtspiAccessib
 
 _AtspiAccessible* AccessibilityElement::object() const
 {
-    if (!ensureAtspi())
+    if (!AtspiConnection::ensure())
         return nullptr;
     atspi_set_timeout(int(m_timeout.count()), int(m_timeout.count())); // one thread: ours until the next call
     if (m_object)
@@ -478,8 +472,11 @@ std::optional<QString> AccessibilityElement::toolkitName() const
     if (!self)
         return std::nullopt;
     GError* error = nullptr;
-    // Bridges answer for the application's root only (Qt's gives nothing for its widgets).
-    auto application = owned(atspi_accessible_get_application(self, &error));
+    // Bridges answer for the application's root only (Qt's gives nothing for its widgets). The
+    // root that libatspi knows saves the walk up to it, two calls a level, at every text read.
+    const AtspiApplication* known = ATSPI_OBJECT(self)->app;
+    auto application = owned(known && known->root ? ATSPI_ACCESSIBLE(g_object_ref(known->root))
+                                                  : atspi_accessible_get_application(self, &error));
     if (failed(error) || !application)
         return std::nullopt;
     return takeText(atspi_accessible_get_toolkit_name(application.get(), &error), error);

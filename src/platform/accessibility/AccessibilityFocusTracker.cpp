@@ -1,5 +1,7 @@
 #include "AccessibilityFocusTracker.h"
 
+#include "platform/accessibility/AtspiConnection.h"
+
 #include <atspi/atspi.h>
 
 namespace {
@@ -31,7 +33,7 @@ bool AccessibilityFocusTracker::start()
 {
     if (m_listener)
         return true;
-    if (atspi_init() > 1) // 1: already initialised
+    if (!AtspiConnection::ensure())
         return false;
     m_listener.reset(atspi_event_listener_new(&AccessibilityFocusTracker::noteEvent, this, nullptr));
     for (const char* event : kFocusEvents) {

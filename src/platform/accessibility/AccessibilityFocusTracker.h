@@ -26,9 +26,9 @@ public:
     AccessibilityFocusTracker(const AccessibilityFocusTracker&) = delete;
     AccessibilityFocusTracker& operator=(const AccessibilityFocusTracker&) = delete;
 
-    // Starts listening, once; false while the accessibility bus cannot be reached.
+    // Starts listening, once; false where libatspi has not reached the accessibility bus, which
+    // it tries once per process (AtspiConnection).
     bool start();
-    bool isListening() const { return bool(m_listener); }
 
     // The element of that application that last gained the focus, when it still has it (asked
     // afresh) and is editable, with the application's messaging time-out.

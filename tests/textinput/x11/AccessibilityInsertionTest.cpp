@@ -138,6 +138,7 @@ TEST_F(TextInputX11Test, TheFocusedFieldIsTheOneTheFocusEventsNamedWithoutAWalk)
         SCOPED_TRACE(toolkitName(toolkit));
         TextTarget target({.toolkit = toolkit, .text = QStringLiteral("前 选中 后"), .selection = std::pair(2, 4)});
         ASSERT_TRUE(target.isReady());
+        ASSERT_TRUE(waitUntilTracked(target.pid()));
         LogCapture capture;
         EXPECT_EQ(m_manager->getSelectedText(), QStringLiteral("选中"));
         const QStringList log = messages(capture.text());
@@ -258,6 +259,7 @@ TEST_F(TextInputX11Test, AFieldTheFocusEventsNamedCountsOnlyWhileItKeepsTheFocus
 {
     TextTarget first({.toolkit = TextTarget::Toolkit::Gtk4, .text = QStringLiteral("第一个")});
     ASSERT_TRUE(first.isReady());
+    ASSERT_TRUE(waitUntilTracked(first.pid()));
     const std::optional<AccessibilityElement> firstApplication = AccessibilityElement::application(first.pid());
     ASSERT_TRUE(firstApplication);
     const std::optional<AccessibilityElement> tracked = s_focusTracker->focusedElement(*firstApplication);
@@ -268,7 +270,5 @@ TEST_F(TextInputX11Test, AFieldTheFocusEventsNamedCountsOnlyWhileItKeepsTheFocus
     ASSERT_TRUE(second.isReady());
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !s_focusTracker->focusedElement(*firstApplication); }))
         << "the first window's field lost the focus";
-    const std::optional<AccessibilityElement> secondApplication = AccessibilityElement::application(second.pid());
-    ASSERT_TRUE(secondApplication);
-    EXPECT_TRUE(s_focusTracker->focusedElement(*secondApplication));
+    EXPECT_TRUE(waitUntilTracked(second.pid()));
 }

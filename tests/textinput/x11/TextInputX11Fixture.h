@@ -85,6 +85,16 @@ protected:
         };
     }
 
+    // Until the focus events have named that process's focused field: it is focused before the
+    // target says it is ready, but the event may still be on its way on a loaded machine.
+    static bool waitUntilTracked(qint64 processIdentifier)
+    {
+        return TestEnvironment::waitUntil([&] {
+            const std::optional<AccessibilityElement> application = AccessibilityElement::application(processIdentifier);
+            return application && s_focusTracker->focusedElement(*application);
+        });
+    }
+
     // The clipboard as another client reads it now.
     static Pasteboard::Snapshot clipboardNow() { return X11Pasteboard().snapshot(); }
 
