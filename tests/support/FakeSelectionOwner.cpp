@@ -1,16 +1,22 @@
 #include "FakeSelectionOwner.h"
 
+#include "platform/x11/XlibErrorTrap.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr qsizetype kAppendBytes = 4 * 1024 * 1024; // Xlib sends it as a BIG-REQUESTS request
+constexpr auto kEndlessFor = 15s;
 
 } // namespace
 
@@ -23,6 +29,7 @@ FakeSelectionOwner::FakeSelectionOwner(const char* selection, QList<Target> targ
 {
     if (!m_display)
         return;
+    XlibErrorTrap::adopt(m_display); // a requestor's window may go while it is sent to
     m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
     m_selection = XInternAtom(m_display, selection, False);
     XSetSelectionOwner(m_display, m_selection, m_window, CurrentTime);
@@ -35,8 +42,10 @@ FakeSelectionOwner::~FakeSelectionOwner()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
-    if (m_display)
+    if (m_display) {
+        XlibErrorTrap::forget(m_display);
         XCloseDisplay(m_display);
+    }
 }
 
 bool FakeSelectionOwner::owns()
@@ -87,6 +96,10 @@ void FakeSelectionOwner::answer(const XEvent& event)
     const Answer answer = target == "TARGETS" ? m_targetsAnswer : found == m_targets.cend() ? Answer::Refusal : found->answer;
     if (answer == Answer::Silence)
         return;
+    if (answer == Answer::EndlessIncr || answer == Answer::IncrFlood || answer == Answer::IncrNoise) {
+        sendEndlessly(event, found->data, answer);
+        return;
+    }
     XSelectionEvent reply{.type = SelectionNotify, .display = m_display, .requestor = request.requestor,
                           .selection = request.selection, .target = request.target, .property = None,
                           .time = request.time};
@@ -110,4 +123,47 @@ void FakeSelectionOwner::answer(const XEvent& event)
     }
     XSendEvent(m_display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XFlush(m_display);
+}
+
+void FakeSelectionOwner::sendEndlessly(const XEvent& event, const QByteArray& data, Answer answer)
+{
+    const XSelectionRequestEvent& request = event.xselectionrequest;
+    XlibErrorTrap trap(m_display);
+    XSelectInput(m_display, request.requestor, PropertyChangeMask);
+    const long size = long(data.size());
+    XChangeProperty(m_display, request.requestor, request.property, XInternAtom(m_display, "INCR", False), 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+    XSelectionEvent reply{.type = SelectionNotify, .display = m_display, .requestor = request.requestor,
+                          .selection = request.selection, .target = request.target, .property = request.property,
+                          .time = request.time};
+    XSendEvent(m_display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    const auto end = std::chrono::steady_clock::now() + kEndlessFor;
+    const Atom noise = XInternAtom(m_display, "FAKE_OWNER_NOISE", False);
+    bool awaitDelete = true; // of the announcement, then of each chunk unless flooding
+    for (int sent = 0; !m_stop && std::chrono::steady_clock::now() < end; ++sent) {
+        if (sent % 4096 == 0) {
+            if (trap.sync() != 0)
+                break; // the requestor is gone
+            // The notices of our own changes, which a flood never looks at: the reader's memory is measured.
+            XEvent notice;
+            while (answer != Answer::EndlessIncr && XCheckTypedWindowEvent(m_display, request.requestor, PropertyNotify, &notice)) {
+            }
+        }
+        if (awaitDelete) {
+            XEvent deleted;
+            if (!XCheckTypedWindowEvent(m_display, request.requestor, PropertyNotify, &deleted)) {
+                pollfd connection{.fd = ConnectionNumber(m_display), .events = POLLIN};
+                ::poll(&connection, 1, 20);
+                continue;
+            }
+            if (deleted.xproperty.atom != request.property || deleted.xproperty.state != PropertyDelete)
+                continue;
+        }
+        if (answer == Answer::IncrNoise)
+            XChangeProperty(m_display, request.requestor, noise, XA_STRING, 8, PropModeReplace, nullptr, 0);
+        else
+            XChangeProperty(m_display, request.requestor, request.property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+        awaitDelete = answer == Answer::EndlessIncr;
+    }
 }

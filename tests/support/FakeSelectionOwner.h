@@ -19,6 +19,13 @@ public:
         Data,    // the data, in one property (never INCR), built by appends when it is large
         Silence, // no answer at all, as a hung owner
         Refusal, // an answer without a property
+        // INCR, then without end (until the requestor's window is gone, or 15 s): the data as one
+        // chunk after another, each once the requestor deleted the last (EndlessIncr) or without
+        // waiting (IncrFlood); or changes of another property of the requestor's window, which
+        // it must look at and drop (IncrNoise).
+        EndlessIncr,
+        IncrFlood,
+        IncrNoise,
     };
     struct Target {
         QByteArray name;
@@ -45,6 +52,8 @@ public:
 private:
     void serve();
     void answer(const union _XEvent& request);
+    // Sends the data in INCR chunks as the answer says, after the reply announcing them.
+    void sendEndlessly(const union _XEvent& request, const QByteArray& data, Answer answer);
 
     const QList<Target> m_targets;
     const Answer m_targetsAnswer;

@@ -17,6 +17,7 @@ using Clock = Pasteboard::Clock;
 // Waits for the next event of that type on the window which the predicate accepts; every other
 // event is dropped. The queue is emptied before sleeping: an event Xlib or xcb has already read
 // from the socket (a flush can read) would not wake poll, and the wait would last to the deadline.
+// The deadline holds while events keep coming too.
 template <typename Accept>
 bool waitFor(Display* display, Window window, int type, Clock::time_point deadline, XEvent* event, Accept accept)
 {
@@ -25,6 +26,8 @@ bool waitFor(Display* display, Window window, int type, Clock::time_point deadli
             XNextEvent(display, event);
             if (event->type == type && event->xany.window == window && accept(*event))
                 return true;
+            if (Clock::now() >= deadline)
+                return false;
         }
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0)
@@ -147,14 +150,21 @@ std::optional<QByteArray> X11SelectionReader::receiveIncrementally(Pasteboard::I
     QByteArray data;
     XEvent event;
     for (;;) {
-        const bool arrived = waitFor(m_display, m_window, PropertyNotify, deadline, &event, [this](const XEvent& e) {
-            return e.xproperty.atom == m_property && e.xproperty.state == PropertyNewValue;
-        });
+        const bool arrived = Clock::now() < deadline
+                             && waitFor(m_display, m_window, PropertyNotify, deadline, &event, [this](const XEvent& e) {
+                                    return e.xproperty.atom == m_property && e.xproperty.state == PropertyNewValue;
+                                });
         if (!arrived) {
             *failure = Failure::TimedOut;
             return std::nullopt;
         }
+        // Notices queued so far name what the read below takes: an owner that writes on without
+        // waiting for our delete would otherwise queue them faster than they are read.
+        while (XCheckTypedWindowEvent(m_display, m_window, PropertyNotify, &event)) {
+        }
         const std::optional<Pasteboard::Item> chunk = takeProperty(maxBytes - data.size(), failure);
+        if (!chunk && *failure == Failure::Refused)
+            continue; // its notice came after the read before had taken its chunk
         if (!chunk)
             return std::nullopt;
         if (chunk->data.isEmpty()) {

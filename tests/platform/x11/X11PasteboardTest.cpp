@@ -164,6 +164,39 @@ TEST_F(X11PasteboardTest, AnAnswerPastTheCapIsRefusedBeforeItIsRead)
     EXPECT_LT(TestEnvironment::processStatusKiB("VmHWM") - before, 2 * mebibyte / 1024) << "the answer was read before it was refused";
 }
 
+TEST_F(X11PasteboardTest, AnOwnerThatKeepsSendingIsCutOffByTheDeadlineOrTheCapOfTheWholeTransfer)
+{
+    using Answer = FakeSelectionOwner::Answer;
+    constexpr qsizetype kibibyte = 1024;
+    constexpr qsizetype cap = 4 * 1024 * kibibyte;
+    struct Case {
+        const char* name;
+        Answer answer;
+        qsizetype chunk;
+        X11SelectionReader::Failure failure;
+    };
+    const Case cases[] = {
+        {"small chunks without waiting for the delete", Answer::IncrFlood, 16, X11SelectionReader::Failure::TimedOut},
+        {"changes of another property without end", Answer::IncrNoise, 16, X11SelectionReader::Failure::TimedOut},
+        {"small chunks, each after the delete", Answer::EndlessIncr, 16, X11SelectionReader::Failure::TimedOut},
+        {"large chunks, each after the delete", Answer::EndlessIncr, 64 * kibibyte, X11SelectionReader::Failure::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11SelectionReader reader; // its window outlives the owner's sending
+        FakeSelectionOwner owner("CLIPBOARD", {{.name = "UTF8_STRING", .answer = c.answer, .data = pattern(c.chunk)}});
+        ASSERT_TRUE(owner.owns());
+        ASSERT_TRUE(resetPeakMemory());
+        const qint64 before = TestEnvironment::processStatusKiB("VmHWM");
+        const Pasteboard::Clock::time_point start = Pasteboard::Clock::now();
+        X11SelectionReader::Failure failure = X11SelectionReader::Failure::Invalid;
+        EXPECT_EQ(reader.convert("UTF8_STRING", start + 1s, cap, &failure), std::nullopt);
+        EXPECT_LT(Pasteboard::Clock::now() - start, 4s) << "the owner sends for 15 s";
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_LT(TestEnvironment::processStatusKiB("VmHWM") - before, 4 * cap / kibibyte);
+    }
+}
+
 TEST_F(X11PasteboardTest, AnOwnerThatDoesNotAnswerInTimeLeavesTheSnapshotIncomplete)
 {
     using Answer = FakeSelectionOwner::Answer;
