@@ -45,10 +45,10 @@ public:
 
     // Every data target of the clipboard's owner with its answer, in the owner's order; empty
     // when nobody owns it. Side-effect and meta targets (TARGETS, MULTIPLE, TIMESTAMP,
-    // SAVE_TARGETS, DELETE, INSERT_SELECTION, INSERT_PROPERTY) are left out, and so is a target
-    // the owner refuses. At most 1 s per answer, 3 s and 64 MiB in all: an owner that does not
-    // list its targets in time, a target that does not answer in time and one past the size
-    // left leave the snapshot incomplete (contents() says so). A copy in this process's own
+    // SAVE_TARGETS, DELETE, INSERT_SELECTION, INSERT_PROPERTY) are left out. At most 1 s per
+    // answer, 3 s and 64 MiB in all, INCR transfers included: an owner that does not list its
+    // targets in time, and a target that it refuses, that does not answer in time or that is past
+    // the size left, leave the snapshot incomplete (contents() says so). A copy in this process's own
     // windows is read from Qt directly when called on the main thread (QtClipboardContent).
     virtual Snapshot snapshot() = 0;
     // The snapshot with what it lacks; a pasteboard that cannot fall short leaves the default.

@@ -27,8 +27,9 @@ QClipboard::Mode qtMode(const QByteArray& selection)
     return selection == "PRIMARY" ? QClipboard::Selection : QClipboard::Clipboard;
 }
 
-// Why a target of a snapshot is missing; nothing when it is rightly left out.
-std::optional<QString> gap(const QByteArray& target, X11SelectionReader::Failure failure)
+// Why a target of a snapshot is missing. A refusal too: what the owner would not give us now is
+// still its content, which a restore without it would drop.
+QString gap(const QByteArray& target, X11SelectionReader::Failure failure)
 {
     const QString name = QString::fromLatin1(target);
     switch (failure) {
@@ -40,7 +41,7 @@ std::optional<QString> gap(const QByteArray& target, X11SelectionReader::Failure
     case X11SelectionReader::Failure::Invalid:
         break;
     }
-    return std::nullopt;
+    return QStringLiteral("%1 被所有者拒绝").arg(name);
 }
 
 bool isLatin1(const QString& text)
@@ -119,8 +120,7 @@ Pasteboard::Contents X11Pasteboard::contents()
         std::optional<Item> item =
             reader.convert(target, std::min(end, now + m_timeouts.perAnswer), kSnapshotBytes - bytes, &failure);
         if (!item) {
-            if (const std::optional<QString> missing = gap(target, failure))
-                gaps.append(*missing);
+            gaps.append(gap(target, failure));
             continue;
         }
         bytes += item->data.size();

@@ -197,7 +197,7 @@ TEST_F(X11PasteboardTest, AnOwnerThatKeepsSendingIsCutOffByTheDeadlineOrTheCapOf
     }
 }
 
-TEST_F(X11PasteboardTest, AnOwnerThatDoesNotAnswerInTimeLeavesTheSnapshotIncomplete)
+TEST_F(X11PasteboardTest, AnOwnerThatDoesNotAnswerInTimeOrRefusesLeavesTheSnapshotIncomplete)
 {
     using Answer = FakeSelectionOwner::Answer;
     const FakeSelectionOwner::Target text{.name = "UTF8_STRING", .data = "文字"};
@@ -213,7 +213,11 @@ TEST_F(X11PasteboardTest, AnOwnerThatDoesNotAnswerInTimeLeavesTheSnapshotIncompl
         {"stalled", {text}, Answer::Silence, {}, false},
         {"no TARGETS", {text}, Answer::Refusal, {}, false},
         {"a silent target", {text, {.name = "image/png", .answer = Answer::Silence}}, Answer::Data, textOnly, false},
-        {"a refused target", {text, {.name = "image/png", .answer = Answer::Refusal}}, Answer::Data, textOnly, true},
+        {"a refused target", {text, {.name = "image/png", .answer = Answer::Refusal}}, Answer::Data, textOnly, false},
+        // Given back, nothing would empty the clipboard.
+        {"every target refused", {{.name = "UTF8_STRING", .answer = Answer::Refusal}, {.name = "image/png", .answer = Answer::Refusal}},
+         Answer::Data, {}, false},
+        {"every target answered", {text}, Answer::Data, textOnly, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
