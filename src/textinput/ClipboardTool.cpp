@@ -6,6 +6,8 @@
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
+#include <QHash>
+
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -90,12 +92,7 @@ void ClipboardTool::restorePasteboard(const Pasteboard::Snapshot& snapshot)
     m_pasteboard.restore(snapshot);
 }
 
-bool ClipboardTool::inputText(const QString& text, Chords chords)
-{
-    return paste(text, chords, IfUnread::Restore) != Paste::Failed;
-}
-
-ClipboardTool::Paste ClipboardTool::paste(const QString& text, Chords chords, IfUnread ifUnread)
+ClipboardTool::Paste ClipboardTool::inputText(const QString& text, Chords chords, quint32 targetWindow)
 {
     const Pasteboard::Contents before = backupPasteboard();
     // Giving back what was read would drop the rest, and giving back nothing would empty it.
@@ -118,27 +115,42 @@ ClipboardTool::Paste ClipboardTool::paste(const QString& text, Chords chords, If
             restorePasteboard(before.items);
         return Paste::Failed;
     }
-    const Wait wait = waitUntilRead(ours, *pasteSent);
-    if (wait == Wait::Unread && ifUnread == IfUnread::Keep) {
+    const Wait wait = waitUntilRead(ours, *pasteSent, targetWindow);
+    if (wait == Wait::Unread) {
         VLOG_INFO(QStringLiteral("粘贴的文字未被读取，不还原原有内容"));
         return Paste::Unread;
     }
-    if (wait != Wait::Lost && restorable)
+    if (wait == Wait::Read && restorable)
         restorePasteboard(before.items);
     VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文本"));
-    return wait == Wait::Unread ? Paste::Unread : Paste::Read;
+    return Paste::Read;
 }
 
-ClipboardTool::Wait ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_point pasteSent)
+ClipboardTool::Wait ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_point pasteSent,
+                                                 quint32 targetWindow)
 {
     const bool enhanced = SettingsManager::defaults().string(QLatin1String(EnhancementKey)) == QLatin1String("true");
     const Clock::time_point earliest = Clock::now() + (enhanced ? kEnhancedRestoreWait : kRestoreWait);
     const Clock::time_point latest = pasteSent + kLongestPasteWait;
+    QHash<quint32, bool> ofTarget; // by requestor: each is asked about once
+    const auto readByTarget = [&](const Pasteboard::Activity& activity) {
+        return std::any_of(activity.reads.cbegin(), activity.reads.cend(), [&](const Pasteboard::Read& read) {
+            if (read.at < pasteSent)
+                return false;
+            if (targetWindow == 0)
+                return true;
+            const auto known = ofTarget.constFind(read.requestor);
+            if (known != ofTarget.cend())
+                return *known;
+            return ofTarget[read.requestor] = m_pasteboard.areOfOneClient(read.requestor, targetWindow);
+        });
+    };
     Pasteboard::Activity now = m_pasteboard.activity();
+    bool read = false; // kept: later reads push the target's out of the activity's list
     for (;;) {
         if (now.generation != ours.generation || !now.owned)
             return Wait::Lost;
-        const bool read = now.lastServed && *now.lastServed >= pasteSent;
+        read = read || readByTarget(now);
         const Clock::time_point due =
             std::min(latest, std::max(earliest, read ? *now.lastServed + kAfterLastRequest : pasteSent + kUnreadPaste));
         if (Clock::now() >= due)

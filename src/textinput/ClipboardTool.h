@@ -10,15 +10,19 @@ class KeyEventPoster;
 
 // The paste and copy paths over a pasteboard (the general one; X's PRIMARY selection for a
 // terminal that pastes it). A paste puts the text on the pasteboard, sends the paste chord and
-// gives the user's content back once the target has read the text; a copy sends the copy chord
-// and reads what the focused application put on the clipboard. Either way the pasteboard ends
-// as it was, unless another client took it meanwhile, or its content could not be read whole
-// beforehand: giving back part of it (or nothing) would lose the rest, so a paste then leaves the
-// text there and no copy is sent.
+// gives the user's content back once the target has read the text: its client (the one whose
+// window has the keyboard focus) has been given the text itself after the keys went out, which a
+// request for the list of targets alone is not. A target that reads none within 1.5 s leaves the
+// text on the pasteboard for the user to paste; restoring then would let a late read paste the
+// user's content instead. A copy sends the copy chord and reads what the focused application put
+// on the clipboard. Either way the pasteboard ends as it was, unless another client took it
+// meanwhile, or its content could not be read whole beforehand: giving back part of it (or
+// nothing) would lose the rest, so a paste then leaves the text there and no copy is sent.
 //
 // Threads: the calling thread (in this system the main thread) sleeps through every wait, at
 // least 0.16 s for a paste and 1.15 s with "/vorlin/textinput/claude_code_enhancement" set to
-// "true"; the pasteboard serves other applications from its own thread meanwhile.
+// "true", at most about 5.5 s; the pasteboard serves other applications from its own thread
+// meanwhile.
 class ClipboardTool {
 public:
     // The chords the focused window takes for paste and copy.
@@ -31,22 +35,19 @@ public:
     // What became of a paste.
     enum class Paste {
         Invalid = 0,
-        Read,   // the target asked for the text after the keys (or another client took it over)
-        Unread, // nobody asked for it within 1.5 s of the keys
+        Read,   // the target read the text after the keys (or another client took the clipboard over)
+        Unread, // the target read no text within 1.5 s of the keys: the text stays on the pasteboard
         Failed, // the text could not be put on the pasteboard or the keys not sent; content given back
                 // when it was read whole
     };
-    // What a paste nobody read does with the text: gives the user's content back, or leaves the
-    // text for the user to paste.
-    enum class IfUnread { Invalid = 0, Restore, Keep };
 
     // Neither is owned; both must outlive the tool.
     ClipboardTool(Pasteboard& pasteboard, KeyEventPoster& poster);
 
-    // True when the text was on the pasteboard and the paste chord was sent. Otherwise the user's
-    // content is put back at once.
-    bool inputText(const QString& text, Chords chords = Chords::Standard);
-    Paste paste(const QString& text, Chords chords, IfUnread ifUnread);
+    // Pastes into the client of targetWindow (the window with the keyboard focus); with 0, a read
+    // by any client after the keys counts as the target's. Where the paste could not go out, the
+    // user's content is put back at once.
+    Paste inputText(const QString& text, Chords chords = Chords::Standard, quint32 targetWindow = 0);
     // The pasteboard's content, and what of it could not be read: a snapshot that lacks some is
     // never given back, as that would drop the rest.
     Pasteboard::Contents backupPasteboard();
@@ -71,10 +72,11 @@ private:
     // simulatePaste(): when the keys went out, after the wait for other modifiers.
     std::optional<Pasteboard::Clock::time_point> sendPaste(Chords chords);
     // Waits until the target has read our text: not before the wait the setting asks for, then
-    // until 150 ms after the last request our content answered since the keys went out (a
-    // clipboard manager's read before them is not the target's), or 1.5 s after them without any.
-    // Lost when our text left the pasteboard meanwhile.
-    Wait waitUntilRead(const Pasteboard::Activity& ours, Pasteboard::Clock::time_point pasteSent);
+    // until 150 ms after the last request our content answered once the target's client read the
+    // text after the keys went out (a clipboard manager's read, or one before the keys, is not the
+    // target's), or 1.5 s after them without such a read. Lost when our text left the pasteboard
+    // meanwhile.
+    Wait waitUntilRead(const Pasteboard::Activity& ours, Pasteboard::Clock::time_point pasteSent, quint32 targetWindow);
     bool sendCopy(Chords chords);
 
     Pasteboard& m_pasteboard;

@@ -7,6 +7,7 @@
 #include "platform/input/KeyEventPoster.h"
 #include "platform/system/ScreenLock.h"
 #include "platform/x11/Pasteboard.h"
+#include "platform/x11/X11Connection.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 
@@ -40,6 +41,13 @@ std::optional<QString> stringValue(const AccessibilityElement& element, const ch
 bool isTerminalRole(const std::optional<QString>& role)
 {
     return role && TerminalWindows::isTerminal(TerminalWindows::kindOf(QString(), role));
+}
+
+// The window the paste chord goes to, whose client must read the text; 0 when unknown.
+quint32 focusWindow()
+{
+    const X11Connection x;
+    return x.ok() ? x.inputFocus() : 0;
 }
 
 QString errorMessage(int code)
@@ -148,9 +156,14 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& t
         if (TerminalWindows::isTerminal(insertion.kind))
             return pasteIntoTerminal(text, insertion.kind, description);
         VLOG_INFO(QStringLiteral("尝试使用剪贴板方式"));
-        if (m_clipboardTool.inputText(text)) {
+        const ClipboardTool::Paste paste = m_clipboardTool.inputText(text, ClipboardTool::Chords::Standard, focusWindow());
+        if (paste == ClipboardTool::Paste::Read) {
             VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
             return {description, QLatin1String(ClipboardMethod)};
+        }
+        if (paste == ClipboardTool::Paste::Unread) {
+            VLOG_INFO(QStringLiteral("前台应用没有读取粘贴的文字，文字留在剪贴板上"));
+            return {description, QLatin1String(UnknownMethod), true};
         }
         // No paste went out: the bus replaces the selection after all, in two steps of its undo.
         if (insertion.selectedField && insertion.selectedField->setValue(QStringLiteral("AXSelectedText"), text)) {
@@ -171,8 +184,8 @@ TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, T
     if (tool) {
         VLOG_INFO(chords ? QStringLiteral("前台窗口是终端，用 Ctrl+Shift+V 粘贴剪贴板")
                          : QStringLiteral("前台窗口是终端，用 Shift+Insert 粘贴 X 选择（PRIMARY）"));
-        paste = tool->paste(text, chords ? ClipboardTool::Chords::Terminal : ClipboardTool::Chords::ShiftInsert,
-                            ClipboardTool::IfUnread::Keep);
+        paste = tool->inputText(text, chords ? ClipboardTool::Chords::Terminal : ClipboardTool::Chords::ShiftInsert,
+                                focusWindow());
     }
     if (paste == ClipboardTool::Paste::Read) {
         VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));

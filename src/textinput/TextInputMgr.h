@@ -23,8 +23,8 @@ class ScreenLock;
 // that fails; text in place of a live selection is pasted first, which the target undoes in one
 // step (the bus's replacement is an insertion and a deletion), and written through the bus only
 // where no paste could be sent. A terminal (TerminalWindows) is never written through the bus
-// but pasted into as its family takes it, and where nothing read that paste the text is left on
-// the clipboard for the user (InputResult::leftOnClipboard). The focused element is the one the
+// but pasted into as its family takes it. Where the focused client read no paste the text is
+// left on the clipboard for the user (InputResult::leftOnClipboard). The focused element is the one the
 // bus's focus events last named in the application (AccessibilityFocusTracker) while it is
 // focused and editable, else the application's own answer, else a bounded walk. The selection
 // is read through the bus, else (getSelectedTextBySimulatingCopy) from X's PRIMARY selection
@@ -55,7 +55,7 @@ public:
     struct InputResult {
         ApplicationDescription application;
         QString method; // AccessibilityMethod, ClipboardMethod or UnknownMethod
-        // No way known to work typed it (a terminal that read no paste): the text is on the
+        // No way known to work typed it (the focused client read no paste): the text is on the
         // clipboard for the user to paste, and the method is UnknownMethod.
         bool leftOnClipboard = false;
     };

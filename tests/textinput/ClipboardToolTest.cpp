@@ -1,6 +1,6 @@
 // The paste's timing against a pasteboard whose other clients the test plays: the user's clipboard
-// returns only once the target has read the text, never over another client's, and at once when
-// the paste could not go out.
+// returns only once the target's client has read the text, never over another client's, and at
+// once when the paste could not go out.
 #include "platform/input/KeyEventPoster.h"
 #include "support/FakeInputMonitor.h"
 #include "textinput/ClipboardTool.h"
@@ -18,6 +18,10 @@ using namespace std::chrono_literals;
 using Clock = Pasteboard::Clock;
 
 const Pasteboard::Snapshot kUserClipboard{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "user"}};
+// Windows of two clients: the focused one's, and another's (a clipboard manager).
+constexpr quint32 kTargetWindow = 0x00400001;
+constexpr quint32 kTargetRequestor = 0x00400007;
+constexpr quint32 kOtherRequestor = 0x00600002;
 
 // A clipboard in memory: what others read, and when our content answered them.
 class FakePasteboard : public Pasteboard {
@@ -50,8 +54,17 @@ public:
         return m_activity;
     }
 
-    // Another client reads our content / takes the clipboard.
-    void read() { change([](Activity& a) { a.lastServed = Clock::now(); }); }
+    bool areOfOneClient(quint32 a, quint32 b) override { return a && b && (a >> 20) == (b >> 20); }
+
+    // A client asks for our text, or only for the list of targets / takes the clipboard.
+    void read(quint32 requestor, bool text = true)
+    {
+        change([&](Activity& a) {
+            a.lastServed = Clock::now();
+            if (text)
+                a.reads.append({.requestor = requestor, .at = *a.lastServed});
+        });
+    }
     void takeOver(const Snapshot& content)
     {
         change([&](Activity& a) {
@@ -114,17 +127,18 @@ protected:
             m_reader.join();
         SettingsManager::defaults().remove(QLatin1String(ClipboardTool::EnhancementKey));
     }
-    // The target reads the clipboard that long after the keys.
-    void readAfter(std::chrono::milliseconds delay)
+    // The target (or the requestor) reads the clipboard that long after the keys.
+    void readAfter(std::chrono::milliseconds delay, quint32 requestor = kTargetRequestor, bool text = true)
     {
-        m_poster.onPost = [this, delay] {
-            m_reader = std::thread([this, delay] {
+        m_poster.onPost = [this, delay, requestor, text] {
+            m_reader = std::thread([this, delay, requestor, text] {
                 std::this_thread::sleep_for(delay);
                 m_readAt = Clock::now();
-                m_pasteboard.read();
+                m_pasteboard.read(requestor, text);
             });
         };
     }
+    ClipboardTool::Paste paste() { return m_tool.inputText(QStringLiteral("文字"), ClipboardTool::Chords::Standard, kTargetWindow); }
     // When the target read, once it has (a restore before that must not compare with no time).
     Clock::time_point readAt()
     {
@@ -146,7 +160,7 @@ protected:
 TEST_F(ClipboardToolTest, TheClipboardReturnsAfterTheTargetsLateRead)
 {
     readAfter(400ms);
-    EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
+    EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
     ASSERT_TRUE(m_pasteboard.restoredAt);
     EXPECT_GE(*m_pasteboard.restoredAt, readAt() + 150ms);
     EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
@@ -154,19 +168,19 @@ TEST_F(ClipboardToolTest, TheClipboardReturnsAfterTheTargetsLateRead)
 
 TEST_F(ClipboardToolTest, AReadBeforeTheKeysWentOutIsNotTheTargets)
 {
-    // A clipboard manager reads our text while the user still holds a modifier; the target reads
-    // only some time after the keys.
+    // A read by the target's own client while the user still holds a modifier (an early paste of
+    // its own) is not the paste's; the target reads only some time after the keys.
     const Clock::time_point start = Clock::now();
     bool managerRead = false;
     m_poster.modifiersHeld = [&] {
         if (!managerRead && Clock::now() >= start + 100ms) {
             managerRead = true;
-            m_pasteboard.read();
+            m_pasteboard.read(kTargetRequestor);
         }
         return Clock::now() < start + 300ms;
     };
     readAfter(300ms);
-    EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
+    EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
     ASSERT_TRUE(managerRead);
     ASSERT_TRUE(m_pasteboard.restoredAt);
     EXPECT_GE(*m_pasteboard.restoredAt, readAt() + 150ms);
@@ -176,7 +190,7 @@ TEST_F(ClipboardToolTest, WithTheEnhancementTheTextStaysASecondEvenWhenReadAtOnc
 {
     SettingsManager::defaults().setString(QLatin1String(ClipboardTool::EnhancementKey), QStringLiteral("true"));
     readAfter(0ms);
-    EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
+    EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
     ASSERT_TRUE(m_pasteboard.restoredAt);
     EXPECT_GE(*m_pasteboard.restoredAt, m_poster.postedAt + 1000ms);
 }
@@ -185,7 +199,7 @@ TEST_F(ClipboardToolTest, AnotherClientsClipboardIsNeverOverwritten)
 {
     const Pasteboard::Snapshot other{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "other"}};
     m_poster.onPost = [&] { m_pasteboard.takeOver(other); };
-    EXPECT_TRUE(m_tool.inputText(QStringLiteral("文字")));
+    EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
     EXPECT_FALSE(m_pasteboard.restoredAt);
     EXPECT_EQ(m_pasteboard.snapshot(), other);
 }
@@ -193,39 +207,42 @@ TEST_F(ClipboardToolTest, AnotherClientsClipboardIsNeverOverwritten)
 TEST_F(ClipboardToolTest, AChordThatCouldNotBeSentGivesTheClipboardBackAtOnce)
 {
     m_poster.failure = Error{.domain = KeyEventPoster::ErrorDomain, .code = 1, .description = "no XTEST"};
-    EXPECT_FALSE(m_tool.inputText(QStringLiteral("文字")));
+    EXPECT_EQ(paste(), ClipboardTool::Paste::Failed);
     EXPECT_TRUE(m_pasteboard.restoredAt);
     EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
 }
 
-TEST_F(ClipboardToolTest, APasteNobodyReadsAndContentNotReadWholeAreNotGivenBack)
+TEST_F(ClipboardToolTest, OnlyTheTargetsReadOfTheTextGivesTheClipboardBack)
 {
     using Paste = ClipboardTool::Paste;
-    using IfUnread = ClipboardTool::IfUnread;
     struct Case {
         const char* name;
-        bool read;
-        IfUnread ifUnread;
+        std::optional<quint32> requestor; // who reads after the keys; none: nobody
+        bool text;                        // the text itself, not only the list of targets
+        quint32 targetWindow;
         QString missing;
         Paste paste;
         bool restored;
     };
     const Case cases[] = {
-        {"read", true, IfUnread::Keep, {}, Paste::Read, true},
-        {"unread, given back", false, IfUnread::Restore, {}, Paste::Unread, true},
-        {"unread, kept for the user", false, IfUnread::Keep, {}, Paste::Unread, false},
-        {"read, but the content was not read whole", true, IfUnread::Restore, QStringLiteral("未及时回答"), Paste::Read, false},
+        {"the target reads the text", kTargetRequestor, true, kTargetWindow, {}, Paste::Read, true},
+        {"nobody reads: the text stays for the user", std::nullopt, true, kTargetWindow, {}, Paste::Unread, false},
+        {"the target asks only for the targets", kTargetRequestor, false, kTargetWindow, {}, Paste::Unread, false},
+        {"another client reads the text", kOtherRequestor, true, kTargetWindow, {}, Paste::Unread, false},
+        {"the target unknown: any client's read", kOtherRequestor, true, 0, {}, Paste::Read, true},
+        {"read, but the content was not read whole", kTargetRequestor, true, kTargetWindow, QStringLiteral("未及时回答"),
+         Paste::Read, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_pasteboard.restore(kUserClipboard));
         m_pasteboard.restoredAt.reset();
         m_pasteboard.missing = c.missing;
-        if (c.read)
-            readAfter(100ms);
+        if (c.requestor)
+            readAfter(100ms, *c.requestor, c.text);
         else
             m_poster.onPost = nullptr;
-        EXPECT_EQ(m_tool.paste(QStringLiteral("文字"), ClipboardTool::Chords::Standard, c.ifUnread), c.paste);
+        EXPECT_EQ(m_tool.inputText(QStringLiteral("文字"), ClipboardTool::Chords::Standard, c.targetWindow), c.paste);
         readAt();
         EXPECT_EQ(m_pasteboard.restoredAt.has_value(), c.restored);
         const Pasteboard::Snapshot ours{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QStringLiteral("文字").toUtf8()}};

@@ -33,11 +33,20 @@ public:
         bool isComplete() const { return missing.isEmpty(); }
     };
 
+    // A request for a data target of our content (not TARGETS or TIMESTAMP) that it answered.
+    struct Read {
+        quint32 requestor = 0; // the window that asked
+        Clock::time_point at;
+        bool operator==(const Read&) const = default;
+    };
     // Our content on the clipboard and what became of it.
     struct Activity {
+        static constexpr qsizetype KeptReads = 16;
+
         quint64 generation = 0;   // advanced each time we put content on the clipboard
         bool owned = false;       // that content is still the clipboard's
         std::optional<Clock::time_point> lastServed; // the last request that content answered
+        QList<Read> reads; // the data it gave out, oldest first: the latest KeptReads
         bool operator==(const Activity&) const = default;
     };
 
@@ -72,6 +81,9 @@ public:
     // Whether its owner is a window of the X client (the application) that made this window:
     // what it offers is that application's. False when nobody owns it, or when it cannot tell.
     virtual bool isHeldByClientOf(quint32 /*windowId*/) { return false; }
+    // Whether both windows were made by one X client (one connection of an application). False
+    // when either is 0, or when it cannot tell.
+    virtual bool areOfOneClient(quint32 /*a*/, quint32 /*b*/) { return false; }
 
     // The clipboard of the X display that DISPLAY names; created on first use. When the process
     // exits, content of ours still on the clipboard goes to the clipboard manager, when one runs.

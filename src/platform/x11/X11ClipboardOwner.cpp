@@ -59,6 +59,19 @@ struct X11ClipboardOwner::Thread {
     bool stopping = false;
 
     Atom atom(const QByteArray& name) const { return XInternAtom(display, name.constData(), False); }
+    // A request answered; a data target's answer is a read of our content by the requestor.
+    void served(const XSelectionRequestEvent& request)
+    {
+        const bool read = request.target != targets && request.target != timestamp;
+        update([&](Pasteboard::Activity& a) {
+            a.lastServed = Clock::now();
+            if (!read)
+                return;
+            a.reads.append({.requestor = quint32(request.requestor), .at = *a.lastServed});
+            if (a.reads.size() > Pasteboard::Activity::KeptReads)
+                a.reads.removeFirst();
+        });
+    }
     void served() { update([](Pasteboard::Activity& a) { a.lastServed = Clock::now(); }); }
     void lose()
     {
@@ -132,7 +145,7 @@ struct X11ClipboardOwner::Thread {
         reply.property = answer(request, property) ? property : None;
         XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
         if (trap.sync() == 0 && reply.property != None)
-            served();
+            served(request);
     }
 
     // The next INCR chunk, the empty one at the end; false when the requestor is gone.
@@ -168,6 +181,7 @@ struct X11ClipboardOwner::Thread {
             ++a.generation;
             a.owned = true;
             a.lastServed.reset();
+            a.reads.clear();
         });
         pending.done(true);
     }

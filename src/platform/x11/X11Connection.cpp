@@ -7,6 +7,7 @@
 
 namespace {
 constexpr int kAttempts = 3;
+constexpr X11Connection::Window kPointerRoot = 1; // the focus window's value when focus follows the pointer
 }
 
 xcb_connection_t* X11Connection::open(int* screenNumber)
@@ -82,4 +83,13 @@ bool X11Connection::isSameClient(Window a, Window b) const
     // The server hands every client the same mask, each its own base above it.
     const uint32_t clientBits = ~xcb_get_setup(m_connection)->resource_id_mask;
     return a != XCB_NONE && b != XCB_NONE && (a & clientBits) == (b & clientBits);
+}
+
+X11Connection::Window X11Connection::inputFocus() const
+{
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
+    if (!reply || reply->focus == kPointerRoot)
+        return XCB_NONE;
+    return reply->focus;
 }

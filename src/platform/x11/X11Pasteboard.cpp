@@ -179,3 +179,9 @@ bool X11Pasteboard::isHeldByClientOf(quint32 windowId)
     const X11Connection x;
     return x.ok() && x.isSameClient(x.selectionOwner(m_selection.constData()), windowId);
 }
+
+bool X11Pasteboard::areOfOneClient(quint32 a, quint32 b)
+{
+    const X11Connection x;
+    return x.ok() && x.isSameClient(a, b);
+}

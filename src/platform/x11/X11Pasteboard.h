@@ -33,6 +33,7 @@ public:
     Activity activity() override;
     Activity waitForActivity(const Activity& seen, Clock::time_point deadline) override;
     bool isHeldByClientOf(quint32 windowId) override;
+    bool areOfOneClient(quint32 a, quint32 b) override;
 
     // What a text is offered as.
     static Snapshot itemsForString(const QString& text);

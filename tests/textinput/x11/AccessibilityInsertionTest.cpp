@@ -155,11 +155,14 @@ TEST_F(TextInputX11Test, AReadOnlyFieldKeepsItsText)
     options.readOnly = true;
     TextTarget target(options);
     ASSERT_TRUE(target.isReady());
-    // The bus refuses the write; the paste that follows changes nothing either.
-    EXPECT_EQ(m_manager->inputTextToFocusedField(kChinese).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    // The bus refuses the write, and the paste that follows is read by nobody: the text waits on
+    // the clipboard, and the result says it was not typed.
+    const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kChinese);
+    EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
+    EXPECT_TRUE(result.leftOnClipboard);
     TestEnvironment::spin(std::chrono::milliseconds(300));
     EXPECT_EQ(target.field().text, QStringLiteral("只读"));
-    EXPECT_EQ(clipboardNow(), userClipboardItems());
+    EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kChinese);
 }
 
 TEST_F(TextInputX11Test, SelectedTextIsReadThroughTheBus)
@@ -218,12 +221,12 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
     }
     {
         // Read-only, with a selection: searched for, as the focus events name editable fields
-        // alone; the paste goes nowhere, the copy is read.
+        // alone; the paste goes nowhere and is left on the clipboard, the copy is read.
         TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = secretField + secretSelection,
                            .selection = std::pair(6, 10), .readOnly = true});
         ASSERT_TRUE(target.isReady());
         EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), secretSelection);
-        EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::UnknownMethod));
     }
     const QString log = capture.text();
     for (const QString& secret : {secretField, secretSelection, dictated})
@@ -250,8 +253,8 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"),
         QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"), QStringLiteral("找到焦点输入框"),
         QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"), QStringLiteral("焦点输入框有选中的文字，用粘贴替换，一次即可撤销"),
-        QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("使用剪贴板方式成功输入文本"),
-        QStringLiteral("使用剪贴板方式成功输入文字"),
+        QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("粘贴的文字未被读取，不还原原有内容"),
+        QStringLiteral("前台应用没有读取粘贴的文字，文字留在剪贴板上"),
     })) << all.join(QLatin1Char('\n')).toStdString();
 }
 

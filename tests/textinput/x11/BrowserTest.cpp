@@ -1,5 +1,5 @@
 // The selection of a browser's textarea after characters beyond the BMP, read and replaced as in
-// the other toolkits; each browser starts once for its tests.
+// the other toolkits, each browser started once for these tests; and a fresh browser's pastes.
 #include "support/XTestInput.h"
 #include "textinput/x11/BrowserTarget.h"
 #include "textinput/x11/TextInputX11Fixture.h"
@@ -98,4 +98,26 @@ TYPED_TEST(BrowserTextInputTest, PrimaryKeptAfterTheSelectionCollapsedIsNotTheSe
     }));
     EXPECT_EQ(this->selectedTextWithFallback(), std::nullopt);
     EXPECT_EQ(this->clipboardNow(), this->userClipboardItems());
+}
+
+// A browser just started pasted into twenty times in a row, off the accessibility bus: each paste
+// is the dictation, never the user's clipboard, which comes back after each.
+TEST_F(TextInputX11Test, AFreshFirefoxPastesEveryDictationExactly)
+{
+    holdUserClipboard();
+    TextInputMgr::Options untrusted = managerOptions();
+    untrusted.isProcessTrusted = [] { return false; }; // the bus is not asked: every text is pasted
+    TextInputMgr manager(untrusted);
+    BrowserTarget firefox(BrowserTarget::Browser::Firefox, QStringLiteral("开始 了"));
+    ASSERT_TRUE(firefox.isReady());
+    QString expected = QStringLiteral("开始 了");
+    for (int i = 1; i <= 20; ++i) {
+        SCOPED_TRACE(i);
+        const QString dictated = QStringLiteral("第%1句。").arg(i);
+        const TextInputMgr::InputResult result = manager.inputTextToFocusedField(dictated);
+        EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
+        expected += dictated;
+        ASSERT_TRUE(firefox.waitForText(expected));
+        EXPECT_EQ(clipboardNow(), userClipboardItems());
+    }
 }

@@ -1,8 +1,10 @@
 // The paste path: targets off the accessibility bus get the text through the clipboard, and the
 // user's clipboard comes back.
+#include "platform/x11/X11SelectionReader.h"
 #include "support/FakeSelectionOwner.h"
 #include "support/LogCapture.h"
 #include "support/XTestInput.h"
+#include "textinput/x11/PastingClient.h"
 #include "textinput/x11/TextInputX11Fixture.h"
 #include "util/SettingsManager.h"
 
@@ -145,6 +147,53 @@ TEST_F(TextInputX11Test, ATargetReadingLateGetsTheTextThenTheOldClipboardReturns
     EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
     EXPECT_TRUE(target.waitForText(kDictated)) << target.field().text.toStdString();
     EXPECT_EQ(clipboardNow(), userClipboardItems());
+}
+
+TEST_F(TextInputX11Test, TheUsersClipboardReturnsOnlyOnceTheFocusedClientReadTheText)
+{
+    using Script = PastingClient::Script;
+    struct Case {
+        const char* name;
+        Script script;
+        bool otherClientReads; // a client without the focus reads the text right after the keys
+        bool pasted;
+    };
+    const Case cases[] = {
+        {"the list of targets first, the text late", {.asksTargets = true, .textDelay = 400ms}, false, true},
+        {"another client reads first", {.asksTargets = false, .textDelay = 600ms}, true, true},
+        {"the list of targets only", {.asksTargets = true}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdUserClipboard();
+        PastingClient client(c.script);
+        ASSERT_TRUE(client.isReady());
+        std::thread other;
+        if (c.otherClientReads) {
+            Display* display = XOpenDisplay(nullptr);
+            const Window user = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+            other = std::thread([display, user] {
+                if (waitForOwnerChange(display, user, TestEnvironment::Patience)) {
+                    std::this_thread::sleep_for(150ms); // the keys have gone out
+                    X11SelectionReader().convert("UTF8_STRING", Pasteboard::Clock::now() + TestEnvironment::Patience, 1024);
+                }
+                XCloseDisplay(display);
+            });
+        }
+        const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
+        if (other.joinable())
+            other.join();
+        if (c.pasted) {
+            EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
+            EXPECT_FALSE(result.leftOnClipboard);
+            EXPECT_EQ(client.waitForPaste(TestEnvironment::Patience), kDictated);
+            EXPECT_EQ(clipboardNow(), userClipboardItems());
+        } else {
+            EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
+            EXPECT_TRUE(result.leftOnClipboard);
+            EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kDictated);
+        }
+    }
 }
 
 TEST_F(TextInputX11Test, AClientTakingTheClipboardMeanwhileKeepsIt)
