@@ -53,3 +53,29 @@ TEST(X11Connection, WhatWasSentOnAConnectionIsHandledBeforeItCloses)
     EXPECT_EQ(reader.property(window, marks, XCB_ATOM_STRING).size(), kConnections);
     xcb_destroy_window(reader.get(), window);
 }
+
+TEST(X11Connection, TheFocusWindowIsAWindowOrNone)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
+    const X11Connection x;
+    ASSERT_TRUE(x.ok());
+    const xcb_window_t window = xcb_generate_id(x.get());
+    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(x.get(), window);
+    const struct {
+        const char* name;
+        xcb_window_t focus;
+        X11Connection::Window expected;
+    } cases[] = {
+        {"a window", window, window},
+        {"following the pointer", XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE},
+        {"none", XCB_NONE, XCB_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xcb_set_input_focus(x.get(), XCB_INPUT_FOCUS_POINTER_ROOT, c.focus, XCB_CURRENT_TIME);
+        EXPECT_EQ(x.inputFocus(), c.expected);
+    }
+    xcb_destroy_window(x.get(), window);
+}
