@@ -375,18 +375,22 @@ void X11InputMonitor::handleEvent(const void* received)
     }
     if ((raw.evtype == XI_RawKeyPress || raw.evtype == XI_RawKeyRelease) && !(raw.flags & XIKeyRepeat))
         handleRawKey(int(raw.detail), raw.sourceid, raw.evtype == XI_RawKeyPress);
-    else if ((raw.evtype == XI_RawButtonPress || raw.evtype == XI_RawButtonRelease) && !(raw.flags & XIPointerEmulated))
-        handleRawButton(int(raw.detail), raw.evtype == XI_RawButtonPress);
+    else if (raw.evtype == XI_RawButtonPress || raw.evtype == XI_RawButtonRelease)
+        handleRawButton(int(raw.detail), raw.evtype == XI_RawButtonPress, raw.flags & XIPointerEmulated);
 }
 
 void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)
 {
     if (m_x->syntheticDevices.contains(sourceId) && m_x->injected.consume({.keycode = keycode, .pressed = pressed}))
         return;
+    const std::optional<quint32> role = m_x->keymap.modifierRole(keycode);
+    const std::optional<quint32> code = m_x->keymap.virtualCode(keycode);
+    // Caps Lock counts with the modifiers: it changes the flags, not what a held combination means.
+    if (pressed)
+        deliverPress(Press{.kind = PressKind::Key, .isModifier = role || code == VirtualKeyTable::CapsLock});
     deliver(KeyInput{.sourceId = sourceId, .pressed = pressed});
 
     ModifierKeyTracker& tracker = m_x->tracker;
-    const std::optional<quint32> role = m_x->keymap.modifierRole(keycode);
     if (pressed && role) {
         deliverChange(tracker.press(keycode, *role, sourceId));
         return;
@@ -395,7 +399,6 @@ void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)
         deliverChange(tracker.release(keycode, sourceId));
         return;
     }
-    const std::optional<quint32> code = m_x->keymap.virtualCode(keycode);
     if (!code || *code == VirtualKeyTable::CapsLock) // Caps Lock is the XKB state's to report
         return;
     deliver(KeyEvent{.type = pressed ? KeyEventType::KeyDown : KeyEventType::KeyUp,
@@ -403,8 +406,14 @@ void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)
                      .modifierFlags = tracker.flags()});
 }
 
-void X11InputMonitor::handleRawButton(int button, bool pressed)
+void X11InputMonitor::handleRawButton(int button, bool pressed, bool emulated)
 {
+    // The wheel's steps of a smooth-scrolling mouse come emulated: presses all the same, but no
+    // button of the device's own.
+    if (pressed)
+        deliverPress(Press{.kind = PressKind::Button});
+    if (emulated)
+        return;
     if (const std::optional<int> number = otherButtonNumber(button)) {
         deliver(MouseEvent{.type = pressed ? MouseEventType::OtherMouseDown : MouseEventType::OtherMouseUp,
                            .buttonNumber = *number});
@@ -437,6 +446,8 @@ void X11InputMonitor::handleStateChange(bool capsLock, bool baseModifiersChanged
 
 void X11InputMonitor::handleFunctionKey(int sourceId, const EvdevIdentity& device, bool pressed)
 {
+    if (pressed)
+        deliverPress(Press{.kind = PressKind::Key, .isModifier = true});
     deliver(KeyInput{.sourceId = sourceId, .evdev = device, .pressed = pressed});
     ModifierKeyTracker& tracker = m_x->tracker;
     deliverChange(pressed ? tracker.press(kFunctionKey, VirtualKeyTable::Function, sourceId)

@@ -55,7 +55,7 @@ private:
     void handleEvent(const void* event); // one xcb event
     void drainSoon();
     void handleRawKey(int keycode, int sourceId, bool pressed);
-    void handleRawButton(int button, bool pressed);
+    void handleRawButton(int button, bool pressed, bool emulated);
     void handleDeviceChange(int sourceId, bool present);
     void handleStateChange(bool capsLock, bool baseModifiersChanged, unsigned baseModifiers);
     void handleFunctionKey(int sourceId, const EvdevIdentity& device, bool pressed);
