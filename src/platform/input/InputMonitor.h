@@ -83,6 +83,7 @@ public:
         Running,
         Unavailable,     // no display, or no XInput 2.2
         SelectionFailed, // the server refused our event selection
+        ConnectionBroken, // the connection to the X server failed: nothing more is read from it
     };
     struct Availability {
         State state = State::Invalid;

@@ -92,15 +92,14 @@ struct X11InputMonitor::Connection {
     std::unique_ptr<QSocketNotifier> notifier;
     BurstPacing pacing{kBurstInterval};
     std::unique_ptr<QTimer> pause; // while it runs, the notifier is off
+    int reads = 0;
 
     ~Connection()
     {
         pause.reset();
         notifier.reset();
-        if (display) {
-            XlibErrorTrap::forget(display);
-            XCloseDisplay(display);
-        }
+        if (display)
+            XlibErrorTrap::close(display);
     }
 };
 
@@ -293,6 +292,8 @@ void X11InputMonitor::readPaced(Reading reading)
     // left to collect for a while and taken together.
     const BurstPacing::Clock::time_point start = BurstPacing::Clock::now();
     const bool found = processPendingEvents(reading);
+    if (!m_x->events)
+        return; // the connection failed: nothing is read any more
     const bool pause = m_x->pacing.pauseAfterRead(found, start);
     m_x->notifier->setEnabled(!pause);
     if (pause) {
@@ -307,6 +308,7 @@ bool X11InputMonitor::processPendingEvents(Reading reading)
     xcb_connection_t* connection = m_x->events;
     if (!connection)
         return false;
+    ++m_x->reads;
     // The socket holds only part of what the server has for us when the server had to wait for
     // room in it; a round trip brings in the rest.
     if (reading == Reading::AllSentSoFar)
@@ -319,16 +321,37 @@ bool X11InputMonitor::processPendingEvents(Reading reading)
     // After a pause, more than one read's worth may have collected.
     if (reading == Reading::Everything) {
         X11Events::takeAll(connection, handle);
-        return found;
+    } else {
+        // One read for what woke us (or none when a round trip queued events already), then only
+        // what is queued: whatever arrives later wakes the notifier again, so no read comes back
+        // empty.
+        for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
+             event = xcb_poll_for_queued_event(connection)) {
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+            handle(*event);
+        }
     }
-    // One read for what woke us (or none when a round trip queued events already), then only what
-    // is queued: whatever arrives later wakes the notifier again, so no read comes back empty.
-    for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
-         event = xcb_poll_for_queued_event(connection)) {
-        const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-        handle(*event);
-    }
+    // A failed connection stays readable for ever: reading on would spin.
+    if (m_x->events && xcb_connection_has_error(connection))
+        connectionBroken();
     return found;
+}
+
+void X11InputMonitor::connectionBroken()
+{
+    m_x->availability = {.state = State::ConnectionBroken};
+    m_x->events = nullptr;
+    m_x->notifier->setEnabled(false);
+    m_x->pause->stop();
+    // Their releases will never come.
+    const auto changes = m_x->tracker.releaseUnless([](int key) { return key == kFunctionKey; });
+    for (const ModifierKeyTracker::Change& change : changes)
+        deliverChange(change);
+}
+
+int X11InputMonitor::reads() const
+{
+    return m_x->reads;
 }
 
 void X11InputMonitor::handleEvent(const void* received)
