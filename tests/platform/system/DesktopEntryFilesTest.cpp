@@ -178,3 +178,30 @@ TEST_F(DesktopEntryFilesTest, ThemeIconsAreFoundByTheThemeRulesAmongRegularFiles
         EXPECT_FALSE(watch.freedAReader());
     }
 }
+
+// Sizes near the lowest that an index can give, in a folder listed before the one of the size
+// asked for: their distance to it is far, never below the exact size's.
+TEST_F(DesktopEntryFilesTest, AThemeFolderOfAnExtremeSizeIsFarFromEverySize)
+{
+    struct Case {
+        const char* what;
+        QByteArray folder; // the index's group of the folder "extreme/apps"
+    };
+    const Case cases[] = {
+        {"a fixed size near the lowest", "Size=-2147483600\nType=Fixed\n"},
+        {"a scalable range at the lowest", "Size=64\nType=Scalable\nMinSize=-2147483648\nMaxSize=-2147483648\n"},
+        {"a threshold below the lowest", "Size=-2147483600\nType=Threshold\nThreshold=100\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString theme = QStringLiteral("Extreme-%1").arg(&c - cases);
+        write(QStringLiteral("icons/%1/index.theme").arg(theme),
+              "[Icon Theme]\nName=Extreme\nDirectories=extreme/apps,48x48/apps\n[extreme/apps]\n" + c.folder
+                  + "[48x48/apps]\nSize=48\nType=Fixed\n");
+        write(QStringLiteral("icons/%1/extreme/apps/editor.png").arg(theme), "x");
+        write(QStringLiteral("icons/%1/48x48/apps/editor.png").arg(theme), "x");
+        const IconThemeLookup::Folders folders{.themeBases = {path(QStringLiteral("icons"))}, .themeName = theme};
+        EXPECT_EQ(IconThemeLookup::find(folders, QStringLiteral("editor"), 48),
+                  path(QStringLiteral("icons/%1/48x48/apps/editor.png").arg(theme)));
+    }
+}
