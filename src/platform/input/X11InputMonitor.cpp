@@ -431,8 +431,8 @@ void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)
 
 void X11InputMonitor::handleRawButton(int button, bool pressed, bool emulated)
 {
-    // The wheel's steps of a smooth-scrolling mouse come emulated: presses all the same, but no
-    // button of the device's own.
+    // A press that the server emulates (for a touch, where it sends one) is the user's all the
+    // same, but no button of the device's own.
     if (pressed)
         deliverPress(Press{.kind = PressKind::Button});
     if (emulated)
