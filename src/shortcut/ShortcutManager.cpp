@@ -39,8 +39,10 @@ ShortcutManager::ShortcutManager(Options options, QObject* parent)
 
 ShortcutManager::~ShortcutManager()
 {
-    if (m_eventMonitor)
-        m_options.monitor->removeMonitor(*m_eventMonitor);
+    for (const std::optional<InputMonitor::MonitorId>& id : {m_eventMonitor, m_pressObserver}) {
+        if (id)
+            m_options.monitor->removeMonitor(*id);
+    }
     m_options.hidEventMonitor->stop();
     m_options.hidEventMonitor->setKeyEventHandler(nullptr);
     // Dropped after the list is empty: a shortcut going away unregisters itself.
@@ -66,6 +68,10 @@ void ShortcutManager::startMonitoring()
         return;
     m_eventMonitor =
         m_options.monitor->addKeyMonitor([this](const InputMonitor::KeyEvent& event) { handleEvent(event); });
+    m_pressObserver = m_options.monitor->addPressObserver([this](const InputMonitor::Press& press) {
+        if (!press.isModifier)
+            cancelPresses();
+    });
     m_options.print(QStringLiteral("✅ [ShortcutManager] 双事件监听器已设置：Global Monitor（其他应用）+ Local Monitor（自己应用）"));
     if (!m_options.monitor->usesEvdevKeycodes()) {
         m_options.warning(QStringLiteral("[ShortcutManager] the X server's keycodes are not evdev's; keys are mapped "
@@ -104,8 +110,6 @@ bool ShortcutManager::acceptsKeyboard()
 void ShortcutManager::handleKey(const InputMonitor::KeyEvent& event)
 {
     const bool down = event.type == InputMonitor::KeyEventType::KeyDown;
-    if (down)
-        cancelPresses();
     const std::optional<KeyCode> key = keyCodeFromRawValue(event.keyCode);
     if (!key)
         return;

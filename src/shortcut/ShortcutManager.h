@@ -21,10 +21,12 @@ class ScreenLock;
 // runs the handlers of the registered shortcuts in registration order. The hot keys are
 // modifier-only shortcuts, matched on flags-changed events.
 //
-// A key that is no modifier going down while a modifier-only shortcut is pressed (its press ran,
-// its release did not) makes that press a shortcut of the focused application (Control+A): its
-// cancel handler runs in place of its release, and it fires nothing more until every key of it,
-// on either side, is up again.
+// Any key that is no modifier (one without a virtual code too: Print, Pause, Menu, the media keys)
+// or any mouse button (a click, a step of the wheel) going down while a modifier-only shortcut is
+// pressed (its press ran, its release did not) makes that press a shortcut of the focused
+// application (Control+A, Control+click): its cancel handler runs in place of its release, and it
+// fires nothing more until every key of it, on either side, is up again. Such a press counts from
+// every keyboard and mouse, whichever keyboard the filter accepts.
 //
 // While the screen is locked nothing is matched (the monitor still follows the modifiers); a
 // combination held when the lock starts is released then. No key is printed, logged or kept.
@@ -96,6 +98,7 @@ private:
     Options m_options;
     QList<ShortcutPtr> m_registeredShortcuts;
     std::optional<InputMonitor::MonitorId> m_eventMonitor;
+    std::optional<InputMonitor::MonitorId> m_pressObserver;
     ModifierKey m_currentModifiers;
     std::optional<KeyboardReport> m_lastKeyboardEvent;
     QSet<const Shortcut*> m_pressed;   // modifier-only shortcuts whose press ran and release did not

@@ -97,9 +97,15 @@ TEST_F(ShortcutMatcherTest, ModifierTransitionsRunTheHandlersTheTableSays)
 
 TEST_F(ShortcutMatcherTest, AKeyJoiningAPressCancelsItUntilItsKeysAreUp)
 {
-    using Type = InputMonitor::KeyEventType;
+    enum class Type {
+        FlagsChanged, // a modifier's transition
+        KeyDown,      // a key that is none
+        KeyUp,
+        CodelessKey,  // a key without a virtual code going down (Print, a media key)
+        Button,       // a click or a wheel step
+    };
     struct Step {
-        Type type;       // FlagsChanged: a modifier's transition; KeyDown/KeyUp: a key that is none
+        Type type;
         quint32 keyCode;
         quint32 flags;   // after the transition
         QStringList calls;
@@ -117,7 +123,7 @@ TEST_F(ShortcutMatcherTest, AKeyJoiningAPressCancelsItUntilItsKeysAreUp)
             list.append(QString::fromUtf8(text));
         return list;
     };
-    const Type F = Type::FlagsChanged, D = Type::KeyDown, U = Type::KeyUp;
+    const Type F = Type::FlagsChanged, D = Type::KeyDown, U = Type::KeyUp, P = Type::CodelessKey, B = Type::Button;
     const Case cases[] = {
         {"Control+A: the press is cancelled and its release does nothing; a plain press is as ever",
          {5},
@@ -139,6 +145,14 @@ TEST_F(ShortcutMatcherTest, AKeyJoiningAPressCancelsItUntilItsKeysAreUp)
          {6},
          {{F, kRightControl, C, calls({"6 down"})}, {D, kA, C, calls({"6 cancel"})}, {F, kRightControl, 0, none},
           {F, kRightControl, C, calls({"6 down"})}}},
+        {"Control+Print, a key without a virtual code, is cancelled too",
+         {5},
+         {{F, kControl, C, calls({"5 down"})}, {P, 0, C, calls({"5 cancel"})}, {F, kControl, 0, none}}},
+        {"Control+click and Control+Shift+wheel are cancelled; a click before the press is not",
+         {6, 1},
+         {{B, 0, 0, none}, {F, kRightControl, C, calls({"6 down"})}, {B, 0, C, calls({"6 cancel"})},
+          {F, kRightControl, 0, none}, {F, kControl, C, none}, {F, kShift, C | S, calls({"1 down"})},
+          {B, 0, C | S, calls({"1 cancel"})}, {F, kShift, C, none}, {F, kControl, 0, none}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,10 +162,22 @@ TEST_F(ShortcutMatcherTest, AKeyJoiningAPressCancelsItUntilItsKeysAreUp)
             m_stack.registerNoted(keyType);
         m_stack.takeCalls();
         for (const Step& step : c.steps) {
-            if (step.type == F)
+            switch (step.type) {
+            case Type::FlagsChanged:
                 m_monitor.flagsChanged(step.keyCode, step.flags);
-            else
-                m_monitor.key(step.type, step.keyCode, step.flags);
+                break;
+            case Type::KeyDown:
+            case Type::KeyUp:
+                m_monitor.key(step.type == D ? InputMonitor::KeyEventType::KeyDown : InputMonitor::KeyEventType::KeyUp,
+                              step.keyCode, step.flags);
+                break;
+            case Type::CodelessKey:
+                m_monitor.press(InputMonitor::PressKind::Key);
+                break;
+            case Type::Button:
+                m_monitor.press(InputMonitor::PressKind::Button);
+                break;
+            }
             EXPECT_EQ(m_stack.takeCalls(), step.calls) << "after code " << step.keyCode << ", flags " << std::hex
                                                        << step.flags;
         }

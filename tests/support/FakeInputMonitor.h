@@ -15,11 +15,22 @@ public:
     {
         deliver(KeyEvent{.type = KeyEventType::FlagsChanged, .keyCode = keyCode, .modifierFlags = flags});
     }
+    // A key that is no modifier; going down, it is a press first.
     void key(KeyEventType type, quint32 keyCode, quint32 flags)
     {
+        if (type == KeyEventType::KeyDown)
+            press(PressKind::Key);
         deliver(KeyEvent{.type = type, .keyCode = keyCode, .modifierFlags = flags});
     }
-    void mouse(MouseEventType type, int buttonNumber) { deliver(MouseEvent{.type = type, .buttonNumber = buttonNumber}); }
+    // One of the "other" buttons; going down, it is a press first.
+    void mouse(MouseEventType type, int buttonNumber)
+    {
+        if (type == MouseEventType::OtherMouseDown)
+            press(PressKind::Button);
+        deliver(MouseEvent{.type = type, .buttonNumber = buttonNumber});
+    }
+    // A press alone: a key without a virtual code, the left or right button, a step of the wheel.
+    void press(PressKind kind) { deliverPress(Press{.kind = kind}); }
     void keyInput(const KeyInput& input) { deliver(input); }
     void deviceChange(int sourceId, bool present) { deliverDeviceChange(sourceId, present); }
 

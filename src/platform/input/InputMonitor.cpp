@@ -54,6 +54,11 @@ InputMonitor::MonitorId InputMonitor::addKeyInputObserver(KeyInputHandler handle
     return add(m_keyInputHandlers, std::move(handler));
 }
 
+InputMonitor::MonitorId InputMonitor::addPressObserver(PressHandler handler)
+{
+    return add(m_pressHandlers, std::move(handler));
+}
+
 InputMonitor::MonitorId InputMonitor::addDeviceObserver(DeviceHandler handler)
 {
     return add(m_deviceHandlers, std::move(handler));
@@ -64,6 +69,7 @@ void InputMonitor::removeMonitor(MonitorId id)
     m_keyHandlers.erase(id);
     m_mouseHandlers.erase(id);
     m_keyInputHandlers.erase(id);
+    m_pressHandlers.erase(id);
     m_deviceHandlers.erase(id);
 }
 
@@ -80,6 +86,11 @@ void InputMonitor::deliver(const MouseEvent& event)
 void InputMonitor::deliver(const KeyInput& input)
 {
     callEach(m_keyInputHandlers, m_nextId, input);
+}
+
+void InputMonitor::deliverPress(const Press& press)
+{
+    callEach(m_pressHandlers, m_nextId, press);
 }
 
 void InputMonitor::deliverDeviceChange(int sourceId, bool present)

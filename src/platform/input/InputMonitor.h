@@ -19,7 +19,10 @@
 // modifier flags. A modifier key's press or release is one flags-changed event with the flags
 // after it and that key's code; Caps Lock engaging or disengaging is one with code 57. Other keys
 // give key-down and key-up events; keys without a virtual code give none. A held key is one press
-// and one release: there is no auto-repeat.
+// and one release: there is no auto-repeat. Every key and every mouse button going down (keys
+// without a virtual code, the left and right buttons and the wheel's steps too) is also one press
+// for the press observers, delivered before that key's or button's other events. A wheel that
+// scrolls smoothly (libinput's) moves scroll axes instead, which are not followed.
 //
 // Threads: created on the main thread, whose event loop reads the input; every handler runs
 // there, and add/remove are called there. expectInjected() may be called from any thread.
@@ -44,6 +47,13 @@ public:
     struct MouseEvent {
         MouseEventType type = MouseEventType::Invalid;
         int buttonNumber = 0; // 2 the middle button, 3 and 4 back and forward, then on
+    };
+
+    // A key or a mouse button going down.
+    enum class PressKind { Invalid = 0, Key, Button };
+    struct Press {
+        PressKind kind = PressKind::Invalid;
+        bool isModifier = false; // a modifier key (its flags-changed event follows), Fn included
     };
 
     // A keyboard that the evdev reader opened itself (no X device stands behind its keys).
@@ -73,6 +83,7 @@ public:
         Running,
         Unavailable,     // no display, or no XInput 2.2
         SelectionFailed, // the server refused our event selection
+        ConnectionBroken, // the connection to the X server failed: nothing more is read from it
     };
     struct Availability {
         State state = State::Invalid;
@@ -83,6 +94,7 @@ public:
     using KeyHandler = std::function<void(const KeyEvent&)>;
     using MouseHandler = std::function<void(const MouseEvent&)>;
     using KeyInputHandler = std::function<void(const KeyInput&)>;
+    using PressHandler = std::function<void(const Press&)>;
     using DeviceHandler = std::function<void(int sourceId, bool present)>;
 
     // The X11 monitor, created on first use (on the main thread), with the evdev reader of Fn.
@@ -93,6 +105,7 @@ public:
     MonitorId addKeyMonitor(KeyHandler handler);
     MonitorId addMouseMonitor(MouseHandler handler);
     MonitorId addKeyInputObserver(KeyInputHandler handler);
+    MonitorId addPressObserver(PressHandler handler);
     // A slave keyboard added or enabled (present) or removed or disabled; also a keyboard of the
     // evdev reader (a negative id) opened or gone, which may change isFunctionKeyAvailable().
     MonitorId addDeviceObserver(DeviceHandler handler);
@@ -118,6 +131,7 @@ protected:
     void deliver(const KeyEvent& event);
     void deliver(const MouseEvent& event);
     void deliver(const KeyInput& input);
+    void deliverPress(const Press& press);
     void deliverDeviceChange(int sourceId, bool present);
 
 private:
@@ -128,5 +142,6 @@ private:
     std::map<MonitorId, KeyHandler> m_keyHandlers;
     std::map<MonitorId, MouseHandler> m_mouseHandlers;
     std::map<MonitorId, KeyInputHandler> m_keyInputHandlers;
+    std::map<MonitorId, PressHandler> m_pressHandlers;
     std::map<MonitorId, DeviceHandler> m_deviceHandlers;
 };

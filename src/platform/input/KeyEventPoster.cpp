@@ -31,10 +31,8 @@ struct KeyEventPoster::Connection {
     }
     ~Connection()
     {
-        if (display) {
-            XlibErrorTrap::forget(display);
-            XCloseDisplay(display);
-        }
+        if (display)
+            XlibErrorTrap::close(display);
     }
 };
 

@@ -92,15 +92,14 @@ struct X11InputMonitor::Connection {
     std::unique_ptr<QSocketNotifier> notifier;
     BurstPacing pacing{kBurstInterval};
     std::unique_ptr<QTimer> pause; // while it runs, the notifier is off
+    int reads = 0;
 
     ~Connection()
     {
         pause.reset();
         notifier.reset();
-        if (display) {
-            XlibErrorTrap::forget(display);
-            XCloseDisplay(display);
-        }
+        if (display)
+            XlibErrorTrap::close(display);
     }
 };
 
@@ -293,6 +292,8 @@ void X11InputMonitor::readPaced(Reading reading)
     // left to collect for a while and taken together.
     const BurstPacing::Clock::time_point start = BurstPacing::Clock::now();
     const bool found = processPendingEvents(reading);
+    if (!m_x->events)
+        return; // the connection failed: nothing is read any more
     const bool pause = m_x->pacing.pauseAfterRead(found, start);
     m_x->notifier->setEnabled(!pause);
     if (pause) {
@@ -307,6 +308,7 @@ bool X11InputMonitor::processPendingEvents(Reading reading)
     xcb_connection_t* connection = m_x->events;
     if (!connection)
         return false;
+    ++m_x->reads;
     // The socket holds only part of what the server has for us when the server had to wait for
     // room in it; a round trip brings in the rest.
     if (reading == Reading::AllSentSoFar)
@@ -319,16 +321,37 @@ bool X11InputMonitor::processPendingEvents(Reading reading)
     // After a pause, more than one read's worth may have collected.
     if (reading == Reading::Everything) {
         X11Events::takeAll(connection, handle);
-        return found;
+    } else {
+        // One read for what woke us (or none when a round trip queued events already), then only
+        // what is queued: whatever arrives later wakes the notifier again, so no read comes back
+        // empty.
+        for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
+             event = xcb_poll_for_queued_event(connection)) {
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+            handle(*event);
+        }
     }
-    // One read for what woke us (or none when a round trip queued events already), then only what
-    // is queued: whatever arrives later wakes the notifier again, so no read comes back empty.
-    for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
-         event = xcb_poll_for_queued_event(connection)) {
-        const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-        handle(*event);
-    }
+    // A failed connection stays readable for ever: reading on would spin.
+    if (m_x->events && xcb_connection_has_error(connection))
+        connectionBroken();
     return found;
+}
+
+void X11InputMonitor::connectionBroken()
+{
+    m_x->availability = {.state = State::ConnectionBroken};
+    m_x->events = nullptr;
+    m_x->notifier->setEnabled(false);
+    m_x->pause->stop();
+    // Their releases will never come.
+    const auto changes = m_x->tracker.releaseUnless([](int key) { return key == kFunctionKey; });
+    for (const ModifierKeyTracker::Change& change : changes)
+        deliverChange(change);
+}
+
+int X11InputMonitor::reads() const
+{
+    return m_x->reads;
 }
 
 void X11InputMonitor::handleEvent(const void* received)
@@ -375,18 +398,22 @@ void X11InputMonitor::handleEvent(const void* received)
     }
     if ((raw.evtype == XI_RawKeyPress || raw.evtype == XI_RawKeyRelease) && !(raw.flags & XIKeyRepeat))
         handleRawKey(int(raw.detail), raw.sourceid, raw.evtype == XI_RawKeyPress);
-    else if ((raw.evtype == XI_RawButtonPress || raw.evtype == XI_RawButtonRelease) && !(raw.flags & XIPointerEmulated))
-        handleRawButton(int(raw.detail), raw.evtype == XI_RawButtonPress);
+    else if (raw.evtype == XI_RawButtonPress || raw.evtype == XI_RawButtonRelease)
+        handleRawButton(int(raw.detail), raw.evtype == XI_RawButtonPress, raw.flags & XIPointerEmulated);
 }
 
 void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)
 {
     if (m_x->syntheticDevices.contains(sourceId) && m_x->injected.consume({.keycode = keycode, .pressed = pressed}))
         return;
+    const std::optional<quint32> role = m_x->keymap.modifierRole(keycode);
+    const std::optional<quint32> code = m_x->keymap.virtualCode(keycode);
+    // Caps Lock counts with the modifiers: it changes the flags, not what a held combination means.
+    if (pressed)
+        deliverPress(Press{.kind = PressKind::Key, .isModifier = role || code == VirtualKeyTable::CapsLock});
     deliver(KeyInput{.sourceId = sourceId, .pressed = pressed});
 
     ModifierKeyTracker& tracker = m_x->tracker;
-    const std::optional<quint32> role = m_x->keymap.modifierRole(keycode);
     if (pressed && role) {
         deliverChange(tracker.press(keycode, *role, sourceId));
         return;
@@ -395,7 +422,6 @@ void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)
         deliverChange(tracker.release(keycode, sourceId));
         return;
     }
-    const std::optional<quint32> code = m_x->keymap.virtualCode(keycode);
     if (!code || *code == VirtualKeyTable::CapsLock) // Caps Lock is the XKB state's to report
         return;
     deliver(KeyEvent{.type = pressed ? KeyEventType::KeyDown : KeyEventType::KeyUp,
@@ -403,8 +429,14 @@ void X11InputMonitor::handleRawKey(int keycode, int sourceId, bool pressed)
                      .modifierFlags = tracker.flags()});
 }
 
-void X11InputMonitor::handleRawButton(int button, bool pressed)
+void X11InputMonitor::handleRawButton(int button, bool pressed, bool emulated)
 {
+    // A press that the server emulates (for a touch, where it sends one) is the user's all the
+    // same, but no button of the device's own.
+    if (pressed)
+        deliverPress(Press{.kind = PressKind::Button});
+    if (emulated)
+        return;
     if (const std::optional<int> number = otherButtonNumber(button)) {
         deliver(MouseEvent{.type = pressed ? MouseEventType::OtherMouseDown : MouseEventType::OtherMouseUp,
                            .buttonNumber = *number});
@@ -437,6 +469,8 @@ void X11InputMonitor::handleStateChange(bool capsLock, bool baseModifiersChanged
 
 void X11InputMonitor::handleFunctionKey(int sourceId, const EvdevIdentity& device, bool pressed)
 {
+    if (pressed)
+        deliverPress(Press{.kind = PressKind::Key, .isModifier = true});
     deliver(KeyInput{.sourceId = sourceId, .evdev = device, .pressed = pressed});
     ModifierKeyTracker& tracker = m_x->tracker;
     deliverChange(pressed ? tracker.press(kFunctionKey, VirtualKeyTable::Function, sourceId)

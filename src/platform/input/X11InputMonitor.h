@@ -18,6 +18,9 @@ class FunctionKeyReader;
 // When the server shows no base modifier while keys are still held here (a release lost to a
 // VT switch or a grab), the keyboard state is read again and the missing releases are delivered;
 // the keys of a device that goes away count as released.
+// When the connection fails (the server gone, or another client killed ours), availability() says
+// ConnectionBroken, nothing more is read from it, and the X keys still held count as released;
+// Fn from the evdev reader goes on.
 // Input is read as it comes, but in a burst (three reads that find events, each less than 10 ms
 // after the one before, as synthetic keys give) once per 10 ms pause until a read finds none: a
 // burst costs a few wake-ups of the main thread instead of one per event, and its events reach the
@@ -40,6 +43,9 @@ public:
     InjectedKeyGuard::Marker expectInjected(const QList<InjectedKeyGuard::Key>& keys,
                                             std::chrono::milliseconds window) override;
 
+    // How many times the connection has been read so far.
+    int reads() const;
+
 private:
     struct Connection;
     void connectToServer();
@@ -54,8 +60,9 @@ private:
     bool processPendingEvents(Reading reading = Reading::Once); // true when it handled any event
     void handleEvent(const void* event); // one xcb event
     void drainSoon();
+    void connectionBroken();
     void handleRawKey(int keycode, int sourceId, bool pressed);
-    void handleRawButton(int button, bool pressed);
+    void handleRawButton(int button, bool pressed, bool emulated);
     void handleDeviceChange(int sourceId, bool present);
     void handleStateChange(bool capsLock, bool baseModifiersChanged, unsigned baseModifiers);
     void handleFunctionKey(int sourceId, const EvdevIdentity& device, bool pressed);

@@ -1,5 +1,7 @@
 #include "DesktopEntryCatalog.h"
 
+#include "platform/store/RegularFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -67,15 +69,15 @@ bool DesktopEntryCatalog::isCurrent(const QStringList& folders, const QString& l
     // changes nothing there.
     if (canonicalPaths(folders) != m_canonicalFolders)
         return false;
-    return std::none_of(m_danglingLinks.cbegin(), m_danglingLinks.cend(),
-                        [](const QString& link) { return QFileInfo::exists(link); });
+    return std::none_of(m_linksToNoFile.cbegin(), m_linksToNoFile.cend(),
+                        [](const QString& link) { return RegularFile::exists(link); });
 }
 
 bool DesktopEntryCatalog::watch(const QStringList& folders)
 {
     if (m_watch >= 0)
         ::close(m_watch);
-    m_danglingLinks.clear();
+    m_linksToNoFile.clear();
     // Taken before the watches are made, so a link pointed elsewhere meanwhile shows next time.
     m_canonicalFolders = canonicalPaths(folders);
     m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -84,20 +86,26 @@ bool DesktopEntryCatalog::watch(const QStringList& folders)
     bool complete = true;
     for (const QString& folder : folders) {
         complete = addWatch(m_watch, folder, kFolderChanges) && complete;
+        // Qt lists a link to what is neither file nor folder (a device) among the folders too.
         QDirIterator below(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (below.hasNext())
-            complete = addWatch(m_watch, below.next(), kFolderChanges) && complete;
+        while (below.hasNext()) {
+            const QString subfolder = below.next();
+            if (QFileInfo(subfolder).isDir())
+                complete = addWatch(m_watch, subfolder, kFolderChanges) && complete;
+        }
         // A folder's watch sees a link change, not its file's: the file is watched through the
-        // link. A link to nothing names no entry and has nothing to watch until its file comes.
+        // link. A link to nothing, or to no regular file, names no entry and has nothing to watch
+        // until a regular file takes that place: a device's or a FIFO's watch would report every
+        // write to it (to /dev/null, all the time).
         QDirIterator files(folder, {QStringLiteral("*.desktop")}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
-            if (!QFileInfo(path).isSymLink() || addWatch(m_watch, path, kFileChanges))
+            if (!QFileInfo(path).isSymLink())
                 continue;
-            if (QFileInfo::exists(path))
+            if (!RegularFile::exists(path))
+                m_linksToNoFile.append(path);
+            else if (!addWatch(m_watch, path, kFileChanges))
                 complete = false;
-            else
-                m_danglingLinks.append(path);
         }
     }
     return complete;

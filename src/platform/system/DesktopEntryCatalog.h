@@ -10,7 +10,8 @@
 // read again only after something changed. The folders, their subfolders and the files of the
 // entries that are links are watched through inotify, and a question looks at the watch, at where
 // each folder leads now (a link on its way may have been pointed elsewhere, as a profile switch
-// does) and at whether an entry linked to nothing has found its file. The kernel has queued a
+// does) and at whether an entry linked to nothing (or to no regular file: a device, a FIFO) has
+// found its file. The kernel has queued a
 // change by the time the writer's call returns, so an entry written just before a question is in
 // its answer, while a question after no change reads no file and nothing wakes the program in
 // between. Other folders named by the XDG variables, or another locale, read the entries again
@@ -38,7 +39,7 @@ private:
     bool m_watching = false;
     QStringList m_folders;
     QStringList m_canonicalFolders; // where m_folders led when they were watched
-    QStringList m_danglingLinks;    // entries linked to nothing then
+    QStringList m_linksToNoFile;    // entries linked to nothing, or to no regular file, then
     QString m_localeName;
     QList<DesktopEntry> m_entries;
     int m_readings = 0;

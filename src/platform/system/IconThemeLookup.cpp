@@ -8,8 +8,8 @@
 #include <QList>
 #include <QSet>
 
-#include <climits>
 #include <cstdlib>
+#include <limits>
 
 namespace IconThemeLookup {
 
@@ -76,8 +76,9 @@ std::optional<Theme> readTheme(const QStringList& bases, const QString& name)
     return theme;
 }
 
-// How far the folder's icons are from the wanted size; 0 when they fit it.
-int distance(const SizeFolder& folder, int size)
+// How far the folder's icons are from the wanted size; 0 when they fit it. In 64 bits: an index
+// may give any size an int holds, and their differences do not fit one.
+qint64 distance(const SizeFolder& folder, qint64 size)
 {
     switch (folder.type) {
     case SizeFolder::Type::Fixed:
@@ -85,13 +86,13 @@ int distance(const SizeFolder& folder, int size)
     case SizeFolder::Type::Scalable:
         return size < folder.minSize ? folder.minSize - size : size > folder.maxSize ? size - folder.maxSize : 0;
     case SizeFolder::Type::Threshold:
-        if (size < folder.size - folder.threshold)
+        if (size < qint64(folder.size) - folder.threshold)
             return std::abs(folder.minSize - size);
-        if (size > folder.size + folder.threshold)
+        if (size > qint64(folder.size) + folder.threshold)
             return std::abs(size - folder.maxSize);
         return 0;
     }
-    return INT_MAX;
+    return std::numeric_limits<qint64>::max();
 }
 
 // The icon's file in one size folder of the theme, in the first base folder that has it.
@@ -110,9 +111,9 @@ QString fileInFolder(const Theme& theme, const SizeFolder& folder, const QString
 QString lookupInTheme(const Theme& theme, const QString& iconName, int size)
 {
     QString closest;
-    int closestDistance = INT_MAX;
+    qint64 closestDistance = std::numeric_limits<qint64>::max();
     for (const SizeFolder& folder : theme.folders) {
-        const int away = distance(folder, size);
+        const qint64 away = distance(folder, size);
         if (away >= closestDistance)
             continue;
         QString file = fileInFolder(theme, folder, iconName);

@@ -48,7 +48,8 @@ public:
     virtual NotificationCenter& notificationCenter() = 0;
 
     // One entry per window the window manager lists, in its order, so an application with two
-    // windows appears twice. Only applications with a window are seen: a process without one
+    // windows appears twice (a window listed twice counts once; a list of any length gives at
+    // most a few hundred entries). Only applications with a window are seen: a process without one
     // (an agent, a helper) is invisible, while every window that names its class is listed, this
     // program's own included. A window without WM_CLASS names no application and is left out.
     // Empty without a display or a window manager's list.

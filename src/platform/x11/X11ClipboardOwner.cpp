@@ -299,8 +299,7 @@ X11ClipboardOwner::~X11ClipboardOwner()
     }
     if (m_state->display) {
         XDestroyWindow(m_state->display, m_state->window);
-        XlibErrorTrap::forget(m_state->display);
-        XCloseDisplay(m_state->display);
+        XlibErrorTrap::close(m_state->display);
     }
     if (m_state->wake >= 0)
         ::close(m_state->wake);

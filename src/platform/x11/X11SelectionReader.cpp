@@ -57,8 +57,7 @@ X11SelectionReader::~X11SelectionReader()
     if (!m_display)
         return;
     XDestroyWindow(m_display, m_window);
-    XlibErrorTrap::forget(m_display);
-    XCloseDisplay(m_display);
+    XlibErrorTrap::close(m_display);
 }
 
 unsigned long X11SelectionReader::owner()

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPixmap>
+#include <QSet>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -161,12 +162,18 @@ QList<RunningApplication> X11Workspace::runningApplications()
     if (!connected)
         return {};
     const X11Connection& x = *connected;
-    const QByteArray list = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    // Any client may write the list: it is read only so far, and each window is looked up once.
+    const QByteArray list = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, MaxListedWindows);
     const QList<DesktopEntry> entries = desktopEntries(); // one reading for every window
     QList<RunningApplication> applications;
-    for (qsizetype at = 0; at + qsizetype(sizeof(xcb_window_t)) <= list.size(); at += sizeof(xcb_window_t)) {
+    QSet<xcb_window_t> seen;
+    for (qsizetype at = 0; at + qsizetype(sizeof(xcb_window_t)) <= list.size() && seen.size() < MaxWindows;
+         at += sizeof(xcb_window_t)) {
         xcb_window_t window;
         std::memcpy(&window, list.constData() + at, sizeof window);
+        if (seen.contains(window))
+            continue;
+        seen.insert(window);
         // Without WM_CLASS a window names no application.
         auto application = applicationOfWindow(x, window, entries);
         if (application && !application->bundleIdentifier.isEmpty())

@@ -15,6 +15,11 @@ class X11RootWatcher;
 // from a connection of their own that watches the root window's properties.
 class X11Workspace : public Workspace {
 public:
+    // Of _NET_CLIENT_LIST, at most the first MaxListedWindows items are read and the first
+    // MaxWindows windows named there looked up, each once.
+    static constexpr int MaxListedWindows = 16384;
+    static constexpr int MaxWindows = 256;
+
     X11Workspace();
     ~X11Workspace() override;
 

@@ -12,9 +12,17 @@ struct Connection {
     int firstError = 0; // while a trap is set
 };
 
-std::mutex connectionsMutex;
+// Recursive: Xlib calls the handlers from inside XCloseDisplay, which close() runs under it.
+std::recursive_mutex connectionsMutex;
 std::unordered_map<Display*, Connection> connections; // guarded by connectionsMutex
 XErrorHandler previousHandler = nullptr;                // set once, under connectionsMutex
+XIOErrorHandler previousIOHandler = nullptr;            // set once, under connectionsMutex
+
+bool isAdopted(Display* display)
+{
+    std::lock_guard lock(connectionsMutex);
+    return connections.contains(display);
+}
 
 int handleError(Display* display, XErrorEvent* event)
 {
@@ -30,19 +38,37 @@ int handleError(Display* display, XErrorEvent* event)
     return previousHandler ? previousHandler(display, event) : 0;
 }
 
+// Xlib calls it once, when the connection fails; the default one ends the process.
+int handleIOError(Display* display)
+{
+    if (isAdopted(display))
+        return 0;
+    return previousIOHandler ? previousIOHandler(display) : 0;
+}
+
+// Called after the I/O error handler; the default one ends the process, a return lets it go on.
+void keepRunning(Display*, void*) {}
+
 } // namespace
 
 void XlibErrorTrap::adopt(Display* display)
 {
     std::lock_guard lock(connectionsMutex);
     static std::once_flag installed;
-    std::call_once(installed, [] { previousHandler = XSetErrorHandler(&handleError); });
+    std::call_once(installed, [] {
+        previousHandler = XSetErrorHandler(&handleError);
+        previousIOHandler = XSetIOErrorHandler(&handleIOError);
+    });
     connections[display] = {};
+    XSetIOErrorExitHandler(display, &keepRunning, nullptr);
 }
 
-void XlibErrorTrap::forget(Display* display)
+void XlibErrorTrap::close(Display* display)
 {
+    // Still adopted while it closes, for the errors that the close brings (a failed connection's
+    // included), and forgotten before another thread's XOpenDisplay can reuse its address.
     std::lock_guard lock(connectionsMutex);
+    XCloseDisplay(display);
     connections.erase(display);
 }
 

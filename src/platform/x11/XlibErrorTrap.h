@@ -2,16 +2,21 @@
 
 typedef struct _XDisplay Display;
 
-// X errors on our own Xlib connections. Xlib's default handler ends the process on any error (a
-// device or window that vanished between two requests is enough); a connection adopted here
-// never does that, and a trap in scope records the first error for its caller to read.
-// Errors on connections that are not ours go to the handler that was installed before.
+// X errors on our own Xlib connections. Xlib's default handlers end the process on any error (a
+// device or window that vanished between two requests is enough) and when a connection fails (the
+// server gone, or another client killed ours); a connection adopted here never does that, and a
+// trap in scope records the first error for its caller to read. Once a connection has failed,
+// Xlib's calls on it return at once without an answer (replies read as zeros); its owner sees the
+// failure on its xcb connection (xcb_connection_has_error) and stops using it.
+// Errors on connections that are not ours go to the handlers that were installed before the first
+// adopt(); a handler that another library installs later replaces ours for every connection.
 // Each connection is used by one thread at a time (the rule of its owner).
 class XlibErrorTrap {
 public:
-    // Called once per connection, right after opening it; forget() before closing it.
+    // Called once per connection, right after opening it.
     static void adopt(Display* display);
-    static void forget(Display* display);
+    // Closes an adopted connection (XCloseDisplay), a failed one quietly too.
+    static void close(Display* display);
 
     explicit XlibErrorTrap(Display* display);
     ~XlibErrorTrap();

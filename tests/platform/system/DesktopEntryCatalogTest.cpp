@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 class DesktopEntryCatalogTest : public ::testing::Test {
@@ -128,6 +130,19 @@ TEST_F(DesktopEntryCatalogTest, EachChangeIsInTheNextAnswerAndNoChangeReadsNothi
          {"new=New", "old=Old"}},
         {"the file it links to written", [&] { write(QStringLiteral("elsewhere/later.desktop"), "Later"); },
          {"later=Later", "new=New", "old=Old"}},
+        {"an entry linked to a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("elsewhere/piped.desktop"))).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/piped.desktop")),
+                                     path(QStringLiteral("profile/applications/piped.desktop"))));
+         },
+         {"later=Later", "new=New", "old=Old"}},
+        {"the FIFO replaced by an entry",
+         [&] {
+             ASSERT_TRUE(QFile::remove(path(QStringLiteral("elsewhere/piped.desktop"))));
+             write(QStringLiteral("elsewhere/piped.desktop"), "Piped");
+         },
+         {"later=Later", "new=New", "old=Old", "piped=Piped"}},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
@@ -138,4 +153,19 @@ TEST_F(DesktopEntryCatalogTest, EachChangeIsInTheNextAnswerAndNoChangeReadsNothi
         EXPECT_EQ(answer(), change.answer);
         EXPECT_EQ(m_catalog.readings(), readings + 1) << "asked again without a change";
     }
+}
+
+// /dev/null is written all the time, by every program: an entry linked to it names nothing and is
+// not watched, so those writes are no change.
+TEST_F(DesktopEntryCatalogTest, AnEntryLinkedToADeviceIsNoChangeWhenTheDeviceIsWritten)
+{
+    write(QStringLiteral("one/applications/editor.desktop"), "Editor");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path(QStringLiteral("one/applications/null.desktop"))));
+    EXPECT_EQ(answer(), QStringList{"editor=Editor"});
+    QFile null(QStringLiteral("/dev/null"));
+    ASSERT_TRUE(null.open(QIODevice::WriteOnly));
+    ASSERT_EQ(null.write("x"), 1);
+    null.close();
+    EXPECT_EQ(answer(), QStringList{"editor=Editor"});
+    EXPECT_EQ(m_catalog.readings(), 1);
 }

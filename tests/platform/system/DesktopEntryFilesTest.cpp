@@ -128,6 +128,45 @@ TEST_F(DesktopEntryFilesTest, AnIconFileIsDecodedOnceAndKeptWithinItsSize)
     EXPECT_TRUE(DesktopEntryIcon::load(path(QStringLiteral("missing.png"))).isNull());
 }
 
+// A huge image costs seconds and its full size in memory to decode, scaled down or not, and the
+// focused application's icon is asked for several times a dictation.
+TEST_F(DesktopEntryFilesTest, AnIconFileIsDecodedOnceUntilItChangesAndAHugeOneNever)
+{
+    struct Case {
+        const char* what;
+        QSize size;
+        QSize kept; // empty: refused
+    };
+    const Case cases[] = {
+        {"an image at the bound", QSize(DesktopEntryIcon::MaxImageSidePx, DesktopEntryIcon::MaxImageSidePx), QSize(64, 64)},
+        {"an image a pixel wider", QSize(DesktopEntryIcon::MaxImageSidePx + 1, 16), QSize()},
+        {"a huge image", QSize(8000, 8000), QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One bit a pixel and all one colour: a file of a few kilobytes.
+        QImage image(c.size, QImage::Format_Mono);
+        image.fill(0);
+        const QString file = path(QStringLiteral("%1x%2.png").arg(c.size.width()).arg(c.size.height()));
+        ASSERT_TRUE(image.save(file, "PNG"));
+        ASSERT_LT(QFileInfo(file).size(), DesktopEntryIcon::MaxFileBytes);
+        const QIcon icon = DesktopEntryIcon::fromFile(file);
+        EXPECT_EQ(icon.availableSizes(), c.kept.isEmpty() ? QList<QSize>() : QList<QSize>{c.kept});
+    }
+
+    write(QStringLiteral("icon.png"), png(QSize(16, 16), Qt::red));
+    const int decodings = DesktopEntryIcon::decodings();
+    EXPECT_EQ(DesktopEntryIcon::load(path(QStringLiteral("icon.png"))).pixmap(16, 16).toImage().pixelColor(8, 8),
+              QColor(Qt::red));
+    EXPECT_EQ(DesktopEntryIcon::load(path(QStringLiteral("icon.png"))).pixmap(16, 16).toImage().pixelColor(8, 8),
+              QColor(Qt::red));
+    EXPECT_EQ(DesktopEntryIcon::decodings(), decodings + 1) << "the unchanged file was decoded again";
+    write(QStringLiteral("icon.png"), png(QSize(16, 16), Qt::blue) + "more");
+    EXPECT_EQ(DesktopEntryIcon::load(path(QStringLiteral("icon.png"))).pixmap(16, 16).toImage().pixelColor(8, 8),
+              QColor(Qt::blue));
+    EXPECT_EQ(DesktopEntryIcon::decodings(), decodings + 2);
+}
+
 TEST_F(DesktopEntryFilesTest, ThemeIconsAreFoundByTheThemeRulesAmongRegularFilesOnly)
 {
     write(QStringLiteral("icons/Test/index.theme"),
@@ -176,5 +215,32 @@ TEST_F(DesktopEntryFilesTest, ThemeIconsAreFoundByTheThemeRulesAmongRegularFiles
         FifoFixture::Watch watch(stuck);
         EXPECT_EQ(IconThemeLookup::find(folders, c.name, 48), c.found.isEmpty() ? QString() : path(c.found));
         EXPECT_FALSE(watch.freedAReader());
+    }
+}
+
+// Sizes near the lowest that an index can give, in a folder listed before the one of the size
+// asked for: their distance to it is far, never below the exact size's.
+TEST_F(DesktopEntryFilesTest, AThemeFolderOfAnExtremeSizeIsFarFromEverySize)
+{
+    struct Case {
+        const char* what;
+        QByteArray folder; // the index's group of the folder "extreme/apps"
+    };
+    const Case cases[] = {
+        {"a fixed size near the lowest", "Size=-2147483600\nType=Fixed\n"},
+        {"a scalable range at the lowest", "Size=64\nType=Scalable\nMinSize=-2147483648\nMaxSize=-2147483648\n"},
+        {"a threshold below the lowest", "Size=-2147483600\nType=Threshold\nThreshold=100\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString theme = QStringLiteral("Extreme-%1").arg(&c - cases);
+        write(QStringLiteral("icons/%1/index.theme").arg(theme),
+              "[Icon Theme]\nName=Extreme\nDirectories=extreme/apps,48x48/apps\n[extreme/apps]\n" + c.folder
+                  + "[48x48/apps]\nSize=48\nType=Fixed\n");
+        write(QStringLiteral("icons/%1/extreme/apps/editor.png").arg(theme), "x");
+        write(QStringLiteral("icons/%1/48x48/apps/editor.png").arg(theme), "x");
+        const IconThemeLookup::Folders folders{.themeBases = {path(QStringLiteral("icons"))}, .themeName = theme};
+        EXPECT_EQ(IconThemeLookup::find(folders, QStringLiteral("editor"), 48),
+                  path(QStringLiteral("icons/%1/48x48/apps/editor.png").arg(theme)));
     }
 }

@@ -190,8 +190,9 @@ TEST_F(WorkspaceTest, TheClientListGivesEachNamedWindowsApplicationInOrder)
     const xcb_window_t listed = window("listed", "VorlinListed", false);
     const xcb_window_t plain = window("plain", "VorlinPlain", true);
     const xcb_window_t gone = window("gone", "Gone", false);
+    const xcb_window_t second = window("listed", "VorlinListed", false);
     m_x.destroy(gone);
-    m_x.setClientList({listed, m_x.bareWindow(), gone, plain, listed});
+    m_x.setClientList({listed, m_x.bareWindow(), gone, plain, second, listed}); // a window twice counts once
 
     const QList<RunningApplication> applications = Workspace::shared().runningApplications();
     ASSERT_EQ(applications.size(), 3);
@@ -207,4 +208,40 @@ TEST_F(WorkspaceTest, TheClientListGivesEachNamedWindowsApplicationInOrder)
     EXPECT_TRUE(Workspace::shared().runningApplications().isEmpty());
     m_x.removeClientList();
     EXPECT_TRUE(Workspace::shared().runningApplications().isEmpty());
+}
+
+// Any client may write the list: a window listed ten thousand times is looked up once, what lies
+// past the part that is read is not seen, and a list of more windows than are looked up gives the
+// first ones.
+TEST_F(WorkspaceTest, AClientListOfAnyLengthGivesEachOfItsFirstWindowsOnce)
+{
+    const xcb_window_t one = window("one", "VorlinOne", false);
+    const xcb_window_t beyond = window("beyond", "VorlinBeyond", false);
+    std::vector<xcb_window_t> many;
+    QStringList manyClasses;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray className = "VorlinMany" + QByteArray::number(i);
+        many.push_back(window("many", className, false));
+        manyClasses.append(QString::fromLatin1(className));
+    }
+    std::vector<xcb_window_t> pastTheBound(16384, one);
+    pastTheBound.push_back(beyond);
+    struct Case {
+        const char* what;
+        std::vector<xcb_window_t> list;
+        QStringList classes;
+    };
+    const Case cases[] = {
+        {"one window ten thousand times", std::vector<xcb_window_t>(10000, one), {"VorlinOne"}},
+        {"a window past the part read", pastTheBound, {"VorlinOne"}},
+        {"more windows than are looked up", many, manyClasses.mid(0, 256)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_x.setClientList(c.list);
+        QStringList classes;
+        for (const RunningApplication& application : Workspace::shared().runningApplications())
+            classes.append(application.windowClass);
+        EXPECT_EQ(classes, c.classes);
+    }
 }

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QRasterWindow>
 
+#include <X11/XF86keysym.h>
+
 #include <thread>
 
 namespace {
@@ -67,6 +69,70 @@ TEST_F(HotKeysOnXTest, EveryKeyTypePressesAndReleasesInOrder)
                                                  : function(step.pressed);
             EXPECT_EQ(seen, step.calls) << "keysym " << step.keysym << (step.pressed ? " down" : " up");
         }
+    }
+}
+
+// The user's keys and buttons, on the server's own keyboard and mouse: whatever else goes down
+// while a modifier-only hot key is held, keys without a virtual code and every button included,
+// makes the press a shortcut of the focused application.
+TEST_F(HotKeysOnXTest, AnyOtherKeyOrButtonGoingDownMakesAHeldPressAShortcut)
+{
+    XTestInput user(XTestInput::Source::UserDevices);
+    ASSERT_TRUE(user.isConnected());
+    struct Row {
+        const char* what;
+        int keyType;
+        QList<quint32> held; // in the order pressed
+        quint32 keysym;      // 0: the button
+        int button;          // of the server's mouse, whose three buttons have no wheel
+        int wheel;           // 4 or 5: a step of the XTest pointer's wheel
+    };
+    const Row rows[] = {
+        {"Right Control+Print", 6, {XK_Control_R}, XK_Print, 0, 0},
+        {"Right Control+Pause", 6, {XK_Control_R}, XK_Pause, 0, 0},
+        {"Right Control+Menu", 6, {XK_Control_R}, XK_Menu, 0, 0},
+        {"Right Control+Scroll Lock", 6, {XK_Control_R}, XK_Scroll_Lock, 0, 0},
+        {"Right Control+a media key", 6, {XK_Control_R}, XF86XK_AudioPlay, 0, 0},
+        {"Right Control+click", 6, {XK_Control_R}, 0, 1, 0},
+        {"Right Control+right click", 6, {XK_Control_R}, 0, 3, 0},
+        {"Right Control+wheel", 6, {XK_Control_R}, 0, 0, 4},
+        {"Right Control+middle click", 6, {XK_Control_R}, 0, 2, 0},
+        {"Control+Shift+Print", 1, {XK_Control_L, XK_Shift_L}, XK_Print, 0, 0},
+        {"Control+Shift+wheel", 1, {XK_Control_L, XK_Shift_L}, 0, 0, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_stack->registry.unregisterAll();
+        m_stack->registerNoted(row.keyType);
+        const QString type = QString::number(row.keyType);
+        EXPECT_EQ(after([&] {
+                      for (quint32 keysym : row.held)
+                          user.key(key(keysym), true);
+                  }),
+                  QStringList{type + QStringLiteral(" down")});
+        const int other = row.keysym ? key(row.keysym) : 0;
+        ASSERT_TRUE(row.button || row.wheel || other) << "the keymap has the key";
+        EXPECT_EQ(after([&] {
+                      if (row.wheel)
+                          m_x.button(row.wheel, true);
+                      else if (row.button)
+                          user.button(row.button, true);
+                      else
+                          user.key(other, true);
+                  }),
+                  QStringList{type + QStringLiteral(" cancel")});
+        EXPECT_EQ(after([&] {
+                      if (row.wheel)
+                          m_x.button(row.wheel, false);
+                      else if (row.button)
+                          user.button(row.button, false);
+                      else
+                          user.key(other, false);
+                      for (quint32 keysym : row.held)
+                          user.key(key(keysym), false);
+                  }),
+                  kNone)
+            << "a cancelled press has no release";
     }
 }
 

@@ -6,6 +6,8 @@
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -19,9 +21,6 @@
 // an evdev reader whose device is a pipe of input_event records (a built-in keyboard with Fn).
 class HotKeysOnXTest : public ::testing::Test {
 protected:
-    // A button no trigger here uses ("forward"): a key would end a held hot key's press.
-    static constexpr int kSentinelButton = 9;
-
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env";
@@ -31,10 +30,6 @@ protected:
         m_functionSource = reader->watch(m_pipe[0], {.busType = BUS_I8042, .vendor = 1452, .product = 544});
         m_monitor = std::make_unique<X11InputMonitor>(X11InputMonitor::Options{.functionKeys = std::move(reader)});
         ASSERT_EQ(m_monitor->availability().state, InputMonitor::State::Running);
-        m_observer = m_monitor->addMouseMonitor([this](const InputMonitor::MouseEvent& event) {
-            if (event.type == InputMonitor::MouseEventType::OtherMouseUp && event.buttonNumber == kSentinelButton - 5)
-                ++m_sentinels;
-        });
         m_functionObserver = m_monitor->addKeyInputObserver([this](const InputMonitor::KeyInput& input) {
             if (input.sourceId == m_functionSource)
                 ++m_functionInputs;
@@ -57,12 +52,16 @@ protected:
 
     int key(quint32 keysym) { return m_x.keycode(keysym); }
 
-    // Waits until the monitor has handled everything the server sent so far.
+    // Waits until the monitor has handled everything the server sent so far, without an event
+    // of its own (any key or click would end a held hot key's press): the device query is a round
+    // trip, whose reply comes after those events, and the monitor handles what the query brought
+    // in at its next turn of the event loop, before a call queued after it.
     void sync()
     {
-        const int before = m_sentinels;
-        m_x.click(kSentinelButton);
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_sentinels > before; })) << "the monitor saw no click";
+        m_monitor->keyboards();
+        bool handled = false;
+        QMetaObject::invokeMethod(qApp, [&handled] { handled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return handled; }));
     }
 
     // Runs the action, waits for the monitor and answers the handler calls it caused.
@@ -91,9 +90,7 @@ protected:
     XTestInput m_x;
     int m_pipe[2] = {-1, -1};
     int m_functionSource = 0;
-    int m_sentinels = 0;
     int m_functionInputs = 0;
-    InputMonitor::MonitorId m_observer = 0;
     InputMonitor::MonitorId m_functionObserver = 0;
     std::unique_ptr<X11InputMonitor> m_monitor;
     std::unique_ptr<ShortcutTestStack> m_stack;
