@@ -309,7 +309,9 @@ bool AudioRecorder::stopRecording()
     if (m_outputFile) {
         if (const std::optional<Error> error = m_outputFile->close()) {
             VLOG_ERROR(QStringLiteral("[AudioRecorder] 录音文件无法完成: ") + error->description);
-            fileFinished = false; // the writer removed the broken file
+            // The writer keeps a file that holds audio (it plays but for its end) and removes one
+            // that holds none.
+            fileFinished = QFileInfo::exists(m_currentRecordingPath);
         }
         m_outputFile.reset();
     }

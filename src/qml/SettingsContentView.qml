@@ -91,15 +91,11 @@ Control {
                         Layout.fillWidth: true
                         SettingsRowText { text: "启用音效" }
                         Item { Layout.fillWidth: true }
-                        CheckBox {
-                            id: soundBox
+                        SettingsCheckBox {
                             objectName: "soundCheckBox"
                             Accessible.name: "启用音效"
-                            checked: page.general.enableSoundEffects
-                            onToggled: {
-                                page.general.setSoundEffects(checked)
-                                checked = Qt.binding(() => page.general.enableSoundEffects)
-                            }
+                            on: page.general.enableSoundEffects
+                            onFlipped: on => page.general.setSoundEffects(on)
                         }
                     }
                     SettingsDivider {}

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "CheckedState.js" as CheckedState
 
 // A switch that shows `on` and reports the user's flip through flipped(); what it shows next is
 // the view model's answer (a refused change flips back).
@@ -11,8 +12,5 @@ Switch {
 
     checked: on
     scale: 0.9
-    onToggled: {
-        control.flipped(checked)
-        checked = Qt.binding(() => control.on)
-    }
+    onCheckedChanged: CheckedState.follow(control, value => control.flipped(value))
 }

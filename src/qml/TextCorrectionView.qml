@@ -152,13 +152,14 @@ Item {
                         font.weight: Font.DemiBold
                         color: SystemSettingsPalette.primaryText
                     }
-                    Switch {
+                    SettingsSwitch {
                         objectName: "featureSwitch"
                         Accessible.name: "智能优化"
-                        checked: page.viewModel.isEnabled
-                        onToggled: {
-                            page.viewModel.isEnabled = checked
-                            page.viewModel.toggleFeature(checked)
+                        scale: 1
+                        on: page.viewModel.isEnabled
+                        onFlipped: on => {
+                            page.viewModel.isEnabled = on
+                            page.viewModel.toggleFeature(on)
                         }
                     }
                 }

@@ -8,12 +8,17 @@ namespace LogText {
 
 namespace {
 
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) // embeddings, overrides, isolates
+        || c == 0x200e || c == 0x200f || c == 0x061c;                    // directional marks
+}
+
 bool needsEscape(char16_t c)
 {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) // C0, DEL, C1 (NEL among them)
         || c == 0x2028 || c == 0x2029             // line and paragraph separators
-        || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) // embeddings, overrides, isolates
-        || c == 0x200e || c == 0x200f || c == 0x061c;                    // directional marks
+        || isBidiControl(c);
 }
 
 } // namespace
@@ -26,6 +31,13 @@ QString boolean(bool value)
 QString length(const QString& text)
 {
     return QStringLiteral("长度 %1").arg(text.toUcs4().size());
+}
+
+QString withoutBidiControls(const QString& text)
+{
+    QString plain = text;
+    plain.removeIf([](QChar c) { return isBidiControl(c.unicode()); });
+    return plain;
 }
 
 QString oneLine(const QString& message)

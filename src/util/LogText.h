@@ -18,4 +18,9 @@ QString length(const QString& text);
 // too, so that the JSON texts in messages read as they were written.
 QString oneLine(const QString& message);
 
+// The text with its bidi controls (the embeddings, overrides, isolates and directional marks
+// above) left out: for a text of our own making, such as a locale's date, that must read the
+// same in a line of any direction.
+QString withoutBidiControls(const QString& text);
+
 } // namespace LogText

@@ -153,8 +153,10 @@ void Logger::writeLog(LogLevel level, const QString& message, const char* file, 
     const double millis = std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
     icu::UnicodeString rendered;
     m_formatter->timestamp->format(millis, rendered);
-    const QString timestamp = QString::fromUtf16(reinterpret_cast<const char16_t*>(rendered.getBuffer()),
-                                                 rendered.length());
+    // Right-to-left locales mark the parts of their dates; raw marks in the file would reorder
+    // the line around them.
+    const QString timestamp = LogText::withoutBidiControls(
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(rendered.getBuffer()), rendered.length()));
 
     const char* slash = std::strrchr(file, '/');
     const QLatin1String fileName(slash ? slash + 1 : file);

@@ -12,9 +12,10 @@ enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
 // The one diagnostic channel: a log call returns at once; on the serial queue "com.vorlin.logger"
 // the entry becomes one line "<timestamp> [LEVEL] File.ext:line function - message", printed to
-// standard output and appended to "vorlin-yyyy-MM.log" in the documents folder. The message is
-// written as LogText::oneLine gives it, so outside text in it can neither break the entry into
-// lines nor reorder how it reads.
+// standard output and appended to "vorlin-yyyy-MM.log" in the documents folder. The timestamp is
+// the locale's medium date and time, without the directional marks some locales put in it. The
+// message is written as LogText::oneLine gives it, so outside text in it can neither break the
+// entry into lines nor reorder how it reads.
 class Logger {
 public:
     struct Options {

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -129,6 +132,67 @@ TEST(AudioFileWriter, AFileCutOffWhileWritingStillPlays)
             EXPECT_LE(decoded.frameCount(), frames);
         }
         ASSERT_FALSE(writer->close());
+    }
+}
+
+// Lets no file of this process grow past its size while it lives: writes beyond fail (EFBIG), as
+// on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limit = m_before;
+        limit.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_before); }
+
+private:
+    rlimit m_before{};
+};
+
+// A file that cannot be finished (the disk full as it closes) keeps what it holds, which plays as
+// a file cut off does: an hour's recording is not lost to its last second. One with no audio on
+// disk yet is removed.
+TEST(AudioFileWriter, AFileThatCannotBeFinishedKeepsTheAudioOnDisk)
+{
+    struct Case {
+        AudioFormatID id;
+        const char* extension;
+        int frames;
+        bool kept;
+    };
+    constexpr int rate = 16000;
+    const Case cases[] = {
+        {AudioFormatID::MPEG4AAC, "m4a", 3 * rate + 5000, true},
+        {AudioFormatID::AppleLossless, "m4a", 3 * rate + 5000, true},
+        {AudioFormatID::LinearPCM, "wav", 3 * rate + 5000, true},
+        {AudioFormatID::MPEG4AAC, "m4a", rate / 4, false}, // no fragment written yet
+    };
+    const AudioFormat format{.sampleRateHz = rate, .channelCount = 1, .sampleFormat = SampleFormat::Float32};
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QStringLiteral("full-%1-%2.%3").arg(uint(c.id)).arg(c.frames).arg(QLatin1String(c.extension)));
+        SCOPED_TRACE(path.toStdString());
+        const std::vector<float> samples = tone(c.frames, 1, rate);
+        Error error;
+        auto writer = AudioFileWriter::open(path, settingsFor(c.id, rate, 1), &error);
+        ASSERT_TRUE(writer) << error.description.toStdString();
+        for (int offset = 0; offset < c.frames; offset += 1024)
+            ASSERT_FALSE(writer->write({.samples = samples.data() + offset, .frameCount = std::min(1024, c.frames - offset), .format = format}));
+        {
+            FileSizeLimit full(QFileInfo(path).size());
+            EXPECT_TRUE(writer->close()) << "the failure is reported";
+        }
+        ASSERT_EQ(QFileInfo::exists(path), c.kept);
+        if (!c.kept)
+            continue;
+        const DecodedAudio decoded = AudioDecoder::decodeFileAll(path, &error);
+        ASSERT_TRUE(decoded.format.isValid()) << error.description.toStdString();
+        EXPECT_GE(decoded.frameCount(), c.frames - 2 * rate);
+        EXPECT_LE(decoded.frameCount(), c.frames);
     }
 }
 

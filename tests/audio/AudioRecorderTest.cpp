@@ -23,11 +23,14 @@ using Reason = AudioRecorder::RecordingFailureReason;
 
 namespace {
 
+// How a close fails: the file kept (it holds audio) or removed (it holds none).
+enum class CloseFailure { None, FileKept, FileRemoved };
+
 // Writes nothing while recording and a file of a chosen size when closed.
 class SizedFileWriter final : public AudioFileWriter {
 public:
-    SizedFileWriter(QString path, qint64 size, std::shared_ptr<int> failingWrites)
-        : m_path(std::move(path)), m_size(size), m_failingWrites(std::move(failingWrites))
+    SizedFileWriter(QString path, qint64 size, std::shared_ptr<int> failingWrites, CloseFailure closeFailure)
+        : m_path(std::move(path)), m_size(size), m_failingWrites(std::move(failingWrites)), m_closeFailure(closeFailure)
     {
         QFile(m_path).open(QIODevice::WriteOnly);
     }
@@ -44,7 +47,11 @@ public:
         QFile file(m_path);
         file.open(QIODevice::WriteOnly);
         file.write(QByteArray(m_size, 'x'));
-        return std::nullopt;
+        if (m_closeFailure == CloseFailure::FileRemoved)
+            file.remove();
+        if (m_closeFailure == CloseFailure::None)
+            return std::nullopt;
+        return Error{.domain = QStringLiteral("Test"), .code = -27, .description = QStringLiteral("File too large")};
     }
     QString fileFormatDescription() const override { return QStringLiteral("sized"); }
 
@@ -52,6 +59,7 @@ private:
     QString m_path;
     qint64 m_size;
     std::shared_ptr<int> m_failingWrites;
+    CloseFailure m_closeFailure;
 };
 
 struct RecordedToast {
@@ -84,7 +92,7 @@ protected:
             .inputManager = m_manager.get(),
             .makeCapture = [this] { return std::make_unique<FakeAudioCapture>(m_capture); },
             .openFile = [this](const QString& path, const QVariantMap&, Error*) -> std::unique_ptr<AudioFileWriter> {
-                return std::make_unique<SizedFileWriter>(path, m_fileSize, m_failingWrites);
+                return std::make_unique<SizedFileWriter>(path, m_fileSize, m_failingWrites, m_closeFailure);
             },
             .checkMicrophonePermission = [] { return true; },
         });
@@ -116,6 +124,7 @@ protected:
     std::shared_ptr<FakeAudioCapture::State> m_capture;
     qint64 m_fileSize = 5000;
     std::shared_ptr<int> m_failingWrites = std::make_shared<int>(0);
+    CloseFailure m_closeFailure = CloseFailure::None;
     ToastRecorder m_toasts;
     std::unique_ptr<AudioRecorder> m_recorder;
 };
@@ -146,6 +155,24 @@ TEST_F(AudioRecorderTest, StopJudgesTheFileThenDurationThenPeak)
         EXPECT_EQ(m_recorder->stopRecording(), c.expected) << c.fileSize << " bytes, " << c.seconds << " s";
         EXPECT_EQ(m_recorder->lastFailureReason(), c.reason) << c.fileSize << " bytes, " << c.seconds << " s";
         EXPECT_FALSE(m_recorder->hasAudioEngine());
+    }
+}
+
+// A file the writer could not finish but kept (it plays but for its end) is the recording; one it
+// removed is none.
+TEST_F(AudioRecorderTest, AFileThatCouldNotBeFinishedCountsWhenTheWriterKeptIt)
+{
+    const std::pair<CloseFailure, bool> cases[] = {{CloseFailure::FileKept, true}, {CloseFailure::FileRemoved, false}};
+    for (const auto& [failure, recorded] : cases) {
+        SCOPED_TRACE(recorded ? "kept" : "removed");
+        m_closeFailure = failure;
+        const QString file = path(QStringLiteral("take.m4a"));
+        ASSERT_TRUE(m_recorder->startRecording(file));
+        feed(2.0, 0.2f);
+        EXPECT_EQ(m_recorder->stopRecording(), recorded);
+        EXPECT_EQ(QFileInfo::exists(file), recorded);
+        EXPECT_EQ(m_recorder->lastFailureReason(), recorded ? std::nullopt : std::optional(Reason::Generic));
+        QFile::remove(file);
     }
 }
 

@@ -118,6 +118,34 @@ TEST_F(LoggerTest, TheFileMonthIsGregorianAsciiWhateverTheLocale)
     EXPECT_EQ(QDir(m_documents.path()).entryList(QDir::Files), QStringList{QStringLiteral("vorlin-2025-03.log")});
 }
 
+TEST_F(LoggerTest, RightToLeftLocalesWriteTheirTimestampWithoutDirectionalMarks)
+{
+    // The locales' own formats put marks between the date's parts; a raw mark in every line
+    // reorders how the line reads and hides in the file.
+    const std::pair<const char*, QString> cases[] = {
+        {"ar", QStringLiteral("٢٠٢٥")},
+        {"ar_EG", QStringLiteral("٢٠٢٥")},
+        {"ar_MA", QStringLiteral("2025")},
+        {"fa_IR", QStringLiteral("۱۴۰۳")}, // the Persian calendar's year, Persian digits
+        {"he_IL", QStringLiteral("2025")},
+        {"ur_PK", QStringLiteral("2025")},
+    };
+    const QList<char16_t> marks = {0x200e, 0x200f, 0x061c, 0x202a, 0x202b, 0x202c, 0x202d, 0x202e,
+                                   0x2066, 0x2067, 0x2068, 0x2069};
+    for (const auto& [locale, year] : cases) {
+        SCOPED_TRACE(locale);
+        QFile::remove(m_documents.filePath(QStringLiteral("vorlin-2025-03.log")));
+        auto logger = makeLogger(QString::fromLatin1(locale));
+        logger->log(LogLevel::Info, QStringLiteral("m"), "t.cpp", "f", 1);
+        logger->flush();
+        const QString line = read(QStringLiteral("vorlin-2025-03.log"));
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" [INFO] t.cpp:1 f - m\n"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(year)) << "the locale's own date: " << line.toStdString();
+        for (const char16_t mark : marks)
+            EXPECT_FALSE(line.contains(QChar(mark))) << std::hex << int(mark) << " in " << line.toStdString();
+    }
+}
+
 TEST_F(LoggerTest, AMonthChangeStartsANewFileAndADeletedFileIsCreatedAgain)
 {
     auto logger = makeLogger();

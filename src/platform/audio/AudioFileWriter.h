@@ -45,7 +45,8 @@ public:
     // Appends float frames; their rate and channel count must be the file's.
     virtual std::optional<Error> write(const AudioBuffer& buffer) = 0;
     // Writes what is pending and finishes the file so that it plays; later calls do nothing.
-    // On an error the file is removed, so what stays on disk is always complete.
+    // On an error the file stays when it holds audio (it plays as a file cut off does: all but
+    // the unfinished end) and is removed when it holds nothing past its header.
     virtual std::optional<Error> close() = 0;
     // "AAC, 16000 Hz, 1 ch, 24000 bps" and the like.
     virtual QString fileFormatDescription() const = 0;

@@ -1,6 +1,7 @@
 #include "FFmpegAudioFileWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -189,6 +190,8 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
     av_dict_free(&options);
     if (status < 0)
         return fail(status, QStringLiteral("无法写入文件头"));
+    avio_flush(writer->m_format->pb);
+    writer->m_headerBytes = QFileInfo(path).size();
 
     writer->m_description = QStringLiteral("%1, %2 Hz, %3 ch")
                                 .arg(QString::fromLatin1(encoding->name), QString::number(writer->m_sampleRate),
@@ -298,8 +301,10 @@ std::optional<Error> FFmpegAudioFileWriter::close()
         if (::close(fd) != 0)
             error = failure(AVERROR(errno), QStringLiteral("无法完成文件"));
     }
-    if (!error)
-        m_ownsFile = false; // complete: release() keeps it
+    // Complete, release() keeps it; unfinished, it still plays up to its last fragment on disk,
+    // as a file cut off does, so it stays unless it holds nothing past its header.
+    if (!error || QFileInfo(m_path).size() > m_headerBytes)
+        m_ownsFile = false;
     release();
     return error;
 }

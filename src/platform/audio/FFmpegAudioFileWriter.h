@@ -39,6 +39,7 @@ private:
     bool m_closed = false;
     int m_fd = -1;           // the file, created here; FFmpeg writes through it
     bool m_ownsFile = false; // created here and not finished: removed on release
+    qint64 m_headerBytes = 0; // on disk once the header was written
     AVFormatContext* m_format = nullptr;
     AVStream* m_stream = nullptr;
     AVCodecContext* m_codec = nullptr;

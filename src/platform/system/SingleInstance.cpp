@@ -1,7 +1,8 @@
 #include "SingleInstance.h"
 
+#include "LocalListener.h"
+
 #include <QDir>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
@@ -62,28 +63,37 @@ SingleInstance::Claim SingleInstance::claim()
 {
     if (askRunningCopy())
         return Claim::Another;
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_socketPath)) {
-        // Another copy may have begun to listen since; otherwise the socket is a dead copy's.
-        if (askRunningCopy())
+    auto listener = std::make_unique<LocalListener>();
+    LocalListener::Listen listening = listener->listen(m_socketPath);
+    if (listening == LocalListener::Listen::Taken) {
+        switch (LocalListener::probe(m_socketPath)) {
+        case LocalListener::Probe::Answering:
+            // A copy listens there, though a flood of peers may keep it from hearing us now.
+            askRunningCopy();
             return Claim::Another;
-        QLocalServer::removeServer(m_socketPath);
-        if (!server->listen(m_socketPath))
-            return Claim::Unguarded;
+        case LocalListener::Probe::Dead:
+        case LocalListener::Probe::Nothing: // the other one has left meanwhile
+            LocalListener::removeDeadSocket(m_socketPath);
+            listening = listener->listen(m_socketPath);
+            break;
+        case LocalListener::Probe::NotASocket:
+            break; // not ours to remove
+        }
     }
-    m_server = std::move(server);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    if (listening != LocalListener::Listen::Listening)
+        return Claim::Unguarded;
+    m_listener = std::move(listener);
+    connect(m_listener.get(), &LocalListener::peerConnected, this, &SingleInstance::takePeer);
     return Claim::First;
 }
 
 bool SingleInstance::handOver(const std::function<bool()>& startSuccessor)
 {
-    if (!m_server)
+    if (!m_listener)
         return startSuccessor();
     // Closing removes the socket: a successor that connects while this copy still tears down
     // would otherwise take it for a running copy and leave, and none would be left.
-    m_server.reset();
+    m_listener.reset();
     if (startSuccessor())
         return true;
     claim();
@@ -100,16 +110,14 @@ bool SingleInstance::askRunningCopy() const
     return socket.waitForBytesWritten(kReplyWaitMs);
 }
 
-void SingleInstance::acceptConnections()
+void SingleInstance::takePeer(QLocalSocket* socket)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        // Qt reads no further than this, so a peer that never ends its line holds no more.
-        socket->setReadBufferSize(MaxLineBytes);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLine(socket); });
-        QTimer::singleShot(PeerTimeoutMs, socket, [socket] { release(socket); });
-        readLine(socket);
-    }
+    // Qt reads no further than this, so a peer that never ends its line holds no more.
+    socket->setReadBufferSize(MaxLineBytes);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLine(socket); });
+    QTimer::singleShot(PeerTimeoutMs, socket, [socket] { release(socket); });
+    readLine(socket);
 }
 
 void SingleInstance::readLine(QLocalSocket* socket)

@@ -6,13 +6,15 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+class LocalListener;
 class QLocalSocket;
 
 // One running copy per desktop login. The first process listens on a local socket in the user's
 // runtime folder (mode 0700, named after the display); a later one connects and asks it to come
-// forward. A socket left behind by a copy that died is taken over. A peer is read for one short
-// line at most and then let go, however much it sends and even when it sends nothing. Main thread.
+// forward. A socket left behind by a copy that died is taken over; a file of another kind at that
+// path is left alone. A peer is read for one short line at most and then let go, however much it
+// sends and even when it sends nothing; the listener keeps listening through a flood of peers and
+// a shortage of descriptors (LocalListener). Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +24,8 @@ public:
 
     enum class Claim {
         First = 1, // this copy listens from now on
-        Another,   // another copy runs and has been asked to come forward
+        Another,   // another copy runs and has been asked to come forward (a flood of peers
+                   // holding it may keep it from hearing the request)
         Unguarded, // neither listening nor reaching another copy worked
     };
     Claim claim();
@@ -49,9 +52,9 @@ Q_SIGNALS:
 
 private:
     bool askRunningCopy() const;
-    void acceptConnections();
+    void takePeer(QLocalSocket* socket);
     void readLine(QLocalSocket* socket);
 
     QString m_socketPath;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<LocalListener> m_listener;
 };

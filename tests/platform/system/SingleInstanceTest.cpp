@@ -1,14 +1,84 @@
 #include "platform/system/SingleInstance.h"
 
+#include "platform/system/LocalListener.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A socket file nobody listens on, as a copy that was killed leaves it.
+void leaveDeadSocket(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(encoded.size()), sizeof address.sun_path);
+    std::copy(encoded.begin(), encoded.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// Uses up the process's descriptors but `spare` while it lives: the limit is lowered to just
+// above what is open, and the rest filled.
+class DescriptorShortage {
+public:
+    explicit DescriptorShortage(int spare)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_limit);
+        int highest = 0;
+        for (int fd = 0; fd < 4096; ++fd) {
+            if (::fcntl(fd, F_GETFD) != -1)
+                highest = fd;
+        }
+        rlimit lowered = m_limit;
+        lowered.rlim_cur = rlim_t(highest + 32);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_filled.push_back(fd);
+        for (int i = 0; i < spare && !m_filled.empty(); ++i) {
+            ::close(m_filled.back());
+            m_filled.pop_back();
+        }
+    }
+    ~DescriptorShortage()
+    {
+        for (const int fd : m_filled)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+
+private:
+    rlimit m_limit{};
+    std::vector<int> m_filled;
+};
 
 QString uniqueName()
 {
@@ -34,17 +104,110 @@ TEST(SingleInstance, ALaterCopyAsksTheFirstToComeForward)
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return activations == 2; }));
 }
 
-TEST(SingleInstance, ASocketLeftByACopyThatDiedIsTakenOver)
+TEST(SingleInstance, ASocketLeftByACopyThatDiedIsTakenOverAndAnotherFileLeftAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        SingleInstance::Claim claim;
+        bool fileKept; // the file found there is still there, as it was
+    };
+    const Case cases[] = {
+        {"a dead copy's socket", leaveDeadSocket, SingleInstance::Claim::First, false},
+        {"a file", [](const QString& path) { writeFile(path, "notes"); }, SingleInstance::Claim::Unguarded, true},
+        {"a link to a file",
+         [](const QString& path) {
+             writeFile(path + ".target", "notes");
+             ASSERT_TRUE(QFile::link(path + ".target", path));
+         },
+         SingleInstance::Claim::Unguarded, true},
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, SingleInstance::Claim::Unguarded, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = uniqueName();
+        SingleInstance first(name);
+        c.make(first.socketPath());
+        const QFileInfo before(first.socketPath());
+        EXPECT_EQ(first.claim(), c.claim);
+        const QFileInfo after(first.socketPath());
+        if (c.fileKept) {
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.isDir(), before.isDir());
+            EXPECT_EQ(after.size(), before.size());
+        } else {
+            SingleInstance second(name);
+            EXPECT_EQ(second.claim(), SingleInstance::Claim::Another);
+        }
+        QFile::remove(first.socketPath() + ".target");
+        QFile::remove(first.socketPath());
+        QDir().rmdir(first.socketPath());
+    }
+}
+
+// The listener in a process whose descriptors ran out: the peer waits until one is free, and a
+// later copy still finds the first (Qt's own server closed for good on the first failed accept
+// and removed its socket, so the next copy started as a second one).
+TEST(SingleInstance, ACopyOutOfDescriptorsKeepsListening)
 {
     const QString name = uniqueName();
-    SingleInstance probe(name);
-    QFile leftOver(probe.socketPath());
-    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly)); // nobody answers there
-    leftOver.close();
     SingleInstance first(name);
-    EXPECT_EQ(first.claim(), SingleInstance::Claim::First);
-    SingleInstance second(name);
-    EXPECT_EQ(second.claim(), SingleInstance::Claim::Another);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+
+    QLocalSocket peer;
+    {
+        DescriptorShortage shortage(1); // the peer's own
+        peer.connectToServer(first.socketPath());
+        ASSERT_TRUE(peer.waitForConnected(60000));
+        peer.write(SingleInstance::ActivateMessage);
+        peer.flush();
+        // Long enough for accept() to fail several times.
+        TestEnvironment::spin(std::chrono::milliseconds(4 * LocalListener::AcceptRetryMs));
+        EXPECT_EQ(activations, 0) << "nothing could be accepted";
+    }
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return activations == 1; })) << "the waiting peer is taken";
+    EXPECT_TRUE(QFileInfo(first.socketPath()).exists());
+    SingleInstance later(name);
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::Another);
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return activations == 2; }));
+}
+
+// Silent peers by the dozen: the copy holds a few at a time and lets the others go at once, and
+// a later copy still finds it.
+TEST(SingleInstance, AFloodOfPeersIsBoundedAndALaterCopyStillFindsTheFirst)
+{
+    const QString name = uniqueName();
+    SingleInstance first(name);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+
+    constexpr int floodSize = 40;
+    std::vector<std::unique_ptr<QLocalSocket>> flood;
+    for (int i = 0; i < floodSize; ++i) {
+        flood.push_back(std::make_unique<QLocalSocket>());
+        flood.back()->connectToServer(first.socketPath());
+    }
+    const auto count = [&](QLocalSocket::LocalSocketState state) {
+        return int(std::count_if(flood.begin(), flood.end(), [state](const auto& peer) { return peer->state() == state; }));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return count(QLocalSocket::UnconnectedState) >= floodSize - LocalListener::MaxPeers; }));
+    EXPECT_LT(clock.elapsed(), SingleInstance::PeerTimeoutMs) << "refused at once, not let go by the time-out";
+    EXPECT_EQ(count(QLocalSocket::ConnectedState), LocalListener::MaxPeers);
+    SingleInstance later(name);
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::Another);
+    EXPECT_TRUE(QFileInfo(first.socketPath()).exists());
+
+    flood.clear(); // the peers leave; the next request is heard
+    SingleInstance afterwards(name);
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] {
+        return afterwards.claim() == SingleInstance::Claim::Another && activations >= 1;
+    }));
 }
 
 TEST(SingleInstance, APeerIsReadForOneShortLineAtMostAndLetGo)

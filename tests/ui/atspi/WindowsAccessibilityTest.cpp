@@ -7,6 +7,9 @@
 // invokable before a later Qt), so the program's commands click them; the rows that have a press
 // of their own are pressed over the bus.
 #include "support/TestEnvironment.h"
+#include "textinput/ClipboardTool.h"
+#include "util/DictationSettings.h"
+#include "util/HotkeySettings.h"
 
 #include <QProcess>
 
@@ -49,6 +52,17 @@ public:
                 found.append(Element(child));
         }
         return found;
+    }
+    QStringList actions() const
+    {
+        QStringList names;
+        if (AtspiAction* actions = atspi_accessible_get_action_iface(get())) {
+            const int count = atspi_action_get_n_actions(actions, nullptr);
+            for (int i = 0; i < count; ++i)
+                names.append(take(atspi_action_get_action_name(actions, i, nullptr)));
+            g_object_unref(actions);
+        }
+        return names;
     }
     // Runs the action of that name; false when the element has none.
     bool perform(const QString& action) const
@@ -153,16 +167,33 @@ protected:
     }
 
     // Reads the helper's output until a line starts with that text (the pages print lines of
-    // their own too).
+    // their own too); that line, without its end.
+    std::optional<QByteArray> lineStarting(const QByteArray& start, std::chrono::milliseconds timeout = 60s)
+    {
+        std::optional<QByteArray> found;
+        waitUntil([&] {
+            while (!found && m_windows.canReadLine()) {
+                if (const QByteArray line = m_windows.readLine(); line.startsWith(start))
+                    found = line.trimmed();
+            }
+            return found.has_value();
+        }, timeout);
+        return found;
+    }
+
     bool answer(const QByteArray& line, std::chrono::milliseconds timeout = 60s)
     {
-        return waitUntil([&] {
-            while (m_windows.canReadLine()) {
-                if (m_windows.readLine().startsWith(line))
-                    return true;
-            }
-            return false;
-        }, timeout);
+        return lineStarting(line, timeout).has_value();
+    }
+
+    // The stored value of that key, as the helper prints it ("absent" when there is none).
+    QString setting(const QString& key)
+    {
+        const QByteArray start = "setting " + key.toUtf8() + ' ';
+        m_windows.write(start.trimmed() + "\n");
+        const std::optional<QByteArray> line = lineStarting(start);
+        EXPECT_TRUE(answer("shown setting"));
+        return line ? QString::fromUtf8(line->mid(start.size())) : QStringLiteral("(no answer)");
     }
 
     bool command(const QByteArray& line)
@@ -328,6 +359,54 @@ TEST_F(WindowsAccessibilityTest, EveryControlOfEveryWindowPageAndSheetHasItsName
             EXPECT_FALSE(tree[i].name.isEmpty()) << "a " << tree[i].role.toStdString() << " without a name in "
                                                  << tree[i].path.toStdString() << ", after "
                                                  << lines.value(i - 1).toStdString();
+        }
+    }
+}
+
+// A screen reader flips a switch with the element's own action, Toggle or Press, not with the
+// pointer: each flip reaches the setting and shows, and the next flip does too.
+TEST_F(WindowsAccessibilityTest, EverySwitchFlippedOverTheBusChangesItsSetting)
+{
+    struct Case {
+        QString tab;
+        QString name;
+        QString key;
+    };
+    const Case cases[] = {
+        {"设置", "开机启动", "/vorlin/launch_at_login"},
+        {"设置", "启用音效", DictationSettings::SoundEffectsKey},
+        {"设置", "鼠标中键触发", HotkeySettings::MouseMiddleTriggerKey},
+        {"设置", "Claude Code 增强模式", QString::fromLatin1(ClipboardTool::EnhancementKey)},
+        {"设置", "Over Over 识别", DictationSettings::OverOverEnableKey},
+        {"智能优化", "智能优化", DictationSettings::TextCorrectionEnabledKey},
+    };
+    ASSERT_TRUE(command("main"));
+    QString shownTab;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (c.tab != shownTab) {
+            ASSERT_TRUE(press(kTab, c.tab));
+            if (c.tab == QLatin1String("设置"))
+                ASSERT_TRUE(command("click cloudTab")); // the cloud engine's switch shows with it
+            shownTab = c.tab;
+        }
+        for (const char* flip : {"a flip", "the flip back"}) {
+            SCOPED_TRACE(flip);
+            const std::optional<Control> control = find(waitFor({{kSwitch, c.name}}), kSwitch, c.name);
+            ASSERT_TRUE(control);
+            const QStringList actions = control->element.actions();
+            const QString action = actions.contains(QStringLiteral("Toggle")) ? QStringLiteral("Toggle") : QStringLiteral("Press");
+            ASSERT_TRUE(actions.contains(action)) << actions.join(", ").toStdString();
+            const bool wasOn = control->element.has(ATSPI_STATE_CHECKED);
+            const QString expected = wasOn ? QStringLiteral("false") : QStringLiteral("true");
+            ASSERT_TRUE(control->element.perform(action));
+            QString stored;
+            EXPECT_TRUE(waitUntil([&] { return (stored = setting(c.key)) == expected; }))
+                << "stored: " << stored.toStdString();
+            EXPECT_TRUE(waitUntil([&] {
+                const std::optional<Control> now = find(controls(), kSwitch, c.name);
+                return now && now->element.has(ATSPI_STATE_CHECKED) != wasOn;
+            })) << "the switch shows the new state";
         }
     }
 }

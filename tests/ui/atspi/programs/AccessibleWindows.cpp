@@ -11,6 +11,8 @@
 //   click <objectName>           a click on the first control of that name that shows
 //   onboarding <step> <granted>  the onboarding in a window of its own at that step
 //                                (OnboardingStep numbering), its permissions granted (1) or not
+//   setting <key>                prints "setting <key> <value>" first: the stored text, "true" or
+//                                "false" for a Boolean, "absent" when there is none
 //
 // Each onboarding replaces the one before.
 #include "FakeOnboardingViewModel.h"
@@ -39,7 +41,9 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -62,6 +66,8 @@ public:
             return click(words.value(1));
         if (command == QLatin1String("onboarding"))
             return showOnboarding(OnboardingStep(words.value(1).toInt()), words.value(2) == QLatin1String("1"));
+        if (command == QLatin1String("setting") && words.size() == 2)
+            return printSetting(words.value(1));
         return false;
     }
 
@@ -123,6 +129,18 @@ private:
         });
         m_extra->show();
         return m_extra->status() == QQuickView::Ready;
+    }
+
+    static bool printSetting(const QString& key)
+    {
+        const std::optional<SettingsStore::Value> value = SettingsManager::defaults().object(key);
+        QString text = QStringLiteral("absent");
+        if (const auto* string = value ? std::get_if<QString>(&*value) : nullptr)
+            text = *string;
+        else if (const auto* boolean = value ? std::get_if<bool>(&*value) : nullptr)
+            text = *boolean ? QStringLiteral("true") : QStringLiteral("false");
+        std::cout << "setting " << key.toStdString() << ' ' << text.toStdString() << std::endl;
+        return true;
     }
 
     std::unique_ptr<QQuickView> m_main;
