@@ -64,6 +64,21 @@ QString errorMessage(int code)
     }
 }
 
+// Why no key may go out while the keyboard is held so; nothing when it is free.
+std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard)
+{
+    switch (keyboard) {
+    case GrabLockerCheck::Keyboard::Locked:
+        return QStringLiteral("屏幕已锁定");
+    case GrabLockerCheck::Keyboard::Grabbed:
+        return QStringLiteral("键盘被其他程序占用（如打开的菜单或虚拟机窗口）");
+    case GrabLockerCheck::Keyboard::Free:
+    case GrabLockerCheck::Keyboard::Invalid:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 struct TextInputMgr::SearchBudget {
@@ -75,12 +90,14 @@ struct TextInputMgr::SearchBudget {
 TextInputMgr& TextInputMgr::shared()
 {
     static AccessibilityFocusTracker* tracker = new AccessibilityFocusTracker; // kept for the process's life
+    static GrabLockerCheck* grabLockers = new GrabLockerCheck; // likewise
     static TextInputMgr* instance = new TextInputMgr({
         .workspace = &Workspace::shared(),
         .pasteboard = &Pasteboard::general(),
         .primarySelection = &Pasteboard::primary(),
         .poster = &KeyEventPoster::shared(),
         .screenLock = &ScreenLock::shared(),
+        .grabLockers = grabLockers,
         .isProcessTrusted = &AccessibilityTrust::isProcessTrusted,
         .hasSyntheticInput = &AccessibilityTrust::hasSyntheticInput,
         .showAlert = &Alert::show,
@@ -117,14 +134,21 @@ bool TextInputMgr::isOwnApplication(const std::optional<RunningApplication>& app
     return application && m_options.ownProcessId != 0 && application->processIdentifier == m_options.ownProcessId;
 }
 
-std::optional<QString> TextInputMgr::lockedReason() const
+GrabLockerCheck::Keyboard TextInputMgr::keyboardHolder()
 {
     if (m_options.screenLock && m_options.screenLock->isLocked())
-        return QStringLiteral("屏幕已锁定");
-    // A locker that is not on D-Bus holds the keyboard grabbed: our keys would type its password.
-    if (m_options.poster->isKeyboardGrabbed().value_or(false))
-        return QStringLiteral("键盘被其他程序占用（如锁屏程序）");
-    return std::nullopt;
+        return GrabLockerCheck::Keyboard::Locked;
+    return m_options.grabLockers ? m_options.grabLockers->keyboard() : GrabLockerCheck::Keyboard::Free;
+}
+
+bool TextInputMgr::isScreenLocked()
+{
+    return keyboardHolder() == GrabLockerCheck::Keyboard::Locked;
+}
+
+std::optional<QString> TextInputMgr::lockedReason()
+{
+    return holdReason(keyboardHolder());
 }
 
 TerminalWindows::Kind TextInputMgr::windowKind(const std::optional<RunningApplication>& application)
@@ -141,18 +165,28 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& t
 {
     const std::optional<RunningApplication> application = getFrontmostApp();
     const ApplicationDescription description = describe(application);
-    if (const std::optional<QString> reason = lockedReason()) {
-        VLOG_INFO(*reason + QStringLiteral("，不输入文字"));
+    const GrabLockerCheck::Keyboard keyboard = keyboardHolder();
+    if (keyboard == GrabLockerCheck::Keyboard::Locked) {
+        VLOG_INFO(*holdReason(keyboard) + QStringLiteral("，不输入文字"));
         return {description, QLatin1String(UnknownMethod)};
     }
-    const BusInsertion insertion = insertThroughBus(text, m_options.hasSyntheticInput() ? OverSelection::LeaveToPaste
-                                                                                         : OverSelection::Write);
+    const bool keysBlocked = keyboard == GrabLockerCheck::Keyboard::Grabbed;
+    const BusInsertion insertion =
+        keysBlocked ? insertThroughBus(text, OverSelection::Write, Focus::LostToGrab)
+                    : insertThroughBus(text, m_options.hasSyntheticInput() ? OverSelection::LeaveToPaste : OverSelection::Write);
     if (insertion.inserted) {
         VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
         return {description, QLatin1String(AccessibilityMethod)};
     }
     // Our own window would read a paste only after we return, by when the clipboard is the user's again.
     if (!isOwnApplication(application)) {
+        // A paste key would reach the client that holds the keyboard.
+        if (keysBlocked) {
+            const bool onClipboard = m_clipboardTool.pasteboard().setString(text);
+            VLOG_INFO(*holdReason(keyboard) + (onClipboard ? QStringLiteral("，文字留在剪贴板上")
+                                                           : QStringLiteral("，也无法把文字放到剪贴板上")));
+            return {description, QLatin1String(UnknownMethod), onClipboard};
+        }
         if (TerminalWindows::isTerminal(insertion.kind))
             return pasteIntoTerminal(text, insertion.kind, description);
         VLOG_INFO(QStringLiteral("尝试使用剪贴板方式"));
@@ -203,7 +237,7 @@ bool TextInputMgr::inputByAccessibility(const QString& text)
     return insertThroughBus(text, OverSelection::Write).inserted;
 }
 
-TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, OverSelection overSelection)
+TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, OverSelection overSelection, Focus focus)
 {
     const std::optional<RunningApplication> frontmost = m_options.workspace->frontmostApplication();
     // This process cannot answer the bus while it waits for the answer: Qt takes the text itself.
@@ -235,7 +269,7 @@ TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, O
         VLOG_INFO(QStringLiteral("无法获取应用根元素"));
         return insertion;
     }
-    const FocusedElement focused = focusedElement(*root);
+    const FocusedElement focused = focusedElement(*root, focus);
     insertion.kind = TerminalWindows::kindOf(windowClass, focused.role);
     if (TerminalWindows::isTerminal(insertion.kind)) {
         VLOG_INFO(QStringLiteral("焦点元素是终端，不使用辅助功能"));
@@ -321,18 +355,21 @@ std::optional<AccessibilityElement> TextInputMgr::getFocusedTextField(const Acce
     return focusedElement(application).field;
 }
 
-AccessibilityLookup TextInputMgr::lookUpFocused(const AccessibilityElement& application)
+AccessibilityLookup TextInputMgr::lookUpFocused(const AccessibilityElement& application, Focus focus)
 {
     if (m_options.focusTracker) {
-        if (std::optional<AccessibilityElement> tracked = m_options.focusTracker->focusedElement(application))
+        std::optional<AccessibilityElement> tracked = focus == Focus::LostToGrab
+                                                          ? m_options.focusTracker->lastFocusedElement(application)
+                                                          : m_options.focusTracker->focusedElement(application);
+        if (tracked)
             return {.element = std::move(tracked)};
     }
     return application.focusedElement();
 }
 
-TextInputMgr::FocusedElement TextInputMgr::focusedElement(const AccessibilityElement& application)
+TextInputMgr::FocusedElement TextInputMgr::focusedElement(const AccessibilityElement& application, Focus focus)
 {
-    const AccessibilityLookup focused = lookUpFocused(application);
+    const AccessibilityLookup focused = lookUpFocused(application, focus);
     VLOG_INFO(QStringLiteral("获取焦点元素结果: %1, focusedElementRef: %2")
                   .arg(QString::number(focused.errorCode),
                        focused.element ? focused.element->debugDescription() : QStringLiteral("nil")));
@@ -513,12 +550,15 @@ std::optional<QString> TextInputMgr::getSelectedTextBySimulatingCopy()
     VLOG_INFO(QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"));
     const std::optional<RunningApplication> application = m_options.workspace->frontmostApplication();
     std::optional<QString> copied;
-    if (const std::optional<QString> reason = lockedReason()) {
-        VLOG_INFO(QStringLiteral("[GetSelectedText] ") + *reason + QStringLiteral("，不模拟复制"));
+    const GrabLockerCheck::Keyboard keyboard = keyboardHolder();
+    if (keyboard == GrabLockerCheck::Keyboard::Locked) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] ") + *holdReason(keyboard) + QStringLiteral("，不模拟复制"));
     } else if (isOwnApplication(application)) {
         // our own window would answer only after we return
     } else if (std::optional<QString> selected = focusedPrimarySelection(application)) {
         return selected;
+    } else if (keyboard == GrabLockerCheck::Keyboard::Grabbed) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] ") + *holdReason(keyboard) + QStringLiteral("，不模拟复制"));
     } else if (!m_options.hasSyntheticInput()) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] X 服务器不支持 XTEST，无法模拟复制"));
     } else {

@@ -2,6 +2,7 @@
 
 #include "platform/accessibility/AccessibilityElement.h"
 #include "platform/system/Alert.h"
+#include "platform/x11/GrabLockerCheck.h"
 #include "platform/x11/Workspace.h"
 #include "textinput/ClipboardTool.h"
 #include "textinput/TerminalWindows.h"
@@ -32,8 +33,12 @@ class ScreenLock;
 // nothing selected (many toolkits keep PRIMARY after the selection collapsed), and only then by
 // a copy, which goes only where the window is known to be no terminal or is one with a copy
 // chord. Every step is logged at INFO, never a field's text, a selection or the typed text.
-// While the screen is locked nothing is typed, pasted or copied: a locker holds the keyboard, on
-// D-Bus (ScreenLock) or by a grab of the keyboard (KeyEventPoster::isKeyboardGrabbed).
+// While the screen is locked nothing is typed, pasted or copied: the locker says so on D-Bus
+// (ScreenLock), or holds the keyboard grabbed under windows that cover the screen
+// (GrabLockerCheck). Another client's grab of the keyboard (an open menu, a virtual machine's
+// viewer) stops only the keys, which would reach that client: the text goes through the bus where
+// it can and is left on the clipboard for the user otherwise, and the selection is read without
+// a copy chord.
 //
 // The permission alert is shown from the main queue after the call that found the permission
 // missing has returned, and only one at a time.
@@ -66,6 +71,7 @@ public:
         Pasteboard* primarySelection = nullptr; // not owned; none: neither pasted nor read
         KeyEventPoster* poster = nullptr; // not owned
         ScreenLock* screenLock = nullptr; // not owned; none: never locked
+        GrabLockerCheck* grabLockers = nullptr; // not owned; none: no client's grab is looked for
         std::function<bool()> isProcessTrusted;
         std::function<bool()> hasSyntheticInput;
         std::function<void(const Alert::Content& content, std::function<void()> dismissed)> showAlert;
@@ -96,9 +102,11 @@ public:
     // PRIMARY first, then the copy chord; nothing from PRIMARY when another application holds it.
     std::optional<QString> getSelectedTextBySimulatingCopy();
 
-    // Why no key may be posted now (the screen locked, the keyboard grabbed): keys would reach
-    // the locker. Nothing when they may.
-    std::optional<QString> lockedReason() const;
+    // Locked on D-Bus or by a locker that holds the keyboard, asked of both now.
+    bool isScreenLocked();
+    // Why no key may be posted now (the screen locked, another client's grab of the keyboard):
+    // keys would reach the locker or the grabbing client. Nothing when they may.
+    std::optional<QString> lockedReason();
 
     ClipboardTool& clipboardTool() { return m_clipboardTool; }
 
@@ -121,10 +129,13 @@ private:
     };
     enum class OverSelection { Invalid = 0, Write, LeaveToPaste };
 
-    BusInsertion insertThroughBus(const QString& text, OverSelection overSelection);
-    FocusedElement focusedElement(const AccessibilityElement& application);
+    // Focus::LostToGrab: another client holds the keyboard grabbed, and GTK calls the field that
+    // had the focus unfocused until the grab ends: the field the focus events named last counts.
+    enum class Focus { Invalid = 0, Held, LostToGrab };
+    BusInsertion insertThroughBus(const QString& text, OverSelection overSelection, Focus focus = Focus::Held);
+    FocusedElement focusedElement(const AccessibilityElement& application, Focus focus = Focus::Held);
     // The tracked focus, else the application's answer.
-    AccessibilityLookup lookUpFocused(const AccessibilityElement& application);
+    AccessibilityLookup lookUpFocused(const AccessibilityElement& application, Focus focus);
     // The bus knows the focused field, an editable one, and it reports no selection.
     bool busReportsNoSelection(const RunningApplication& application);
     // The first focused element that is a text input or a terminal.
@@ -133,6 +144,7 @@ private:
     // The window's kind by its class, else by its focused element's role on the bus (asked without
     // the permission alert).
     TerminalWindows::Kind windowKind(const std::optional<RunningApplication>& application);
+    GrabLockerCheck::Keyboard keyboardHolder();
     InputResult pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind, ApplicationDescription description);
     // PRIMARY's text when the active window's application holds it and the bus does not say
     // that nothing is selected there.

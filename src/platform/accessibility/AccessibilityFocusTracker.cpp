@@ -61,6 +61,17 @@ void AccessibilityFocusTracker::noteEvent(AtspiEvent* event, void* tracker)
 
 std::optional<AccessibilityElement> AccessibilityFocusTracker::focusedElement(const AccessibilityElement& application) const
 {
+    return lastGained(application, true);
+}
+
+std::optional<AccessibilityElement> AccessibilityFocusTracker::lastFocusedElement(const AccessibilityElement& application) const
+{
+    return lastGained(application, false);
+}
+
+std::optional<AccessibilityElement> AccessibilityFocusTracker::lastGained(const AccessibilityElement& application,
+                                                                          bool stillFocused) const
+{
     const auto found = m_lastFocused.constFind(busNameOf(application.object()));
     if (found == m_lastFocused.cend())
         return std::nullopt;
@@ -70,7 +81,7 @@ std::optional<AccessibilityElement> AccessibilityFocusTracker::focusedElement(co
     atspi_accessible_clear_cache(object);
     std::optional<AccessibilityElement> element = application.reached(ATSPI_ACCESSIBLE(g_object_ref(object)));
     // Gecko names panels of its own focused beside the field.
-    if (element->value(QStringLiteral("AXFocused")) != QVariant(true) || !element->isEditable())
+    if ((stillFocused && element->value(QStringLiteral("AXFocused")) != QVariant(true)) || !element->isEditable())
         return std::nullopt;
     return element;
 }

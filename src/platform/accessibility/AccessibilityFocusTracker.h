@@ -33,8 +33,12 @@ public:
     // The element of that application that last gained the focus, when it still has it (asked
     // afresh) and is editable, with the application's messaging time-out.
     std::optional<AccessibilityElement> focusedElement(const AccessibilityElement& application) const;
+    // The same also after it lost the focus: while another client holds the keyboard grabbed,
+    // GTK calls its focused field unfocused, and the focus comes back to it when the grab ends.
+    std::optional<AccessibilityElement> lastFocusedElement(const AccessibilityElement& application) const;
 
 private:
+    std::optional<AccessibilityElement> lastGained(const AccessibilityElement& application, bool stillFocused) const;
     static void noteEvent(struct _AtspiEvent* event, void* tracker);
 
     std::unique_ptr<_AtspiEventListener, void (*)(void*)> m_listener;

@@ -193,17 +193,3 @@ std::optional<Error> KeyEventPoster::releaseModifiers(quint32 keptFlags)
     }
     return releases.isEmpty() ? std::nullopt : post(releases);
 }
-
-std::optional<bool> KeyEventPoster::isKeyboardGrabbed()
-{
-    std::lock_guard lock(m_mutex);
-    Display* display = connection().display;
-    if (!display)
-        return std::nullopt;
-    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (status == GrabSuccess)
-        XUngrabKeyboard(display, CurrentTime);
-    XSync(display, False);
-    // AlreadyGrabbed, or GrabFrozen by another client's synchronous grab.
-    return status != GrabSuccess;
-}

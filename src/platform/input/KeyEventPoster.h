@@ -65,11 +65,6 @@ public:
     // not in keptFlags. Only what XTest itself pressed comes up: the server ignores the release
     // of a key held on a real keyboard, so a modifier the user holds stays in effect.
     std::optional<Error> releaseModifiers(quint32 keptFlags);
-    // Whether another client holds the keyboard grabbed, as a screen locker without a D-Bus
-    // service does (i3lock, slock, xsecurelock): keys posted now would reach it. Asked by a grab
-    // of our own, released at once (the focused window sees the grab come and go). Nothing
-    // without a display.
-    std::optional<bool> isKeyboardGrabbed();
 
     // How long after the sequence's pauses the monitor waits for the last mark (a connection
     // lost mid-post sends none) before it gives the sequence up.

@@ -4,6 +4,7 @@
  *   key press|release <key> <mods>   every key event: the lower-case key name, modifiers joined
  *                                    by "+" (control, shift, alt, super) or "-"
  *   clipboard-owned                  once it owns the clipboard (--clipboard-text)
+ *   focus-out                        every time the entry loses the focus
  *   ready <pid>                      once the entry has the focus in the active window
  * Options: --text T, --select START:END, --caret N, --read-only, --paste-delay MS (the clipboard
  * is read that long after a paste key), --copy-delay MS (it is written that long after a copy
@@ -61,6 +62,16 @@ static gboolean keyEvent(GtkWidget* widget, GdkEventKey* event, gpointer data)
             return TRUE;
         }
     }
+    return FALSE;
+}
+
+static gboolean focusOut(GtkWidget* widget, GdkEvent* event, gpointer data)
+{
+    (void)widget;
+    (void)event;
+    (void)data;
+    puts("focus-out");
+    fflush(stdout);
     return FALSE;
 }
 
@@ -165,6 +176,7 @@ int main(int argc, char* argv[])
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keyEvent), NULL);
     g_signal_connect(window, "key-release-event", G_CALLBACK(keyEvent), NULL);
+    g_signal_connect(entry, "focus-out-event", G_CALLBACK(focusOut), NULL);
     g_signal_connect(entry, "paste-clipboard", G_CALLBACK(delayRequest), &delayedPaste);
     g_signal_connect(entry, "copy-clipboard", G_CALLBACK(delayRequest), &delayedCopy);
     gtk_widget_show_all(window);

@@ -1,6 +1,7 @@
 // The copy path: the selection of a target off the accessibility bus, read by a synthetic copy.
 #include "platform/system/ScreenLock.h"
 #include "support/FakeScreenSaver.h"
+#include "support/KeyboardGrabber.h"
 #include "support/XTestInput.h"
 #include "textinput/x11/TextInputX11Fixture.h"
 
@@ -165,8 +166,8 @@ TEST_F(TextInputX11Test, WhileTheScreenIsLockedNothingIsTypedOrCopied)
     TextInputMgr::Options options = managerOptions();
     options.screenLock = &lock;
     TextInputMgr manager(options);
-    // A locker on D-Bus, and one that only grabs the keyboard (i3lock, slock, xsecurelock).
-    Display* locker = XOpenDisplay(nullptr);
+    // A locker on D-Bus, and one that only grabs the keyboard and covers the screen.
+    std::unique_ptr<I3Lock> i3lock;
     const std::function<void(bool)> lockers[] = {
         [&](bool locked) {
             saver.setActive(locked);
@@ -174,16 +175,15 @@ TEST_F(TextInputX11Test, WhileTheScreenIsLockedNothingIsTypedOrCopied)
         },
         [&](bool locked) {
             if (locked) {
-                ASSERT_EQ(XGrabKeyboard(locker, DefaultRootWindow(locker), False, GrabModeAsync, GrabModeAsync, CurrentTime),
-                          GrabSuccess);
+                i3lock = std::make_unique<I3Lock>();
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager.isScreenLocked(); }));
             } else {
-                XUngrabKeyboard(locker, CurrentTime);
+                i3lock.reset();
             }
-            XSync(locker, False);
         },
     };
     for (const auto& setLocked : lockers) {
-        SCOPED_TRACE(&setLocked == &lockers[0] ? "screen saver" : "keyboard grab");
+        SCOPED_TRACE(&setLocked == &lockers[0] ? "screen saver" : "i3lock");
         holdUserClipboard();
         TextTarget target(selected(qt({})));
         ASSERT_TRUE(target.isReady());
@@ -197,9 +197,9 @@ TEST_F(TextInputX11Test, WhileTheScreenIsLockedNothingIsTypedOrCopied)
         EXPECT_EQ(clipboardNow(), userClipboardItems());
         // Unlocked, the same calls work.
         setLocked(false);
+        EXPECT_FALSE(manager.isScreenLocked());
         EXPECT_EQ(manager.getSelectedTextBySimulatingCopy(), kSelected);
     }
-    XCloseDisplay(locker);
 }
 
 TEST_F(TextInputX11Test, TheAlertComesAfterTheCallAndOneAtATime)

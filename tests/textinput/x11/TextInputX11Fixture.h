@@ -61,6 +61,7 @@ protected:
             .pasteboard = m_pasteboard.get(),
             .primarySelection = m_primary.get(),
             .poster = m_poster.get(),
+            .grabLockers = &m_grabLockers,
             .isProcessTrusted = [] { return true; },
             .hasSyntheticInput = [] { return true; },
             .showAlert = [this](const Alert::Content&, std::function<void()> dismissed) {
@@ -112,6 +113,7 @@ protected:
     std::unique_ptr<X11Pasteboard> m_pasteboard;
     std::unique_ptr<X11Pasteboard> m_primary;
     std::unique_ptr<KeyEventPoster> m_poster;
+    GrabLockerCheck m_grabLockers;
     std::unique_ptr<TextInputMgr> m_manager;
     std::unique_ptr<X11ClipboardOwner> m_userClipboard;
     QList<std::function<void()>> m_alertDismissers;

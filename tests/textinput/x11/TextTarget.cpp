@@ -95,12 +95,23 @@ bool TextTarget::waitForText(const QString& text)
     return TestEnvironment::waitUntil([&] { return field().text == text; });
 }
 
-QStringList TextTarget::keys()
+void TextTarget::readUntilQuiet()
 {
-    // Until it has been quiet for a moment: the keys may still be on their way.
+    // Until it has been quiet for a moment: the lines may still be on their way.
     while (m_process.waitForReadyRead(100))
         readLines();
     readLines();
+}
+
+int TextTarget::focusLosses()
+{
+    readUntilQuiet();
+    return int(m_lines.count(QStringLiteral("focus-out")));
+}
+
+QStringList TextTarget::keys()
+{
+    readUntilQuiet();
     QStringList keys;
     for (const QString& line : std::as_const(m_lines)) {
         if (line.startsWith(QLatin1String("key ")))

@@ -46,9 +46,12 @@ public:
     bool waitForText(const QString& text);
     // The key lines so far ("press v control", …), in order, once it has printed nothing for 0.1 s.
     QStringList keys();
+    // How often its field lost the focus so far (GTK 3), counted as keys() waits.
+    int focusLosses();
 
 private:
     void readLines();
+    void readUntilQuiet();
 
     QProcess m_process;
     qint64 m_pid = 0;

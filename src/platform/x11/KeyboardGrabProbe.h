@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+// Whether another client holds the keyboard grabbed (a screen locker, an open menu, a window
+// switcher, a virtual machine's viewer), asked without ever taking the keyboard: the probe asks
+// the server to grab it for an unmapped window of its own, which the server refuses as
+// AlreadyGrabbed while another client holds a grab and as NotViewable otherwise. A grab of our
+// own, even released at once, would send the focused window a focus-out and a focus-in (GTK
+// fields lose and regain the focus, an input method drops its pre-edit); this one moves nothing.
+//
+// An X connection of its own, opened when made. Threads: one at a time; each question waits for
+// one answer of the server.
+class KeyboardGrabProbe {
+public:
+    KeyboardGrabProbe();
+    ~KeyboardGrabProbe();
+    KeyboardGrabProbe(const KeyboardGrabProbe&) = delete;
+    KeyboardGrabProbe& operator=(const KeyboardGrabProbe&) = delete;
+
+    // Nothing without a display or once the connection has failed.
+    std::optional<bool> isGrabbedByAnotherClient();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_connection;
+};
