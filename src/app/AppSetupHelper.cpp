@@ -131,6 +131,7 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
           .now = [this] { return now(); },
           .isDictating = [this] { return m_fileRecognition.isRecognizing() || (m_press && !m_press->isStopped); },
           .cancelDictation = [this] { cancelCurrentRecognition(); },
+          .scheduleOnMain = m_dependencies.scheduleOnMain,
           .textInput = m_dependencies.textInput,
           .workspace = m_dependencies.workspace,
           .inputManager = m_dependencies.inputManager,

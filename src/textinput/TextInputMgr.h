@@ -95,6 +95,9 @@ public:
     std::optional<QString> getSelectedText();
     // PRIMARY first, then the copy chord; nothing from PRIMARY when another application holds it.
     std::optional<QString> getSelectedTextBySimulatingCopy();
+    // PRIMARY's text when the active window's application holds it and the bus does not say
+    // that nothing is selected there. Posts no key.
+    std::optional<QString> focusedPrimarySelection(const std::optional<RunningApplication>& application);
 
     // Why no key may be posted now (the screen locked, the keyboard grabbed): keys would reach
     // the locker. Nothing when they may.
@@ -134,9 +137,6 @@ private:
     // the permission alert).
     TerminalWindows::Kind windowKind(const std::optional<RunningApplication>& application);
     InputResult pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind, ApplicationDescription description);
-    // PRIMARY's text when the active window's application holds it and the bus does not say
-    // that nothing is selected there.
-    std::optional<QString> focusedPrimarySelection(const std::optional<RunningApplication>& application);
     // The frontmost application is this process, whose windows take text through Qt.
     bool isOwnApplication(const std::optional<RunningApplication>& application) const;
     static ApplicationDescription describe(const std::optional<RunningApplication>& application);
