@@ -26,6 +26,8 @@
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -87,8 +89,13 @@ AppSetupHelper& AppSetupHelper::shared()
 AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       m_dependencies(std::move(dependencies)),
+      m_typingOrder({
+          .keysHeld = [this] { return keysHeld(); },
+          .scheduleOnMain = m_dependencies.scheduleOnMain,
+      }),
       m_resultChain({
           .generation = &m_generation,
+          .order = &m_typingOrder,
           .overlay = [this] { return overlay(); },
           .toast = [this](const QString& message) { showToast(message); },
           .now = [this] { return dateTime(m_dependencies.clock()); },
@@ -108,7 +115,6 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
           .succeeded = [this](const RecognizeAudioFileResponse& response, const std::optional<RunningApplication>& frontApp) {
               handleSuccessfulRecognition(response, frontApp);
           },
-          .ended = [this] { m_isRealtimeRecognizing = false; },
       }),
       m_statusMenu({
           .inputManager = m_dependencies.inputManager,
@@ -119,10 +125,13 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
           .generation = &m_generation,
           .overlay = [this] { return overlay(); },
           .toast = [this](const QString& message) { showToast(message); },
-          .type = [this](const QString& text) { m_resultChain.typeText(text); },
+          .type = [this](const QString& text) {
+              m_typingOrder.deliver(m_typingOrder.take(), [this, text] { m_resultChain.typeText(text); });
+          },
           .now = [this] { return now(); },
-          .isDictating = [this] { return m_fileRecognition.isRecognizing() || m_isRealtimeRecognizing; },
+          .isDictating = [this] { return m_fileRecognition.isRecognizing() || (m_press && !m_press->isStopped); },
           .cancelDictation = [this] { cancelCurrentRecognition(); },
+          .scheduleOnMain = m_dependencies.scheduleOnMain,
           .textInput = m_dependencies.textInput,
           .workspace = m_dependencies.workspace,
           .inputManager = m_dependencies.inputManager,
@@ -140,8 +149,12 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
 AppSetupHelper::~AppSetupHelper()
 {
     cancelRecordingLimit();
-    if (m_realtimeRecognizer)
-        m_realtimeRecognizer->teardown(true);
+    for (const std::shared_ptr<LiveDictation>& dictation : QList(m_finishing) << m_press) {
+        if (dictation && dictation->grace)
+            dictation->grace->cancel();
+        if (dictation && dictation->recognizer)
+            dictation->recognizer->teardown(true);
+    }
 }
 
 // Start-up.
@@ -211,7 +224,7 @@ void AppSetupHelper::followHotkeyAvailability()
     VLOG_INFO(QStringLiteral("可读取 Fn 键的键盘有变化，热键按本机现状更新"));
     const std::optional<QString> stored = settings().string(HotkeySettings::GeneralKey);
     if (m_registeredGeneralKey && GeneralHotkey::inEffect(stored, *m_dependencies.shortcuts) != *m_registeredGeneralKey) {
-        if (m_isRealtimeRecognizing || m_assistant.isRecording()) {
+        if (m_press || isRealtimeRecognizing() || m_assistant.isRecording()) {
             // A press under way keeps the key it was made with until it is over.
             const QPointer<AppSetupHelper> guard(this);
             m_dependencies.scheduleOnMain(std::chrono::seconds(1), [guard] {
@@ -284,13 +297,16 @@ void AppSetupHelper::generalModeKeyCancelled(const QString& keyName)
 {
     Console::printLine(QStringLiteral("🚫 [KeyCancel] 热键 %1 与其他按键组成快捷键，放弃本次按键").arg(keyName));
     VLOG_INFO(QStringLiteral("一般模式：热键与其他按键组成快捷键，放弃本次录音"));
+    m_keyHeld = false;
     cancelRecordingLimit();
     m_recordingStartTime.reset();
-    if (!m_isRealtimeRecognizing)
-        return;
-    endStreamWithoutResult();
-    if (DictationOverlay* shown = overlay())
-        shown->resetToInitialState();
+    if (m_press && !m_press->isStopped) {
+        const bool shown = m_press->isDictation;
+        endStreamWithoutResult();
+        if (DictationOverlay* overlayShown = overlay(); overlayShown && shown)
+            overlayShown->resetToInitialState();
+    }
+    m_typingOrder.keysReleased();
 }
 
 void AppSetupHelper::handleGeneralModeKeyPress()
@@ -298,18 +314,100 @@ void AppSetupHelper::handleGeneralModeKeyPress()
     Console::printLine(QStringLiteral("🎯 [KeyPress] ========== handleGeneralModeKeyPress 开始 at %1 ==========").arg(now()));
     VLOG_INFO(QStringLiteral("[GeneralMode] ========== 一般模式：处理按键 at %1 ==========").arg(now()));
     Console::printLine(QStringLiteral("[DEBUG] handleGeneralModeKeyPress() called at ") + now());
-    if (!UserManager::isLoggedIn()) {
+    m_keyHeld = true;
+    if (m_press && m_press->isStopped)
+        m_finishing.append(std::exchange(m_press, nullptr)); // it keeps its session until its final text
+    else if (m_press)
+        endStreamWithoutResult(); // a press whose key up never came
+    m_press = makeDictation();
+    if (m_press->recognizer) {
+        m_recordingStartTime = m_dependencies.pressClock();
+        Console::printLine(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: ") + now());
+        VLOG_INFO(QStringLiteral("设置录音超时时间: %1秒").arg(RecordingLimit.count()));
+        armRecordingLimit();
+    }
+    // Until the grace is over the press may be a shortcut of the focused application.
+    const QPointer<AppSetupHelper> guard(this);
+    m_press->grace = m_dependencies.scheduleOnMain(LiveDictation::Grace, [guard] {
+        if (guard)
+            guard->startRealtimeRecognition();
+    });
+}
+
+std::shared_ptr<LiveDictation> AppSetupHelper::makeDictation()
+{
+    auto dictation = std::make_shared<LiveDictation>();
+    dictation->ticket = m_typingOrder.take();
+    if (!UserManager::isLoggedIn())
+        return dictation; // the press shows the login toast once it is known to be a dictation
+    const QString engineModelType = settings().string(DictationSettings::EngineTypeKey).value_or(DictationSettings::DefaultEngineType);
+    dictation->recognizer = TencentRealtimeV2LiveRecognizer::create(m_dependencies.credentials(), engineModelType,
+                                                                     streamCallbacks(dictation), m_dependencies.environment());
+    // The first words are spoken while the press is still a possible shortcut and the connection
+    // comes up: the microphone runs from the key press, its audio kept here until the session.
+    dictation->recognizer->startCapture();
+    return dictation;
+}
+
+TencentRealtimeV2LiveRecognizer::Callbacks AppSetupHelper::streamCallbacks(const std::weak_ptr<LiveDictation>& weak)
+{
+    const QPointer<AppSetupHelper> guard(this);
+    // A dictation's own callbacks: the present one shows, a finishing one only types.
+    const auto present = [guard, weak] {
+        auto dictation = weak.lock();
+        return guard && dictation && guard->isPresent(dictation);
+    };
+    return {
+        .onStateChange = [present](const QString& state) {
+            if (present())
+                VLOG_INFO(QStringLiteral("[Realtime-Diag] 状态变更: ") + state);
+        },
+        .onPartialText = [guard, present](const QString& text) {
+            if (!present())
+                return;
+            VLOG_INFO(QStringLiteral("[Realtime-Diag] onPartialText 触发: ") + LogText::length(text));
+            if (DictationOverlay* shown = guard->overlay())
+                shown->updateLiveText(text);
+        },
+        .onFinalText = [guard, weak](const TencentRealtimeV2SessionResult& result) {
+            if (auto dictation = weak.lock(); guard && dictation)
+                guard->handleRealtimeFinalText(dictation, result);
+        },
+        .onError = [guard, weak](const Error& error) {
+            if (auto dictation = weak.lock(); guard && dictation)
+                guard->streamFailed(dictation, error);
+        },
+        .onVoiceId = [present](const QString& voiceId) {
+            if (present())
+                VLOG_INFO(QStringLiteral("[Realtime-Diag] Voice ID: ") + voiceId);
+        },
+    };
+}
+
+void AppSetupHelper::startRealtimeRecognition()
+{
+    VLOG_INFO(QStringLiteral("[Realtime-Diag] ========== startRealtimeRecognition() 开始执行 =========="));
+    if (!m_press || m_press->isDictation || m_press->isStopped) {
+        VLOG_WARNING(QStringLiteral("[Realtime-Diag] 检测到重复启动请求，已忽略"));
+        return;
+    }
+    if (m_press->grace)
+        m_press->grace->cancel();
+    m_press->grace.reset();
+    if (!m_press->recognizer) {
+        // Known to be a dictation now: only the login toast.
         Console::printLine(QStringLiteral("❌ [KeyPress] 用户未登录"));
         VLOG_INFO(QStringLiteral("用户未登录，显示提示Toast"));
+        m_typingOrder.drop(m_press->ticket);
+        m_press.reset();
         showToast(DictationMessages::NotSignedIn);
         return;
     }
-    m_recordingStartTime = m_dependencies.pressClock();
-    Console::printLine(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: ") + now());
-    if (m_fileRecognition.isRecognizing() || m_isRealtimeRecognizing) {
+    m_press->isDictation = true;
+    if (m_fileRecognition.isRecognizing()) {
         Console::printLine(QStringLiteral("⚠️ [KeyPress] 检测到正在进行的识别任务，立即中断"));
         VLOG_INFO(QStringLiteral("检测到正在进行的识别任务，立即中断"));
-        cancelCurrentRecognition();
+        m_fileRecognition.cancel();
     }
     if (DictationOverlay* shown = overlay()) {
         const QString state = QStringLiteral("%1, 录音中=%2, 识别中=%3")
@@ -319,98 +417,91 @@ void AppSetupHelper::handleGeneralModeKeyPress()
         VLOG_INFO(QStringLiteral("热键按下时状态: 窗口大小=") + state);
     }
     VLOG_INFO(QStringLiteral("当前识别模式: realtime"));
-    startRealtimeRecognition();
-    VLOG_INFO(QStringLiteral("设置录音超时时间: %1秒").arg(RecordingLimit.count()));
-    armRecordingLimit();
-}
-
-void AppSetupHelper::startRealtimeRecognition()
-{
-    VLOG_INFO(QStringLiteral("[Realtime-Diag] ========== startRealtimeRecognition() 开始执行 =========="));
-    if (m_isRealtimeRecognizing) {
-        VLOG_WARNING(QStringLiteral("[Realtime-Diag] 检测到重复启动请求，已忽略"));
-        return;
-    }
-    m_isRealtimeRecognizing = true;
-    const quint64 generation = m_generation.advance();
+    m_generation.advance();
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 FloatingWindowController.shared.startLiveRecording()"));
     if (DictationOverlay* shown = overlay())
         shown->startLiveRecording();
-    const QString engineModelType = settings().string(DictationSettings::EngineTypeKey).value_or(DictationSettings::DefaultEngineType);
-
-    const QPointer<AppSetupHelper> guard(this);
-    // Only the stream of the current dictation reaches the coordinator.
-    const auto current = [guard, generation] { return guard && guard->m_generation.isCurrent(generation); };
-    TencentRealtimeV2LiveRecognizer::Callbacks callbacks{
-        .onStateChange = [current](const QString& state) {
-            if (current())
-                VLOG_INFO(QStringLiteral("[Realtime-Diag] 状态变更: ") + state);
-        },
-        .onPartialText = [guard, current](const QString& text) {
-            if (!current())
-                return;
-            VLOG_INFO(QStringLiteral("[Realtime-Diag] onPartialText 触发: ") + LogText::length(text));
-            if (DictationOverlay* shown = guard->overlay())
-                shown->updateLiveText(text);
-        },
-        .onFinalText = [guard, current](const TencentRealtimeV2SessionResult& result) {
-            if (current())
-                guard->handleRealtimeFinalText(result);
-        },
-        .onError = [guard, generation](const Error& error) {
-            if (guard)
-                guard->streamFailed(generation, error);
-        },
-        .onVoiceId = [current](const QString& voiceId) {
-            if (current())
-                VLOG_INFO(QStringLiteral("[Realtime-Diag] Voice ID: ") + voiceId);
-        },
-    };
-    m_realtimeRecognizer = TencentRealtimeV2LiveRecognizer::create(m_dependencies.credentials(), engineModelType,
-                                                                   std::move(callbacks), m_dependencies.environment());
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 等待 realtimeRecognizer.start()"));
-    m_realtimeRecognizer->start([guard, generation](const std::optional<Error>& error) {
-        if (guard)
-            guard->streamStarted(generation, error);
+    const QPointer<AppSetupHelper> guard(this);
+    std::weak_ptr<LiveDictation> weak = m_press;
+    m_press->recognizer->start([guard, weak](const std::optional<Error>& error) {
+        if (auto dictation = weak.lock(); guard && dictation)
+            guard->streamStarted(dictation, error);
     });
 }
 
-void AppSetupHelper::streamStarted(quint64 generation, const std::optional<Error>& error)
+void AppSetupHelper::streamStarted(const std::shared_ptr<LiveDictation>& dictation, const std::optional<Error>& error)
 {
     if (!error) {
-        if (!m_generation.isCurrent(generation))
+        if (!isPresent(dictation))
             return;
         VLOG_INFO(QStringLiteral("[Realtime-Diag] realtimeRecognizer.start() 成功"));
         playSoundEffect();
         return;
     }
+    if (!isPresent(dictation) && !m_finishing.contains(dictation)) {
+        // Ended by us (a shortcut, a press too short): its start was cut short, nothing failed.
+        VLOG_INFO(QStringLiteral("[Realtime-Diag] 已放弃的识别未启动: ") + errorText(*error));
+        return;
+    }
     VLOG_ERROR(QStringLiteral("[Realtime-Diag] 启动失败 catch block: ") + errorText(*error));
-    if (!m_generation.isCurrent(generation))
-        return; // a cancelled stream's start: the newer dictation is not this one's to end
-    m_isRealtimeRecognizing = false;
+    const bool present = isPresent(dictation);
+    forget(dictation);
+    if (!present)
+        return; // an earlier press's: the newer dictation is not this one's to end
     if (DictationOverlay* shown = overlay())
         shown->finishRecognizing();
     showToast(DictationMessages::realtimeErrorMessage(*error, QStringLiteral("启动失败")));
 }
 
-void AppSetupHelper::streamFailed(quint64 generation, const Error& error)
+void AppSetupHelper::streamFailed(const std::shared_ptr<LiveDictation>& dictation, const Error& error)
 {
-    if (!m_generation.isCurrent(generation))
-        return;
     VLOG_INFO(QStringLiteral("[Realtime-Diag] onError 触发: ") + error.localizedDescription());
-    m_isRealtimeRecognizing = false;
     VLOG_ERROR(QStringLiteral("[Realtime-Diag] 发生错误: ") + errorText(error));
+    const bool present = isPresent(dictation);
+    forget(dictation);
+    if (!present)
+        return; // a finishing stream's: the newer dictation keeps its overlay and toasts
     if (DictationOverlay* shown = overlay())
         shown->finishRecognizing();
     showToast(DictationMessages::realtimeErrorMessage(error, QStringLiteral("识别失败")));
 }
 
-void AppSetupHelper::handleRealtimeFinalText(const TencentRealtimeV2SessionResult& result)
+void AppSetupHelper::handleRealtimeFinalText(const std::shared_ptr<LiveDictation>& dictation,
+                                             const TencentRealtimeV2SessionResult& result)
 {
     VLOG_INFO(QStringLiteral("[Realtime-Diag] onFinalText 触发: ") + LogText::length(result.finalText));
-    m_isRealtimeRecognizing = false;
+    const TypingOrder::Ticket ticket = dictation->ticket;
+    dictation->ticket = 0; // the chain has it now
+    forget(dictation);
     const std::optional<RunningApplication> frontApp = m_dependencies.workspace->frontmostApplication();
-    handleSuccessfulRecognition({.text = result.finalText, .over_over = false}, frontApp);
+    m_resultChain.handleSuccessfulRecognition({.text = result.finalText, .over_over = false}, frontApp, ticket);
+}
+
+void AppSetupHelper::forget(const std::shared_ptr<LiveDictation>& dictation)
+{
+    if (dictation->ticket)
+        m_typingOrder.drop(std::exchange(dictation->ticket, 0));
+    if (dictation->grace)
+        dictation->grace->cancel();
+    m_finishing.removeAll(dictation);
+    if (isPresent(dictation))
+        m_press.reset();
+}
+
+bool AppSetupHelper::isRealtimeRecognizing() const
+{
+    return (m_press && m_press->isDictation) || !m_finishing.isEmpty();
+}
+
+std::shared_ptr<TencentRealtimeV2LiveRecognizer> AppSetupHelper::realtimeRecognizer() const
+{
+    return m_press ? m_press->recognizer : nullptr;
+}
+
+bool AppSetupHelper::keysHeld() const
+{
+    return m_keyHeld || m_assistant.isRecording();
 }
 
 void AppSetupHelper::armRecordingLimit()
@@ -453,13 +544,19 @@ void AppSetupHelper::handleGeneralModeKeyUp()
 {
     Console::printLine(QStringLiteral("🎯 [KeyUp] ========== handleGeneralModeKeyUp 开始 at %1 ==========").arg(now()));
     VLOG_INFO(QStringLiteral("一般模式：处理按键释放"));
+    m_keyHeld = false;
     if (DictationOverlay* shown = overlay(); shown && shown->hasWindow()) {
         shown->showWindow();
         Console::printLine(QStringLiteral("🪟 [KeyUp] 使用统一覆盖窗口显示"));
     }
     cancelRecordingLimit();
     Console::printLine(QStringLiteral("⏱️ [KeyUp] 录音超时计时器已取消"));
+    const auto typeWhatIsDue = qScopeGuard([this] { m_typingOrder.keysReleased(); });
 
+    if (m_press && !m_press->isStopped && !m_press->recognizer) {
+        startRealtimeRecognition(); // released within the grace without a signed-in user: the login toast
+        return;
+    }
     if (m_recordingStartTime) {
         const auto held = m_dependencies.pressClock() - *m_recordingStartTime;
         const QString seconds = QString::asprintf("%.2f", std::chrono::duration<double>(held).count());
@@ -467,10 +564,11 @@ void AppSetupHelper::handleGeneralModeKeyUp()
         if (held < ShortestPress) {
             Console::printLine(QStringLiteral("⚠️ [KeyUp] 录音时间太短(%1秒)，忽略此次操作").arg(seconds));
             VLOG_INFO(QStringLiteral("录音时间太短(%1秒)，忽略此次操作").arg(seconds));
-            if (m_isRealtimeRecognizing)
+            const bool shown = m_press && m_press->isDictation;
+            if (m_press && !m_press->isStopped)
                 endStreamWithoutResult();
-            if (DictationOverlay* shown = overlay())
-                shown->resetToInitialState();
+            if (DictationOverlay* overlayShown = overlay(); overlayShown && shown)
+                overlayShown->resetToInitialState();
             showToast(DictationMessages::TooShort);
             m_recordingStartTime.reset();
             return;
@@ -483,6 +581,8 @@ void AppSetupHelper::handleGeneralModeKeyUp()
         m_recordingStartTime.reset();
         return;
     }
+    if (m_press && !m_press->isDictation)
+        startRealtimeRecognition(); // the grace timer is late: the press has long been a dictation
     Console::printLine(QStringLiteral("🎤 [KeyUp] 识别模式: realtime"));
     Console::printLine(QStringLiteral("⏹️ [KeyUp] 停止实时识别"));
     stopRealtimeRecognition();
@@ -491,23 +591,26 @@ void AppSetupHelper::handleGeneralModeKeyUp()
 
 void AppSetupHelper::endStreamWithoutResult()
 {
-    m_isRealtimeRecognizing = false;
-    m_generation.advance();
-    if (m_realtimeRecognizer)
-        m_realtimeRecognizer->teardown(true);
-    m_realtimeRecognizer.reset();
+    if (!m_press)
+        return;
+    const std::shared_ptr<LiveDictation> dictation = m_press;
+    if (dictation->isDictation)
+        m_generation.advance();
+    forget(dictation);
+    if (dictation->recognizer)
+        dictation->recognizer->teardown(true);
 }
 
 void AppSetupHelper::stopRealtimeRecognition()
 {
     VLOG_INFO(QStringLiteral("[Realtime-Diag] ========== stopRealtimeRecognition() 执行 =========="));
-    if (!m_isRealtimeRecognizing) {
+    if (!m_press || !m_press->isDictation || m_press->isStopped) {
         VLOG_INFO(QStringLiteral("[Realtime-Diag] isRealtimeRecognizing 为 false，跳过 stop"));
         return;
     }
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 realtimeRecognizer?.stop()"));
-    if (m_realtimeRecognizer)
-        m_realtimeRecognizer->stop();
+    m_press->isStopped = true;
+    m_press->recognizer->stop();
     if (DictationOverlay* shown = overlay())
         shown->showWaitingForResult();
 }
@@ -515,7 +618,7 @@ void AppSetupHelper::stopRealtimeRecognition()
 void AppSetupHelper::cancelCurrentRecognition()
 {
     m_fileRecognition.cancel();
-    if (m_isRealtimeRecognizing) {
+    if (m_press && m_press->isDictation && !m_press->isStopped) {
         VLOG_INFO(QStringLiteral("正在中断实时识别任务"));
         endStreamWithoutResult();
         if (DictationOverlay* shown = overlay())
@@ -547,11 +650,13 @@ void AppSetupHelper::assistantModeKeyDown()
 void AppSetupHelper::assistantModeKeyUp()
 {
     m_assistant.keyUp();
+    m_typingOrder.keysReleased();
 }
 
 void AppSetupHelper::assistantModeKeyCancelled()
 {
     m_assistant.keyCancelled();
+    m_typingOrder.keysReleased();
 }
 
 // Shared steps.

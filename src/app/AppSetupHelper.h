@@ -5,16 +5,20 @@
 #include "app/AutomaticEnter.h"
 #include "app/DictationGeneration.h"
 #include "app/FileRecognition.h"
+#include "app/LiveDictation.h"
 #include "app/ResultChain.h"
 #include "app/StatusMenuHost.h"
+#include "app/TypingOrder.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Credentials.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Environment.h"
+#include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2SessionResult.h"
 #include "base/Dispatch.h"
 #include "base/Error.h"
 #include "platform/x11/Workspace.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -31,7 +35,6 @@ class MouseMiddleTriggerManager;
 class QMenu;
 class Shortcut;
 class StatusItem;
-class TencentRealtimeV2LiveRecognizer;
 
 // The dictation coordinator: turns a held hot key into typed text. It streams the speech to the
 // real-time recogniser with the overlay listening, runs the final text through correction and
@@ -42,10 +45,16 @@ class TencentRealtimeV2LiveRecognizer;
 // Main thread only: every operation, every recogniser callback, every service completion (each
 // hops through the main queue first, so the chain never re-enters itself) and every timer.
 //
-// Each dictation has a generation, advanced by every start, cancel and teardown. Callbacks and
-// completions carry the generation they began with and leave a newer dictation alone: a stale
-// stream delivers nothing, a stale file recognition nothing, and a result chain overtaken by a
-// newer dictation still types its text but does not collapse the newer one's overlay.
+// A press of the general key is a dictation only once LiveDictation::Grace has passed without
+// another key joining it: until then the microphone's audio is kept here and nothing else
+// happens. A dictation whose key went up keeps its session until its final text, the next press
+// starts its own meanwhile, and their texts are typed in press order, never while a hot key is
+// held (TypingOrder).
+//
+// Each dictation that shows on the overlay has a generation, advanced by every start, cancel and
+// teardown. Completions carry the generation they began with and leave a newer dictation's
+// overlay, flag and toasts alone; a finishing stream's text is still typed, in its turn, and a
+// stale file recognition delivers nothing.
 class AppSetupHelper : public QObject {
     Q_OBJECT
 public:
@@ -117,13 +126,14 @@ public:
     void generalModeKeyCancelled(const QString& keyName);
     void handleGeneralModeKeyPress();
     void handleGeneralModeKeyUp();
+    // The end of the grace: the present press becomes a dictation with a stream.
     void startRealtimeRecognition();
     void stopRealtimeRecognition();
+    // Drops the file recognition and the press being held, without a result; a dictation whose
+    // key is up goes on.
     void cancelCurrentRecognition();
     // What the 180-second limit does when it fires, for the mode it was armed in.
     void handleRecordingLimit(const QString& mode);
-    // What a current stream's final text does (the recogniser's onFinalText).
-    void handleRealtimeFinalText(const TencentRealtimeV2SessionResult& result);
 
     // The result chain: empty check (an empty result collapses the overlay and says so),
     // correction, translation, then typing and reporting.
@@ -140,21 +150,32 @@ public:
     // still running for an earlier press goes on.
     void assistantModeKeyCancelled();
 
-    bool isRealtimeRecognizing() const { return m_isRealtimeRecognizing; }
+    // A stream has started (the grace is over) and has not delivered its final text, failed or
+    // been cancelled: the present press's, or one still finishing.
+    bool isRealtimeRecognizing() const;
     bool isCurrentlyRecognizing() const { return m_fileRecognition.isRecognizing(); }
     bool isRecordingHandledByTimeout() const { return m_isRecordingHandledByTimeout; }
     bool isRecordingLimitPending() const;
     bool isAssistantMode() const { return m_assistant.isActive(); }
     std::optional<QString> assistantModeContext() const { return m_assistant.context(); }
-    std::shared_ptr<TencentRealtimeV2LiveRecognizer> realtimeRecognizer() const { return m_realtimeRecognizer; }
+    // The present press's recogniser; none once it ended.
+    std::shared_ptr<TencentRealtimeV2LiveRecognizer> realtimeRecognizer() const;
 
 private:
     // The real-time path.
     void armRecordingLimit();
     void cancelRecordingLimit();
-    void streamStarted(quint64 generation, const std::optional<Error>& error);
-    void streamFailed(quint64 generation, const Error& error);
+    std::shared_ptr<LiveDictation> makeDictation();
+    TencentRealtimeV2LiveRecognizer::Callbacks streamCallbacks(const std::weak_ptr<LiveDictation>& dictation);
+    void streamStarted(const std::shared_ptr<LiveDictation>& dictation, const std::optional<Error>& error);
+    void streamFailed(const std::shared_ptr<LiveDictation>& dictation, const Error& error);
+    void handleRealtimeFinalText(const std::shared_ptr<LiveDictation>& dictation, const TencentRealtimeV2SessionResult& result);
+    // The present press ends without a result.
     void endStreamWithoutResult();
+    // The dictation is over: it leaves the lists; the present press's overlay and flag with it.
+    void forget(const std::shared_ptr<LiveDictation>& dictation);
+    bool isPresent(const std::shared_ptr<LiveDictation>& dictation) const { return dictation && dictation == m_press; }
+    bool keysHeld() const;
 
     void playSoundEffect();
     void showToast(const QString& message);
@@ -163,13 +184,15 @@ private:
 
     Dependencies m_dependencies;
     DictationGeneration m_generation;
+    TypingOrder m_typingOrder;
     ResultChain m_resultChain;
     FileRecognition m_fileRecognition;
     StatusMenuHost m_statusMenu;
     AssistantMode m_assistant;
 
-    bool m_isRealtimeRecognizing = false;
-    std::shared_ptr<TencentRealtimeV2LiveRecognizer> m_realtimeRecognizer;
+    std::shared_ptr<LiveDictation> m_press;          // the present press: held, or the last one finishing
+    QList<std::shared_ptr<LiveDictation>> m_finishing; // earlier presses waiting for their final texts
+    bool m_keyHeld = false;                          // the general key is down
     WorkItemPtr m_recordingTimer;
     bool m_isRecordingHandledByTimeout = false;
     std::optional<std::chrono::steady_clock::time_point> m_recordingStartTime;

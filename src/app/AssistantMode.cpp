@@ -7,6 +7,7 @@
 #include "app/DictationGeneration.h"
 #include "app/DictationMessages.h"
 #include "app/DictationOverlay.h"
+#include "app/LiveDictation.h"
 #include "app/TextInsertion.h"
 #include "audio/AudioRecorder.h"
 #include "base/Dispatch.h"
@@ -30,6 +31,8 @@ AssistantMode::AssistantMode(Dependencies dependencies)
 
 AssistantMode::~AssistantMode()
 {
+    if (m_grace)
+        m_grace->cancel();
     discardRecording();
 }
 
@@ -50,12 +53,16 @@ void AssistantMode::keyUp()
 void AssistantMode::keyCancelled()
 {
     Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键，放弃本次按键"));
+    const bool inGrace = m_grace && !m_grace->isCancelled();
+    if (m_grace)
+        m_grace->cancel();
+    m_grace.reset();
     if (!m_isActive || !m_recorder)
         return; // no press of its own: a running request goes on
     VLOG_INFO(QStringLiteral("[AssistantMode] 热键与其他按键组成快捷键，放弃本次录音"));
     discardRecording();
     cleanup();
-    if (DictationOverlay* shown = overlay())
+    if (DictationOverlay* shown = overlay(); shown && !inGrace)
         shown->resetToInitialState();
 }
 
@@ -63,34 +70,55 @@ void AssistantMode::handleKeyPress()
 {
     VLOG_INFO(QStringLiteral("[AssistantMode] ========== 热键按下 at %1 ==========").arg(m_dependencies.now()));
     Console::printLine(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at ") + m_dependencies.now());
+    if (m_grace)
+        m_grace->cancel();
+    m_grace = m_dependencies.scheduleOnMain(LiveDictation::Grace, [this, alive = std::weak_ptr(m_alive)] {
+        if (alive.lock())
+            graceEnded();
+    });
     // A refused press has no state of its own: a request still running keeps its own.
-    if (!UserManager::isLoggedIn()) {
-        VLOG_INFO(QStringLiteral("[AssistantMode] 用户未登录"));
-        m_dependencies.toast(DictationMessages::NotSignedIn);
-        return;
-    }
+    m_signedIn = UserManager::isLoggedIn();
+    if (!m_signedIn)
+        return; // the login toast once the press is known to be the assistant's
     m_isActive = true;
     if (m_dependencies.isDictating()) {
         VLOG_INFO(QStringLiteral("[AssistantMode] 检测到正在进行的识别任务，立即中断"));
         m_dependencies.cancelDictation();
     }
-    m_context = getSelectedTextWithFallback();
+    // Read without a key: one posted now would reach the application over the user's keys.
+    m_context = getSelectedTextWithoutKeys();
+    if (m_context)
+        logMode();
+    startRecording();
+}
+
+void AssistantMode::graceEnded()
+{
+    m_grace.reset();
+    if (!m_signedIn) {
+        VLOG_INFO(QStringLiteral("[AssistantMode] 用户未登录"));
+        m_dependencies.toast(DictationMessages::NotSignedIn);
+        return;
+    }
+    if (DictationOverlay* shown = overlay(); shown && m_recorder)
+        shown->startRecording();
+}
+
+std::optional<QString> AssistantMode::getSelectedTextWithoutKeys()
+{
+    if (std::optional<QString> selected = nonEmpty(m_dependencies.textInput->getSelectedText()))
+        return selected;
+    return nonEmpty(m_dependencies.textInput->getPrimarySelection());
+}
+
+void AssistantMode::logMode()
+{
     if (m_context) {
         VLOG_INFO(QStringLiteral("[AssistantMode] 检测到选中文本，进入处理模式"));
         VLOG_INFO(QStringLiteral("[AssistantMode] - context: %1 个字符").arg(m_context->size()));
     } else {
         VLOG_INFO(QStringLiteral("[AssistantMode] 未检测到选中文本，进入生成模式"));
     }
-    if (DictationOverlay* shown = overlay())
-        shown->startRecording();
-    startRecording();
-}
-
-std::optional<QString> AssistantMode::getSelectedTextWithFallback()
-{
-    if (std::optional<QString> selected = nonEmpty(m_dependencies.textInput->getSelectedText()))
-        return selected;
-    return nonEmpty(m_dependencies.textInput->getSelectedTextBySimulatingCopy());
 }
 
 void AssistantMode::startRecording()
@@ -116,6 +144,22 @@ void AssistantMode::discardRecording()
 void AssistantMode::handleKeyUp()
 {
     VLOG_INFO(QStringLiteral("[AssistantMode] 热键释放"));
+    if (m_grace && !m_grace->isCancelled()) {
+        // Released within the grace: too short to be an instruction; nothing is sent.
+        m_grace->cancel();
+        m_grace.reset();
+        if (!m_signedIn) {
+            VLOG_INFO(QStringLiteral("[AssistantMode] 用户未登录"));
+            m_dependencies.toast(DictationMessages::NotSignedIn);
+            return;
+        }
+        if (m_isActive && m_recorder) {
+            discardRecording();
+            cleanup();
+            m_dependencies.toast(DictationMessages::TooShort);
+            return;
+        }
+    }
     if (!m_isActive || !m_recorder) {
         VLOG_INFO(QStringLiteral("[AssistantMode] 非 AI 助手模式，忽略"));
         return;
@@ -144,6 +188,11 @@ void AssistantMode::handleTraditionalMode()
     m_dependencies.inputManager->updateLastWorkingDevice();
     if (DictationOverlay* shown = overlay())
         shown->startRecognizing();
+    if (!m_context) {
+        // The key is up: a copy chord reaches the application alone now.
+        m_context = nonEmpty(m_dependencies.textInput->getSelectedTextBySimulatingCopy());
+        logMode();
+    }
     QFile recording(path);
     if (path.isEmpty() || !recording.exists()) {
         failPress(QStringLiteral("[AssistantMode] 没有找到录音文件"));

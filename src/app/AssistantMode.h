@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Dispatch.h"
 #include "base/Result.h"
 
 #include <QString>
@@ -20,6 +21,12 @@ class Workspace;
 // the selected text, if any, go to the assistant, and its answer is typed. The file is removed
 // once read, or with the press when it is dropped.
 //
+// Nothing is posted over the keys the user holds: at key down the selection is read through the
+// accessibility bus, else from PRIMARY; a copy chord, if it is still needed, goes only at key up,
+// once the user's modifiers are up. For LiveDictation::Grace after key down the press may still be
+// a shortcut of the focused application (Control+Shift+T): the overlay, the login toast and the
+// request wait for it to end; a release within it only says the press was too short.
+//
 // Main thread: every operation and every completion (each hops through the main queue first).
 // Each press has a number: an answer of an earlier press is still typed but leaves the present
 // press's state alone, and collapses the overlay only while its dictation generation is current.
@@ -33,6 +40,7 @@ public:
         std::function<QString()> now;                   // for the traces
         std::function<bool()> isDictating;              // a general-mode dictation under way
         std::function<void()> cancelDictation;
+        MainScheduler scheduleOnMain; // the grace
         TextInsertion* textInput = nullptr;        // not owned
         Workspace* workspace = nullptr;            // not owned
         AudioInputManager* inputManager = nullptr; // not owned
@@ -56,10 +64,14 @@ public:
 
 private:
     void handleKeyPress();
+    // The grace is over: the press is the assistant's.
+    void graceEnded();
     void handleKeyUp();
     void handleTraditionalMode();
     void cleanup();
-    std::optional<QString> getSelectedTextWithFallback();
+    // The selection as it can be read without a key: the bus, else PRIMARY.
+    std::optional<QString> getSelectedTextWithoutKeys();
+    void logMode();
     void startRecording();
     void discardRecording();
     void answered(quint64 generation, quint64 press, const Result<QString>& answer);
@@ -70,6 +82,8 @@ private:
     bool m_isActive = false;
     std::optional<QString> m_context;
     quint64 m_press = 0;
+    WorkItemPtr m_grace; // pending while the press may still be a shortcut
+    bool m_signedIn = false; // of the present press
     std::unique_ptr<AudioRecorder> m_recorder;
     QString m_recordingPath;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // answers hold it weakly

@@ -176,7 +176,6 @@ void FileRecognition::completeRecognition()
     m_dependencies.playSoundEffect();
     m_isRecognizing = false;
     m_task.reset();
-    m_dependencies.ended();
     if (DictationOverlay* shown = overlay())
         shown->finishRecognizing();
 }

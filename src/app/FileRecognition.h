@@ -39,7 +39,6 @@ public:
         AudioRecorder* recorder = nullptr;         // not owned; the shared recorder
         AudioInputManager* inputManager = nullptr; // not owned
         Succeeded succeeded;                       // the result chain
-        std::function<void()> ended;               // a path over without a result: the coordinator's part
     };
 
     explicit FileRecognition(Dependencies dependencies);

@@ -27,10 +27,13 @@ ResultChain::ResultChain(Dependencies dependencies)
 }
 
 void ResultChain::handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
-                                              const std::optional<RunningApplication>& frontApp)
+                                              const std::optional<RunningApplication>& frontApp,
+                                              std::optional<TypingOrder::Ticket> ticket)
 {
+    const Run run{.generation = m_dependencies.generation->current(), .ticket = ticket ? *ticket : m_dependencies.order->take()};
     const std::optional<QString> text = nonEmpty(response.text);
     if (!text) {
+        m_dependencies.order->drop(run.ticket);
         if (DictationOverlay* shown = overlay())
             shown->finishRecognizing();
         VLOG_WARNING(QStringLiteral("识别文本为空"));
@@ -40,18 +43,17 @@ void ResultChain::handleSuccessfulRecognition(const RecognizeAudioFileResponse& 
     VLOG_INFO(QStringLiteral("识别成功，原始文本: ") + LogText::length(*text));
     const bool correction = isCorrectionEnabled();
     const std::optional<QString> targetLanguage = outputLanguage();
-    const quint64 generation = m_dependencies.generation->current();
 
     if (!correction) {
-        translationStage(generation, *text, response, targetLanguage);
+        translationStage(run, *text, response, targetLanguage);
         return;
     }
     VLOG_INFO(QStringLiteral("智能优化功能已启用，开始优化文本"));
     RewriteTextService().rewriteText(
         *text, bundleIdentifier(frontApp), localizedName(frontApp), QStringLiteral("macos"),
-        [this, alive = std::weak_ptr(m_alive), generation, text = *text, response,
+        [this, alive = std::weak_ptr(m_alive), run, text = *text, response,
          targetLanguage](const Result<RewriteTextResponse>& result) {
-            Dispatch::mainAsync([this, alive, generation, text, response, targetLanguage, result] {
+            Dispatch::mainAsync([this, alive, run, text, response, targetLanguage, result] {
                 if (!alive.lock())
                     return;
                 QString rewritten = text;
@@ -61,23 +63,23 @@ void ResultChain::handleSuccessfulRecognition(const RecognizeAudioFileResponse& 
                 } else {
                     VLOG_WARNING(QStringLiteral("智能优化失败: %1，使用原始文本").arg(result.error().localizedDescription()));
                 }
-                translationStage(generation, rewritten, response, targetLanguage);
+                translationStage(run, rewritten, response, targetLanguage);
             });
         });
 }
 
-void ResultChain::translationStage(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response,
+void ResultChain::translationStage(Run run, const QString& text, const RecognizeAudioFileResponse& response,
                                    std::optional<QString> targetLanguage)
 {
     if (!targetLanguage) {
-        finishAndInsertText(generation, text, response);
+        finishAndInsertText(run, text, response);
         return;
     }
     VLOG_INFO(QStringLiteral("需要翻译，目标语言: ") + *targetLanguage);
     TranslationService::shared().translateText(
         text, QStringLiteral("macos"), std::nullopt, *targetLanguage,
-        [this, alive = std::weak_ptr(m_alive), generation, text, response](const Result<std::optional<QString>>& result) {
-            Dispatch::mainAsync([this, alive, generation, text, response, result] {
+        [this, alive = std::weak_ptr(m_alive), run, text, response](const Result<std::optional<QString>>& result) {
+            Dispatch::mainAsync([this, alive, run, text, response, result] {
                 if (!alive.lock())
                     return;
                 QString translated = text;
@@ -87,18 +89,22 @@ void ResultChain::translationStage(quint64 generation, const QString& text, cons
                 } else {
                     VLOG_WARNING(QStringLiteral("翻译失败: %1，使用识别/改写后的文本").arg(result.error().localizedDescription()));
                 }
-                finishAndInsertText(generation, translated, response);
+                finishAndInsertText(run, translated, response);
             });
         });
 }
 
-void ResultChain::finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response)
+void ResultChain::finishAndInsertText(Run run, const QString& text, const RecognizeAudioFileResponse& response)
 {
-    // A newer dictation keeps its overlay; this text is still typed.
-    if (DictationOverlay* shown = overlay(); shown && m_dependencies.generation->isCurrent(generation))
+    // A newer dictation keeps its overlay; this text is still typed, in its turn.
+    if (DictationOverlay* shown = overlay(); shown && m_dependencies.generation->isCurrent(run.generation))
         shown->finishRecognizing();
-    performTextInput(text, response);
-    m_automaticEnter.handleOverOverIfNeeded(response);
+    m_dependencies.order->deliver(run.ticket, [this, alive = std::weak_ptr(m_alive), text, response] {
+        if (!alive.lock())
+            return;
+        performTextInput(text, response);
+        m_automaticEnter.handleOverOverIfNeeded(response);
+    });
 }
 
 void ResultChain::performTextInput(const QString& text, const RecognizeAudioFileResponse& response)

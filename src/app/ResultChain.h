@@ -4,6 +4,7 @@
 #include "app/AutomaticEnter.h"
 #include "app/PostInputReporter.h"
 #include "app/TextInsertion.h"
+#include "app/TypingOrder.h"
 #include "base/Dispatch.h"
 #include "platform/x11/Workspace.h"
 
@@ -24,11 +25,13 @@ class DictationOverlay;
 //
 // Main thread: every operation and every service completion (each hops through the main queue
 // first, so the chain never re-enters itself). A chain overtaken by a newer dictation generation
-// still types its text but does not collapse the newer one's overlay.
+// still types its text but does not collapse the newer one's overlay. Texts are typed in the
+// order of their places in the typing order (TypingOrder), not as their chains end.
 class ResultChain {
 public:
     struct Dependencies {
         DictationGeneration* generation = nullptr;  // not owned; the coordinator's
+        TypingOrder* order = nullptr;               // not owned; the coordinator's
         std::function<DictationOverlay*()> overlay; // asked at each use; none: nothing is shown
         std::function<void(const QString& message)> toast;
         std::function<QDateTime()> now;     // the times reported
@@ -40,15 +43,21 @@ public:
 
     explicit ResultChain(Dependencies dependencies);
 
+    // ticket: the result's place in the typing order; none: a place after every one taken.
     void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
-                                     const std::optional<RunningApplication>& frontApp);
+                                     const std::optional<RunningApplication>& frontApp,
+                                     std::optional<TypingOrder::Ticket> ticket = std::nullopt);
     // Types the text; where it could only be left on the clipboard, a toast says so.
     TextInsertion::Outcome typeText(const QString& text);
 
 private:
-    void translationStage(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response,
+    struct Run {
+        quint64 generation = 0;
+        TypingOrder::Ticket ticket = 0;
+    };
+    void translationStage(Run run, const QString& text, const RecognizeAudioFileResponse& response,
                           std::optional<QString> targetLanguage);
-    void finishAndInsertText(quint64 generation, const QString& text, const RecognizeAudioFileResponse& response);
+    void finishAndInsertText(Run run, const QString& text, const RecognizeAudioFileResponse& response);
     void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
     DictationOverlay* overlay() const;
 

@@ -1,5 +1,6 @@
 #include "TextInsertion.h"
 
+#include "platform/x11/Workspace.h"
 #include "textinput/TextInputMgr.h"
 
 namespace {
@@ -16,6 +17,10 @@ public:
                 .leftOnClipboard = result.leftOnClipboard};
     }
     std::optional<QString> getSelectedText() override { return m_manager.getSelectedText(); }
+    std::optional<QString> getPrimarySelection() override
+    {
+        return m_manager.focusedPrimarySelection(m_manager.getFrontmostApp());
+    }
     std::optional<QString> getSelectedTextBySimulatingCopy() override { return m_manager.getSelectedTextBySimulatingCopy(); }
     std::optional<RunningApplication> getFrontmostApp() override { return m_manager.getFrontmostApp(); }
 

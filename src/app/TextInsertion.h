@@ -26,7 +26,10 @@ public:
     virtual Outcome inputTextToFocusedField(const QString& text) = 0;
     // The focused element's selection through the accessibility interface; none when empty.
     virtual std::optional<QString> getSelectedText() = 0;
-    // The selection as a synthetic copy puts it on the clipboard; none when empty.
+    // X's PRIMARY selection when the focused application holds it and the bus does not say that
+    // nothing is selected there; posts no key. None when empty.
+    virtual std::optional<QString> getPrimarySelection() = 0;
+    // The selection as a synthetic copy puts it on the clipboard (PRIMARY first); none when empty.
     virtual std::optional<QString> getSelectedTextBySimulatingCopy() = 0;
     // The frontmost application (logged); none without one.
     virtual std::optional<RunningApplication> getFrontmostApp() = 0;

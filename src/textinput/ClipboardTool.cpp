@@ -164,11 +164,20 @@ bool ClipboardTool::simulatePaste(Chords chords)
     return sendPaste(chords).has_value();
 }
 
-std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords)
+bool ClipboardTool::waitForModifiersUp(quint32 allowedFlags)
 {
     const Clock::time_point giveUp = Clock::now() + kModifierWait;
-    while (m_poster.hasModifiersBeyond(chordFlags(chords)).value_or(false) && Clock::now() < giveUp)
+    while (m_poster.hasModifiersBeyond(allowedFlags).value_or(false)) {
+        if (Clock::now() >= giveUp)
+            return false;
         std::this_thread::sleep_for(kModifierPoll);
+    }
+    return true;
+}
+
+std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords)
+{
+    waitForModifiersUp(chordFlags(chords));
     const Clock::time_point sent = Clock::now();
     if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, pasteKeysym(chords), kKeyPause))) {
         VLOG_INFO(QStringLiteral("无法发送粘贴按键: ") + error->description);
@@ -179,14 +188,11 @@ std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords)
 
 bool ClipboardTool::sendCopy(Chords chords)
 {
-    const quint32 own = chordFlags(chords);
-    if (m_poster.hasModifiersBeyond(own).value_or(false)) {
-        m_poster.releaseModifiers(own);
-        // Shift would turn Control+C into Control+Shift+C, which opens a browser's developer tools.
-        if (chords != Chords::Terminal && m_poster.hasModifiersBeyond(own).value_or(false)) {
-            VLOG_INFO(QStringLiteral("[GetSelectedText] 仍有其他修饰键按下，不发送复制按键"));
-            return false;
-        }
+    // Our chord's releases would release the user's own keys for every application, and a held
+    // Shift would make Control+C another shortcut: the chord goes only once every modifier is up.
+    if (!waitForModifiersUp(0)) {
+        VLOG_INFO(QStringLiteral("[GetSelectedText] 仍有修饰键按下，不发送复制按键"));
+        return false;
     }
     if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, XK_c, {}))) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] 无法发送复制按键: ") + error->description);

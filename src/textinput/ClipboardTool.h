@@ -56,9 +56,9 @@ public:
     // paste chord; true when it was sent.
     bool simulatePaste(Chords chords = Chords::Standard);
     // Sends the copy chord over an empty clipboard and reads the text of the new owner, which
-    // must appear within 0.5 s after the keys; the clipboard is then put back. Nothing when no
-    // text came, when modifiers that would change the chord stay held, or when the chords have
-    // no copy.
+    // must appear within 0.5 s after the keys; the clipboard is then put back. The chord waits
+    // until the user's modifiers are up (at most 0.5 s). Nothing when no text came, when a
+    // modifier stays held, or when the chords have no copy.
     std::optional<QString> copySelection(Chords chords = Chords::Standard);
 
     // The pasteboard it works on.
@@ -78,6 +78,9 @@ private:
     // meanwhile.
     Wait waitUntilRead(const Pasteboard::Activity& ours, Pasteboard::Clock::time_point pasteSent, quint32 targetWindow);
     bool sendCopy(Chords chords);
+    // Waits until no modifier beyond allowedFlags (InputMonitor flags) is in effect, at most
+    // 0.5 s; false when one still is.
+    bool waitForModifiersUp(quint32 allowedFlags);
 
     Pasteboard& m_pasteboard;
     KeyEventPoster& m_poster;

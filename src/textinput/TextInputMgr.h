@@ -101,6 +101,9 @@ public:
     std::optional<QString> getSelectedText();
     // PRIMARY first, then the copy chord; nothing from PRIMARY when another application holds it.
     std::optional<QString> getSelectedTextBySimulatingCopy();
+    // PRIMARY's text when the active window's application holds it and the bus does not say
+    // that nothing is selected there. Posts no key.
+    std::optional<QString> focusedPrimarySelection(const std::optional<RunningApplication>& application);
 
     // Locked on D-Bus or by a locker that holds the keyboard, asked of both now.
     bool isScreenLocked();
@@ -146,9 +149,6 @@ private:
     TerminalWindows::Kind windowKind(const std::optional<RunningApplication>& application);
     GrabLockerCheck::Keyboard keyboardHolder();
     InputResult pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind, ApplicationDescription description);
-    // PRIMARY's text when the active window's application holds it and the bus does not say
-    // that nothing is selected there.
-    std::optional<QString> focusedPrimarySelection(const std::optional<RunningApplication>& application);
     // The frontmost application is this process, whose windows take text through Qt.
     bool isOwnApplication(const std::optional<RunningApplication>& application) const;
     static ApplicationDescription describe(const std::optional<RunningApplication>& application);

@@ -50,6 +50,13 @@ protected:
         return left;
     }
 
+    // The assistant key goes down and stays down past the grace.
+    void assistantPress()
+    {
+        coordinator().assistantModeKeyDown();
+        scheduler.advance(LiveDictation::Grace);
+    }
+
     qint64 fileSize = 4096;
 
 private:
@@ -64,7 +71,7 @@ TEST_F(AssistantModeTest, TheSelectionAndThisPressesRecordingGoOutAndTheAnswerIs
     settings().setString("/vorlin/output/language", "en");
     settings().setString("/vorlin/over_over/enable", "true");
     textInput.selection = "选中的五字";
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     EXPECT_TRUE(coordinator().isAssistantMode());
     EXPECT_EQ(coordinator().assistantModeContext(), "选中的五字");
     ASSERT_EQ(recordedFiles.size(), 1);
@@ -93,19 +100,19 @@ TEST_F(AssistantModeTest, TheSelectionAndThisPressesRecordingGoOutAndTheAnswerIs
 TEST_F(AssistantModeTest, WithoutASelectionTheCopyOrNothingIsTheSource)
 {
     textInput.copiedSelection = "复制来的";
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     coordinator().assistantModeKeyUp();
     ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 1; }));
     textInput.copiedSelection.reset();
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     coordinator().assistantModeKeyUp();
     ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
     EXPECT_EQ(requests(), (QStringList{"press 1 / 复制来的", "press 2"}));
     EXPECT_TRUE(log().contains("[AssistantMode] 未检测到选中文本，进入生成模式"));
 
     // A press whose key up never came: its recording is dropped, the next press's is sent.
-    coordinator().assistantModeKeyDown();
-    coordinator().assistantModeKeyDown();
+    assistantPress();
+    assistantPress();
     coordinator().assistantModeKeyUp();
     ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 3; }));
     EXPECT_EQ(requests().last(), "press 4");
@@ -115,7 +122,7 @@ TEST_F(AssistantModeTest, WithoutASelectionTheCopyOrNothingIsTheSource)
 TEST_F(AssistantModeTest, AnAnswerLeftOnTheClipboardIsToldOnTheOverlay)
 {
     textInput.leftOnClipboard = true;
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     coordinator().assistantModeKeyUp();
     ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
     EXPECT_EQ(overlay.toasts(), QStringList{DictationMessages::LeftOnClipboard});
@@ -128,10 +135,10 @@ TEST_F(AssistantModeTest, AnEarlierPressesAnswerIsTypedButLeavesTheNewerPressAlo
     slow.delay = 300ms;
     server().setReply("POST", "qasr/recognize_assistant", slow);
     textInput.selection = "第一段";
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     coordinator().assistantModeKeyUp();
     textInput.selection = "第二段";
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     overlay.take();
 
     ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 1; }));
@@ -153,9 +160,9 @@ TEST_F(AssistantModeTest, APressAnotherKeyJoinedIsDroppedAndLeavesARunningReques
     slow.fault = FakeApiServer::Fault::Delay;
     slow.delay = 300ms;
     server().setReply("POST", "qasr/recognize_assistant", slow);
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     coordinator().assistantModeKeyUp(); // answering
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     coordinator().assistantModeKeyCancelled(); // Control+Shift+T
     EXPECT_FALSE(coordinator().isAssistantMode());
     EXPECT_TRUE(pressFiles().isEmpty()) << "the cancelled press's recording is gone";
@@ -174,11 +181,11 @@ TEST_F(AssistantModeTest, APressRefusedForTheSignedOutUserLeavesTheRunningReques
     slow.fault = FakeApiServer::Fault::Delay;
     slow.delay = 300ms;
     server().setReply("POST", "qasr/recognize_assistant", slow);
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     coordinator().assistantModeKeyUp(); // answering
     settings().remove(UserManager::TokenKey);
     overlay.take();
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     EXPECT_EQ(overlay.take(), QStringList{"toast 你还没登录，先登录再试试"});
     EXPECT_TRUE(coordinator().isAssistantMode()) << "the running press's state is its own";
     coordinator().assistantModeKeyUp();
@@ -195,7 +202,7 @@ TEST_F(AssistantModeTest, FailuresCleanUpWithoutTyping)
     EXPECT_TRUE(log().contains("[AssistantMode] 非 AI 助手模式，忽略"));
 
     fileSize = 10; // the recorder keeps no file
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     coordinator().assistantModeKeyUp();
     EXPECT_EQ(overlay.toasts(), QStringList{"你刚才说得有点短，再多说一点试试"});
     EXPECT_FALSE(coordinator().isAssistantMode());
@@ -205,7 +212,7 @@ TEST_F(AssistantModeTest, FailuresCleanUpWithoutTyping)
     for (const QByteArray& reply : {QByteArray(R"({"code":0,"data":{}})"), QByteArray(R"({"code":7,"msg":"不行"})")}) {
         server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(reply));
         overlay.take();
-        coordinator().assistantModeKeyDown();
+        assistantPress();
         coordinator().assistantModeKeyUp();
         ASSERT_TRUE(waitUntil([&] { return !coordinator().isAssistantMode(); }));
         EXPECT_EQ(overlay.calls("finishRecognizing").size(), 1);
@@ -217,9 +224,63 @@ TEST_F(AssistantModeTest, FailuresCleanUpWithoutTyping)
 
     settings().remove(UserManager::TokenKey);
     overlay.take();
-    coordinator().assistantModeKeyDown();
+    assistantPress();
     EXPECT_EQ(overlay.take(), QStringList{"toast 你还没登录，先登录再试试"});
     EXPECT_FALSE(coordinator().isAssistantMode());
     coordinator().assistantModeKeyUp();
     EXPECT_TRUE(overlay.log.isEmpty());
+}
+
+// Nothing is posted while the key is held: the selection is read through the bus, else from
+// PRIMARY; the copy chord is asked for only at the key up.
+TEST_F(AssistantModeTest, TheSelectionIsReadWithoutKeysWhileHeldAndCopiedOnlyAtTheKeyUp)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> bus, primary, copied;
+        int copiesAtKeyUp;
+        QString request;
+    };
+    const Case cases[] = {
+        {"the bus", "总线", "主选择", "复制", 0, "press 1 / 总线"},
+        {"PRIMARY", std::nullopt, "主选择", "复制", 0, "press 2 / 主选择"},
+        {"the copy at the key up", std::nullopt, std::nullopt, "复制", 1, "press 3 / 复制"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        textInput.selection = c.bus;
+        textInput.primarySelection = c.primary;
+        textInput.copiedSelection = c.copied;
+        textInput.copies = 0;
+        const qsizetype typed = textInput.typed.size();
+        assistantPress();
+        EXPECT_EQ(textInput.copies, 0) << "no copy chord while the key is held";
+        coordinator().assistantModeKeyUp();
+        EXPECT_EQ(textInput.copies, c.copiesAtKeyUp);
+        ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == typed + 1; }));
+        EXPECT_EQ(requests().last(), c.request);
+    }
+}
+
+// Within the grace the press may be a shortcut: no overlay, no toast, no request; released in it,
+// it was too short.
+TEST_F(AssistantModeTest, WithinTheGraceThePressShowsNothingAndAReleaseIsTooShort)
+{
+    coordinator().assistantModeKeyDown();
+    scheduler.advance(LiveDictation::Grace - 100ms);
+    EXPECT_TRUE(overlay.log.isEmpty()) << overlay.log.join(", ").toStdString();
+    coordinator().assistantModeKeyUp();
+    EXPECT_EQ(overlay.take(), QStringList{"toast " + DictationMessages::TooShort});
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    EXPECT_TRUE(pressFiles().isEmpty());
+
+    settings().remove(UserManager::TokenKey);
+    coordinator().assistantModeKeyDown();
+    scheduler.advance(LiveDictation::Grace - 100ms);
+    coordinator().assistantModeKeyCancelled(); // Control+Shift+T: not even the login toast
+    scheduler.advance(1s);
+    EXPECT_TRUE(overlay.log.isEmpty()) << overlay.log.join(", ").toStdString();
+    TestEnvironment::spin(200ms);
+    EXPECT_TRUE(server().requests("qasr/recognize_assistant").isEmpty());
+    EXPECT_TRUE(textInput.typed.isEmpty());
 }

@@ -64,7 +64,12 @@ public:
         return {.appInfo = appInfo, .method = method, .leftOnClipboard = leftOnClipboard};
     }
     std::optional<QString> getSelectedText() override { return selection; }
-    std::optional<QString> getSelectedTextBySimulatingCopy() override { return copiedSelection; }
+    std::optional<QString> getPrimarySelection() override { return primarySelection; }
+    std::optional<QString> getSelectedTextBySimulatingCopy() override
+    {
+        ++copies;
+        return copiedSelection;
+    }
     std::optional<RunningApplication> getFrontmostApp() override { return frontmost; }
 
     QStringList typed;
@@ -75,7 +80,9 @@ public:
     QString method = QStringLiteral("accessibility");
     bool leftOnClipboard = false;
     std::optional<QString> selection;
+    std::optional<QString> primarySelection;
     std::optional<QString> copiedSelection;
+    int copies = 0; // copy chords asked for
     std::optional<RunningApplication> frontmost;
 };
 

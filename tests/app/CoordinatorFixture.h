@@ -105,7 +105,13 @@ protected:
     }
 
     AppSetupHelper& coordinator() { return *m_coordinator; }
-    void press() { coordinator().generalModeKeyDown(QStringLiteral("right_control")); }
+    void keyDown() { coordinator().generalModeKeyDown(QStringLiteral("right_control")); }
+    // The key goes down and stays down past the grace: the press is a dictation.
+    void press()
+    {
+        keyDown();
+        scheduler.advance(LiveDictation::Grace);
+    }
     void release() { coordinator().generalModeKeyUp(QStringLiteral("right_control")); }
 
     // The stream of the latest press streams audio (and its start sound has played).
@@ -122,13 +128,13 @@ protected:
         realtime.audio->feed(QByteArray(3200, '\x01'));
         return TestEnvironment::waitUntil([&] { return realtime.engine.sessions().back().pcm().size() > before; });
     }
-    // A press held for the time, speaking, then released.
+    // A press held for the time (the grace included), speaking, then released.
     void dictate(std::chrono::milliseconds held)
     {
         press();
         ASSERT_TRUE(waitForStream(int(realtime.engine.sessions().size()) + 1));
         ASSERT_TRUE(speak());
-        scheduler.advance(held);
+        scheduler.advance(std::max(held - LiveDictation::Grace, std::chrono::milliseconds(0)));
         release();
     }
 

@@ -56,6 +56,16 @@ TEST_F(CoordinatorWithoutFinalTest, TheStripWaitsForTheResultAndADictationWithou
 
 TEST_F(CoordinatorTest, APressTooShortIsDiscardedAndExactlyHalfASecondCounts)
 {
+    // Released within the grace: the toast only; no session, no overlay, no sound.
+    keyDown();
+    scheduler.advance(LiveDictation::Grace - 100ms);
+    release();
+    EXPECT_EQ(overlay.take(), (QStringList{"showWindow", "toast " + kTooShort}));
+    TestEnvironment::spin(200ms);
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty());
+    EXPECT_EQ(sounds, 0);
+    EXPECT_FALSE(coordinator().isRecordingLimitPending());
+
     answerWith(QStringLiteral("不该出现"));
     dictate(300ms);
     EXPECT_FALSE(coordinator().isRealtimeRecognizing());
@@ -121,7 +131,9 @@ TEST_F(CoordinatorTest, PartialTextsShowInTheStrip)
     EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] onPartialText 触发: 长度 2\n")));
 }
 
-TEST_F(CoordinatorTest, TheLimitStopsAndTypesWhileTheKeyIsHeld)
+// The limit stops the stream while the key is held; its text is typed once the key is up (no
+// key is posted over the user's), or once the key has stayed down for the wait's bound.
+TEST_F(CoordinatorTest, TheLimitStopsTheStreamAndItsTextWaitsForTheKeyUp)
 {
     answerWith(QStringLiteral("三分钟。"));
     press();
@@ -133,20 +145,34 @@ TEST_F(CoordinatorTest, TheLimitStopsAndTypesWhileTheKeyIsHeld)
     scheduler.advance(1s);
     EXPECT_TRUE(coordinator().isRecordingHandledByTimeout());
     EXPECT_EQ(overlay.calls("showWaitingForResult").size(), 1) << "the strip waits as after a key up";
-    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
-    EXPECT_EQ(textInput.typed, QStringList{"三分钟。"});
+    ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); })) << "the final text came";
+    TestEnvironment::spin(200ms);
+    EXPECT_TRUE(textInput.typed.isEmpty()) << "nothing is typed while the key is held";
 
     scheduler.advance(20s);
     const qsizetype sessions = realtime.engine.sessions().size();
-    release(); // at 200 s: only logged
+    release(); // at 200 s: the text is typed; the key up itself is only logged
+    EXPECT_EQ(textInput.typed, QStringList{"三分钟。"});
     EXPECT_TRUE(log().contains(QStringLiteral("录音已被超时机制处理，跳过热键弹起处理")));
     EXPECT_FALSE(coordinator().isRecordingHandledByTimeout());
     EXPECT_EQ(realtime.engine.sessions().size(), sessions);
+
+    // Held on and on: the text waits no longer than the bound.
+    answerWith(QStringLiteral("一直按着。"));
+    press();
+    ASSERT_TRUE(waitForStream(2));
+    scheduler.advance(AppSetupHelper::RecordingLimit);
+    ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); }));
+    TestEnvironment::spin(100ms);
     EXPECT_EQ(textInput.typed.size(), 1);
+    scheduler.advance(TypingOrder::HeldKeysWait);
+    EXPECT_EQ(textInput.typed.value(1), QStringLiteral("一直按着。"));
+    release();
+    EXPECT_EQ(textInput.typed.size(), 2);
 
     answerWith(QStringLiteral("下一次。"));
     dictate(1s);
-    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 3; }));
     EXPECT_EQ(textInput.typed.last(), QStringLiteral("下一次。"));
 }
 
@@ -166,23 +192,56 @@ TEST_F(CoordinatorTest, WithoutASignedInUserOnlyTheToastShows)
     EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] isRealtimeRecognizing 为 false，跳过 stop")));
 }
 
+// Another key joined the held key (Control+C): within the grace nothing of the press leaves the
+// machine or shows; after it the stream ends without a result. The press after it dictates.
 TEST_F(CoordinatorTest, APressAnotherKeyJoinedEndsSilentlyAndThePressAfterItDictates)
 {
-    answerWith(QStringLiteral("不该出现"));
-    press();
-    coordinator().generalModeKeyCancelled(QStringLiteral("right_control")); // Control+A, before the stream is up
-    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
-    EXPECT_FALSE(coordinator().isRecordingLimitPending());
-    EXPECT_EQ(overlay.calls("resetToInitialState").size(), 1);
-    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().isEmpty() || realtime.engine.sessions()[0].disconnected; }));
-    release(); // the manager sends none after a cancel; one that came anyway ends nothing
-    scheduler.advance(1s);
-    TestEnvironment::spin(300ms);
-    EXPECT_TRUE(overlay.toasts().isEmpty());
-    EXPECT_EQ(sounds, 0);
-    EXPECT_TRUE(textInput.typed.isEmpty());
-    EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
-    EXPECT_TRUE(realtime.engine.sessions().isEmpty() || !realtime.engine.sessions()[0].receivedEnd());
+    struct Case {
+        const char* name;
+        bool streamUp; // the grace is over and the stream runs when the key joins
+        QStringList overlayCalls;
+    };
+    const Case cases[] = {
+        {"within the grace", false, {}},
+        {"after the grace", true, {"startLiveRecording", "resetToInitialState"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlay.take();
+        textInput.typed.clear();
+        const qsizetype sessions = realtime.engine.sessions().size();
+        const int soundsBefore = sounds;
+        answerWith(QStringLiteral("不该出现"));
+        keyDown();
+        ASSERT_TRUE(waitUntil([&] { return realtime.audio->isRunning(); })) << "the microphone runs from the press";
+        ASSERT_TRUE(realtime.audio->feed(QByteArray(3200, '\x01')));
+        if (c.streamUp) {
+            scheduler.advance(LiveDictation::Grace);
+            ASSERT_TRUE(waitForStream(int(sessions) + 1));
+        } else {
+            scheduler.advance(LiveDictation::Grace - 150ms);
+        }
+        coordinator().generalModeKeyCancelled(QStringLiteral("right_control"));
+        EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+        EXPECT_FALSE(coordinator().isRecordingLimitPending());
+        EXPECT_FALSE(realtime.audio->isRunning());
+        release(); // the manager sends none after a cancel; one that came anyway ends nothing
+        scheduler.advance(1s);
+        TestEnvironment::spin(300ms);
+        EXPECT_EQ(overlay.log.filter(QRegularExpression("^(startLiveRecording|resetToInitialState|finishRecognizing)")),
+                  c.overlayCalls);
+        EXPECT_TRUE(overlay.toasts().isEmpty());
+        EXPECT_EQ(sounds, soundsBefore + (c.streamUp ? 1 : 0));
+        EXPECT_TRUE(textInput.typed.isEmpty());
+        EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
+        if (!c.streamUp) {
+            EXPECT_EQ(realtime.engine.sessions().size(), sessions) << "no session was opened";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(int(sessions)).disconnected; }));
+            EXPECT_FALSE(realtime.engine.sessions()[sessions].receivedEnd());
+        }
+        EXPECT_FALSE(log().contains(QStringLiteral("[ERROR]")));
+    }
 
     answerWith(QStringLiteral("照常听写。"));
     dictate(600ms);
@@ -190,23 +249,44 @@ TEST_F(CoordinatorTest, APressAnotherKeyJoinedEndsSilentlyAndThePressAfterItDict
     EXPECT_EQ(textInput.typed, QStringList{"照常听写。"});
 }
 
-TEST_F(CoordinatorTest, ASecondPressWhileFinishingDropsTheFirstText)
+// A dictation whose key is up keeps its session until its final text; the next press starts its
+// own at once. Texts are typed in press order, and none while the key is held.
+TEST_F(CoordinatorTest, ASecondPressLeavesAFinishingDictationItsTextTypedFirst)
 {
+    const auto final = [&](const char* text) { return realtime.engine.sentenceReply(0, 1, QString::fromUtf8(text), true); };
     dictate(1s); // no reply to the end message: the first stream waits for its result
     ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[0].receivedEnd(); }));
-    EXPECT_TRUE(coordinator().isRealtimeRecognizing());
 
     press();
-    ASSERT_TRUE(streamEnded(0)) << "the first stream is ended without its result";
-    ASSERT_TRUE(waitForStream(2));
+    ASSERT_TRUE(waitForStream(2)) << "the next press starts its own session at once";
+    EXPECT_FALSE(realtime.engine.sessions()[0].disconnected) << "the first keeps its session";
     EXPECT_EQ(overlay.calls("startLiveRecording").size(), 2);
-    // The first session's final answer, had it come, goes nowhere: its socket is closed.
+    realtime.engine.sendText(final("第一次。"), 0); // comes while the second key is held
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[0].disconnected; }));
+    TestEnvironment::spin(200ms);
+    EXPECT_TRUE(textInput.typed.isEmpty()) << "nothing is typed while the key is held";
+    EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty()) << "the second press keeps the overlay";
     answerWith(QStringLiteral("第二次。"));
     ASSERT_TRUE(speak());
     scheduler.advance(1s);
     release();
-    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
-    EXPECT_EQ(textInput.typed, QStringList{"第二次。"});
+    EXPECT_EQ(textInput.typed, QStringList{"第一次。"}) << "typed at the key up";
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
+    EXPECT_EQ(textInput.typed, (QStringList{"第一次。", "第二次。"}));
+
+    // The later press's final text comes first: it waits for the earlier one's.
+    realtime.engine.repliesAfterEnd.clear();
+    dictate(1s);
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[2].receivedEnd(); }));
+    answerWith(QStringLiteral("第四次。"));
+    dictate(1s);
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[3].disconnected; }));
+    TestEnvironment::spin(200ms);
+    EXPECT_EQ(textInput.typed.size(), 2);
+    realtime.engine.sendText(final("第三次。"), 2);
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 4; }));
+    EXPECT_EQ(textInput.typed.mid(2), (QStringList{"第三次。", "第四次。"}));
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
 }
 
 TEST_F(CoordinatorTest, ALateStartFailureOfACancelledStreamChangesNothing)
@@ -219,7 +299,8 @@ TEST_F(CoordinatorTest, ALateStartFailureOfACancelledStreamChangesNothing)
     EXPECT_EQ(overlay.toasts(), QStringList{kTooShort});
     realtime.audio->holdStarts = false;
     press();
-    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 2 && realtime.audio->isRunning(); }));
+    // The first press's connection waited for its microphone: only the second reached the engine.
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 1 && realtime.audio->isRunning(); }));
     TestEnvironment::spin(200ms); // the first start's sessionClosed has arrived
     EXPECT_TRUE(coordinator().isRealtimeRecognizing());
     EXPECT_EQ(overlay.toasts(), QStringList{kTooShort});

@@ -123,6 +123,7 @@ TEST_F(HotkeyRegistrationTest, AKeyboardWhoseFnCanBeReadBringsTheDefaultBackAfte
     const qsizetype before = registeredNumbers().size();
 
     monitor.flagsChanged(62, InputMonitor::ControlFlag); // Right Control: a dictation under way
+    scheduler.advance(LiveDictation::Grace);
     ASSERT_TRUE(coordinator().isRealtimeRecognizing());
     monitor.functionKeyAvailable = true;
     monitor.deviceChange(-1, true); // the evdev reader opened a keyboard with Fn

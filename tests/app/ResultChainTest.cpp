@@ -116,7 +116,7 @@ TEST_F(ResultChainTest, AnEmptyTextCollapsesAndSaysSo)
     EXPECT_TRUE(log().contains(QStringLiteral("识别文本为空")));
 }
 
-TEST_F(ResultChainTest, AChainOvertakenByANewDictationTypesButLeavesItsOverlay)
+TEST_F(ResultChainTest, AChainOvertakenByANewDictationTypesAtItsKeyUpAndLeavesItsOverlay)
 {
     settings().setBool("/vorlin/text_correction/enabled", true);
     FakeApiServer::Reply slow = reply(Reply::Ok, "改写");
@@ -127,10 +127,14 @@ TEST_F(ResultChainTest, AChainOvertakenByANewDictationTypesButLeavesItsOverlay)
     press(); // a new dictation while the rewrite is under way
     ASSERT_TRUE(waitForStream());
     overlay.take();
-    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
-    EXPECT_EQ(textInput.typed, QStringList{"改写"});
+    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("智能优化成功")); }));
+    TestEnvironment::spin(100ms);
+    EXPECT_TRUE(textInput.typed.isEmpty()) << "not while the new dictation's key is held";
     EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty());
     EXPECT_TRUE(coordinator().isRealtimeRecognizing());
+    scheduler.advance(1s);
+    release();
+    EXPECT_EQ(textInput.typed, QStringList{"改写"});
 }
 
 TEST_F(ResultChainTest, ATextLeftOnTheClipboardIsToldOnTheOverlay)

@@ -140,9 +140,9 @@ TEST_F(LiveRecognizerTest, SessionStreamsFramesInOrderAndAssemblesTheResult)
     Observed seen;
     auto recognizer = make(seen);
     recognizer->start(seen.completion());
-    // The socket is open but the engine has not spoken: no microphone yet.
+    // The socket is open but the engine has not spoken: the microphone runs, nothing is sent.
     ASSERT_TRUE(waitUntil([&] { return seen.states.contains("WebSocket 已连接"); }));
-    EXPECT_FALSE(m_audio->isRunning());
+    EXPECT_TRUE(m_audio->isRunning());
     EXPECT_FALSE(seen.started);
     ASSERT_TRUE(seen.waitStarted());
     ASSERT_EQ(*seen.started, std::nullopt);
@@ -190,6 +190,42 @@ TEST_F(LiveRecognizerTest, SessionStreamsFramesInOrderAndAssemblesTheResult)
     auto second = running(again);
     EXPECT_NE(again.voiceIds.value(0), seen.voiceIds[0]);
     second->teardown(true);
+}
+
+// Speech from the key press on reaches the engine, however long its handshake takes, at the
+// pace the engine takes it (the fake refuses audio that runs ahead of real time).
+TEST_F(LiveRecognizerTest, EveryWordSpokenWhileTheConnectionComesUpArrives)
+{
+    for (const auto delay : {2000ms, 4000ms}) {
+        SCOPED_TRACE(delay.count());
+        m_engine.handshakeDelay = delay;
+        m_engine.repliesAfterEnd = {m_engine.sentenceReply(0, 1, "都到了。", true)};
+        Observed seen;
+        auto recognizer = make(seen);
+        recognizer->startCapture();
+        recognizer->start(seen.completion());
+        ASSERT_TRUE(waitUntil([&] { return m_audio->isRunning(); }));
+        // About three seconds of speech, fed as a microphone gives it, from the press on.
+        const QByteArray speech = pcmPattern(3 * 32000 + 700);
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype offset = 0; offset < speech.size(); offset += 3200) {
+            ASSERT_TRUE(m_audio->feed(speech.mid(offset, 3200)));
+            spin(std::chrono::milliseconds(qMax<qint64>(0, (offset + 3200) / 32 - clock.elapsed())));
+        }
+        ASSERT_TRUE(seen.waitStarted(delay + 5s));
+        ASSERT_EQ(*seen.started, std::nullopt);
+        recognizer->stop();
+        ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty() || !seen.errors.isEmpty(); }, 15s));
+        const auto& session = m_engine.sessions().last();
+        EXPECT_TRUE(seen.errors.isEmpty()) << seen.errors.value(0).description.toStdString();
+        EXPECT_FALSE(session.sentAheadOfRealTime);
+        EXPECT_EQ(session.binaryFramesBeforeFirstReply, 0);
+        EXPECT_EQ(session.audioBytes, speech.size());
+        EXPECT_EQ(session.pcm(), speech);
+        EXPECT_TRUE(session.receivedEnd());
+        EXPECT_EQ(seen.finals.value(0).finalText, "都到了。");
+    }
 }
 
 TEST_F(LiveRecognizerTest, TheTailIsWhatIsLeftOfTheLastFrame)
@@ -295,7 +331,7 @@ TEST_F(LiveRecognizerTest, StartFailuresAnswerOnceAndLeaveNothingRunning)
         {"empty credential", {}, {"1250000001", "", "k"},
          TencentRealtimeV2Error::invalidConfiguration("QCloudSecretID 为空").toError(), false},
         {"audio does not start", [noSource](auto& t) { t.m_audio->startError = noSource; }, kCredentials, noSource,
-         true},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,17 +530,34 @@ TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
              t.m_engine.handshake = FakeRealtimeEngine::Handshake::Silence;
              r = t.make(seen);
              r->start(seen.completion());
-             waitState(seen, "连接实时识别服务...");
+             waitState(seen, "WebSocket 已连接");
+             ASSERT_TRUE(t.m_audio->feed(pcmPattern(1280))); // spoken before the engine is ready
              r->stop();
-             ASSERT_TRUE(waitUntil([&] { return !t.m_engine.sessions().isEmpty() && t.m_engine.sessions().last().receivedEnd(); }));
+             waitState(seen, "等待最终识别结果...");
+             t.m_audio->feed(pcmPattern(1280)); // the microphone is off: this goes nowhere
+             spin(100ms);
+             EXPECT_FALSE(t.m_engine.sessions().last().receivedEnd()) << "nothing goes before the engine is ready";
              t.m_engine.sendText(t.m_engine.reply());
-             ASSERT_TRUE(seen.waitStarted()); // start() still goes on to start the microphone
-             t.m_audio->feed(pcmPattern(1280)); // the end message is out: this goes nowhere
+             ASSERT_TRUE(seen.waitStarted());
+             ASSERT_TRUE(waitUntil([&] { return t.m_engine.sessions().last().receivedEnd(); }));
              t.m_engine.sendText(t.m_engine.sentenceReply(0, 1, "停。", true));
              ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
-             EXPECT_EQ(seen.states.indexOf("正在实时录制..."), seen.states.size() - 1);
          },
-         std::nullopt, "停。", true},
+         std::nullopt, "停。", true, 1},
+        {"stop() while the permission is asked",
+         [waitState](auto& t, auto& r, Observed& seen) {
+             t.m_holdPermission = true;
+             t.m_engine.repliesAfterEnd = {t.m_engine.reply(R"("final":1)")};
+             r = t.make(seen);
+             r->start(seen.completion());
+             spin(20ms);
+             r->stop(); // before the session runs: it stops once it does
+             t.m_heldPermission();
+             ASSERT_TRUE(seen.waitStarted());
+             ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
+             EXPECT_TRUE(seen.states.contains("已停止录音，收集尾音..."));
+         },
+         std::nullopt, "", true},
         {"stop() while the hot words load",
          [waitState](auto& t, auto& r, Observed& seen) {
              t.m_holdHotwords = true;
@@ -519,19 +572,38 @@ TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
              ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
          },
          std::nullopt, "", true},
-        {"final result while the microphone starts",
+        {"the connection waits for the microphone",
          [](auto& t, auto& r, Observed& seen) {
              t.m_audio->holdStarts = true;
+             const qsizetype sessions = t.m_engine.sessions().size();
              r = t.make(seen);
              r->start(seen.completion());
              ASSERT_TRUE(waitUntil([&] { return t.m_audio->isStarting(); }));
-             t.m_engine.sendText(t.m_engine.sentenceReply(0, 1, "早。", true));
-             ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
+             spin(200ms);
+             EXPECT_EQ(t.m_engine.sessions().size(), sessions) << "no session before the microphone runs";
              t.m_audio->releaseStart();
              ASSERT_TRUE(seen.waitStarted());
-             EXPECT_FALSE(seen.states.contains("正在实时录制..."));
+             r->stop();
+             ASSERT_TRUE(waitUntil([&] { return t.m_engine.sessions().size() == sessions + 1; }));
+             t.m_engine.sendText(t.m_engine.sentenceReply(0, 1, "早。", true));
+             ASSERT_TRUE(waitUntil([&] { return !seen.finals.isEmpty(); }));
          },
          std::nullopt, "早。"},
+        {"a capture torn down before the session",
+         [](auto& t, auto& r, Observed& seen) {
+             const qsizetype sessions = t.m_engine.sessions().size();
+             r = t.make(seen);
+             r->startCapture();
+             ASSERT_TRUE(waitUntil([&] { return t.m_audio->isRunning(); }));
+             ASSERT_TRUE(t.m_audio->feed(pcmPattern(2560)));
+             r->teardown(true);
+             EXPECT_FALSE(t.m_audio->isRunning());
+             r.reset();
+             spin(200ms);
+             EXPECT_EQ(t.m_engine.sessions().size(), sessions) << "nothing left the machine";
+             seen.started.emplace(); // no start() to answer
+         },
+         std::nullopt},
         {"teardown(false)",
          [](auto& t, auto& r, Observed& seen) {
              r = t.running(seen);

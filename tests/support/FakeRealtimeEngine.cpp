@@ -2,6 +2,7 @@
 
 #include "TestTls.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMessageAuthenticationCode>
 #include <QTimer>
@@ -31,12 +32,23 @@ struct FakeRealtimeEngine::Impl {
         sessions.append(session);
         sockets.append(socket);
         auto replied = std::make_shared<bool>(false);
+        auto sinceReply = std::make_shared<QElapsedTimer>();
 
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
-                         [this, index, replied](const QByteArray& frame) {
-                             sessions[index].binaryFrames.append(frame);
-                             if (!*replied)
-                                 ++sessions[index].binaryFramesBeforeFirstReply;
+                         [this, index, replied, sinceReply, socket](const QByteArray& frame) {
+                             Session& session = sessions[index];
+                             session.binaryFrames.append(frame);
+                             session.audioBytes += frame.size();
+                             if (!*replied) {
+                                 ++session.binaryFramesBeforeFirstReply;
+                                 return;
+                             }
+                             const qint64 allowedBytes = (sinceReply->elapsed() + engine->paceTolerance.count()) * 32;
+                             if (!session.sentAheadOfRealTime && session.audioBytes > allowedBytes) {
+                                 session.sentAheadOfRealTime = true;
+                                 socket->sendTextMessage(QStringLiteral(R"({"code":4000,"message":"音频发送过快","voice_id":""})"));
+                                 socket->close(QWebSocketProtocol::CloseCodeNormal);
+                             }
                          });
         QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this, index, socket](const QString& text) {
             sessions[index].textFrames.append(text);
@@ -51,14 +63,16 @@ struct FakeRealtimeEngine::Impl {
 
         if (!sessions[index].signatureValid) {
             *replied = true;
+            sinceReply->start();
             socket->sendTextMessage(QStringLiteral(R"({"code":4002,"message":"签名校验失败","voice_id":""})"));
             socket->close(QWebSocketProtocol::CloseCodeNormal);
             return;
         }
         if (engine->handshake == Handshake::Silence)
             return;
-        QTimer::singleShot(engine->handshakeDelay, socket, [this, socket, replied] {
+        QTimer::singleShot(engine->handshakeDelay, socket, [this, socket, replied, sinceReply] {
             *replied = true;
+            sinceReply->start();
             socket->sendTextMessage(QString::fromUtf8(engine->reply(R"("message_id":"handshake","final":0)")));
         });
     }
@@ -117,9 +131,9 @@ QList<QSslCertificate> FakeRealtimeEngine::caCertificates() const
     return m_impl->tls ? m_impl->tls->ca : QList<QSslCertificate>{};
 }
 
-void FakeRealtimeEngine::sendText(const QByteArray& json)
+void FakeRealtimeEngine::sendText(const QByteArray& json, int session)
 {
-    if (QWebSocket* socket = m_impl->latest())
+    if (QWebSocket* socket = session < 0 ? m_impl->latest() : m_impl->sockets.value(session))
         socket->sendTextMessage(QString::fromUtf8(json));
 }
 

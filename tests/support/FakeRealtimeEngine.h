@@ -26,6 +26,8 @@ public:
         QList<QByteArray> binaryFrames;
         QStringList textFrames;
         int binaryFramesBeforeFirstReply = 0; // audio that arrived before the engine had spoken
+        qint64 audioBytes = 0; // every binary frame's
+        bool sentAheadOfRealTime = false; // refused: more audio than time since the engine spoke
         bool disconnected = false;
         QWebSocketProtocol::CloseCode clientCloseCode = QWebSocketProtocol::CloseCodeNormal;
 
@@ -45,10 +47,13 @@ public:
     Handshake handshake = Handshake::Acknowledge;
     bool refuseUpgrade = false; // answers the WebSocket upgrade with HTTP 403
     std::chrono::milliseconds handshakeDelay{0};
+    // As the engine takes audio at the pace it is spoken: a session whose audio runs more than
+    // this ahead of the time since the engine's first reply gets {"code":4000,…} and is closed.
+    std::chrono::milliseconds paceTolerance{1000};
     QList<QByteArray> repliesAfterEnd; // text frames sent once {"type":"end"} arrives
 
-    // Acts on the latest session.
-    void sendText(const QByteArray& json);
+    // Acts on the latest session (sendText: or on the one given by its index).
+    void sendText(const QByteArray& json, int session = -1);
     void sendBinary(const QByteArray& bytes);
     void closeSession(QWebSocketProtocol::CloseCode code);
     void abortSession(); // drops the connection without a close frame

@@ -249,3 +249,34 @@ TEST_F(ClipboardToolTest, OnlyTheTargetsReadOfTheTextGivesTheClipboardBack)
         EXPECT_EQ(m_pasteboard.snapshot(), c.restored ? kUserClipboard : ours);
     }
 }
+
+// The copy chord goes only once the user's modifiers are up: posted over held keys, its releases
+// would release them for every application (and Shift would make it another shortcut).
+TEST_F(ClipboardToolTest, TheCopyChordWaitsForTheUsersModifiersToGoUp)
+{
+    using Chords = ClipboardTool::Chords;
+    struct Case {
+        const char* name;
+        Chords chords;
+        std::chrono::milliseconds heldFor;
+        bool posted;
+    };
+    const Case cases[] = {
+        {"Control+C, keys up soon", Chords::Standard, 200ms, true},
+        {"Control+Shift+C, keys up soon", Chords::Terminal, 200ms, true},
+        {"Control+C, keys held on", Chords::Standard, 2s, false},
+        {"Control+Shift+C, keys held on", Chords::Terminal, 2s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_poster.posted.clear();
+        const Clock::time_point start = Clock::now();
+        m_poster.modifiersHeld = [&] { return Clock::now() < start + c.heldFor; };
+        m_tool.copySelection(c.chords);
+        EXPECT_EQ(!m_poster.posted.isEmpty(), c.posted);
+        if (c.posted) {
+            EXPECT_GE(m_poster.postedAt, start + c.heldFor);
+        }
+        EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+    }
+}

@@ -37,37 +37,76 @@ TencentRealtimeV2LiveRecognizer::~TencentRealtimeV2LiveRecognizer()
     }
 }
 
+void TencentRealtimeV2LiveRecognizer::startCapture()
+{
+    if (m_capture != Capture::Off || m_isRunning)
+        return;
+    const quint64 session = ++m_session;
+    m_capture = Capture::AskingPermission;
+    m_captureError.reset();
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
+    m_sendQueue = std::make_shared<TencentRealtimeV2LiveSendQueue>([weak, session](const Error& error) {
+        Dispatch::mainAsync([weak, session, error] {
+            auto self = weak.lock();
+            if (self && self->sameSession(session) && !self->m_sessionFinished)
+                self->fail(error);
+        });
+    });
+    m_environment.requestMicrophonePermission([weak, session](bool granted) {
+        // The answer may come before requestMicrophonePermission returns, or on another thread.
+        Dispatch::mainAsync([weak, session, granted] {
+            auto self = weak.lock();
+            if (self && self->sameSession(session))
+                self->captureAllowed(granted);
+        });
+    });
+}
+
 void TencentRealtimeV2LiveRecognizer::start(StartCompletion completion)
 {
     auto answer = [completion](const Error& error) { Dispatch::mainAsync([completion, error] { completion(error); }); };
     if (m_isRunning || m_startCompletion)
         return answer(TencentRealtimeV2Error::invalidRequest(QStringLiteral("实时识别已在运行中")).toError());
-    if (auto invalid = m_credentials.validate())
+    if (auto invalid = m_credentials.validate()) {
+        teardown(true); // a capture begun for this session goes with it
         return answer(invalid->toError());
-
+    }
     m_startCompletion = std::move(completion);
-    const quint64 attempt = ++m_session;
-    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
-    m_environment.requestMicrophonePermission([weak, attempt](bool granted) {
-        auto proceed = [weak, attempt, granted] {
-            if (auto self = weak.lock())
-                self->continueStart(attempt, granted);
-        };
-        // The answer may come before requestMicrophonePermission returns, or on another thread.
-        Dispatch::mainAsync(proceed);
-    });
+    m_stopWhenRunning = false;
+    switch (m_capture) {
+    case Capture::Off:
+        return startCapture();
+    case Capture::Running:
+        return continueStart();
+    case Capture::Failed:
+        return failStart(m_captureError.value_or(TencentRealtimeV2Error::sessionClosed().toError()));
+    case Capture::AskingPermission:
+    case Capture::Starting:
+    case Capture::Invalid:
+        return; // the microphone's answer goes on
+    }
 }
 
-void TencentRealtimeV2LiveRecognizer::continueStart(quint64 attempt, bool granted)
+void TencentRealtimeV2LiveRecognizer::captureAllowed(bool granted)
 {
-    if (!sameSession(attempt) || !m_startCompletion)
-        return; // torn down while the permission was asked
     if (!granted)
-        return completeStart(TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("麦克风权限未授权")).toError());
+        return failCapture(TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("麦克风权限未授权")).toError());
+    startAudio();
+}
 
+void TencentRealtimeV2LiveRecognizer::failCapture(const Error& error)
+{
+    dropAudio();
+    m_capture = Capture::Failed;
+    m_captureError = error;
+    if (m_startCompletion)
+        failStart(error);
+}
+
+void TencentRealtimeV2LiveRecognizer::continueStart()
+{
     m_assembler.reset();
-    m_didSendEnd = m_endAwaitsConnection = m_sessionFinished = m_isStopping = m_isSocketReady =
-        m_isHandshakeAcknowledged = false;
+    m_didSendEnd = m_sessionFinished = m_isStopping = m_isSocketReady = m_isHandshakeAcknowledged = false;
     m_isRunning = true;
     m_voiceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     const quint64 session = m_session;
@@ -78,6 +117,8 @@ void TencentRealtimeV2LiveRecognizer::continueStart(quint64 attempt, bool grante
     m_callbacks.onStateChange(QStringLiteral("连接实时识别服务..."));
     if (!sameSession(session))
         return;
+    if (std::exchange(m_stopWhenRunning, false))
+        stop();
 
     if (!m_environment.hotwordList)
         return connectSession(std::nullopt);
@@ -102,13 +143,6 @@ void TencentRealtimeV2LiveRecognizer::connectSession(const std::optional<QString
     m_webSocketClient = std::make_shared<TencentRealtimeV2WebSocketClient>(
         url.value(), TencentRealtimeV2WebSocketClient::Options{.extraCaCertificates = m_environment.extraCaCertificates});
     std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
-    m_sendQueue = std::make_shared<TencentRealtimeV2LiveSendQueue>(m_webSocketClient, [weak, session](const Error& error) {
-        Dispatch::mainAsync([weak, session, error] {
-            auto self = weak.lock();
-            if (self && self->sameSession(session) && !self->m_sessionFinished)
-                self->fail(error);
-        });
-    });
     m_webSocketClient->connect({
         .onEvent = [weak, session](const TencentRealtimeV2WebSocketClient::Event& event) {
             Dispatch::mainAsync([weak, session, event] {
@@ -129,8 +163,6 @@ void TencentRealtimeV2LiveRecognizer::connectSession(const std::optional<QString
         if (m_startCompletion && !m_isSocketReady)
             failStart(TencentRealtimeV2Error::timeout(QStringLiteral("实时识别连接超时")).toError());
     });
-    if (std::exchange(m_endAwaitsConnection, false))
-        sendEndIfNeeded();
 }
 
 void TencentRealtimeV2LiveRecognizer::completeStart(const std::optional<Error>& error)
@@ -154,20 +186,27 @@ void TencentRealtimeV2LiveRecognizer::failStart(const Error& error)
 
 void TencentRealtimeV2LiveRecognizer::advanceStart()
 {
-    if (!m_startCompletion || !m_isSocketReady || !m_isHandshakeAcknowledged || m_audioSource)
+    if (!m_startCompletion || !m_isSocketReady || !m_isHandshakeAcknowledged)
         return;
-    startAudio();
+    // The engine has spoken: what the microphone kept goes out now, then the live audio.
+    if (m_sendQueue)
+        m_sendQueue->open(m_webSocketClient);
+    const quint64 session = m_session;
+    m_callbacks.onStateChange(QStringLiteral("正在实时录制..."));
+    if (sameSession(session))
+        completeStart(std::nullopt);
 }
 
 void TencentRealtimeV2LiveRecognizer::startAudio()
 {
     std::unique_ptr<LiveAudioSource> source = m_environment.makeAudioSource ? m_environment.makeAudioSource() : nullptr;
     if (!source)
-        return failStart(TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("无法创建音频格式转换器")).toError());
+        return failCapture(TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("无法创建音频格式转换器")).toError());
     std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
     const quint64 session = m_session;
     std::weak_ptr<TencentRealtimeV2LiveSendQueue> queue = m_sendQueue;
     m_audioSource = std::move(source);
+    m_capture = Capture::Starting;
     m_audioStarting = true;
     m_stopAudioWhenStarted = false;
     m_audioSource->start(
@@ -195,16 +234,13 @@ void TencentRealtimeV2LiveRecognizer::audioStarted(const std::optional<Error>& e
 {
     m_audioStarting = false;
     if (error)
-        return failStart(*error);
-    // A stop or the final result came while the microphone started: it has nothing to add.
-    const bool finished = m_sessionFinished;
+        return failCapture(*error);
+    m_capture = Capture::Running;
     if (std::exchange(m_stopAudioWhenStarted, false))
         dropAudio();
-    const quint64 session = m_session;
-    if (!finished)
-        m_callbacks.onStateChange(QStringLiteral("正在实时录制..."));
-    if (sameSession(session))
-        completeStart(std::nullopt);
+    // The connection waits for the microphone: a session without one sends nothing.
+    if (m_startCompletion && !m_isRunning)
+        continueStart();
 }
 
 void TencentRealtimeV2LiveRecognizer::stopAudio()
@@ -261,7 +297,7 @@ void TencentRealtimeV2LiveRecognizer::handleEvent(const TencentRealtimeV2WebSock
 void TencentRealtimeV2LiveRecognizer::handleEnd(const std::optional<TencentRealtimeV2Error>& error)
 {
     auto keepAlive = shared_from_this();
-    if (m_startCompletion && !m_audioSource) {
+    if (m_startCompletion) {
         if (error)
             failStart(error->toError());
         return; // a plain close while starting: the running wait reports it
@@ -269,7 +305,7 @@ void TencentRealtimeV2LiveRecognizer::handleEnd(const std::optional<TencentRealt
     if (m_sessionFinished || !m_isRunning)
         return;
     if (error)
-        return m_startCompletion ? failStart(error->toError()) : fail(error->toError());
+        return fail(error->toError());
     finishIncomplete(QStringLiteral("connection closed before the final result"));
 }
 
@@ -287,6 +323,10 @@ void TencentRealtimeV2LiveRecognizer::handleMessage(const TencentRealtimeV2Messa
 
 void TencentRealtimeV2LiveRecognizer::stop()
 {
+    if (!m_isRunning && m_startCompletion) {
+        m_stopWhenRunning = true; // the permission or the microphone has not answered yet
+        return;
+    }
     if (!m_isRunning || m_isStopping)
         return;
     m_isStopping = true;
@@ -311,12 +351,8 @@ void TencentRealtimeV2LiveRecognizer::stop()
 
 void TencentRealtimeV2LiveRecognizer::sendEndIfNeeded()
 {
-    if (m_didSendEnd)
+    if (m_didSendEnd || !m_sendQueue)
         return;
-    if (!m_sendQueue) {
-        m_endAwaitsConnection = true; // stopped while the hot words loaded: connectSession() sends it
-        return;
-    }
     m_didSendEnd = true;
     // The end message follows the tail only once the tail is out: after a failed tail the session
     // has failed, and nothing more is sent.
@@ -361,6 +397,7 @@ void TencentRealtimeV2LiveRecognizer::finishSession(const QString& finalText)
         .stableSentences = m_assembler.stableSentences(),
     };
     stopAudio();
+    m_capture = Capture::Off; // a next start() begins its own capture
     if (m_sendQueue)
         m_sendQueue->close();
     if (m_webSocketClient)
@@ -392,8 +429,10 @@ void TencentRealtimeV2LiveRecognizer::teardown(bool resetRunning)
     m_sendQueue.reset();
     m_webSocketClient.reset();
     m_assembler.reset();
-    m_didSendEnd = m_endAwaitsConnection = m_sessionFinished = m_isStopping = m_isSocketReady =
-        m_isHandshakeAcknowledged = false;
+    m_didSendEnd = m_sessionFinished = m_isStopping = m_isSocketReady = m_isHandshakeAcknowledged =
+        m_stopWhenRunning = false;
+    m_capture = Capture::Off;
+    m_captureError.reset();
     if (resetRunning)
         m_isRunning = false;
 }

@@ -16,10 +16,15 @@
 class LiveAudioSource;
 class TencentRealtimeV2LiveSendQueue;
 
-// One live dictation session with the cloud engine at a time: asks for the microphone, opens
-// the signed WebSocket, waits at most 5 s for the socket and 5 s more for the engine's first
-// message, streams the microphone as 16 kHz 16-bit mono PCM in 1280-byte frames, reports the
-// partial text and, after stop(), the final result.
+// One live dictation session with the cloud engine at a time: asks for the microphone, starts
+// it, opens the signed WebSocket once the microphone runs, waits at most 5 s for the socket and
+// 5 s more for the engine's first message, streams the microphone as 16 kHz 16-bit mono PCM in
+// 1280-byte frames, reports the partial text and, after stop(), the final result.
+//
+// The microphone may start before the session (startCapture(), at the key press): what it
+// captures is kept on this machine, and goes to the engine, from the first word and at the pace
+// the engine takes it (TencentRealtimeV2LiveSendQueue), once the session has started. Nothing
+// leaves the machine before start(); a teardown before it drops what was kept.
 //
 // Threads: made and used on the main thread only; every callback and every start completion
 // runs there, after the call that caused it has returned. The socket lives on its client's
@@ -57,8 +62,13 @@ public:
         TencentRealtimeV2Environment environment = TencentRealtimeV2Environment::standard());
     ~TencentRealtimeV2LiveRecognizer();
 
+    // Starts the microphone for the session to come, keeping its audio; nothing when it runs
+    // already. A capture that fails fails the start() that follows.
+    void startCapture();
+    // Starts the capture unless startCapture() did, and the session once the microphone runs.
     void start(StartCompletion completion);
-    // Returns at once; the final result comes later through onFinalText. Once per session.
+    // Returns at once; the final result comes later through onFinalText. Once per session. A stop
+    // while start() is still under way takes effect as soon as the session runs.
     void stop();
     // Ends everything the session holds, without callbacks; a pending start() fails with
     // sessionClosed. With resetRunning false, isRunning() keeps its value.
@@ -71,12 +81,14 @@ private:
     TencentRealtimeV2LiveRecognizer(TencentRealtimeV2Credentials credentials, QString engineModelType,
                                     Callbacks callbacks, TencentRealtimeV2Environment environment);
 
-    void continueStart(quint64 attempt, bool granted);
+    void captureAllowed(bool granted);
+    void continueStart();
     void connectSession(const std::optional<QString>& hotwordList);
     void completeStart(const std::optional<Error>& error);
     void failStart(const Error& error);
     void advanceStart();
     void startAudio();
+    void failCapture(const Error& error);
     void audioStarted(const std::optional<Error>& error);
     // Stops the microphone; one still starting is stopped as soon as it runs.
     void stopAudio();
@@ -109,14 +121,17 @@ private:
     std::shared_ptr<TencentRealtimeV2WebSocketClient> m_webSocketClient;
     std::shared_ptr<TencentRealtimeV2LiveSendQueue> m_sendQueue;
     std::unique_ptr<LiveAudioSource> m_audioSource;
+    enum class Capture { Invalid = 0, Off, AskingPermission, Starting, Running, Failed };
+    Capture m_capture = Capture::Off;
+    std::optional<Error> m_captureError;  // why the capture failed
     bool m_audioStarting = false;         // m_audioSource has not answered its start yet
     bool m_stopAudioWhenStarted = false;  // a stop came while it started
+    bool m_stopWhenRunning = false;       // stop() came while start() was under way
     TencentRealtimeV2SentenceAssembler m_assembler;
     QString m_voiceId;
     bool m_isRunning = false;
     bool m_isStopping = false;
     bool m_didSendEnd = false;
-    bool m_endAwaitsConnection = false; // the stop sequence reached the end before there was a connection
     bool m_sessionFinished = false;
     bool m_isSocketReady = false;
     bool m_isHandshakeAcknowledged = false;

@@ -1,8 +1,6 @@
 #include "KeyEventPoster.h"
 
-#include "platform/input/HeldKeys.h"
 #include "platform/input/InputMonitor.h"
-#include "platform/input/VirtualKeyTable.h"
 #include "platform/input/X11Keymap.h"
 #include "platform/x11/XlibErrorTrap.h"
 
@@ -173,23 +171,4 @@ std::optional<bool> KeyEventPoster::hasModifiersBeyond(quint32 allowedFlags)
     return ((state.base_mods | state.latched_mods) & ~ignored) != 0;
 }
 
-std::optional<Error> KeyEventPoster::releaseModifiers(quint32 keptFlags)
-{
-    QList<KeyStroke> releases;
-    {
-        std::lock_guard lock(m_mutex);
-        Display* display = connection().display;
-        if (!display)
-            return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
-        X11Keymap keymap;
-        keymap.load(display);
-        const HeldKeys keys = HeldKeys::query(display);
-        for (int keycode = 8; keycode < 256; ++keycode) {
-            const std::optional<quint32> role = keys.isDown(keycode) ? keymap.modifierRole(keycode) : std::nullopt;
-            const quint32 flag = role ? VirtualKeyTable::modifierFlag(*role) : 0;
-            if (flag && !(flag & keptFlags))
-                releases.append(KeyStroke::keycode(quint32(keycode), false));
-        }
-    }
-    return releases.isEmpty() ? std::nullopt : post(releases);
 }

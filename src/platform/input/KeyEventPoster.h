@@ -17,6 +17,10 @@ class InputMonitor;
 // they come back: our own Ctrl+V never fires a hot key, while other clients' synthetic keys, the
 // same keys included, are judged like any.
 //
+// A release posted here of a key the user holds on a real keyboard is not ignored: the server
+// takes the key up (its key state and modifiers drop it) for every application while the user
+// still holds it. Callers post chords only once the user's modifiers are up (hasModifiersBeyond).
+//
 // Threads: any thread; posts are serialised, and the pauses sleep on the calling thread.
 class KeyEventPoster {
 public:
@@ -61,10 +65,6 @@ public:
     // ControlFlag) are in effect on the server now, held or latched; the locks (Caps Lock, Num
     // Lock) do not count. Nothing without a display. Virtual for tests of the callers' waits.
     virtual std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
-    // Posts, as one post, a release of every modifier key the server holds down whose flag is
-    // not in keptFlags. Only what XTest itself pressed comes up: the server ignores the release
-    // of a key held on a real keyboard, so a modifier the user holds stays in effect.
-    std::optional<Error> releaseModifiers(quint32 keptFlags);
 
     // How long after the sequence's pauses the monitor waits for the last mark (a connection
     // lost mid-post sends none) before it gives the sequence up.
