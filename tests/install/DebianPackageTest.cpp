@@ -234,7 +234,7 @@ TEST(DebianPackage, NamesOneVersionInControlChangelogAndMetainfo)
 
     QFile metainfo(unpacked.path() + "/usr/share/metainfo/" VORLIN_APP_ID ".metainfo.xml");
     ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
-    static const QRegularExpression release(QStringLiteral(R"(<release version="([^"]+)" date="([^"]+)")"));
+    static const QRegularExpression release(QStringLiteral(R"re(<release version="([^"]+)" date="([^"]+)")re"));
     const QRegularExpressionMatch released = release.match(QString::fromUtf8(metainfo.readAll()));
     ASSERT_TRUE(released.hasMatch());
     EXPECT_EQ(released.captured(1), QStringLiteral(VORLIN_VERSION));
