@@ -23,9 +23,11 @@ CertificateTrouble::Kind CertificateTrouble::classify(const QList<QSslError>& er
         && contains(errors, {QSslError::UnableToGetLocalIssuerCertificate, QSslError::UnableToGetIssuerCertificate,
                              QSslError::UnableToVerifyFirstCertificate, QSslError::SelfSignedCertificateInChain}))
         return Kind::NoTrustStore;
-    if (contains(errors, {QSslError::CertificateNotYetValid}))
-        return Kind::ClockOutsideValidity;
-    if (contains(errors, {QSslError::CertificateExpired}) && now < releaseDay())
+    // The clock is to blame only for a chain whose every fault is a date.
+    const bool onlyDates = !errors.isEmpty() && std::all_of(errors.begin(), errors.end(), [](const QSslError& error) {
+        return error.error() == QSslError::CertificateNotYetValid || error.error() == QSslError::CertificateExpired;
+    });
+    if (onlyDates && (contains(errors, {QSslError::CertificateNotYetValid}) || now < releaseDay()))
         return Kind::ClockOutsideValidity;
     return Kind::None;
 }

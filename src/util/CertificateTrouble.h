@@ -19,8 +19,9 @@ public:
     };
 
     // errors: those of one handshake; trustedCertificates: how many authorities it trusted; now:
-    // this system's clock. A certificate not yet valid says the clock is behind the one that issued
-    // it; an expired one says so only while the clock reads earlier than this program was released.
+    // this system's clock. A chain whose only faults are dates blames the clock when a certificate
+    // is not yet valid (the clock is behind the one that issued it), or when one expired while the
+    // clock reads earlier than this program was released.
     static Kind classify(const QList<QSslError>& errors, qsizetype trustedCertificates, const QDateTime& now);
 
     // The authorities that connections trust unless told otherwise. Reads the system's folders:
