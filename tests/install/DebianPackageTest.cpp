@@ -179,10 +179,11 @@ TEST(DebianPackage, PassesLintianWithOnlyItsOverrides)
     ASSERT_FALSE(deb.isEmpty()) << installation.packageLog().toStdString();
 
     QString output;
-    const int status = TestEnvironment::run("lintian", {"--fail-on", "error,warning", "--show-overrides", "--display-info", deb},
+    // The verdict is read from the tags: lintian 2.116 fails on an overridden warning it shows.
+    const int status = TestEnvironment::run("lintian", {"--fail-on", "none", "--show-overrides", "--display-info", deb},
                                             &output, std::chrono::minutes(4));
     SCOPED_TRACE(output.toStdString());
-    EXPECT_EQ(status, 0);
+    ASSERT_EQ(status, 0);
     QStringList overridden;
     for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
         // "W: vorlin: tag [context]", "O: vorlin: tag [context]"; "N:" lines explain.
