@@ -33,9 +33,9 @@ if(VORLIN_DPKG_DEB AND VORLIN_DPKG_SHLIBDEPS)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/DebianPackage.cmake.in ${CMAKE_BINARY_DIR}/DebianPackage.cmake @ONLY)
   add_custom_target(package
     COMMAND ${CMAKE_COMMAND} -DVORLIN_PACKAGE_DIR=${CMAKE_BINARY_DIR} -P ${CMAKE_BINARY_DIR}/DebianPackage.cmake
-    DEPENDS vorlin vorlin_icons
     COMMENT "Packaging ${VORLIN_PACKAGE_NAME} ${VORLIN_PACKAGE_VERSION}"
     USES_TERMINAL VERBATIM)
+  add_dependencies(package vorlin vorlin_icons)
 else()
   message(STATUS "No dpkg-deb and dpkg-shlibdeps (dpkg-dev): no package target")
 endif()

@@ -241,3 +241,27 @@ TEST(DebianPackage, NamesOneVersionInControlChangelogAndMetainfo)
     EXPECT_EQ(released.captured(1), QStringLiteral(VORLIN_VERSION));
     EXPECT_EQ(released.captured(2), day.toString(Qt::ISODate));
 }
+
+// cmake --build build --target package builds what the installation takes, never the tests.
+TEST(DebianPackage, TheTargetNeedsTheProgramNotTheTests)
+{
+    if (!QFile::exists(TestEnvironment::binaryDir() + "/build.ninja"))
+        GTEST_SKIP() << "the build tree is not Ninja's";
+    QStringList inputs;
+    for (const QString& target : {QStringLiteral("package"), QStringLiteral("CMakeFiles/package")}) {
+        QString output;
+        ASSERT_EQ(TestEnvironment::run("ninja", {"-C", TestEnvironment::binaryDir(), "-t", "query", target}, &output), 0)
+            << output.toStdString();
+        // "package:\n  input: phony\n    CMakeFiles/package\n    || vorlin_icons\n  outputs:"
+        const QString section = output.section(QStringLiteral("  outputs:"), 0, 0);
+        for (const QString& line : section.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("    ")))
+                inputs.append(line.trimmed().remove(QRegularExpression(QStringLiteral("^\\|{1,2} "))));
+        }
+    }
+    EXPECT_TRUE(inputs.contains(QStringLiteral("vorlin"))) << inputs.join(' ').toStdString();
+    EXPECT_TRUE(inputs.contains(QStringLiteral("vorlin_icons"))) << inputs.join(' ').toStdString();
+    for (const QString& input : inputs)
+        EXPECT_FALSE(input == QLatin1String("all") || input.startsWith(QLatin1String("tests/")) || input.startsWith(QLatin1String("bench/")))
+            << input.toStdString();
+}
