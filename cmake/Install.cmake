@@ -12,7 +12,7 @@ file(RELATIVE_PATH vorlin_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTAL
 set_target_properties(vorlin PROPERTIES INSTALL_RPATH "$ORIGIN/${vorlin_bin_to_lib}")
 install(FILES $<TARGET_PROPERTY:onnxruntime,IMPORTED_LOCATION> DESTINATION ${VORLIN_PRIVATE_LIBDIR})
 
-set(vorlin_desktop ${CMAKE_SOURCE_DIR}/resources/desktop)
+set(vorlin_desktop ${CMAKE_SOURCE_DIR}/resources/install)
 set(vorlin_generated ${CMAKE_BINARY_DIR}/desktop)
 
 # The entry's Exec names the installed program, so it is written when the prefix is known: at
@@ -20,8 +20,11 @@ set(vorlin_generated ${CMAKE_BINARY_DIR}/desktop)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake.in ${vorlin_generated}/InstallDesktopEntry.cmake @ONLY)
 install(SCRIPT ${vorlin_generated}/InstallDesktopEntry.cmake)
 
+set(VORLIN_HOMEPAGE https://vorlin.app/)
 configure_file(${vorlin_desktop}/vorlin.metainfo.xml.in ${vorlin_generated}/${VORLIN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${vorlin_generated}/${VORLIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The manual page, which the package carries compressed.
+configure_file(${vorlin_desktop}/vorlin.1.in ${vorlin_generated}/vorlin.1 @ONLY)
 
 # The icon: the logo the windows show, as it is and drawn at the usual sizes.
 set(vorlin_logo ${CMAKE_SOURCE_DIR}/resources/images/logo-large.svg)

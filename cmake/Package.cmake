@@ -1,28 +1,16 @@
 # A Debian package of the installation: cmake --build build --target package writes
-# build/vorlin_<version>_<architecture>.deb.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vorlin)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "voice input for Chinese and mixed Chinese-English speech")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Hold the hot key, speak and release: the speech is recognised by a
-streaming cloud engine, optionally corrected or translated, and typed into
-the focused application (X11, PulseAudio or PipeWire-pulse).]=])
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vorlin")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The installation runs with the package's own prefix (and DESTDIR into the staging folder), so the
-# desktop entry names /usr/bin/vorlin.
-set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CPACK_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries the program links come from dpkg-shlibdeps; what it loads by name at run time is
-# listed here.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps runs in the staging folder and finds the ONNX Runtime there.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS .${CPACK_INSTALL_PREFIX}/${VORLIN_PRIVATE_LIBDIR})
+# build/vorlin_<version>_<architecture>.deb. It takes what the install rules take, so it needs the
+# program and its icons built, not the tests.
+set(VORLIN_PACKAGE_NAME vorlin)
+set(VORLIN_PACKAGE_MAINTAINER "Vorlin Developers <packages@vorlin.app>")
+# The Debian revision of this version: the changelog's first entry must name the two.
+set(VORLIN_PACKAGE_VERSION ${PROJECT_VERSION}-1)
+set(VORLIN_PACKAGE_SUMMARY "voice input for Chinese and mixed Chinese-English speech")
+# The libraries the program links come from dpkg-shlibdeps; what it loads by name at run time,
+# and the trust store every request to the servers needs, are listed here.
 set(vorlin_loaded_packages
+  # The certificate authorities: without them every TLS connection fails.
+  ca-certificates
   # Qt's SVG image and icon plugins: the logo, the window icon and the pages' symbols.
   libqt6svg6
   # The QML modules the pages import, and those they depend on (the Basic style's templates).
@@ -32,7 +20,22 @@ set(vorlin_loaded_packages
   qml6-module-qtwebengine qml6-module-qtwebchannel
   # Chinese glyphs: without one every text of the interface is boxes.
   "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
-list(JOIN vorlin_loaded_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+list(JOIN vorlin_loaded_packages ", " VORLIN_PACKAGE_DEPENDS)
 # Typing through the accessibility bus, a sound server to record from, the onboarding's emoji.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, pulseaudio | pipewire-pulse, fonts-noto-color-emoji")
-include(CPack)
+set(VORLIN_PACKAGE_RECOMMENDS "at-spi2-core, pulseaudio | pipewire-pulse, fonts-noto-color-emoji")
+
+find_program(VORLIN_DPKG_DEB dpkg-deb)
+find_program(VORLIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+# A tree that once packaged with CPack keeps its configuration, and CMake reserves "package" for
+# CPack while that file is there.
+file(REMOVE ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)
+if(VORLIN_DPKG_DEB AND VORLIN_DPKG_SHLIBDEPS)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/DebianPackage.cmake.in ${CMAKE_BINARY_DIR}/DebianPackage.cmake @ONLY)
+  add_custom_target(package
+    COMMAND ${CMAKE_COMMAND} -DVORLIN_PACKAGE_DIR=${CMAKE_BINARY_DIR} -P ${CMAKE_BINARY_DIR}/DebianPackage.cmake
+    COMMENT "Packaging ${VORLIN_PACKAGE_NAME} ${VORLIN_PACKAGE_VERSION}"
+    USES_TERMINAL VERBATIM)
+  add_dependencies(package vorlin vorlin_icons)
+else()
+  message(STATUS "No dpkg-deb and dpkg-shlibdeps (dpkg-dev): no package target")
+endif()

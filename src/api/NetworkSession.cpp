@@ -1,6 +1,8 @@
 #include "NetworkSession.h"
 
 #include "api/URLError.h"
+#include "util/CertificateTrouble.h"
+#include "util/Logger.h"
 
 #include <QBuffer>
 #include <QNetworkAccessManager>
@@ -23,7 +25,7 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
-Error transportError(QNetworkReply::NetworkError error, const QString& qtText)
+Error transportError(QNetworkReply::NetworkError error, const QString& qtText, CertificateTrouble::Kind trouble)
 {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
@@ -39,6 +41,14 @@ Error transportError(QNetworkReply::NetworkError error, const QString& qtText)
     case QNetworkReply::TemporaryNetworkFailureError:
         return URLError::make(URLError::NotConnectedToInternet, QStringLiteral("似乎已断开与互联网的连接。"));
     case QNetworkReply::SslHandshakeFailedError:
+        switch (trouble) {
+        case CertificateTrouble::Kind::NoTrustStore:
+            return URLError::make(URLError::ServerCertificateHasUnknownRoot, CertificateTrouble::text(trouble));
+        case CertificateTrouble::Kind::ClockOutsideValidity:
+            return URLError::make(URLError::ServerCertificateHasBadDate, CertificateTrouble::text(trouble));
+        case CertificateTrouble::Kind::None:
+            break;
+        }
         return URLError::make(URLError::SecureConnectionFailed,
                               QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。"));
     default:
@@ -130,6 +140,7 @@ bool isSameOrigin(const QUrl& a, const QUrl& b)
 } // namespace
 
 struct NetworkSession::Private {
+    std::function<qsizetype()> systemTrustStoreSize;
     QThread thread;
     QObject* context = nullptr;          // lives on thread
     QNetworkAccessManager* manager = nullptr; // lives on thread, created there
@@ -140,8 +151,8 @@ namespace {
 // One transfer. Everything but cancel() runs on the network thread.
 class Transfer final : public NetworkTask, public std::enable_shared_from_this<Transfer> {
 public:
-    Transfer(QObject* context, NetworkSession::Completion completion)
-        : m_context(context), m_completion(std::move(completion))
+    Transfer(QObject* context, std::function<qsizetype()> systemTrustStoreSize, NetworkSession::Completion completion)
+        : m_context(context), m_systemTrustStoreSize(std::move(systemTrustStoreSize)), m_completion(std::move(completion))
     {
     }
 
@@ -195,6 +206,8 @@ private:
         QObject::connect(m_reply, &QNetworkReply::downloadProgress, m_reply, activity);
         QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, activity);
         QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [self] { self->finished(); });
+        QObject::connect(m_reply, &QNetworkReply::sslErrors, m_reply,
+                         [self](const QList<QSslError>& errors) { self->refusedCertificate(errors); });
         m_timer->start();
     }
 
@@ -225,6 +238,17 @@ private:
         m_reply->deleteLater();
         send(m_request, method, body);
         return true;
+    }
+
+    // The handshake fails after this (nothing ignores the errors); what the user can mend is kept
+    // for the failure's text.
+    void refusedCertificate(const QList<QSslError>& errors)
+    {
+        const QList<QSslCertificate> configured = m_reply->sslConfiguration().caCertificates();
+        const qsizetype trusted = configured.isEmpty() ? m_systemTrustStoreSize() : configured.size();
+        m_certificateTrouble = CertificateTrouble::classify(errors, trusted, QDateTime::currentDateTimeUtc());
+        for (const QSslError& error : errors)
+            VLOG_WARNING(QStringLiteral("[NetworkSession] certificate refused: ") + error.errorString());
     }
 
     // Runs after begin(): both are queued to the network thread in that order.
@@ -259,7 +283,7 @@ private:
                 complete(std::nullopt, URLError::make(URLError::Unknown,
                                                       QStringLiteral("已拒绝重定向: 目标不在同一服务器，或重定向次数过多")));
             } else if (error != QNetworkReply::NoError && !(status.isValid() && isHttpLevelError(error))) {
-                complete(std::nullopt, transportError(error, m_reply->errorString()));
+                complete(std::nullopt, transportError(error, m_reply->errorString(), m_certificateTrouble));
             } else {
                 NetworkSession::Reply reply{.body = m_reply->readAll()};
                 if (status.isValid())
@@ -280,6 +304,7 @@ private:
     }
 
     QObject* m_context;
+    std::function<qsizetype()> m_systemTrustStoreSize;
     NetworkSession::Completion m_completion;
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkRequest m_request; // as last sent
@@ -291,6 +316,7 @@ private:
     bool m_refusedRedirect = false;
     int m_redirects = 0;
     std::optional<URLError::Code> m_abortReason;
+    CertificateTrouble::Kind m_certificateTrouble = CertificateTrouble::Kind::None;
     bool m_done = false;
 };
 
@@ -303,8 +329,11 @@ NetworkSession& NetworkSession::shared()
     return *session;
 }
 
-NetworkSession::NetworkSession() : d(std::make_unique<Private>())
+NetworkSession::NetworkSession() : NetworkSession(CertificateTrouble::systemTrustStoreSize) {}
+
+NetworkSession::NetworkSession(std::function<qsizetype()> systemTrustStoreSize) : d(std::make_unique<Private>())
 {
+    d->systemTrustStoreSize = std::move(systemTrustStoreSize);
     d->thread.setObjectName(QStringLiteral("vorlin.network"));
     d->context = new QObject;
     d->context->moveToThread(&d->thread);
@@ -332,7 +361,7 @@ std::shared_ptr<NetworkTask> NetworkSession::start(const QNetworkRequest& reques
                                                    BodyDevice body, std::chrono::milliseconds timeout,
                                                    Completion completion)
 {
-    auto transfer = std::make_shared<Transfer>(d->context, std::move(completion));
+    auto transfer = std::make_shared<Transfer>(d->context, d->systemTrustStoreSize, std::move(completion));
     QMetaObject::invokeMethod(
         d->context,
         [p = d.get(), transfer, request, method, body = std::move(body), timeout] {

@@ -18,6 +18,8 @@ class NetworkTask;
 // completion is called there, exactly once: with the reply, or with a URLError (time-out,
 // cancellation, or another transport failure). An HTTP status that is not 2xx is a reply, not an
 // error. The time-out is an inactivity time-out: the longest wait for any data in either direction.
+// A refused certificate that the user can mend fails as URLError::ServerCertificateHasUnknownRoot
+// (no trusted authorities) or ServerCertificateHasBadDate (the clock), with CertificateTrouble's text.
 // Every request is sent once: when the connection closes or resets before the reply, the transfer
 // fails at once with URLError::NetworkConnectionLost, and nothing sends it again.
 // A request with SameOriginRedirectPolicy follows up to 10 redirects within its origin, as Qt
@@ -42,6 +44,9 @@ public:
     static NetworkSession& shared();
 
     NetworkSession();
+    // systemTrustStoreSize: how many authorities a request trusts that names none of its own;
+    // asked on the network thread when a certificate is refused.
+    explicit NetworkSession(std::function<qsizetype()> systemTrustStoreSize);
     ~NetworkSession();
     NetworkSession(const NetworkSession&) = delete;
     NetworkSession& operator=(const NetworkSession&) = delete;

@@ -2,6 +2,7 @@
 
 #include "api/APIClient.h"
 #include "api/URLError.h"
+#include "util/CertificateTrouble.h"
 #include "util/Logger.h"
 
 ServiceErrors::ServiceErrors(Texts texts) : m_texts(std::move(texts)) {}
@@ -24,6 +25,10 @@ Error ServiceErrors::clientFailure(const Error& failure) const
         mapped.userInfo.insert(APIClient::HTTPStatusCodeKey, failure.userInfo.value(APIClient::HTTPStatusCodeKey));
     if (APIResponseError::is(failure, APIResponseError::ServerError))
         mapped.userInfo.insert(APIErrorCodeKey, APIResponseError::serverCode(failure));
+    if (URLError::is(failure, URLError::ServerCertificateHasUnknownRoot))
+        mapped.userInfo.insert(CertificateTrouble::UserInfoKey, int(CertificateTrouble::Kind::NoTrustStore));
+    else if (URLError::is(failure, URLError::ServerCertificateHasBadDate))
+        mapped.userInfo.insert(CertificateTrouble::UserInfoKey, int(CertificateTrouble::Kind::ClockOutsideValidity));
     return mapped;
 }
 

@@ -13,6 +13,7 @@
 //             and "APIErrorCode" = the code.
 // Where the reply had an HTTP status, each kind keeps it under APIClient::HTTPStatusCodeKey; a
 // network error made from the server's error record keeps the record's code as "APIErrorCode".
+// A network error of a refused certificate the user can mend keeps its CertificateTrouble kind.
 // A server error made from an envelope keeps the envelope's msg, when it has one, under
 // ServerMessageKey.
 class ServiceErrors {

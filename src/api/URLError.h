@@ -17,6 +17,9 @@ enum Code : int {
     NetworkConnectionLost = -1005,
     NotConnectedToInternet = -1009,
     SecureConnectionFailed = -1200,
+    // A refused certificate the user can mend (CertificateTrouble): the clock, the trust store.
+    ServerCertificateHasBadDate = -1201,
+    ServerCertificateHasUnknownRoot = -1203,
 };
 
 inline Error make(Code code, const QString& description)

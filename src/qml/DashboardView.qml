@@ -221,6 +221,24 @@ SystemSettingsPage {
                 }
             }
         }
+
+        // Why every request fails, when the user can mend it.
+        SystemSettingsRow {
+            objectName: "connectionNotice"
+            visible: page.viewModel.connectionNotice !== ""
+            leading: [
+                Symbol {
+                    name: "exclamationmark.triangle.fill"
+                    pixelSize: 18
+                    color: page.systemOrange
+                },
+                RowTexts {
+                    title: "无法连接服务器"
+                    subtitle: page.viewModel.connectionNotice
+                    subtitleObjectName: "connectionNoticeText"
+                }
+            ]
+        }
     }
 
     SystemSettingsSection {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 
-// The permission card: the accessibility and microphone grants, each opening its guide.
+// The permission card: the accessibility and microphone grants, each opening its guide, and the
+// desktop services that are missing, each with what it changes.
 SettingsCard {
     id: card
 
@@ -35,4 +36,18 @@ SettingsCard {
         }
     }
     SettingsDivider {}
+    Repeater {
+        model: card.permissions.missingServices
+        delegate: SettingsRowTitle {
+            required property var modelData
+            required property int index
+            objectName: "missingService" + index
+            Layout.fillWidth: true
+            title: modelData.title
+            subtitle: modelData.consequence
+            titleSize: 13
+            subtitleSize: 10
+            gap: 2
+        }
+    }
 }

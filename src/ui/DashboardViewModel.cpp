@@ -7,6 +7,7 @@
 #include "shortcut/GeneralHotkey.h"
 #include "ui/FormattedWordCount.h"
 #include "util/AppConfig.h"
+#include "util/CertificateTrouble.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/HotkeySettings.h"
 #include "util/Logger.h"
@@ -137,6 +138,7 @@ void DashboardViewModel::finishRefresh(LatestRequest::Ticket generation, const Q
     if (!outcome)
         return setRefreshing(false);
     NotificationCenter& center = NotificationCenter::defaultCenter();
+    setConnectionNotice(outcome->ok() ? QString() : CertificateTrouble::text(CertificateTrouble::of(outcome->error())));
     if (outcome->ok()) {
         applyUserInfo();
     } else if (isAuthenticationRefusal(outcome->error())) {
@@ -165,6 +167,14 @@ void DashboardViewModel::applyUserInfo()
 void DashboardViewModel::showWithoutUserRecord()
 {
     setProgress(0, AchievementService::makeProgress(0, AchievementService::shared().loadUnlockRecords()));
+}
+
+void DashboardViewModel::setConnectionNotice(const QString& notice)
+{
+    if (notice == m_connectionNotice)
+        return;
+    m_connectionNotice = notice;
+    Q_EMIT connectionNoticeChanged();
 }
 
 void DashboardViewModel::setRefreshing(bool refreshing)

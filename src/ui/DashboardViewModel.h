@@ -29,7 +29,8 @@
 // A refresh shows the cached record at once and then the fetched one, synced into the
 // achievements without celebration. A refusal of the login (isAuthenticationRefusal) posts
 // "LogoutNotification" and that token is never sent again from this page; any other failure logs
-// and posts "NetworkErrorNotification". Without a stored token nothing is fetched. Only the
+// and posts "NetworkErrorNotification", and one the user can mend (no trusted certificates, a
+// wrong clock) shows as the connection notice. Without a stored token nothing is fetched. Only the
 // newest refresh counts: an older reply that arrives later is dropped, and so is a reply for a
 // login that is gone (UserManager::fetchUserInfo).
 //
@@ -47,6 +48,7 @@ class DashboardViewModel : public QObject {
     Q_PROPERTY(QString practicePlaceholder READ practicePlaceholder CONSTANT)
     Q_PROPERTY(bool showAchievementJourney READ showAchievementJourney NOTIFY showAchievementJourneyChanged)
     Q_PROPERTY(QObject* journey READ journeyObject NOTIFY showAchievementJourneyChanged)
+    Q_PROPERTY(QString connectionNotice READ connectionNotice NOTIFY connectionNoticeChanged)
 
 public:
     struct Dependencies {
@@ -78,6 +80,9 @@ public:
     bool showAchievementJourney() const { return m_showAchievementJourney; }
     AchievementJourneyViewModel* journey() const { return m_journey; }
     QObject* journeyObject() const { return m_journey; }
+    // What the user can mend of the last refresh's failure (CertificateTrouble's text), empty
+    // once a refresh succeeds or failed for another reason.
+    QString connectionNotice() const { return m_connectionNotice; }
 
     // The page came on screen: log, re-read the settings, refresh, observe.
     Q_INVOKABLE void setupView();
@@ -100,6 +105,7 @@ Q_SIGNALS:
     void achievementProgressChanged();
     void settingsChanged();
     void showAchievementJourneyChanged();
+    void connectionNoticeChanged();
 
 private:
     void readSettings();
@@ -108,6 +114,7 @@ private:
     void showWithoutUserRecord();
     void setRefreshing(bool refreshing);
     void setProgress(quint64 wordsTotal, AchievementProgress progress);
+    void setConnectionNotice(const QString& notice);
 
     const Dependencies m_dependencies;
     quint64 m_wordsTotal = 0;
@@ -120,4 +127,5 @@ private:
     QList<QMetaObject::Connection> m_observers;
     LatestRequest m_refreshes;
     std::optional<QString> m_refusedToken; // the server refused it: never sent again from here
+    QString m_connectionNotice;
 };

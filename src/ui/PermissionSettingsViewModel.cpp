@@ -3,6 +3,9 @@
 #include "ui/FolderOpening.h"
 #include "ui/PropertyAssignment.h"
 
+#include <QPointer>
+#include <QThreadPool>
+
 PermissionSettingsViewModel::PermissionSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)
     : QObject(parent),
       m_dependencies(dependencies),
@@ -21,6 +24,28 @@ void PermissionSettingsViewModel::refreshPermissionStatus()
     m_reader.read(PermissionReader::Microphone, [this](const PermissionReader::Answer& answer) {
         if (answer.microphone)
             setMicrophoneEnabled(*answer.microphone);
+    });
+    readMissingServices();
+}
+
+void PermissionSettingsViewModel::readMissingServices()
+{
+    if (!m_dependencies.missingDesktopServices)
+        return;
+    const LatestRequest::Ticket ticket = m_missingServicesReads.start();
+    QThreadPool::globalInstance()->start([self = QPointer(this), find = m_dependencies.missingDesktopServices, ticket] {
+        const QList<MissingDesktopServices::Service> found = find();
+        Dispatch::mainAsync([self, found, ticket] {
+            if (!self || !self->m_missingServicesReads.apply(ticket))
+                return;
+            QVariantList services;
+            for (const MissingDesktopServices::Service& service : found)
+                services.append(QVariantMap{{"title", service.title}, {"consequence", service.consequence}});
+            if (services == self->m_missingServices)
+                return;
+            self->m_missingServices = services;
+            Q_EMIT self->missingServicesChanged();
+        });
     });
 }
 

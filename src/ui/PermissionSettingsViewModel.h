@@ -3,11 +3,15 @@
 #include "services/PermissionReader.h"
 #include "ui/SettingsDependencies.h"
 
+#include "util/LatestRequest.h"
+
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 // The permission card and the folder card: whether accessibility and the microphone are granted
-// (read off the main thread, each read taking up to about a second), the onboarding sheet they
+// and which desktop services are missing (read off the main thread, each read taking up to about
+// a second), the onboarding sheet they
 // open, and the documents folder with its copy and open buttons. Main thread only; results and
 // delayed resets reach a view model that has gone no more, and a re-check's answer is never
 // overwritten by the slower answer of an earlier one.
@@ -17,6 +21,7 @@ class PermissionSettingsViewModel : public QObject {
     Q_PROPERTY(bool microphoneEnabled READ microphoneEnabled NOTIFY microphoneEnabledChanged)
     Q_PROPERTY(bool showPermissionGuide READ showPermissionGuide NOTIFY permissionGuideChanged)
     Q_PROPERTY(QString permissionGuideStartStep READ permissionGuideStartStep NOTIFY permissionGuideChanged)
+    Q_PROPERTY(QVariantList missingServices READ missingServices NOTIFY missingServicesChanged)
     Q_PROPERTY(QString directoryPath READ directoryPath CONSTANT)
     Q_PROPERTY(bool directoryPathCopied READ directoryPathCopied NOTIFY directoryPathCopiedChanged)
 
@@ -31,8 +36,10 @@ public:
     QString permissionGuideStartStep() const { return m_permissionGuideStartStep; }
     QString directoryPath() const { return m_directoryPath; }
     bool directoryPathCopied() const { return m_directoryPathCopied; }
+    // One {"title", "consequence"} map per missing service (MissingDesktopServices).
+    QVariantList missingServices() const { return m_missingServices; }
 
-    // Starts both reads and returns; each result replaces only its own value when it arrives.
+    // Starts the reads and returns; each result replaces only its own value when it arrives.
     Q_INVOKABLE void refreshPermissionStatus();
     // "accessibility" or "microphone": the onboarding opens at that step.
     Q_INVOKABLE void openPermissionGuide(const QString& step);
@@ -46,11 +53,13 @@ Q_SIGNALS:
     void microphoneEnabledChanged();
     void permissionGuideChanged();
     void directoryPathCopiedChanged();
+    void missingServicesChanged();
 
 private:
     void setAccessibilityEnabled(bool enabled);
     void setMicrophoneEnabled(bool enabled);
     void setDirectoryPathCopied(bool copied);
+    void readMissingServices();
 
     const SettingsDependencies& m_dependencies;
     PermissionReader m_reader;
@@ -60,4 +69,6 @@ private:
     QString m_permissionGuideStartStep = QStringLiteral("welcome");
     const QString m_directoryPath;
     bool m_directoryPathCopied = false;
+    QVariantList m_missingServices;
+    LatestRequest m_missingServicesReads;
 };

@@ -70,6 +70,7 @@ SettingsDependencies SettingsDependencies::standard()
                 return AvailableModelsManager::shared().getAvailableModels();
             },
         .documentsFolder = &AppPaths::documents,
+        .missingDesktopServices = [] { return MissingDesktopServices::find(MissingDesktopServices::Sources::standard()); },
         .applicationVersion = &QCoreApplication::applicationVersion,
         .updateCheckAddress = &AuthService::updateCheckAddress,
         .webSiteUrl = [] { return AppConfig::current().webSiteUrl; },

@@ -4,6 +4,7 @@
 #include "base/Dispatch.h"
 #include "base/Error.h"
 #include "localASR/AvailableModel.h"
+#include "services/MissingDesktopServices.h"
 
 #include <QString>
 #include <QUrl>
@@ -36,6 +37,8 @@ struct SettingsDependencies {
     // The catalogue read afresh (the cached one dropped first).
     std::function<std::vector<AvailableModel>()> loadCatalogue;
     std::function<QString()> documentsFolder; // empty when the system names none
+    // Called off the main thread (it may wait for the session bus).
+    std::function<QList<MissingDesktopServices::Service>()> missingDesktopServices;
     std::function<QString()> applicationVersion;
     std::function<QString()> updateCheckAddress;
     std::function<QUrl()> webSiteUrl;

@@ -5,8 +5,10 @@
 #include "support/FakeRealtimeEngine.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
+#include "support/TestTls.h"
 
 #include <QCoreApplication>
+#include <QSslServer>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -183,6 +185,16 @@ TEST_F(TencentRealtimeV2WebSocketClientTest, ConnectionFailuresReadAsShortTexts)
     ASSERT_TRUE(vacated.listen(QHostAddress::LocalHost));
     const QString nobody = QStringLiteral("127.0.0.1:%1").arg(vacated.serverPort());
     vacated.close();
+    // A server of the test CA whose certificate is valid only from 2099: a clock far behind.
+    QString problem;
+    const std::optional<QSslCertificate>& future = TestTls::notYetValid(&problem);
+    ASSERT_TRUE(future) << problem.toStdString();
+    QSslServer early;
+    QSslConfiguration earlyTls = TestTls::shared()->serverConfiguration();
+    earlyTls.setLocalCertificate(*future);
+    early.setSslConfiguration(earlyTls);
+    ASSERT_TRUE(early.listen(QHostAddress::LocalHost));
+    const QString earlyHost = QStringLiteral("127.0.0.1:%1").arg(early.serverPort());
     struct Case {
         const char* name;
         std::function<std::unique_ptr<Client>(Recorder&)> run;
@@ -205,6 +217,13 @@ TEST_F(TencentRealtimeV2WebSocketClientTest, ConnectionFailuresReadAsShortTexts)
              return client;
          },
          "服务器证书不受信任"},
+        {"certificate not yet valid",
+         [this, earlyHost](Recorder& r) {
+             auto client = makeClient(true, earlyHost);
+             client->connect(r.stream());
+             return client;
+         },
+         "系统时间不正确，无法验证服务器证书，请校正时间"},
         {"connection lost",
          [this](Recorder& r) {
              auto client = connected(r);

@@ -1,5 +1,5 @@
-// The Debian package that cpack builds from this tree: the installation under /usr, and the
-// dependencies a fresh system needs to run it.
+// The Debian package built from this tree: the installation under /usr with what Debian asks of
+// a package beside it, the dependencies a fresh system needs to run it, and lintian's verdict.
 #include "Installation.h"
 
 #include "platform/system/DesktopEntry.h"
@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QRegularExpression>
@@ -121,9 +122,12 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrStartingFromItsMenuEntry)
             files.append(line.section("./", 1));
     }
     files.sort();
-    QStringList installed;
+    // The installation, and the licences, the changelog, the manual page and lintian's overrides.
+    QStringList installed{"usr/share/doc/vorlin/changelog.Debian.gz", "usr/share/doc/vorlin/copyright",
+                          "usr/share/lintian/overrides/vorlin", "usr/share/man/man1/vorlin.1.gz"};
     for (const QString& file : installation.installedFiles())
         installed.append("usr/" + file);
+    installed.sort();
     EXPECT_EQ(files, installed);
 
     QTemporaryDir unpacked;
@@ -155,6 +159,8 @@ TEST(DebianPackage, DependsOnWhatTheProgramLoadsByNameAndResolvesHere)
     const QStringList imagePlugins = pluginsReading(resourceSuffixes());
     EXPECT_FALSE(imagePlugins.isEmpty()) << "the logo and the symbols are SVG drawings";
     files += imagePlugins;
+    // Every request goes over TLS, which needs the system's certificate authorities.
+    EXPECT_TRUE(dependencies.contains("ca-certificates"));
     QStringList unowned;
     for (const QString& package : Installation::owningPackages(files, &unowned))
         EXPECT_TRUE(dependencies.contains(package)) << package.toStdString();
@@ -164,4 +170,98 @@ TEST(DebianPackage, DependsOnWhatTheProgramLoadsByNameAndResolvesHere)
     QString output;
     EXPECT_EQ(TestEnvironment::run("apt-get", {"install", "--simulate", "-o", "Debug::NoLocking=1", installation.package()}, &output), 0)
         << output.toStdString();
+}
+
+TEST(DebianPackage, PassesLintianWithOnlyItsOverrides)
+{
+    Installation& installation = Installation::shared();
+    const QString deb = installation.package();
+    ASSERT_FALSE(deb.isEmpty()) << installation.packageLog().toStdString();
+
+    QString output;
+    // The verdict is read from the tags: lintian 2.116 fails on an overridden warning it shows.
+    const int status = TestEnvironment::run("lintian", {"--fail-on", "none", "--show-overrides", "--display-info", deb},
+                                            &output, std::chrono::minutes(4));
+    SCOPED_TRACE(output.toStdString());
+    ASSERT_EQ(status, 0);
+    QStringList overridden;
+    for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
+        // "W: vorlin: tag [context]", "O: vorlin: tag [context]"; "N:" lines explain.
+        EXPECT_FALSE(line.startsWith("E:") || line.startsWith("W:")) << line.toStdString();
+        // An override that matches nothing, or no longer its context, is stale.
+        EXPECT_FALSE(line.contains("unused-override") || line.contains("mismatched-override")) << line.toStdString();
+        if (line.startsWith("O:"))
+            overridden.append(line.section(' ', 2, 2));
+    }
+    // Each override in the package says why, in a comment above it.
+    QTemporaryDir unpacked;
+    ASSERT_EQ(TestEnvironment::run("dpkg-deb", {"--extract", deb, unpacked.path()}, &output), 0) << output.toStdString();
+    QFile overrides(unpacked.path() + "/usr/share/lintian/overrides/vorlin");
+    ASSERT_TRUE(overrides.open(QIODevice::ReadOnly));
+    QString previous;
+    for (const QString& line : QString::fromUtf8(overrides.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith('#')) {
+            EXPECT_TRUE(previous.startsWith('#')) << "no reason given for " << line.toStdString();
+            EXPECT_TRUE(overridden.contains(line.section(' ', 1, 1))) << line.toStdString();
+        }
+        previous = line;
+    }
+}
+
+TEST(DebianPackage, NamesOneVersionInControlChangelogAndMetainfo)
+{
+    Installation& installation = Installation::shared();
+    const QString deb = installation.package();
+    ASSERT_FALSE(deb.isEmpty()) << installation.packageLog().toStdString();
+    QString version;
+    ASSERT_EQ(TestEnvironment::run("dpkg-deb", {"--field", deb, "Version"}, &version), 0) << version.toStdString();
+    version = version.trimmed();
+    // The upstream version is the program's, with a Debian revision.
+    EXPECT_EQ(version.section('-', 0, 0), QStringLiteral(VORLIN_VERSION));
+    EXPECT_TRUE(version.contains('-')) << version.toStdString();
+
+    QTemporaryDir unpacked;
+    QString output;
+    ASSERT_EQ(TestEnvironment::run("dpkg-deb", {"--extract", deb, unpacked.path()}, &output), 0) << output.toStdString();
+    QString changelog;
+    ASSERT_EQ(TestEnvironment::run("gzip", {"-dc", unpacked.path() + "/usr/share/doc/vorlin/changelog.Debian.gz"}, &changelog), 0);
+    // "vorlin (0.1.0-1) bookworm; urgency=medium" … " -- Name <address>  Thu, 17 Dec 2026 09:00:00 +0000"
+    EXPECT_TRUE(changelog.startsWith(QStringLiteral("vorlin (%1) ").arg(version))) << changelog.toStdString();
+    static const QRegularExpression trailer(QStringLiteral(R"(^ -- [^<]+<[^@>]+@[^>]+>  \w{3}, (\d{1,2} \w{3} \d{4}) )"),
+                                            QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch signature = trailer.match(changelog);
+    ASSERT_TRUE(signature.hasMatch()) << changelog.toStdString();
+    const QDate day = QLocale::c().toDate(signature.captured(1), QStringLiteral("d MMM yyyy"));
+
+    QFile metainfo(unpacked.path() + "/usr/share/metainfo/" VORLIN_APP_ID ".metainfo.xml");
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    static const QRegularExpression release(QStringLiteral(R"re(<release version="([^"]+)" date="([^"]+)")re"));
+    const QRegularExpressionMatch released = release.match(QString::fromUtf8(metainfo.readAll()));
+    ASSERT_TRUE(released.hasMatch());
+    EXPECT_EQ(released.captured(1), QStringLiteral(VORLIN_VERSION));
+    EXPECT_EQ(released.captured(2), day.toString(Qt::ISODate));
+}
+
+// cmake --build build --target package builds what the installation takes, never the tests.
+TEST(DebianPackage, TheTargetNeedsTheProgramNotTheTests)
+{
+    if (!QFile::exists(TestEnvironment::binaryDir() + "/build.ninja"))
+        GTEST_SKIP() << "the build tree is not Ninja's";
+    QStringList inputs;
+    for (const QString& target : {QStringLiteral("package"), QStringLiteral("CMakeFiles/package")}) {
+        QString output;
+        ASSERT_EQ(TestEnvironment::run("ninja", {"-C", TestEnvironment::binaryDir(), "-t", "query", target}, &output), 0)
+            << output.toStdString();
+        // "package:\n  input: phony\n    CMakeFiles/package\n    || vorlin_icons\n  outputs:"
+        const QString section = output.section(QStringLiteral("  outputs:"), 0, 0);
+        for (const QString& line : section.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("    ")))
+                inputs.append(line.trimmed().remove(QRegularExpression(QStringLiteral("^\\|{1,2} "))));
+        }
+    }
+    EXPECT_TRUE(inputs.contains(QStringLiteral("vorlin"))) << inputs.join(' ').toStdString();
+    EXPECT_TRUE(inputs.contains(QStringLiteral("vorlin_icons"))) << inputs.join(' ').toStdString();
+    for (const QString& input : inputs)
+        EXPECT_FALSE(input == QLatin1String("all") || input.startsWith(QLatin1String("tests/")) || input.startsWith(QLatin1String("bench/")))
+            << input.toStdString();
 }

@@ -49,8 +49,8 @@ QString Installation::package()
         return m_package;
     m_packageTried = true;
     const QString folder = m_root.path() + QStringLiteral("/package");
-    const int status = TestEnvironment::run(QStringLiteral(VORLIN_CPACK),
-                                            {"--config", TestEnvironment::binaryDir() + "/CPackConfig.cmake", "-B", folder},
+    const int status = TestEnvironment::run(QStringLiteral(VORLIN_CMAKE),
+                                            {"-DVORLIN_PACKAGE_DIR=" + folder, "-P", TestEnvironment::binaryDir() + "/DebianPackage.cmake"},
                                             &m_packageLog, 240s);
     const QStringList debs = QDir(folder).entryList({QStringLiteral("*.deb")}, QDir::Files);
     if (status == 0 && debs.size() == 1)

@@ -22,7 +22,7 @@ public:
     QString desktopEntryPath() const;
     QString metainfoPath() const;
 
-    // The .deb that cpack wrote, or empty when it failed (see packageLog()).
+    // The .deb that the package script wrote, or empty when it failed (see packageLog()).
     QString package();
     QString packageLog() const { return m_packageLog; }
     // The packages the .deb depends on, by name: every alternative of every dependency.

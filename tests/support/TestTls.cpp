@@ -67,6 +67,44 @@ QSslConfiguration TestTls::serverConfiguration() const
     return ssl;
 }
 
+const std::optional<QSslCertificate>& TestTls::notYetValid(QString* problem)
+{
+    static const std::optional<QSslCertificate> certificate = [problem]() -> std::optional<QSslCertificate> {
+        if (!shared(problem))
+            return std::nullopt;
+        const QString folder = TestEnvironment::home() + QStringLiteral("/test-tls");
+        auto path = [&folder](const char* name) { return folder + QLatin1Char('/') + QLatin1String(name); };
+        // openssl ca is the command that takes a start date; it keeps a database of what it signed.
+        QFile config(path("future.cnf"));
+        QFile(path("future-index.txt")).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return std::nullopt;
+        config.write(QStringLiteral("[ca]\ndefault_ca = future\n[future]\ndatabase = %1\nnew_certs_dir = %2\n"
+                                    "serial = %3\ndefault_md = sha256\npolicy = any\nunique_subject = no\n"
+                                    "[any]\ncommonName = supplied\n")
+                         .arg(path("future-index.txt"), folder, path("ca.srl"))
+                         .toUtf8());
+        config.close();
+        QString output;
+        if (TestEnvironment::run(QStringLiteral("openssl"),
+                                 {"ca", "-batch", "-config", path("future.cnf"), "-cert", path("ca.pem"), "-keyfile",
+                                  path("ca.key"), "-in", path("server.csr"), "-out", path("future.pem"), "-startdate",
+                                  "20990101000000Z", "-enddate", "20991231000000Z", "-extfile", path("server.ext"),
+                                  "-notext"},
+                                 &output) != 0) {
+            if (problem)
+                *problem = QStringLiteral("openssl ca failed: ") + output;
+            return std::nullopt;
+        }
+        QFile pem(path("future.pem"));
+        if (!pem.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QSslCertificate made(pem.readAll());
+        return made.isNull() ? std::nullopt : std::optional(made);
+    }();
+    return certificate;
+}
+
 const std::optional<TestTls>& TestTls::shared(QString* problem)
 {
     static const std::optional<TestTls> tls = make(problem);

@@ -21,4 +21,8 @@ struct TestTls {
 
     // Nothing (with the reason in *problem, on the first call) when the certificates cannot be made.
     static const std::optional<TestTls>& shared(QString* problem = nullptr);
+
+    // The shared server certificate's twin (same names, key and CA) whose validity starts in 2099:
+    // what a client with a clock far behind sees. Made with openssl ca on first use.
+    static const std::optional<QSslCertificate>& notYetValid(QString* problem = nullptr);
 };

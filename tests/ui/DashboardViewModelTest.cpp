@@ -8,12 +8,15 @@
 #include "support/ApiTestFixture.h"
 #include "support/ConfiguredWebSite.h"
 #include "support/NotificationRecorder.h"
+#include "support/TestTls.h"
 #include "support/UrlCatcher.h"
 #include "ui/FormattedWordCount.h"
 #include "ui/LoginViewModel.h"
 #include "util/NotificationNames.h"
 
 #include <QLocale>
+#include <QScopeGuard>
+#include <QSslServer>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +228,40 @@ TEST_F(DashboardViewModelTest, OtherFailuresReportANetworkErrorAndKeepTheLogin)
         EXPECT_EQ(model.wordsTotal(), 1200u) << "the cached record stays on show";
         EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 1200u);
     }
+}
+
+// A signed-in user whose requests all fail for a cause on this system reads it on the dashboard.
+TEST_F(DashboardViewModelTest, ACertificateTroubleShowsAsTheConnectionNoticeUntilARefreshSucceeds)
+{
+    QString problem;
+    const std::optional<TestTls>& tls = TestTls::shared(&problem);
+    ASSERT_TRUE(tls) << problem.toStdString();
+    const std::optional<QSslCertificate>& future = TestTls::notYetValid(&problem);
+    ASSERT_TRUE(future) << problem.toStdString();
+    // Every request trusts the test CA as well, so the server's certificate is refused for its date alone.
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(previous); });
+    QSslConfiguration trusting = previous;
+    trusting.setCaCertificates(QSslConfiguration::systemCaCertificates() + tls->ca);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QSslServer early;
+    QSslConfiguration earlyTls = tls->serverConfiguration();
+    earlyTls.setLocalCertificate(*future);
+    early.setSslConfiguration(earlyTls);
+    ASSERT_TRUE(early.listen(QHostAddress::LocalHost));
+
+    pointApiAt(QUrl(QStringLiteral("https://127.0.0.1:%1/api/").arg(early.serverPort())));
+    DashboardViewModel model(dependencies());
+    model.setupView();
+    EXPECT_TRUE(waitUntil([&] { return !model.connectionNotice().isEmpty(); }));
+    EXPECT_EQ(model.connectionNotice(), QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"));
+
+    pointApiAt(server().baseUrl());
+    replyWith(userReply(300));
+    model.startRefresh();
+    waitForRefresh(model);
+    EXPECT_EQ(model.connectionNotice(), QString());
+    EXPECT_EQ(model.wordsTotal(), 300u);
 }
 
 TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)

@@ -25,6 +25,7 @@ class FakeDashboardViewModel : public QObject {
     Q_PROPERTY(QString practicePlaceholder MEMBER practicePlaceholder CONSTANT)
     Q_PROPERTY(bool showAchievementJourney MEMBER showAchievementJourney NOTIFY changed)
     Q_PROPERTY(QObject* journey MEMBER journey NOTIFY changed)
+    Q_PROPERTY(QString connectionNotice MEMBER connectionNotice NOTIFY changed)
 
 public:
     bool isRefreshing = false;
@@ -38,6 +39,7 @@ public:
     QString practicePlaceholder = QStringLiteral("在这里练习，使用澜笺输入法");
     bool showAchievementJourney = false;
     QObject* journey = nullptr;
+    QString connectionNotice;
     QStringList calls;
 
     Q_INVOKABLE void setupView() { calls << QStringLiteral("setupView"); }
@@ -100,6 +102,17 @@ TEST(DashboardView, ShowsTheCardsAndForwardsTheButtons)
         editor->setProperty("text", QString());
         page.settle();
         EXPECT_TRUE(page.isVisible("practicePlaceholder"));
+
+        // The connection notice shows only while there is something the user can mend.
+        EXPECT_FALSE(page.isVisible("connectionNotice"));
+        model.setProperty("connectionNotice", QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"));
+        page.settle();
+        EXPECT_TRUE(page.isVisible("connectionNotice"));
+        EXPECT_EQ(page.text("connectionNoticeText"), QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"));
+        page.screenshot("dashboard-connection-notice");
+        model.setProperty("connectionNotice", QString());
+        page.settle();
+        EXPECT_FALSE(page.isVisible("connectionNotice"));
 
         model.setProperty("generalHotkeyText", QStringLiteral("Left Option + Mouse Middle"));
         model.setProperty("assistantHotkeyText", QStringLiteral("Right Command"));

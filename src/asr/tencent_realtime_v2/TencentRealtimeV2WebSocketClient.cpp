@@ -1,5 +1,6 @@
 #include "TencentRealtimeV2WebSocketClient.h"
 
+#include "util/CertificateTrouble.h"
 #include "util/Logger.h"
 
 #include <QRegularExpression>
@@ -26,13 +27,16 @@ bool isValidUtf8(const QByteArray& bytes)
 }
 
 // What the user reads for a failed connection; the socket's own wording goes to the log.
-QString connectionFailureText(QAbstractSocket::SocketError error, const QString& detail, bool certificateRejected)
+QString connectionFailureText(QAbstractSocket::SocketError error, const QString& detail,
+                              std::optional<CertificateTrouble::Kind> refusedCertificate)
 {
     // The socket names a refused upgrade only in its text.
     static const QRegularExpression refusedStatus(QStringLiteral("status code: (\\d+)"));
     if (const QRegularExpressionMatch match = refusedStatus.match(detail); match.hasMatch())
         return QStringLiteral("服务器拒绝连接: HTTP ") + match.captured(1);
-    if (certificateRejected)
+    if (refusedCertificate && *refusedCertificate != CertificateTrouble::Kind::None)
+        return CertificateTrouble::text(*refusedCertificate);
+    if (refusedCertificate)
         return QStringLiteral("服务器证书不受信任");
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -80,7 +84,8 @@ struct TencentRealtimeV2WebSocketClient::Impl {
     bool isOpen = false;
     bool opened = false;              // it was open once
     bool isTerminal = false;          // the session has ended: later frames are dropped
-    bool certificateRejected = false; // the TLS peer failed verification
+    // Set when the TLS peer failed verification: what of it the user can mend.
+    std::optional<CertificateTrouble::Kind> refusedCertificate;
     QList<Outgoing> waiting;          // handed over before the socket opened
 
     void post(std::function<void()> work)
@@ -155,7 +160,10 @@ struct TencentRealtimeV2WebSocketClient::Impl {
                 onFrame(bytes);
         });
         QObject::connect(socket, &QWebSocket::sslErrors, context, [this](const QList<QSslError>& errors) {
-            certificateRejected = true;
+            const QList<QSslCertificate> trusted = socket->sslConfiguration().caCertificates();
+            refusedCertificate = CertificateTrouble::classify(
+                errors, trusted.isEmpty() ? CertificateTrouble::systemTrustStoreSize() : trusted.size(),
+                QDateTime::currentDateTimeUtc());
             for (const QSslError& error : errors)
                 VLOG_WARNING(QStringLiteral("[TencentRealtimeV2] certificate refused: ") + error.errorString());
         });
@@ -165,7 +173,7 @@ struct TencentRealtimeV2WebSocketClient::Impl {
                                           + QStringLiteral(": ") + socket->errorString());
                              if (!isTerminal)
                                  end(TencentRealtimeV2Error::network(
-                                     connectionFailureText(error, socket->errorString(), certificateRejected)));
+                                     connectionFailureText(error, socket->errorString(), refusedCertificate)));
                          });
         QObject::connect(socket, &QWebSocket::disconnected, context, [this] { onDisconnected(); });
         socket->open(url);
@@ -215,7 +223,7 @@ struct TencentRealtimeV2WebSocketClient::Impl {
                     return; // the client went meanwhile
                 isTerminal = true;
                 end(TencentRealtimeV2Error::network(
-                    connectionFailureText(socket->error(), socket->errorString(), certificateRejected)));
+                    connectionFailureText(socket->error(), socket->errorString(), refusedCertificate)));
                 failWaiting();
             });
             return;

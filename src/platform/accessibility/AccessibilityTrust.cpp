@@ -55,6 +55,22 @@ Message callAndWait(DBusConnection* bus, DBusMessage* call)
 
 } // namespace
 
+bool hasAccessibilityBus()
+{
+    const Bus bus = sessionBus();
+    const Message call(dbus_message_new_method_call(kBusName, kBusPath, kBusName, "GetAddress"));
+    if (!bus || !call)
+        return false;
+    const Message reply = callAndWait(bus.get(), call.get());
+    const char* address = nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    const bool named = reply && dbus_message_get_args(reply.get(), &error, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID)
+        && address && *address;
+    dbus_error_free(&error);
+    return named;
+}
+
 bool isAccessibilityBusEnabled()
 {
     const Bus bus = sessionBus();

@@ -8,6 +8,9 @@ namespace AccessibilityTrust {
 bool isProcessTrusted();
 
 bool isAccessibilityBusEnabled();
+// Whether the session has an accessibility bus at all: org.a11y.Bus names its address (starting
+// its launcher where the session can). Without one, text reaches other applications only by pasting.
+bool hasAccessibilityBus();
 bool hasSyntheticInput();
 
 // Turns the desktop's accessibility support on: sets IsEnabled on the session bus's

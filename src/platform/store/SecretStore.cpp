@@ -12,6 +12,6 @@ std::unique_ptr<SecretStore> SecretStore::createDefault(const QString& configura
     return std::make_unique<FallbackSecretStore>([scope]() -> std::unique_ptr<SecretStore> {
         if (LibsecretSecretStore::isAvailable())
             return std::make_unique<LibsecretSecretStore>(scope);
-        return std::make_unique<FileSecretStore>(scope + QStringLiteral("/secrets.json"));
+        return std::make_unique<FileSecretStore>(scope + QLatin1Char('/') + FallbackFileName);
     });
 }

@@ -31,8 +31,11 @@ public:
     // A short name of the backend for diagnostics ("secret-service", "file").
     virtual QString backendName() const = 0;
 
+    // The file secrets are kept in where no Secret Service runs.
+    static inline const QString FallbackFileName = QStringLiteral("secrets.json");
+
     // The Secret Service when one is running on the session bus, else a mode-0600 file
-    // "secrets.json" in the given folder. Secrets are scoped to that folder. Returns at once:
+    // FallbackFileName in the given folder. Secrets are scoped to that folder. Returns at once:
     // the bus is asked at the first call that needs the store, not here.
     static std::unique_ptr<SecretStore> createDefault(const QString& configurationFolder);
 };

@@ -288,6 +288,11 @@ std::optional<SettingsStore::Value> SettingsStore::secret(const QString& key) co
     return value;
 }
 
+QString SettingsStore::secretBackendName() const
+{
+    return m_options.secrets ? m_options.secrets->backendName() : QString();
+}
+
 bool SettingsStore::storeSecret(const QString& key)
 {
     QMutexLocker calls(&m_secretCalls);

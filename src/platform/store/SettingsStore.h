@@ -65,6 +65,9 @@ public:
     double doubleValue(const QString& key) const;
     std::optional<QDateTime> date(const QString& key) const;
     std::optional<QByteArray> data(const QString& key) const;
+    // The secret store's backendName() ("secret-service", "file", "undecided" before its first
+    // use); empty without a secret store.
+    QString secretBackendName() const;
 
     void set(const QString& key, const Value& value);
     // An absent value removes the key.

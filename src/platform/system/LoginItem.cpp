@@ -93,8 +93,14 @@ std::optional<Error> LoginItem::registerItem() const
         return failure(1, QStringLiteral("程序路径含有控制字符，无法写入自启动项"));
     if (!QDir().mkpath(m_options.autostartFolder))
         return failure(2, QStringLiteral("无法创建自启动目录: ") + m_options.autostartFolder);
-    const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
-                                 .arg(escapedString(m_options.displayName), escapedString(*exec));
+    QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
+                           .arg(escapedString(m_options.displayName), escapedString(*exec));
+    // TryExec lets the session skip the entry once the program is gone (the package removed).
+    // Readers trim a value's spaces at its ends and the value has no quoting: such a path goes
+    // without it rather than naming another file.
+    const QString& program = m_options.executablePath;
+    if (!program.isEmpty() && !program.front().isSpace() && !program.back().isSpace())
+        contents += QStringLiteral("TryExec=%1\n").arg(escapedString(program));
     QString writeError;
     if (!AtomicFile::write(entryPath(), contents.toUtf8(), &writeError))
         return failure(3, QStringLiteral("无法写入自启动项: ") + writeError);

@@ -28,7 +28,8 @@ public:
     explicit LoginItem(Options options);
 
     bool isEnabled() const;
-    // Writes the entry atomically; an error when the folder cannot be made or written, or the
+    // Writes the entry atomically, with TryExec naming the executable (unless its path starts or
+    // ends with a space, which a value cannot carry); an error when the folder cannot be made or written, or the
     // executable's path cannot be named in an entry.
     std::optional<Error> registerItem() const;
     // Removes the entry; an absent entry is a success.

@@ -56,6 +56,20 @@ protected:
         g_key_file_free(file);
         return result;
     }
+    // The entry's TryExec as GLib's key-file reader gives it; absent when the key is not there.
+    static std::optional<QString> tryExecWithGio(const QString& path)
+    {
+        GKeyFile* file = g_key_file_new();
+        std::optional<QString> result;
+        if (g_key_file_load_from_file(file, QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr)) {
+            if (gchar* value = g_key_file_get_string(file, "Desktop Entry", "TryExec", nullptr)) {
+                result = QString::fromUtf8(value);
+                g_free(value);
+            }
+        }
+        g_key_file_free(file);
+        return result;
+    }
     // Whether GIO takes the entry as an application (it looks for the program first, and does so
     // before it undoes "%%", so a path with "%" never passes that test).
     static bool gioTakesIt(const QString& path)
@@ -110,6 +124,8 @@ TEST_F(LoginItemTest, ExecLinesQuoteReservedCharactersAndGioReadsThePathBack)
         ASSERT_TRUE(gio.has_value());
         EXPECT_EQ(gio->first, QString(c.exec).replace(QStringLiteral("<root>"), root));
         EXPECT_EQ(gio->second, QStringList{path});
+        // A session skips the entry by TryExec once the program is gone.
+        EXPECT_EQ(tryExecWithGio(entryPath()), c.path.back().isSpace() ? std::nullopt : std::optional(path));
         EXPECT_EQ(gioTakesIt(entryPath()), !path.contains(QLatin1Char('%')));
         EXPECT_TRUE(login.isEnabled());
         EXPECT_FALSE(item(QStringLiteral("/usr/bin/other")).isEnabled()); // names another program

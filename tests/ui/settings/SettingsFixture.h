@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -150,6 +151,11 @@ protected:
                     return catalogue;
                 },
             .documentsFolder = [this] { return documentsFolder; },
+            .missingDesktopServices =
+                [this] {
+                    std::lock_guard lock(m_missingServicesMutex);
+                    return m_missingServices;
+                },
             .applicationVersion = [this] { return applicationVersion; },
             .updateCheckAddress = [this] { return updateCheckAddress; },
             .webSiteUrl = [this] { return webSiteUrl; },
@@ -178,11 +184,19 @@ protected:
     std::vector<AvailableModel> catalogue;
     int catalogueReads = 0;
     QString documentsFolder = TestEnvironment::home();
+    // What the next reads of the missing desktop services find (none until the test says so).
+    void setMissingServices(QList<MissingDesktopServices::Service> services)
+    {
+        std::lock_guard lock(m_missingServicesMutex);
+        m_missingServices = std::move(services);
+    }
     QString applicationVersion = QStringLiteral("2.3.4");
     QString updateCheckAddress = QStringLiteral("http://127.0.0.1:9/api/app/check");
     QUrl webSiteUrl = QUrl(QStringLiteral("https://vorlin.example/"));
 
 private:
+    std::mutex m_missingServicesMutex; // the reads run on the thread pool
+    QList<MissingDesktopServices::Service> m_missingServices;
     void makeManagers()
     {
         if (m_keyboards)

@@ -281,6 +281,29 @@ TEST_F(SettingsPageTest, PermissionButtonsFollowTheCheckAndOpenTheSheetAtTheirSt
     EXPECT_EQ(page.text("microphoneButtonText"), QStringLiteral("已授权"));
 }
 
+TEST_F(SettingsPageTest, ThePermissionCardSaysWhichDesktopServicesAreMissingAndWhatThatChanges)
+{
+    const QList<MissingDesktopServices::Service> missing{
+        {QStringLiteral("未检测到密钥服务（Secret Service）"), QStringLiteral("登录令牌保存在 ~/.config/vorlin/secrets.json，仅当前用户可读")},
+        {QStringLiteral("未检测到辅助功能总线（AT-SPI）"), QStringLiteral("文字只能通过粘贴输入到其他应用")},
+    };
+    setMissingServices(missing);
+    PageHarness& page = open();
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        const QString row = QStringLiteral("missingService%1").arg(i);
+        ASSERT_TRUE(page.isVisible(row)) << row.toStdString();
+        EXPECT_EQ(property(row, "title"), missing[i].title);
+        EXPECT_EQ(property(row, "subtitle"), missing[i].consequence);
+    }
+    EXPECT_EQ(page.item(QStringLiteral("missingService2")), nullptr); // each said once
+
+    // The next check finds the services running: the rows go.
+    setMissingServices({});
+    viewModel().permissions()->refreshPermissionStatus();
+    settle();
+    EXPECT_EQ(page.item(QStringLiteral("missingService0")), nullptr);
+}
+
 TEST_F(SettingsPageTest, TheFolderCardCopiesAndShowsItForTwoSeconds)
 {
     PageHarness& page = open();

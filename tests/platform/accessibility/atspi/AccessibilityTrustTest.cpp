@@ -9,6 +9,7 @@
 TEST(AccessibilityTrust, TheTestSessionIsTrusted)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) << "run inside scripts/test-env";
+    EXPECT_TRUE(AccessibilityTrust::hasAccessibilityBus());
     EXPECT_TRUE(AccessibilityTrust::hasSyntheticInput());
     EXPECT_TRUE(AccessibilityTrust::isAccessibilityBusEnabled());
     EXPECT_TRUE(AccessibilityTrust::isProcessTrusted());
