@@ -170,5 +170,3 @@ std::optional<bool> KeyEventPoster::hasModifiersBeyond(quint32 allowedFlags)
         ignored |= ControlMask;
     return ((state.base_mods | state.latched_mods) & ~ignored) != 0;
 }
-
-}
