@@ -44,9 +44,6 @@ public:
     // Removes the file at path only when it is a dead socket; true when it did.
     static bool removeDeadSocket(const QString& path);
 
-    // Peers held now: those announced and not yet destroyed.
-    int peerCount() const { return m_peers; }
-
 Q_SIGNALS:
     // A peer connected. The socket is a child of the listener; delete it (deleteLater) to let
     // the peer go and free its place.
@@ -62,5 +59,5 @@ private:
     dev_t m_device = 0; // of the socket file bound, to remove only that one
     ino_t m_inode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    int m_peers = 0;
+    int m_peers = 0; // announced and not yet destroyed
 };

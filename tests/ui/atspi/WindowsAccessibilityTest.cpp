@@ -386,14 +386,22 @@ TEST_F(WindowsAccessibilityTest, EverySwitchFlippedOverTheBusChangesItsSetting)
         SCOPED_TRACE(c.name.toStdString());
         if (c.tab != shownTab) {
             ASSERT_TRUE(press(kTab, c.tab));
-            if (c.tab == QLatin1String("设置"))
+            if (c.tab == QStringLiteral("设置"))
                 ASSERT_TRUE(command("click cloudTab")); // the cloud engine's switch shows with it
             shownTab = c.tab;
         }
         for (const char* flip : {"a flip", "the flip back"}) {
             SCOPED_TRACE(flip);
-            const std::optional<Control> control = find(waitFor({{kSwitch, c.name}}), kSwitch, c.name);
-            ASSERT_TRUE(control);
+            // On the page, perhaps scrolled away: a screen reader reaches it all the same.
+            const auto onPage = [&] {
+                const QList<Control> all = controls();
+                const auto found = std::find_if(all.begin(), all.end(), [&](const Control& control) {
+                    return control.role == kSwitch && control.name == c.name;
+                });
+                return found == all.end() ? std::nullopt : std::optional<Control>(*found);
+            };
+            std::optional<Control> control;
+            ASSERT_TRUE(waitUntil([&] { return (control = onPage()).has_value(); }));
             const QStringList actions = control->element.actions();
             const QString action = actions.contains(QStringLiteral("Toggle")) ? QStringLiteral("Toggle") : QStringLiteral("Press");
             ASSERT_TRUE(actions.contains(action)) << actions.join(", ").toStdString();
@@ -404,7 +412,7 @@ TEST_F(WindowsAccessibilityTest, EverySwitchFlippedOverTheBusChangesItsSetting)
             EXPECT_TRUE(waitUntil([&] { return (stored = setting(c.key)) == expected; }))
                 << "stored: " << stored.toStdString();
             EXPECT_TRUE(waitUntil([&] {
-                const std::optional<Control> now = find(controls(), kSwitch, c.name);
+                const std::optional<Control> now = onPage();
                 return now && now->element.has(ATSPI_STATE_CHECKED) != wasOn;
             })) << "the switch shows the new state";
         }
