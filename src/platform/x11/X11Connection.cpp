@@ -89,7 +89,8 @@ X11Connection::Window X11Connection::inputFocus() const
 {
     std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
-    if (!reply || reply->focus == kPointerRoot)
+    // On the root, as when following the pointer, the keys go to the window under the pointer.
+    if (!reply || reply->focus == kPointerRoot || reply->focus == m_root)
         return XCB_NONE;
     return reply->focus;
 }

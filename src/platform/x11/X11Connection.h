@@ -45,8 +45,8 @@ public:
     // Whether both windows were made by one client (connection): their ids come from the range the
     // server gave it.
     bool isSameClient(Window a, Window b) const;
-    // The window that has the keyboard focus; 0 for none, and when it follows the pointer
-    // (PointerRoot).
+    // The window that has the keyboard focus; 0 for none, and when the keys go to the window under
+    // the pointer instead (PointerRoot, or the root window).
     Window inputFocus() const;
     // The property's bytes; empty when the window or the property is missing or of another type.
     QByteArray property(Window window, Atom property, Atom type, uint32_t maxLongs = 1 << 20) const;

@@ -76,6 +76,7 @@ TEST(X11Connection, TheFocusWindowIsAWindowOrNone)
     } cases[] = {
         {"a window", window, window},
         {"following the pointer", XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE},
+        {"the root, whose keys go to the window under the pointer", x.root(), XCB_NONE},
         {"none", XCB_NONE, XCB_NONE},
     };
     for (const auto& c : cases) {
