@@ -10,9 +10,9 @@ class KeyEventPoster;
 
 // The paste and copy paths over a pasteboard (the general one; X's PRIMARY selection for a
 // terminal that pastes it). A paste puts the text on the pasteboard, sends the paste chord and
-// gives the user's content back once the target has read the text: its client (the one whose
-// window has the keyboard focus) has been given the text itself after the keys went out, which a
-// request for the list of targets alone is not. A target that reads none within 1.5 s leaves the
+// gives the user's content back once the target has read the text: its application (the one
+// whose window has the keyboard focus) has been given the text itself after the keys went out,
+// which a request for the list of targets alone is not. A target that reads none within 1.5 s leaves the
 // text on the pasteboard for the user to paste; restoring then would let a late read paste the
 // user's content instead. A copy sends the copy chord and reads what the focused application put
 // on the clipboard. Either way the pasteboard ends as it was, unless another client took it

@@ -81,8 +81,8 @@ public:
     // Whether its owner is a window of the X client (the application) that made this window:
     // what it offers is that application's. False when nobody owns it, or when it cannot tell.
     virtual bool isHeldByClientOf(quint32 /*windowId*/) { return false; }
-    // Whether both windows were made by one X client (one connection of an application). False
-    // when either is 0, or when it cannot tell.
+    // Whether both windows were made by one application: one X client, or clients of one local
+    // process. False when either is 0, or when it cannot tell.
     virtual bool areOfOneClient(quint32 /*a*/, quint32 /*b*/) { return false; }
 
     // The clipboard of the X display that DISPLAY names; created on first use. When the process

@@ -12,8 +12,9 @@
 // Holds an X selection with content of ours and answers other clients' requests for it, on a
 // connection, window and thread of its own: TARGETS, TIMESTAMP and each item's target, large
 // items in INCR chunks. Ownership is taken with a server timestamp; losing it to another client
-// shows in the activity at once, and so does each answer, an item's with the window that asked. On destruction, content we still own on CLIPBOARD is handed to the
-// clipboard manager (SAVE_TARGETS) when one runs, within 2 s.
+// shows in the activity at once, and so does each answer, an item's with the window that asked.
+// On destruction, content we still own on CLIPBOARD is handed to the clipboard manager
+// (SAVE_TARGETS) when one runs, within 2 s.
 //
 // Threads: any; calls block until the owner thread has done them (at most 2 s).
 class X11ClipboardOwner {

@@ -1,6 +1,9 @@
 #include "X11Connection.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
 
 #include <cstdlib>
 #include <memory>
@@ -8,7 +11,29 @@
 namespace {
 constexpr int kAttempts = 3;
 constexpr X11Connection::Window kPointerRoot = 1; // the focus window's value when focus follows the pointer
-}
+
+// The X-Resource extension's QueryClientIds, asked for the process of a local client; sent raw, as
+// the system has no xcb-res.
+xcb_extension_t resourceExtension{"X-Resource", 0};
+constexpr uint8_t kQueryClientIds = 4;
+constexpr uint32_t kLocalClientPidMask = 2;
+struct ClientIdsRequest {
+    uint8_t major = 0; // both filled by xcb, as is the length
+    uint8_t minor = 0;
+    uint16_t length = 0;
+    uint32_t specs = 1;
+    uint32_t client = 0;
+    uint32_t mask = kLocalClientPidMask;
+};
+// Its reply: the header, then one value of the spec asked for, the pid.
+constexpr size_t kClientIdsHeader = 32;
+struct ClientIdValue {
+    uint32_t client;
+    uint32_t mask;
+    uint32_t length; // of the value, in bytes
+    uint32_t pid;
+};
+} // namespace
 
 xcb_connection_t* X11Connection::open(int* screenNumber)
 {
@@ -85,11 +110,38 @@ bool X11Connection::isSameClient(Window a, Window b) const
     return a != XCB_NONE && b != XCB_NONE && (a & clientBits) == (b & clientBits);
 }
 
+std::optional<uint32_t> X11Connection::clientProcess(Window window) const
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &resourceExtension);
+    if (window == XCB_NONE || !extension || !extension->present)
+        return std::nullopt;
+    ClientIdsRequest request;
+    request.client = window;
+    iovec parts[3] = {{}, {}, {.iov_base = &request, .iov_len = sizeof request}};
+    const xcb_protocol_request_t protocol{.count = 1, .ext = &resourceExtension, .opcode = kQueryClientIds, .isvoid = 0};
+    const unsigned int sequence = xcb_send_request(m_connection, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<void, decltype(&std::free)> reply(xcb_wait_for_reply(m_connection, sequence, &error), &std::free);
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    const auto* header = static_cast<const xcb_generic_reply_t*>(reply.get());
+    const size_t size = kClientIdsHeader + size_t(header->length) * 4;
+    ClientIdValue value{};
+    if (size < kClientIdsHeader + sizeof value)
+        return std::nullopt; // no pid known: a remote client, or none at all
+    std::memcpy(&value, static_cast<const char*>(reply.get()) + kClientIdsHeader, sizeof value);
+    if (value.mask != kLocalClientPidMask || value.length != 4 || value.pid == 0)
+        return std::nullopt;
+    return value.pid;
+}
+
 X11Connection::Window X11Connection::inputFocus() const
 {
     std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
-    if (!reply || reply->focus == kPointerRoot)
+    // On the root, as when following the pointer, the keys go to the window under the pointer.
+    if (!reply || reply->focus == kPointerRoot || reply->focus == m_root)
         return XCB_NONE;
     return reply->focus;
 }

@@ -45,8 +45,11 @@ public:
     // Whether both windows were made by one client (connection): their ids come from the range the
     // server gave it.
     bool isSameClient(Window a, Window b) const;
-    // The window that has the keyboard focus; 0 for none, and when it follows the pointer
-    // (PointerRoot).
+    // The process id of the client that made the window, as the server knows it (X-Resource 1.2);
+    // none for a remote client, a window of the server's own, or a server without the extension.
+    std::optional<uint32_t> clientProcess(Window window) const;
+    // The window that has the keyboard focus; 0 for none, and when the keys go to the window under
+    // the pointer instead (PointerRoot, or the root window).
     Window inputFocus() const;
     // The property's bytes; empty when the window or the property is missing or of another type.
     QByteArray property(Window window, Atom property, Atom type, uint32_t maxLongs = 1 << 20) const;

@@ -183,5 +183,12 @@ bool X11Pasteboard::isHeldByClientOf(quint32 windowId)
 bool X11Pasteboard::areOfOneClient(quint32 a, quint32 b)
 {
     const X11Connection x;
-    return x.ok() && x.isSameClient(a, b);
+    if (!x.ok() || a == 0 || b == 0)
+        return false;
+    if (x.isSameClient(a, b))
+        return true;
+    // An application may read the clipboard on a connection of its own (a terminal's clipboard
+    // library does).
+    const std::optional<uint32_t> process = x.clientProcess(a);
+    return process && process == x.clientProcess(b);
 }

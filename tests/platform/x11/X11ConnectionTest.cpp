@@ -7,14 +7,24 @@
 
 #include <cstdint>
 
+namespace {
+
+xcb_window_t createWindow(const X11Connection& x)
+{
+    const xcb_window_t window = xcb_generate_id(x.get());
+    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    return window;
+}
+
+} // namespace
+
 TEST(X11Connection, APropertyReadsBackAsItsBytesAndNothingMore)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
     const X11Connection x;
     ASSERT_TRUE(x.ok());
-    const xcb_window_t window = xcb_generate_id(x.get());
-    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_window_t window = createWindow(x);
     const X11Connection::Atom cardinals = x.atom("VORLIN_TEST_CARDINALS", true);
     const uint32_t items[] = {7, 0xFF00FF00, 42};
     xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window, cardinals, XCB_ATOM_CARDINAL, 32, 3, items);
@@ -36,9 +46,7 @@ TEST(X11Connection, WhatWasSentOnAConnectionIsHandledBeforeItCloses)
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
     const X11Connection reader;
     ASSERT_TRUE(reader.ok());
-    const xcb_window_t window = xcb_generate_id(reader.get());
-    xcb_create_window(reader.get(), XCB_COPY_FROM_PARENT, window, reader.root(), 0, 0, 10, 10, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_window_t window = createWindow(reader);
     const X11Connection::Atom marks = reader.atom("VORLIN_TEST_MARKS", true);
     // Each connection leaves right after writing its one request, as a close sent to another
     // client's window does; the X server drops what a leaving client's socket still holds.
@@ -59,9 +67,7 @@ TEST(X11Connection, TheFocusWindowIsAWindowOrNone)
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11";
     const X11Connection x;
     ASSERT_TRUE(x.ok());
-    const xcb_window_t window = xcb_generate_id(x.get());
-    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_window_t window = createWindow(x);
     xcb_map_window(x.get(), window);
     const struct {
         const char* name;
@@ -70,6 +76,7 @@ TEST(X11Connection, TheFocusWindowIsAWindowOrNone)
     } cases[] = {
         {"a window", window, window},
         {"following the pointer", XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE},
+        {"the root, whose keys go to the window under the pointer", x.root(), XCB_NONE},
         {"none", XCB_NONE, XCB_NONE},
     };
     for (const auto& c : cases) {

@@ -3,10 +3,15 @@
 #include "platform/x11/X11ClipboardOwner.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SelectionReader.h"
+#include "platform/x11/X11Connection.h"
 #include "support/FakeSelectionOwner.h"
 #include "support/TestEnvironment.h"
+#include "support/X11TestWindows.h"
 
 #include <QFile>
+#include <QProcess>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +246,59 @@ TEST_F(X11PasteboardTest, ThePrimarySelectionIsAPasteboardWhoseOwnerIsKnownByIts
     X11ClipboardOwner otherClient; // a connection of its own
     ASSERT_TRUE(otherClient.own({}));
     EXPECT_FALSE(primary.isHeldByClientOf(quint32(X11SelectionReader().owner())));
+}
+
+// The top-level window of another process's with that WM_CLASS instance, once it is there; 0 if it is not.
+X11Connection::Window windowOfClass(const X11Connection& x, const QByteArray& instance)
+{
+    X11Connection::Window found = XCB_NONE;
+    TestEnvironment::waitUntil([&] {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), nullptr), &std::free);
+        if (!tree)
+            return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            if (x.property(children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).startsWith(instance + '\0'))
+                found = children[i];
+        }
+        return found != XCB_NONE;
+    });
+    return found;
+}
+
+// The clipboard's reader and the focused window: an application that reads it on a connection of
+// its own is still the one that was pasted into; another process is not.
+TEST_F(X11PasteboardTest, WindowsAreOfOneClientWhenOneProcessMadeThem)
+{
+    X11TestWindows first;
+    X11TestWindows second; // another connection of this process
+    ASSERT_TRUE(first.connected() && second.connected());
+    const X11Connection x;
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("vorlin-other"), QStringLiteral("x")});
+    ASSERT_TRUE(other.waitForStarted());
+    const X11Connection::Window otherWindow = windowOfClass(x, "vorlin-other");
+    ASSERT_NE(otherWindow, XCB_NONE);
+    const xcb_window_t window = first.bareWindow();
+    const struct {
+        const char* name;
+        X11Connection::Window other;
+        bool expected;
+    } cases[] = {
+        {"one connection", first.bareWindow(), true},
+        {"two connections of one process", second.bareWindow(), true},
+        {"another process", otherWindow, false},
+        {"the server's root", x.root(), false},
+        {"none", XCB_NONE, false},
+    };
+    X11Pasteboard pasteboard;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pasteboard.areOfOneClient(window, c.other), c.expected);
+    }
+    other.kill();
+    other.waitForFinished();
 }
 
 // An answer that Xlib read from the socket while flushing, just before the reader slept, used to be

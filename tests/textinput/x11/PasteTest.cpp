@@ -1,6 +1,5 @@
 // The paste path: targets off the accessibility bus get the text through the clipboard, and the
 // user's clipboard comes back.
-#include "platform/x11/X11SelectionReader.h"
 #include "support/FakeSelectionOwner.h"
 #include "support/LogCapture.h"
 #include "support/XTestInput.h"
@@ -12,12 +11,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+
+#include <signal.h>
 
 #include <atomic>
 #include <future>
@@ -155,7 +157,7 @@ TEST_F(TextInputX11Test, TheUsersClipboardReturnsOnlyOnceTheFocusedClientReadThe
     struct Case {
         const char* name;
         Script script;
-        bool otherClientReads; // a client without the focus reads the text right after the keys
+        bool otherClientReads; // a client of another process reads the text right after the keys
         bool pasted;
     };
     const Case cases[] = {
@@ -169,13 +171,18 @@ TEST_F(TextInputX11Test, TheUsersClipboardReturnsOnlyOnceTheFocusedClientReadThe
         PastingClient client(c.script);
         ASSERT_TRUE(client.isReady());
         std::thread other;
+        std::unique_ptr<QProcess> otherProcess; // not this process, all of whose clients are the target's
         if (c.otherClientReads) {
+            otherProcess = std::make_unique<QProcess>();
+            otherProcess->start(QStringLiteral(CLIPBOARD_READER), {});
+            ASSERT_TRUE(otherProcess->waitForReadyRead(TestEnvironment::PatienceMs));
+            ASSERT_EQ(otherProcess->readLine().trimmed(), "ready");
             Display* display = XOpenDisplay(nullptr);
             const Window user = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
-            other = std::thread([display, user] {
+            other = std::thread([display, user, pid = pid_t(otherProcess->processId())] {
                 if (waitForOwnerChange(display, user, TestEnvironment::Patience)) {
                     std::this_thread::sleep_for(150ms); // the keys have gone out
-                    X11SelectionReader().convert("UTF8_STRING", Pasteboard::Clock::now() + TestEnvironment::Patience, 1024);
+                    ::kill(pid, SIGUSR1);
                 }
                 XCloseDisplay(display);
             });
@@ -183,6 +190,10 @@ TEST_F(TextInputX11Test, TheUsersClipboardReturnsOnlyOnceTheFocusedClientReadThe
         const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
         if (other.joinable())
             other.join();
+        if (otherProcess) {
+            ASSERT_TRUE(otherProcess->waitForFinished(TestEnvironment::PatienceMs));
+            EXPECT_EQ(QString::fromUtf8(otherProcess->readAllStandardOutput()).trimmed(), kDictated) << "it read first";
+        }
         if (c.pasted) {
             EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
             EXPECT_FALSE(result.leftOnClipboard);

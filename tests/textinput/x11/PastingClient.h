@@ -27,7 +27,6 @@ public:
     PastingClient& operator=(const PastingClient&) = delete;
 
     bool isReady() const { return m_ready; }
-    unsigned long window() const { return m_window; }
     // What it pasted, once it has (waiting at most `timeout`); nothing when it read no text.
     std::optional<QString> waitForPaste(std::chrono::milliseconds timeout);
 
