@@ -75,9 +75,9 @@ TEST(X11Connection, TheFocusWindowIsAWindowOrNone)
         X11Connection::Window expected;
     } cases[] = {
         {"a window", window, window},
-        {"following the pointer", XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE},
         {"the root, whose keys go to the window under the pointer", x.root(), XCB_NONE},
         {"none", XCB_NONE, XCB_NONE},
+        {"following the pointer", XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE}, // last: the server's own, for the tests after
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
