@@ -38,9 +38,10 @@ TEST_F(ScreenLockTest, WhileLockedNothingRunsAndWhatWasHeldIsReleasedAtTheSwitch
     stack.mouse.startMonitoring();
     using Mouse = InputMonitor::MouseEventType;
 
-    monitor.flagsChanged(kControl, InputMonitor::ControlFlag);
+    // The button first: going down under a held Control it would make Control's press a shortcut.
     monitor.mouse(Mouse::OtherMouseDown, 2);
-    EXPECT_EQ(stack.takeCalls(), (QStringList{QStringLiteral("5 down"), QStringLiteral("middle down")}));
+    monitor.flagsChanged(kControl, InputMonitor::ControlFlag);
+    EXPECT_EQ(stack.takeCalls(), (QStringList{QStringLiteral("middle down"), QStringLiteral("5 down")}));
 
     saver.setActive(true);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return lock->isLocked(); }));
@@ -55,9 +56,9 @@ TEST_F(ScreenLockTest, WhileLockedNothingRunsAndWhatWasHeldIsReleasedAtTheSwitch
 
     saver.setActive(false);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !lock->isLocked(); }));
-    monitor.flagsChanged(kControl, InputMonitor::ControlFlag);
     monitor.mouse(Mouse::OtherMouseDown, 2);
-    EXPECT_EQ(stack.takeCalls(), (QStringList{QStringLiteral("5 down"), QStringLiteral("middle down")}));
+    monitor.flagsChanged(kControl, InputMonitor::ControlFlag);
+    EXPECT_EQ(stack.takeCalls(), (QStringList{QStringLiteral("middle down"), QStringLiteral("5 down")}));
 }
 
 TEST_F(ScreenLockTest, ASaverActiveBeforeWeAskCountsAndOneThatLeavesUnlocks)
