@@ -26,6 +26,7 @@ public:
         return {.appInfo = {}, .method = QStringLiteral("accessibility")};
     }
     std::optional<QString> getSelectedText() override { return std::nullopt; }
+    std::optional<QString> getPrimarySelection() override { return std::nullopt; }
     std::optional<QString> getSelectedTextBySimulatingCopy() override { return std::nullopt; }
     std::optional<RunningApplication> getFrontmostApp() override { return std::nullopt; }
 

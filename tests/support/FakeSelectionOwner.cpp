@@ -42,10 +42,8 @@ FakeSelectionOwner::~FakeSelectionOwner()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
-    if (m_display) {
-        XlibErrorTrap::forget(m_display);
-        XCloseDisplay(m_display);
-    }
+    if (m_display)
+        XlibErrorTrap::close(m_display);
 }
 
 bool FakeSelectionOwner::owns()
