@@ -16,6 +16,7 @@
 #include "shortcut/HotkeyType.h"
 #include "shortcut/MouseMiddleTriggerManager.h"
 #include "shortcut/Shortcut.h"
+#include "textinput/TextInputMgr.h"
 #include "util/AppConfig.h"
 #include "util/AudioPlayer.h"
 #include "util/Console.h"
@@ -77,6 +78,7 @@ AppSetupHelper::Dependencies AppSetupHelper::Dependencies::standard()
         .mouseMiddle = &MouseMiddleTriggerManager::shared(),
         .makeStatusItem = [] { return std::make_unique<StatusItem>(); },
         .keys = AutomaticEnter::Keys::standard(),
+        .isScreenLocked = [] { return TextInputMgr::shared().isScreenLocked(); },
     };
 }
 
@@ -280,6 +282,8 @@ void AppSetupHelper::handleStatusItemButtonClick()
 
 void AppSetupHelper::generalModeKeyDown(const QString& keyName)
 {
+    if (refuseWhileLocked(m_generalPressLocked))
+        return;
     m_isRecordingHandledByTimeout = false;
     Console::printLine(QStringLiteral("🔽 [KeyDown] ========== 按键按下 at %1 ==========").arg(now()));
     Console::printLine(QStringLiteral("🔽 [KeyDown] 热键类型: ") + keyName);
@@ -288,6 +292,8 @@ void AppSetupHelper::generalModeKeyDown(const QString& keyName)
 
 void AppSetupHelper::generalModeKeyUp(const QString& keyName)
 {
+    if (std::exchange(m_generalPressLocked, false))
+        return;
     Console::printLine(QStringLiteral("🔼 [KeyUp] ========== 按键松开 at %1 ==========").arg(now()));
     Console::printLine(QStringLiteral("🔼 [KeyUp] 热键类型: ") + keyName);
     handleGeneralModeKeyUp();
@@ -295,6 +301,8 @@ void AppSetupHelper::generalModeKeyUp(const QString& keyName)
 
 void AppSetupHelper::generalModeKeyCancelled(const QString& keyName)
 {
+    if (std::exchange(m_generalPressLocked, false))
+        return;
     Console::printLine(QStringLiteral("🚫 [KeyCancel] 热键 %1 与其他按键组成快捷键，放弃本次按键").arg(keyName));
     VLOG_INFO(QStringLiteral("一般模式：热键与其他按键组成快捷键，放弃本次录音"));
     m_keyHeld = false;
@@ -644,22 +652,33 @@ void AppSetupHelper::processRecordingAndRecognize()
 
 void AppSetupHelper::assistantModeKeyDown()
 {
-    m_assistant.keyDown();
+    if (!refuseWhileLocked(m_assistantPressLocked))
+        m_assistant.keyDown();
 }
 
 void AppSetupHelper::assistantModeKeyUp()
 {
-    m_assistant.keyUp();
+    if (!std::exchange(m_assistantPressLocked, false))
+        m_assistant.keyUp();
     m_typingOrder.keysReleased();
 }
 
 void AppSetupHelper::assistantModeKeyCancelled()
 {
-    m_assistant.keyCancelled();
+    if (!std::exchange(m_assistantPressLocked, false))
+        m_assistant.keyCancelled();
     m_typingOrder.keysReleased();
 }
 
 // Shared steps.
+
+bool AppSetupHelper::refuseWhileLocked(bool& refused)
+{
+    refused = m_dependencies.isScreenLocked && m_dependencies.isScreenLocked();
+    if (refused)
+        VLOG_INFO(QStringLiteral("屏幕已锁定，不开始录音"));
+    return refused;
+}
 
 void AppSetupHelper::playSoundEffect()
 {

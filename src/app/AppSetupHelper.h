@@ -79,10 +79,13 @@ public:
         MouseMiddleTriggerManager* mouseMiddle = nullptr; // not owned
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         AutomaticEnter::Keys keys;
+        // Asked at every key-down (a locker may hold the keyboard without a word on D-Bus); none:
+        // never locked.
+        std::function<bool()> isScreenLocked;
 
         // The application's: system and steady clocks, main queue, config.json, the registered overlay, the
         // text-insertion manager, the X11 workspace, the sound player, the shared recorder and
-        // device manager, the shared hot keys and the tray.
+        // device manager, the shared hot keys and the tray, the text-input manager's lock check.
         static Dependencies standard();
     };
 
@@ -117,7 +120,9 @@ public:
     StatusItem* statusItem() const { return m_statusMenu.statusItem(); }
 
     // The general-mode key handlers, which the hot key and the middle button run (with the
-    // registered key's name for the traces).
+    // registered key's name for the traces). A press that goes down while the screen is locked
+    // starts nothing, neither sound nor overlay, recording or session, and its release and cancel
+    // do nothing; so for the assistant key.
     void generalModeKeyDown(const QString& keyName);
     void generalModeKeyUp(const QString& keyName);
     // Another key joined the held key (a shortcut of the focused application): the press ends
@@ -177,6 +182,9 @@ private:
     bool isPresent(const std::shared_ptr<LiveDictation>& dictation) const { return dictation && dictation == m_press; }
     bool keysHeld() const;
 
+    // Whether the press going down is refused as the screen is locked; kept in `refused` for its
+    // release.
+    bool refuseWhileLocked(bool& refused);
     void playSoundEffect();
     void showToast(const QString& message);
     DictationOverlay* overlay() const;
@@ -197,4 +205,6 @@ private:
     bool m_isRecordingHandledByTimeout = false;
     std::optional<std::chrono::steady_clock::time_point> m_recordingStartTime;
     std::optional<QString> m_registeredGeneralKey; // by the last registration
+    bool m_generalPressLocked = false;   // the general key's press went down on a locked screen
+    bool m_assistantPressLocked = false; // the assistant key's likewise
 };

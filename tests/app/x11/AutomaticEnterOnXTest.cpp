@@ -116,10 +116,10 @@ TEST_F(AutomaticEnterOnXTest, NothingArrivesWithoutTrustOrAfterTheFocusMoved)
     EXPECT_TRUE(log().contains(QStringLiteral("🔑 焦点已变化，跳过模拟按键")));
 }
 
-TEST_F(AutomaticEnterOnXTest, NothingGoesToALockerHoldingTheKeyboard)
+TEST_F(AutomaticEnterOnXTest, NothingGoesToAClientHoldingTheKeyboard)
 {
-    // A locker without a D-Bus service (i3lock, slock, xsecurelock) only grabs the keyboard: a key
-    // posted now would go to its password prompt.
+    // A client that grabs the keyboard (an open menu, a virtual machine's viewer, a locker) would
+    // take a key posted now.
     Display* locker = XOpenDisplay(nullptr);
     ASSERT_TRUE(locker);
     ASSERT_EQ(XGrabKeyboard(locker, DefaultRootWindow(locker), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
@@ -134,7 +134,7 @@ TEST_F(AutomaticEnterOnXTest, NothingGoesToALockerHoldingTheKeyboard)
         lockerKeys += event.type == KeyPress || event.type == KeyRelease;
     }
     EXPECT_EQ(lockerKeys, 0);
-    EXPECT_TRUE(log().contains(QStringLiteral("🔑 键盘被其他程序占用（如锁屏程序），跳过模拟按键")));
+    EXPECT_TRUE(log().contains(QStringLiteral("🔑 键盘被其他程序占用（如打开的菜单或虚拟机窗口），跳过模拟按键")));
     XUngrabKeyboard(locker, CurrentTime);
     XCloseDisplay(locker);
     EXPECT_TRUE(target.keys.isEmpty());

@@ -15,6 +15,7 @@
 #include "support/AudioFixtures.h"
 #include "support/WindowManager.h"
 #include "support/XTestInput.h"
+#include "textinput/TextInputMgr.h"
 #include "textinput/x11/TextTarget.h"
 #include "ui/FloatingWindowController.h"
 #include "ui/OverlayPanel.h"
@@ -135,6 +136,7 @@ protected:
             .shortcuts = &m_stack->registry,
             .mouseMiddle = &m_stack->mouse,
             .keys = AutomaticEnter::Keys::standard(),
+            .isScreenLocked = [] { return TextInputMgr::shared().isScreenLocked(); },
         };
     }
 

@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatusMenuBuilder.h"
+#include "support/KeyboardGrabber.h"
 #include "ui/CompleteViewText.h"
 #include "ui/GeneralSettingsViewModel.h"
 #include "ui/LiveRecordingView.h"
@@ -177,4 +178,33 @@ TEST_F(DictationOnXTest, ControlAWithAControlHotKeyIsTheApplicationsShortcutAndA
     m_x.key(control, false);
     EXPECT_TRUE(target.waitForText("照常听写。")) << "Control+A reached the field: its text was selected, and replaced";
     EXPECT_TRUE(windows.toasts.isEmpty());
+}
+
+TEST_F(DictationOnXTest, UnderALockerThatHoldsTheKeyboardNoHotKeyStartsAnything)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = "开头："});
+    ASSERT_TRUE(target.isReady());
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    settings().setString("/vorlin/hotkey/assistant_mode", "left_option");
+    coordinator().registerShortcuts();
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "不该出现。", true)};
+    I3Lock locker;
+    ASSERT_TRUE(waitUntil([] { return TextInputMgr::shared().isScreenLocked(); }));
+    XTestInput user(XTestInput::Source::UserDevices);
+    ASSERT_TRUE(user.isConnected());
+
+    for (const quint32 hotKey : {XK_Control_R, XK_Alt_L}) {
+        SCOPED_TRACE(hotKey == XK_Control_R ? "dictation key" : "assistant key");
+        user.key(key(hotKey), true);
+        microphone.write(speech(700ms));
+        TestEnvironment::spin(800ms);
+        EXPECT_NE(overlay->overlayState().kind, Kind::LiveRecording);
+        user.key(key(hotKey), false);
+        TestEnvironment::spin(500ms);
+    }
+    EXPECT_EQ(sounds, 0);
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty()) << "nothing went to the engine";
+    EXPECT_TRUE(assistantFiles.isEmpty()) << "nothing was recorded";
+    EXPECT_TRUE(server().requests("qasr/recognize_assistant").isEmpty());
+    EXPECT_EQ(target.field().text, "开头：");
 }
