@@ -3,11 +3,13 @@
 #include "platform/system/LocalListener.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -208,6 +210,42 @@ TEST(SingleInstance, AFloodOfPeersIsBoundedAndALaterCopyStillFindsTheFirst)
     EXPECT_TRUE(TestEnvironment::waitUntil([&] {
         return afterwards.claim() == SingleInstance::Claim::Another && activations >= 1;
     }));
+}
+
+// Peers waiting by the dozen are taken a few per turn of the event loop, so that peers that keep
+// coming cannot hold the thread in the listener for as long as they come; all are taken in the end.
+TEST(LocalListener, TakesWaitingPeersAFewPerTurnOfTheEventLoop)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("peers.socket"));
+    LocalListener listener;
+    ASSERT_EQ(listener.listen(path), LocalListener::Listen::Listening);
+    int taken = 0;
+    QObject::connect(&listener, &LocalListener::peerConnected, [&](QLocalSocket* socket) {
+        ++taken;
+        delete socket; // its place is free at once, so that none is refused
+    });
+
+    constexpr int waiting = 40;
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(encoded.begin(), encoded.end(), address.sun_path);
+    std::vector<int> peers;
+    for (int i = 0; i < waiting; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        peers.push_back(fd);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return taken > 0;
+    }));
+    EXPECT_LT(taken, waiting) << "all taken in one turn";
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return taken == waiting; }));
+    for (const int fd : peers)
+        ::close(fd);
 }
 
 TEST(SingleInstance, APeerIsReadForOneShortLineAtMostAndLetGo)
