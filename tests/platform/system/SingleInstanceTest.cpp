@@ -34,14 +34,20 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// A socket file nobody listens on, as a copy that was killed leaves it.
-void leaveDeadSocket(const QString& path)
+sockaddr_un addressOf(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    ASSERT_LT(size_t(encoded.size()), sizeof address.sun_path);
-    std::copy(encoded.begin(), encoded.end(), address.sun_path);
+    EXPECT_LT(size_t(encoded.size()), sizeof address.sun_path);
+    std::copy_n(encoded.begin(), std::min(size_t(encoded.size()), sizeof address.sun_path - 1), address.sun_path);
+    return address;
+}
+
+// A socket file nobody listens on, as a copy that was killed leaves it.
+void leaveDeadSocket(const QString& path)
+{
+    const sockaddr_un address = addressOf(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
@@ -227,10 +233,7 @@ TEST(LocalListener, TakesWaitingPeersAFewPerTurnOfTheEventLoop)
     });
 
     constexpr int waiting = 40;
-    const QByteArray encoded = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::copy(encoded.begin(), encoded.end(), address.sun_path);
+    const sockaddr_un address = addressOf(path);
     std::vector<int> peers;
     for (int i = 0; i < waiting; ++i) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
