@@ -196,6 +196,62 @@ TEST(AudioFileWriter, AFileThatCannotBeFinishedKeepsTheAudioOnDisk)
     }
 }
 
+// The disk fills up while a fragment goes out: its torn part is cut away, so what stays ends with
+// the last whole fragment. When the torn one is the first, which carries the index, nothing of
+// the audio would play, and the file goes.
+TEST(AudioFileWriter, AFragmentTornByAFullDiskIsCutAwayAndATornFirstOneLeavesNoFile)
+{
+    struct Case {
+        AudioFormatID id;
+        const char* extension;
+        int wholeFrames; // written before the disk fills
+        bool kept;
+    };
+    constexpr int rate = 16000;
+    const Case cases[] = {
+        {AudioFormatID::MPEG4AAC, "m4a", 0, false},
+        {AudioFormatID::AppleLossless, "m4a", 0, false},
+        {AudioFormatID::MPEG4AAC, "m4a", 3 * rate / 2, true},
+        {AudioFormatID::AppleLossless, "m4a", 3 * rate / 2, true},
+        {AudioFormatID::LinearPCM, "wav", 3 * rate / 2, true},
+    };
+    constexpr int frames = 4 * rate;
+    const AudioFormat format{.sampleRateHz = rate, .channelCount = 1, .sampleFormat = SampleFormat::Float32};
+    const std::vector<float> samples = tone(frames, 1, rate);
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QStringLiteral("torn-%1-%2.%3").arg(uint(c.id)).arg(c.wholeFrames).arg(QLatin1String(c.extension)));
+        SCOPED_TRACE(path.toStdString());
+        Error error;
+        auto writer = AudioFileWriter::open(path, settingsFor(c.id, rate, 1), &error);
+        ASSERT_TRUE(writer) << error.description.toStdString();
+        const auto write = [&](int offset) {
+            return writer->write({.samples = samples.data() + offset, .frameCount = std::min(1024, frames - offset), .format = format});
+        };
+        int offset = 0;
+        for (; offset < c.wholeFrames; offset += 1024)
+            ASSERT_FALSE(write(offset));
+        const int wholeFrames = offset;
+        const qint64 wholeBytes = QFileInfo(path).size();
+        {
+            FileSizeLimit full(wholeBytes + 100); // room for the start of the next fragment only
+            bool failed = false;
+            for (; offset < frames && !failed; offset += 1024)
+                failed = write(offset).has_value();
+            EXPECT_TRUE(failed) << "the torn fragment is reported";
+            EXPECT_TRUE(writer->close());
+        }
+        ASSERT_EQ(QFileInfo::exists(path), c.kept);
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(QFileInfo(path).size(), wholeBytes);
+        const DecodedAudio decoded = AudioDecoder::decodeFileAll(path, &error);
+        ASSERT_TRUE(decoded.format.isValid()) << error.description.toStdString();
+        EXPECT_GE(decoded.frameCount(), rate / 2);
+        EXPECT_LE(decoded.frameCount(), wholeFrames);
+    }
+}
+
 TEST(AudioFileWriter, BadInputIsRefusedAndLeavesNothingBehind)
 {
     QTemporaryDir folder;

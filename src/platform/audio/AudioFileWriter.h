@@ -46,7 +46,8 @@ public:
     virtual std::optional<Error> write(const AudioBuffer& buffer) = 0;
     // Writes what is pending and finishes the file so that it plays; later calls do nothing.
     // On an error the file stays when it holds audio (it plays as a file cut off does: all but
-    // the unfinished end) and is removed when it holds nothing past its header.
+    // the unfinished end, which is cut away) and is removed when no whole part of the audio made
+    // it past its header.
     virtual std::optional<Error> close() = 0;
     // "AAC, 16000 Hz, 1 ch, 24000 bps" and the like.
     virtual QString fileFormatDescription() const = 0;

@@ -1,7 +1,6 @@
 #include "FFmpegAudioFileWriter.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -51,6 +50,13 @@ int64_t seekInFile(void* opaque, int64_t offset, int whence)
     }
     const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
     return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
+// The file's size, 0 when it cannot be read.
+qint64 sizeOnDisk(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
 }
 
 QString ffmpegError(int code)
@@ -191,7 +197,7 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
     if (status < 0)
         return fail(status, QStringLiteral("无法写入文件头"));
     avio_flush(writer->m_format->pb);
-    writer->m_headerBytes = QFileInfo(path).size();
+    writer->m_headerBytes = writer->m_wholeBytes = sizeOnDisk(writer->m_fd);
 
     writer->m_description = QStringLiteral("%1, %2 Hz, %3 ch")
                                 .arg(QString::fromLatin1(encoding->name), QString::number(writer->m_sampleRate),
@@ -275,6 +281,7 @@ std::optional<Error> FFmpegAudioFileWriter::drainPackets()
         m_packet->stream_index = m_stream->index;
         if ((status = av_interleaved_write_frame(m_format, m_packet)) < 0)
             return failure(status, QStringLiteral("写入文件失败"));
+        m_wholeBytes = sizeOnDisk(m_fd); // flushed with the packet, so it ends where a fragment does
     }
 }
 
@@ -295,16 +302,24 @@ std::optional<Error> FFmpegAudioFileWriter::close()
         avio_flush(m_format->pb);
         if ((status = m_format->pb->error) < 0)
             error = failure(status, QStringLiteral("无法完成文件"));
+        else
+            m_wholeBytes = sizeOnDisk(m_fd);
     }
     if (!error) {
         const int fd = std::exchange(m_fd, -1);
         if (::close(fd) != 0)
             error = failure(AVERROR(errno), QStringLiteral("无法完成文件"));
     }
-    // Complete, release() keeps it; unfinished, it still plays up to its last fragment on disk,
-    // as a file cut off does, so it stays unless it holds nothing past its header.
-    if (!error || QFileInfo(m_path).size() > m_headerBytes)
+    // Complete, release() keeps it. Unfinished, it plays as a file cut off does once the part of
+    // a fragment that failed is cut away, so it stays when whole fragments are left past its
+    // header; a torn first fragment holds the index too, and without it nothing plays.
+    if (!error) {
         m_ownsFile = false;
+    } else if (m_wholeBytes > m_headerBytes) {
+        // Should the cut fail, the torn end stays behind the whole fragments, which still play.
+        [[maybe_unused]] const int cut = m_fd >= 0 ? ::ftruncate(m_fd, off_t(m_wholeBytes)) : 0;
+        m_ownsFile = false;
+    }
     release();
     return error;
 }

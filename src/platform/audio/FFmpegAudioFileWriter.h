@@ -40,6 +40,7 @@ private:
     int m_fd = -1;           // the file, created here; FFmpeg writes through it
     bool m_ownsFile = false; // created here and not finished: removed on release
     qint64 m_headerBytes = 0; // on disk once the header was written
+    qint64 m_wholeBytes = 0;  // on disk after the last write that succeeded: whole fragments only
     AVFormatContext* m_format = nullptr;
     AVStream* m_stream = nullptr;
     AVCodecContext* m_codec = nullptr;

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kBacklog = 64;
+constexpr int kAcceptsPerTurn = 16;
 
 // False when the path does not fit a socket address.
 bool makeAddress(const QByteArray& path, sockaddr_un& address)
@@ -106,7 +107,9 @@ bool LocalListener::removeDeadSocket(const QString& path)
 
 void LocalListener::acceptPending()
 {
-    for (;;) {
+    // A few at a time: peers that keep coming would otherwise hold the thread here for as long
+    // as they come. The notifier calls again for the rest once the other events had their turn.
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             switch (errno) {

@@ -14,8 +14,9 @@ class QSocketNotifier;
 // QLocalServer, which closes for good on the first failed accept, it keeps listening when the
 // process runs out of descriptors: the waiting peers are taken a moment later. It holds at most
 // MaxPeers peers at a time and closes any further one at once, so a flood of connections cannot
-// take the descriptors the rest of the program needs. It never removes or replaces a file that is
-// not a socket. Lives in, and is used from, one thread with an event loop (the main thread).
+// take the descriptors the rest of the program needs; waiting peers are taken a few per turn of
+// the event loop, so that neither can they hold the thread. It never removes or replaces a file
+// that is not a socket. Lives in, and is used from, one thread with an event loop (the main thread).
 class LocalListener : public QObject {
     Q_OBJECT
 public:

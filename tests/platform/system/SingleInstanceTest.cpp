@@ -3,11 +3,13 @@
 #include "platform/system/LocalListener.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -32,14 +34,20 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// A socket file nobody listens on, as a copy that was killed leaves it.
-void leaveDeadSocket(const QString& path)
+sockaddr_un addressOf(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    ASSERT_LT(size_t(encoded.size()), sizeof address.sun_path);
-    std::copy(encoded.begin(), encoded.end(), address.sun_path);
+    EXPECT_LT(size_t(encoded.size()), sizeof address.sun_path);
+    std::copy_n(encoded.begin(), std::min(size_t(encoded.size()), sizeof address.sun_path - 1), address.sun_path);
+    return address;
+}
+
+// A socket file nobody listens on, as a copy that was killed leaves it.
+void leaveDeadSocket(const QString& path)
+{
+    const sockaddr_un address = addressOf(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
@@ -208,6 +216,39 @@ TEST(SingleInstance, AFloodOfPeersIsBoundedAndALaterCopyStillFindsTheFirst)
     EXPECT_TRUE(TestEnvironment::waitUntil([&] {
         return afterwards.claim() == SingleInstance::Claim::Another && activations >= 1;
     }));
+}
+
+// Peers waiting by the dozen are taken a few per turn of the event loop, so that peers that keep
+// coming cannot hold the thread in the listener for as long as they come; all are taken in the end.
+TEST(LocalListener, TakesWaitingPeersAFewPerTurnOfTheEventLoop)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("peers.socket"));
+    LocalListener listener;
+    ASSERT_EQ(listener.listen(path), LocalListener::Listen::Listening);
+    int taken = 0;
+    QObject::connect(&listener, &LocalListener::peerConnected, [&](QLocalSocket* socket) {
+        ++taken;
+        delete socket; // its place is free at once, so that none is refused
+    });
+
+    constexpr int waiting = 40;
+    const sockaddr_un address = addressOf(path);
+    std::vector<int> peers;
+    for (int i = 0; i < waiting; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        peers.push_back(fd);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return taken > 0;
+    }));
+    EXPECT_LT(taken, waiting) << "all taken in one turn";
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return taken == waiting; }));
+    for (const int fd : peers)
+        ::close(fd);
 }
 
 TEST(SingleInstance, APeerIsReadForOneShortLineAtMostAndLetGo)
