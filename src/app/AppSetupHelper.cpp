@@ -151,7 +151,9 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
 AppSetupHelper::~AppSetupHelper()
 {
     cancelRecordingLimit();
-    for (const std::shared_ptr<LiveDictation>& dictation : QList(m_finishing) << m_press) {
+    QList<std::shared_ptr<LiveDictation>> dictations = m_finishing;
+    dictations.append(m_press);
+    for (const std::shared_ptr<LiveDictation>& dictation : dictations) {
         if (dictation && dictation->grace)
             dictation->grace->cancel();
         if (dictation && dictation->recognizer)
@@ -425,7 +427,7 @@ void AppSetupHelper::startRealtimeRecognition()
         VLOG_INFO(QStringLiteral("热键按下时状态: 窗口大小=") + state);
     }
     VLOG_INFO(QStringLiteral("当前识别模式: realtime"));
-    m_generation.advance();
+    m_press->generation = m_generation.advance();
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 FloatingWindowController.shared.startLiveRecording()"));
     if (DictationOverlay* shown = overlay())
         shown->startLiveRecording();
@@ -483,7 +485,8 @@ void AppSetupHelper::handleRealtimeFinalText(const std::shared_ptr<LiveDictation
     dictation->ticket = 0; // the chain has it now
     forget(dictation);
     const std::optional<RunningApplication> frontApp = m_dependencies.workspace->frontmostApplication();
-    m_resultChain.handleSuccessfulRecognition({.text = result.finalText, .over_over = false}, frontApp, ticket);
+    m_resultChain.handleSuccessfulRecognition({.text = result.finalText, .over_over = false}, frontApp,
+                                              ResultChain::Origin{.generation = dictation->generation, .ticket = ticket});
 }
 
 void AppSetupHelper::forget(const std::shared_ptr<LiveDictation>& dictation)

@@ -24,6 +24,7 @@ struct LiveDictation {
 
     std::shared_ptr<TencentRealtimeV2LiveRecognizer> recognizer; // none without a signed-in user
     TypingOrder::Ticket ticket = 0;
+    quint64 generation = 0;   // the overlay's while it is this dictation's, from the end of the grace
     WorkItemPtr grace;        // pending until the press is known to be a dictation
     bool isDictation = false; // the grace is over: the session, the overlay, the sound and toasts are its
     bool isStopped = false;   // key up or the limit: its final text is on its way

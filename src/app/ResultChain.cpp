@@ -28,9 +28,9 @@ ResultChain::ResultChain(Dependencies dependencies)
 
 void ResultChain::handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
                                               const std::optional<RunningApplication>& frontApp,
-                                              std::optional<TypingOrder::Ticket> ticket)
+                                              std::optional<Origin> origin)
 {
-    const Run run{.generation = m_dependencies.generation->current(), .ticket = ticket ? *ticket : m_dependencies.order->take()};
+    const Origin run = origin ? *origin : Origin{.generation = m_dependencies.generation->current(), .ticket = m_dependencies.order->take()};
     const std::optional<QString> text = nonEmpty(response.text);
     if (!text) {
         m_dependencies.order->drop(run.ticket);
@@ -68,7 +68,7 @@ void ResultChain::handleSuccessfulRecognition(const RecognizeAudioFileResponse& 
         });
 }
 
-void ResultChain::translationStage(Run run, const QString& text, const RecognizeAudioFileResponse& response,
+void ResultChain::translationStage(Origin run, const QString& text, const RecognizeAudioFileResponse& response,
                                    std::optional<QString> targetLanguage)
 {
     if (!targetLanguage) {
@@ -94,7 +94,7 @@ void ResultChain::translationStage(Run run, const QString& text, const Recognize
         });
 }
 
-void ResultChain::finishAndInsertText(Run run, const QString& text, const RecognizeAudioFileResponse& response)
+void ResultChain::finishAndInsertText(Origin run, const QString& text, const RecognizeAudioFileResponse& response)
 {
     // A newer dictation keeps its overlay; this text is still typed, in its turn.
     if (DictationOverlay* shown = overlay(); shown && m_dependencies.generation->isCurrent(run.generation))

@@ -43,21 +43,23 @@ public:
 
     explicit ResultChain(Dependencies dependencies);
 
-    // ticket: the result's place in the typing order; none: a place after every one taken.
+    // Where a result comes from: the dictation generation whose overlay it may collapse, and its
+    // place in the typing order.
+    struct Origin {
+        quint64 generation = 0;
+        TypingOrder::Ticket ticket = 0;
+    };
+    // origin none: the present generation, and a place after every one taken.
     void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
                                      const std::optional<RunningApplication>& frontApp,
-                                     std::optional<TypingOrder::Ticket> ticket = std::nullopt);
+                                     std::optional<Origin> origin = std::nullopt);
     // Types the text; where it could only be left on the clipboard, a toast says so.
     TextInsertion::Outcome typeText(const QString& text);
 
 private:
-    struct Run {
-        quint64 generation = 0;
-        TypingOrder::Ticket ticket = 0;
-    };
-    void translationStage(Run run, const QString& text, const RecognizeAudioFileResponse& response,
+    void translationStage(Origin run, const QString& text, const RecognizeAudioFileResponse& response,
                           std::optional<QString> targetLanguage);
-    void finishAndInsertText(Run run, const QString& text, const RecognizeAudioFileResponse& response);
+    void finishAndInsertText(Origin run, const QString& text, const RecognizeAudioFileResponse& response);
     void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
     DictationOverlay* overlay() const;
 

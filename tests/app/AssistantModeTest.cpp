@@ -128,6 +128,8 @@ TEST_F(AssistantModeTest, AnAnswerLeftOnTheClipboardIsToldOnTheOverlay)
     EXPECT_EQ(overlay.toasts(), QStringList{DictationMessages::LeftOnClipboard});
 }
 
+// The earlier answer is typed first, once the newer press's key is up (no key is posted over the
+// user's), and leaves that press's state alone.
 TEST_F(AssistantModeTest, AnEarlierPressesAnswerIsTypedButLeavesTheNewerPressAlone)
 {
     FakeApiServer::Reply slow = FakeApiServer::json(R"({"code":0,"data":{"text":"第一个答案"}})");
@@ -141,13 +143,16 @@ TEST_F(AssistantModeTest, AnEarlierPressesAnswerIsTypedButLeavesTheNewerPressAlo
     assistantPress();
     overlay.take();
 
-    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return log().contains("[AssistantMode] AI 处理成功"); }));
+    TestEnvironment::spin(100ms);
+    EXPECT_TRUE(textInput.typed.isEmpty()) << "not while the newer press is held";
     EXPECT_TRUE(coordinator().isAssistantMode());
     EXPECT_EQ(coordinator().assistantModeContext(), "第二段");
     EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty());
 
     server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(R"({"code":0,"data":{"text":"第二个答案"}})"));
     coordinator().assistantModeKeyUp();
+    EXPECT_EQ(textInput.typed, QStringList{"第一个答案"}) << "typed at the key up";
     ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
     EXPECT_EQ(textInput.typed, (QStringList{"第一个答案", "第二个答案"}));
     EXPECT_EQ(requests(), (QStringList{"press 1 / 第一段", "press 2 / 第二段"}));

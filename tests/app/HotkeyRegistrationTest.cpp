@@ -111,6 +111,7 @@ TEST_F(HotkeyRegistrationTest, WithoutAReadableFnTheGeneralKeyInEffectIsRightCon
     coordinator().registerShortcuts();
     settings().remove(UserManager::PhoneKey);
     monitor.flagsChanged(62, InputMonitor::ControlFlag);
+    scheduler.advance(LiveDictation::Grace);
     EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
 }
 

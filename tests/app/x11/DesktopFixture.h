@@ -58,6 +58,7 @@ protected:
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env";
         ASSERT_TRUE(m_windowManager.isRunning());
         ASSERT_TRUE(m_x.isConnected());
+        ASSERT_TRUE(m_user.isConnected()) << "the server's own keyboard and mouse";
         m_monitor = std::make_unique<X11InputMonitor>(X11InputMonitor::Options{});
         m_stack = std::make_unique<ShortcutTestStack>(*m_monitor); // before the fixture's store
         m_previousRegistry = Shortcut::replaceSharedForTesting(&m_stack->registry); // the readers' too
@@ -90,9 +91,11 @@ protected:
 
     void TearDown() override
     {
-        for (quint32 keysym : {XK_Control_R, XK_Control_L, XK_Alt_L, XK_a}) {
-            if (const int keycode = m_x.keycode(keysym); keycode && m_x.isKeyDown(keycode))
+        for (quint32 keysym : {XK_Control_R, XK_Control_L, XK_Shift_L, XK_Alt_L, XK_a, XK_c, XK_t}) {
+            if (const int keycode = m_x.keycode(keysym); keycode && m_x.isKeyDown(keycode)) {
                 m_x.key(keycode, false);
+                m_user.key(keycode, false);
+            }
         }
         m_coordinator.reset();
         overlay.reset();
@@ -172,6 +175,7 @@ protected:
     QStringList assistantFiles; // every file an assistant press's recorder opened
     NotingOverlayWindows windows;
     XTestInput m_x;
+    XTestInput m_user{XTestInput::Source::UserDevices}; // the user's own keyboard, for held keys
 
 private:
     WindowManager m_windowManager;

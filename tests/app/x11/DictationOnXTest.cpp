@@ -208,3 +208,77 @@ TEST_F(DictationOnXTest, UnderALockerThatHoldsTheKeyboardNoHotKeyStartsAnything)
     EXPECT_TRUE(server().requests("qasr/recognize_assistant").isEmpty());
     EXPECT_EQ(target.field().text, "开头：");
 }
+
+// The user's keys on the server's own keyboard: a shortcut made with the assistant's keys reaches
+// the application whole, and nothing of the assistant happens.
+TEST_F(DictationOnXTest, ControlShiftTReachesTheApplicationAsControlShiftT)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Gtk, .text = "标签页"});
+    ASSERT_TRUE(target.isReady());
+    coordinator().registerShortcuts(); // the assistant on Control+Shift
+    const int control = key(XK_Control_L), shift = key(XK_Shift_L);
+    m_user.key(control, true);
+    m_user.key(shift, true);
+    TestEnvironment::spin(150ms); // the assistant's press has begun
+    m_user.tap(key(XK_t));
+    m_user.key(shift, false);
+    m_user.key(control, false);
+    TestEnvironment::spin(800ms);
+
+    const QStringList keys = target.keys();
+    EXPECT_TRUE(keys.contains("press t control+shift")) << keys.join(", ").toStdString();
+    EXPECT_TRUE(keys.filter("press c").isEmpty()) << "no copy chord: " << keys.join(", ").toStdString();
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    EXPECT_TRUE(windows.toasts.isEmpty()) << windows.toasts.join(", ").toStdString();
+    EXPECT_TRUE(server().requests("qasr/recognize_assistant").isEmpty());
+    EXPECT_EQ(overlay->overlayState().kind, Kind::SmallIdle);
+}
+
+// A plain Control+Shift hold is the assistant's for as long as the user holds it: no key of ours
+// takes the user's keys up meanwhile.
+TEST_F(DictationOnXTest, APlainControlShiftHoldKeepsTheAssistantUntilTheKeysGoUp)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Gtk, .text = "开头"});
+    ASSERT_TRUE(target.isReady());
+    coordinator().registerShortcuts();
+    server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(R"({"code":0,"data":{"text":"答"}})"));
+    const int control = key(XK_Control_L), shift = key(XK_Shift_L);
+    m_user.key(control, true);
+    m_user.key(shift, true);
+    ASSERT_TRUE(overlayShows(Kind::LargeRecording));
+    microphone.write(speech(1000ms));
+    ASSERT_TRUE(microphone.waitUntilRead());
+    TestEnvironment::spin(1200ms);
+    EXPECT_TRUE(m_user.isKeyDown(control) && m_user.isKeyDown(shift));
+    EXPECT_TRUE(coordinator().isAssistantMode());
+    EXPECT_EQ(overlay->overlayState().kind, Kind::LargeRecording) << "the hold was not ended under the user";
+    EXPECT_TRUE(server().requests("qasr/recognize_assistant").isEmpty());
+    m_user.key(shift, false);
+    m_user.key(control, false);
+    ASSERT_TRUE(waitUntil([&] { return !server().requests("qasr/recognize_assistant").isEmpty(); }));
+    EXPECT_TRUE(target.waitForText("开头答"));
+}
+
+// Right Control+C with Right Control as the dictation key is the application's shortcut: no
+// session is opened, no audio leaves the machine, nothing is logged as an error.
+TEST_F(DictationOnXTest, RightControlCOpensNoSessionAndSendsNoAudio)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Gtk, .text = "复制"});
+    ASSERT_TRUE(target.isReady());
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    coordinator().registerShortcuts();
+    const int control = key(XK_Control_R);
+    m_user.key(control, true);
+    microphone.write(speech(300ms));
+    TestEnvironment::spin(150ms); // a moment before C, as a hand takes
+    m_user.tap(key(XK_c));
+    m_user.key(control, false);
+    TestEnvironment::spin(1000ms);
+
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty()) << "no engine session";
+    EXPECT_EQ(sounds, 0);
+    EXPECT_TRUE(windows.toasts.isEmpty()) << windows.toasts.join(", ").toStdString();
+    EXPECT_EQ(overlay->overlayState().kind, Kind::SmallIdle);
+    EXPECT_FALSE(log().contains("[ERROR]")) << log().toStdString();
+    EXPECT_TRUE(target.keys().contains("press c control")) << target.keys().join(", ").toStdString();
+}

@@ -122,18 +122,24 @@ TEST_F(TextInputX11Test, ATerminalGetsControlShiftCAndNeverControlC)
     EXPECT_FALSE(keys.contains(QStringLiteral("press c control")));
 }
 
-TEST_F(TextInputX11Test, AModifierStillHeldIsReleasedOrNoCopyIsSent)
+TEST_F(TextInputX11Test, AModifierStillHeldIsNeverReleasedAndNoCopyIsSent)
 {
     holdUserClipboard();
     TextTarget target(selected(qt({})));
     ASSERT_TRUE(target.isReady());
-    // Alt held as the assistant key would be: released before the copy.
-    XTestInput user;
+    // Alt held on the user's keyboard: our chord's releases would take it up for every
+    // application, so no copy goes while it is down; once it is up the copy goes.
+    XTestInput user(XTestInput::Source::UserDevices);
+    ASSERT_TRUE(user.isConnected());
     const int alt = user.keycode(XK_Alt_L);
     user.key(alt, true);
-    EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), kSelected);
-    EXPECT_FALSE(user.isKeyDown(alt));
+    EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), std::nullopt);
+    EXPECT_TRUE(user.isKeyDown(alt)) << "the user's key stays down";
     QStringList keys = target.keys();
+    EXPECT_TRUE(keys.filter(QStringLiteral("press c")).isEmpty()) << keys.join(',').toStdString();
+    user.key(alt, false);
+    EXPECT_EQ(m_manager->getSelectedTextBySimulatingCopy(), kSelected);
+    keys = target.keys();
     EXPECT_TRUE(keys.contains(QStringLiteral("press c control"))) << keys.join(',').toStdString();
 
     // A latched Shift cannot be released: Control+Shift+C would open a browser's developer tools.
