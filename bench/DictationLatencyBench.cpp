@@ -55,12 +55,12 @@ void BM_FinalTextToInsertion(benchmark::State& state)
         .workspace = &Workspace::shared(),
         .playSound = [] {},
     });
-    const TencentRealtimeV2SessionResult result{.finalText = QStringLiteral("今天下午三点开会，讨论新版本的发布计划。")};
+    const RecognizeAudioFileResponse result{.text = QStringLiteral("今天下午三点开会，讨论新版本的发布计划。"), .over_over = false};
     std::vector<double> latencies;
     for (auto _ : state) {
         insertion.arrivedMs = -1;
         insertion.timer.start();
-        coordinator.handleRealtimeFinalText(result);
+        coordinator.handleSuccessfulRecognition(result, Workspace::shared().frontmostApplication());
         state.SetIterationTime(std::max(insertion.arrivedMs, 0.0) / 1000);
         latencies.push_back(insertion.arrivedMs);
         state.PauseTiming();
