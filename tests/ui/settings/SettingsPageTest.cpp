@@ -295,13 +295,13 @@ TEST_F(SettingsPageTest, ThePermissionCardSaysWhichDesktopServicesAreMissingAndW
         EXPECT_EQ(property(row, "title"), missing[i].title);
         EXPECT_EQ(property(row, "subtitle"), missing[i].consequence);
     }
-    EXPECT_EQ(page.item(QStringLiteral("missingService2")), nullptr); // each said once
+    EXPECT_TRUE(page.items(QStringLiteral("missingService2")).isEmpty()); // each said once
 
     // The next check finds the services running: the rows go.
     setMissingServices({});
     viewModel().permissions()->refreshPermissionStatus();
     settle();
-    EXPECT_EQ(page.item(QStringLiteral("missingService0")), nullptr);
+    EXPECT_TRUE(page.items(QStringLiteral("missingService0")).isEmpty());
 }
 
 TEST_F(SettingsPageTest, TheFolderCardCopiesAndShowsItForTwoSeconds)
