@@ -105,19 +105,19 @@ TEST(TencentRealtimeTestViewModel, EmptyFinalTextIsStillASuccess)
     EXPECT_NE(model.elapsedText(), "--");
 }
 
-// The session ended with its result while the microphone still started: the start that the
-// released recogniser answers afterwards is no error of the page.
-TEST(TencentRealtimeTestViewModel, AResultBeforeTheMicrophoneStartedIsASuccess)
+// Stopped while the microphone still started: the connection, which waits for the microphone,
+// still comes up once it runs, and the page ends with the engine's result, no error.
+TEST(TencentRealtimeTestViewModel, AStopBeforeTheMicrophoneStartedStillEndsWithTheResult)
 {
     RealtimeTestSetup setup;
     setup.audio->holdStarts = true;
+    setup.engine.repliesAfterEnd = {setup.engine.sentenceReply(0, 1, "早。", true)};
     TencentRealtimeTestViewModel model(setup.dependencies());
     model.start();
     ASSERT_TRUE(waitUntil([&] { return setup.audio->isStarting(); }));
-    setup.engine.sendText(setup.engine.sentenceReply(0, 1, "早。", true));
-    ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }));
+    model.stop();
     setup.audio->releaseStart();
-    TestEnvironment::spin(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }));
     expectIdle(model, "识别成功");
     EXPECT_EQ(model.finalText(), "早。");
     EXPECT_TRUE(model.errorText().isEmpty());
