@@ -604,6 +604,21 @@ TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
              seen.started.emplace(); // no start() to answer
          },
          std::nullopt},
+        {"the microphone fails before the session",
+         [](auto& t, auto& r, Observed& seen) {
+             const qsizetype sessions = t.m_engine.sessions().size();
+             r = t.make(seen);
+             r->startCapture();
+             ASSERT_TRUE(waitUntil([&] { return t.m_audio->isRunning(); }));
+             t.m_audio->reportError(Error{.domain = "Microphone", .code = 5, .description = "device gone"});
+             ASSERT_TRUE(waitUntil([&] { return !t.m_audio->isRunning(); }));
+             spin(100ms);
+             EXPECT_TRUE(seen.errors.isEmpty()) << "no session to fail yet";
+             r->start(seen.completion()); // the failure is the start's
+             ASSERT_TRUE(seen.waitStarted());
+             EXPECT_EQ(t.m_engine.sessions().size(), sessions);
+         },
+         Error{.domain = "Microphone", .code = 5, .description = "device gone"}},
         {"teardown(false)",
          [](auto& t, auto& r, Observed& seen) {
              r = t.running(seen);

@@ -219,7 +219,7 @@ void TencentRealtimeV2LiveRecognizer::startAudio()
                 Dispatch::mainAsync([weak, session, error] {
                     auto self = weak.lock();
                     if (self && self->sameSession(session) && !self->m_sessionFinished)
-                        self->fail(error);
+                        self->audioFailed(error);
                 });
             },
         },
@@ -241,6 +241,15 @@ void TencentRealtimeV2LiveRecognizer::audioStarted(const std::optional<Error>& e
     // The connection waits for the microphone: a session without one sends nothing.
     if (m_startCompletion && !m_isRunning)
         continueStart();
+}
+
+void TencentRealtimeV2LiveRecognizer::audioFailed(const Error& error)
+{
+    // Before the session runs there is no one to call back: the start to come fails instead.
+    if (m_isRunning)
+        fail(error);
+    else
+        failCapture(error);
 }
 
 void TencentRealtimeV2LiveRecognizer::stopAudio()
