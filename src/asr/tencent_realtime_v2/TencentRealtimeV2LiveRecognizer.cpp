@@ -71,17 +71,26 @@ void TencentRealtimeV2LiveRecognizer::start(StartCompletion completion)
         teardown(true); // a capture begun for this session goes with it
         return answer(invalid->toError());
     }
+    if (m_capture == Capture::Failed) {
+        const Error error = m_captureError.value_or(TencentRealtimeV2Error::sessionClosed().toError());
+        teardown(true);
+        return answer(error);
+    }
     m_startCompletion = std::move(completion);
     m_stopWhenRunning = false;
     switch (m_capture) {
     case Capture::Off:
         return startCapture();
     case Capture::Running:
-        return continueStart();
-    case Capture::Failed:
-        return failStart(m_captureError.value_or(TencentRealtimeV2Error::sessionClosed().toError()));
+        // The session's callbacks run after start() has returned, as when the microphone answers.
+        return Dispatch::mainAsync([weak = weak_from_this(), session = m_session] {
+            auto self = weak.lock();
+            if (self && self->sameSession(session) && self->m_startCompletion && !self->m_isRunning)
+                self->continueStart();
+        });
     case Capture::AskingPermission:
     case Capture::Starting:
+    case Capture::Failed: // answered above
     case Capture::Invalid:
         return; // the microphone's answer goes on
     }
