@@ -60,7 +60,8 @@ void TypingOrder::flush()
         m_places.erase(m_places.begin());
         type();
     }
-    if (m_places.empty() || !m_dependencies.keysHeld()) {
+    // Nothing due any more (or the keys are up): a text due later waits its own bound.
+    if (m_places.empty() || !m_places.begin()->second || !m_dependencies.keysHeld()) {
         if (m_heldWait)
             m_heldWait->cancel();
         m_heldWait.reset();

@@ -202,9 +202,10 @@ TEST_F(LiveRecognizerTest, EveryWordSpokenWhileTheConnectionComesUpArrives)
         m_engine.repliesAfterEnd = {m_engine.sentenceReply(0, 1, "都到了。", true)};
         Observed seen;
         auto recognizer = make(seen);
-        recognizer->startCapture();
-        recognizer->start(seen.completion());
+        recognizer->startCapture(); // at the key press
         ASSERT_TRUE(waitUntil([&] { return m_audio->isRunning(); }));
+        recognizer->start(seen.completion()); // the press is a dictation
+        EXPECT_TRUE(seen.voiceIds.isEmpty() && seen.states.isEmpty()) << "callbacks run after start() has returned";
         // About three seconds of speech, fed as a microphone gives it, from the press on.
         const QByteArray speech = pcmPattern(3 * 32000 + 700);
         QElapsedTimer clock;
@@ -604,6 +605,22 @@ TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
              seen.started.emplace(); // no start() to answer
          },
          std::nullopt},
+        {"the microphone fails before the session",
+         [](auto& t, auto& r, Observed& seen) {
+             const qsizetype sessions = t.m_engine.sessions().size();
+             r = t.make(seen);
+             r->startCapture();
+             ASSERT_TRUE(waitUntil([&] { return t.m_audio->isRunning(); }));
+             t.m_audio->reportError(Error{.domain = "Microphone", .code = 5, .description = "device gone"});
+             ASSERT_TRUE(waitUntil([&] { return !t.m_audio->isRunning(); }));
+             spin(100ms);
+             EXPECT_TRUE(seen.errors.isEmpty()) << "no session to fail yet";
+             r->start(seen.completion()); // the failure is the start's
+             EXPECT_FALSE(seen.started) << "answered only after start() has returned";
+             ASSERT_TRUE(seen.waitStarted());
+             EXPECT_EQ(t.m_engine.sessions().size(), sessions);
+         },
+         Error{.domain = "Microphone", .code = 5, .description = "device gone"}},
         {"teardown(false)",
          [](auto& t, auto& r, Observed& seen) {
              r = t.running(seen);

@@ -71,17 +71,26 @@ void TencentRealtimeV2LiveRecognizer::start(StartCompletion completion)
         teardown(true); // a capture begun for this session goes with it
         return answer(invalid->toError());
     }
+    if (m_capture == Capture::Failed) {
+        const Error error = m_captureError.value_or(TencentRealtimeV2Error::sessionClosed().toError());
+        teardown(true);
+        return answer(error);
+    }
     m_startCompletion = std::move(completion);
     m_stopWhenRunning = false;
     switch (m_capture) {
     case Capture::Off:
         return startCapture();
     case Capture::Running:
-        return continueStart();
-    case Capture::Failed:
-        return failStart(m_captureError.value_or(TencentRealtimeV2Error::sessionClosed().toError()));
+        // The session's callbacks run after start() has returned, as when the microphone answers.
+        return Dispatch::mainAsync([weak = weak_from_this(), session = m_session] {
+            auto self = weak.lock();
+            if (self && self->sameSession(session) && self->m_startCompletion && !self->m_isRunning)
+                self->continueStart();
+        });
     case Capture::AskingPermission:
     case Capture::Starting:
+    case Capture::Failed: // answered above
     case Capture::Invalid:
         return; // the microphone's answer goes on
     }
@@ -219,7 +228,7 @@ void TencentRealtimeV2LiveRecognizer::startAudio()
                 Dispatch::mainAsync([weak, session, error] {
                     auto self = weak.lock();
                     if (self && self->sameSession(session) && !self->m_sessionFinished)
-                        self->fail(error);
+                        self->audioFailed(error);
                 });
             },
         },
@@ -241,6 +250,15 @@ void TencentRealtimeV2LiveRecognizer::audioStarted(const std::optional<Error>& e
     // The connection waits for the microphone: a session without one sends nothing.
     if (m_startCompletion && !m_isRunning)
         continueStart();
+}
+
+void TencentRealtimeV2LiveRecognizer::audioFailed(const Error& error)
+{
+    // Before the session runs there is no one to call back: the start to come fails instead.
+    if (m_isRunning)
+        fail(error);
+    else
+        failCapture(error);
 }
 
 void TencentRealtimeV2LiveRecognizer::stopAudio()

@@ -90,6 +90,8 @@ private:
     void startAudio();
     void failCapture(const Error& error);
     void audioStarted(const std::optional<Error>& error);
+    // The microphone failed: a running session fails, a capture waiting for start() keeps the error for it.
+    void audioFailed(const Error& error);
     // Stops the microphone; one still starting is stopped as soon as it runs.
     void stopAudio();
     // Stops the microphone at once, also one still starting.
