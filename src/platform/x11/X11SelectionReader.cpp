@@ -53,8 +53,7 @@ X11SelectionReader::~X11SelectionReader()
 {
     if (!m_display)
         return;
-    XDestroyWindow(m_display, m_window);
-    XlibErrorTrap::close(m_display);
+    XlibErrorTrap::close(m_display); // its window too
 }
 
 unsigned long X11SelectionReader::owner()
