@@ -242,3 +242,15 @@ TEST(ClipboardOwnerOnAGoneServer, SleepsUntilItHasWork)
     EXPECT_FALSE(owner.activity().owned) << "the selection went with the server";
     EXPECT_FALSE(owner.own({})) << "nothing can be owned on it";
 }
+
+// No answer comes on a failed connection: a read there ends at once, not at its deadline.
+TEST(SelectionReaderOnAGoneServer, GivesUpAtOnce)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.isRunning());
+    X11SelectionReader reader;
+    server.stop();
+    const Pasteboard::Clock::time_point start = Pasteboard::Clock::now();
+    EXPECT_EQ(reader.convert("UTF8_STRING", start + TestEnvironment::Patience, 100), std::nullopt);
+    EXPECT_LT(Pasteboard::Clock::now() - start, TestEnvironment::Patience / 2) << "it waited for the deadline";
+}
