@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -57,6 +58,7 @@ struct X11ClipboardOwner::Thread {
     std::vector<Transfer> transfers;
     std::function<void(bool)> handover;
     bool stopping = false;
+    std::atomic<int> wakeups = 0;
 
     Atom atom(const QByteArray& name) const { return XInternAtom(display, name.constData(), False); }
     // A request answered; a data target's answer is a read of our content by the requestor.
@@ -208,6 +210,18 @@ struct X11ClipboardOwner::Thread {
         }
     }
 
+    // Nothing more can come from a failed connection, nor be served or owned on it.
+    void connectionFailed()
+    {
+        transfers.clear();
+        for (PendingOwn& pending : std::exchange(pendingOwns, {}))
+            pending.done(false);
+        if (handover)
+            std::exchange(handover, nullptr)(false);
+        if (owned)
+            lose();
+    }
+
     // Serves until stopped; work comes from the queue, the wake descriptor says there is some.
     void run(const std::function<std::deque<std::function<void()>>()>& takeWork)
     {
@@ -219,6 +233,10 @@ struct X11ClipboardOwner::Thread {
                 XNextEvent(display, &event);
                 handle(event);
             }
+            // A failed connection stays readable for ever: only work wakes the thread then.
+            const bool failed = xcb_connection_has_error(XGetXCBConnection(display)) != 0;
+            if (failed)
+                connectionFailed();
             const Clock::time_point now = Clock::now();
             std::erase_if(transfers, [now](const Transfer& t) { return now - t.lastActivity > kTransferTimeout; });
             // Only a running transfer has a time to keep; without one the thread sleeps until the
@@ -230,8 +248,9 @@ struct X11ClipboardOwner::Thread {
             }
             if (stopping)
                 break;
-            pollfd fds[] = {{.fd = ConnectionNumber(display), .events = POLLIN}, {.fd = wake, .events = POLLIN}};
-            ::poll(fds, 2, timeout ? int(std::max<long>(timeout->count(), 1)) : -1);
+            pollfd fds[] = {{.fd = wake, .events = POLLIN}, {.fd = ConnectionNumber(display), .events = POLLIN}};
+            ::poll(fds, failed ? 1 : 2, timeout ? int(std::max<long>(timeout->count(), 1)) : -1);
+            ++wakeups;
             eventfd_t drained = 0;
             ::eventfd_read(wake, &drained);
         }
@@ -297,10 +316,8 @@ X11ClipboardOwner::~X11ClipboardOwner()
         ::eventfd_write(s.wake, 1);
         m_thread.join();
     }
-    if (m_state->display) {
-        XDestroyWindow(m_state->display, m_state->window);
-        XlibErrorTrap::close(m_state->display);
-    }
+    if (m_state->display)
+        XlibErrorTrap::close(m_state->display); // its window too
     if (m_state->wake >= 0)
         ::close(m_state->wake);
 }
@@ -346,6 +363,11 @@ void X11ClipboardOwner::release()
         }
         done(true);
     });
+}
+
+int X11ClipboardOwner::wakeups() const
+{
+    return m_state->wakeups;
 }
 
 Pasteboard::Activity X11ClipboardOwner::activity()

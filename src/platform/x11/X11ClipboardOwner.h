@@ -30,6 +30,8 @@ public:
     void release();
 
     Pasteboard::Activity activity();
+    // How many times the owner thread has woken from its wait so far.
+    int wakeups() const;
     Pasteboard::Activity waitForActivity(const Pasteboard::Activity& seen, Pasteboard::Clock::time_point deadline);
 
 private:

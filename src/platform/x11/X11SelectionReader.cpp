@@ -4,7 +4,9 @@
 #include "platform/x11/XlibErrorTrap.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <poll.h>
 
@@ -29,6 +31,9 @@ bool waitFor(Display* display, Window window, int type, Clock::time_point deadli
             if (Clock::now() >= deadline)
                 return false;
         }
+        // A failed connection brings nothing more, and its socket stays readable for ever.
+        if (xcb_connection_has_error(XGetXCBConnection(display)))
+            return false;
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0)
             return false;
@@ -56,8 +61,7 @@ X11SelectionReader::~X11SelectionReader()
 {
     if (!m_display)
         return;
-    XDestroyWindow(m_display, m_window);
-    XlibErrorTrap::close(m_display);
+    XlibErrorTrap::close(m_display); // its window too
 }
 
 unsigned long X11SelectionReader::owner()

@@ -1,6 +1,8 @@
 #include "XlibErrorTrap.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <mutex>
 #include <unordered_map>
@@ -68,7 +70,13 @@ void XlibErrorTrap::close(Display* display)
     // Still adopted while it closes, for the errors that the close brings (a failed connection's
     // included), and forgotten before another thread's XOpenDisplay can reuse its address.
     std::lock_guard lock(connectionsMutex);
-    XCloseDisplay(display);
+    // Xlib leaves a failed connection locked by the thread that met the failure, and
+    // XCloseDisplay from another thread would wait for it for ever: only the socket is closed
+    // then, and the Display is left behind.
+    if (xcb_connection_has_error(XGetXCBConnection(display)))
+        xcb_disconnect(XGetXCBConnection(display));
+    else
+        XCloseDisplay(display);
     connections.erase(display);
 }
 

@@ -6,8 +6,9 @@ typedef struct _XDisplay Display;
 // device or window that vanished between two requests is enough) and when a connection fails (the
 // server gone, or another client killed ours); a connection adopted here never does that, and a
 // trap in scope records the first error for its caller to read. Once a connection has failed,
-// Xlib's calls on it return at once without an answer (replies read as zeros); its owner sees the
-// failure on its xcb connection (xcb_connection_has_error) and stops using it.
+// Xlib's calls on it return at once without an answer (replies read as zeros) on the thread that
+// met the failure, and wait for ever on any other; its owner sees the failure on its xcb
+// connection (xcb_connection_has_error) and stops using it.
 // Errors on connections that are not ours go to the handlers that were installed before the first
 // adopt(); a handler that another library installs later replaces ours for every connection.
 // Each connection is used by one thread at a time (the rule of its owner).
@@ -15,7 +16,8 @@ class XlibErrorTrap {
 public:
     // Called once per connection, right after opening it.
     static void adopt(Display* display);
-    // Closes an adopted connection (XCloseDisplay), a failed one quietly too.
+    // Closes an adopted connection (XCloseDisplay), and with it the windows made on it; a failed
+    // one from any thread, without a wait.
     static void close(Display* display);
 
     explicit XlibErrorTrap(Display* display);

@@ -5,6 +5,7 @@
 #include "platform/x11/X11SelectionReader.h"
 #include "platform/x11/X11Connection.h"
 #include "support/FakeSelectionOwner.h"
+#include "support/PrivateXServer.h"
 #include "support/TestEnvironment.h"
 #include "support/X11TestWindows.h"
 
@@ -316,4 +317,35 @@ TEST_F(X11PasteboardTest, EveryAnswerOfAQuickSuccessionIsSeenWhenItComes)
         late += Pasteboard::Clock::now() >= deadline ? 1 : 0;
     }
     EXPECT_EQ(late, 0) << "answered only when the wait ran out";
+}
+
+// A failed connection stays readable for ever: the owner thread that went on watching it would
+// spin until the program ends.
+TEST(ClipboardOwnerOnAGoneServer, SleepsUntilItHasWork)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.isRunning());
+    X11ClipboardOwner owner;
+    ASSERT_TRUE(owner.own({{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "x"}}));
+    const int before = owner.wakeups();
+    server.stop();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return owner.wakeups() > before; })) << "the end went unseen";
+    TestEnvironment::spin(300ms);
+    const int wakeups = owner.wakeups();
+    TestEnvironment::spin(500ms);
+    EXPECT_EQ(owner.wakeups(), wakeups) << "the failed connection still wakes the owner thread";
+    EXPECT_FALSE(owner.activity().owned) << "the selection went with the server";
+    EXPECT_FALSE(owner.own({})) << "nothing can be owned on it";
+}
+
+// No answer comes on a failed connection: a read there ends at once, not at its deadline.
+TEST(SelectionReaderOnAGoneServer, GivesUpAtOnce)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.isRunning());
+    X11SelectionReader reader;
+    server.stop();
+    const Pasteboard::Clock::time_point start = Pasteboard::Clock::now();
+    EXPECT_EQ(reader.convert("UTF8_STRING", start + TestEnvironment::Patience, 100), std::nullopt);
+    EXPECT_LT(Pasteboard::Clock::now() - start, TestEnvironment::Patience / 2) << "it waited for the deadline";
 }

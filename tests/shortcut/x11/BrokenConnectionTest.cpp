@@ -2,54 +2,15 @@
 // connection is left alone, and the keys it held count as released.
 #include "platform/input/FunctionKeyReader.h"
 #include "platform/input/X11InputMonitor.h"
+#include "support/PrivateXServer.h"
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 #include <memory>
-
-namespace {
-
-// Xvfb on a display number it picks itself; DISPLAY names it while the scope lasts.
-class PrivateXServer {
-public:
-    PrivateXServer()
-        : m_previousDisplay(qgetenv("DISPLAY"))
-    {
-        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("640x480x24")});
-        if (!m_process.waitForStarted(TestEnvironment::PatienceMs))
-            return;
-        TestEnvironment::waitUntil([this] { return m_process.canReadLine() || m_process.state() != QProcess::Running; });
-        const QByteArray number = m_process.readLine().trimmed();
-        if (!number.isEmpty())
-            qputenv("DISPLAY", ":" + number);
-    }
-    ~PrivateXServer()
-    {
-        stop();
-        qputenv("DISPLAY", m_previousDisplay);
-    }
-
-    bool isRunning() const { return m_process.state() == QProcess::Running && qgetenv("DISPLAY") != m_previousDisplay; }
-    void stop()
-    {
-        m_process.kill();
-        m_process.waitForFinished(TestEnvironment::PatienceMs);
-    }
-
-private:
-    QByteArray m_previousDisplay;
-    QProcess m_process;
-};
-
-} // namespace
 
 TEST(MonitorOnAGoneServer, StopsReadingAndReleasesTheKeysItHeld)
 {
