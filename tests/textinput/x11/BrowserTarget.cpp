@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <unistd.h>
@@ -73,19 +74,30 @@ std::optional<AccessibilityElement> BrowserTarget::application()
     return frontmost ? AccessibilityElement::application(frontmost->processIdentifier) : std::nullopt;
 }
 
+// The title as the window manager sees it: the name on the bus is cached by libatspi once this
+// process listens to focus events, and nothing here follows the name's changes.
 bool BrowserTarget::waitForTitle(const QString& prefix)
 {
-    return TestEnvironment::waitUntil([&] {
-        const std::optional<AccessibilityElement> root = application();
-        const std::optional<QList<AccessibilityElement>> windows =
-            root ? root->elements(QStringLiteral("AXChildren")) : std::nullopt;
-        for (const AccessibilityElement& window : windows.value_or(QList<AccessibilityElement>())) {
-            const QString title = window.value(QStringLiteral("AXTitle")).value_or(QVariant()).toString();
-            if (title == prefix || title.startsWith(prefix + QLatin1Char(' ')))
-                return true;
-        }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
         return false;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const bool shown = TestEnvironment::waitUntil([&] {
+        const std::optional<quint32> window = Workspace::shared().activeWindowId();
+        Atom type = None;
+        int format = 0;
+        unsigned long length = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (!window || XGetWindowProperty(display, *window, name, 0, 1024, False, utf8, &type, &format, &length, &after, &data) != Success)
+            return false;
+        const QString title = data ? QString::fromUtf8(reinterpret_cast<const char*>(data), int(length)) : QString();
+        if (data)
+            XFree(data);
+        return title == prefix || title.startsWith(prefix + QLatin1Char(' '));
     });
+    XCloseDisplay(display);
+    return shown;
 }
 
 std::optional<AccessibilityElement> BrowserTarget::field()
