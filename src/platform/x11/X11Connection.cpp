@@ -133,7 +133,20 @@ std::optional<uint32_t> X11Connection::clientProcess(Window window) const
     std::memcpy(&value, static_cast<const char*>(reply.get()) + kClientIdsHeader, sizeof value);
     if (value.mask != kLocalClientPidMask || value.length != 4 || value.pid == 0)
         return std::nullopt;
+    // The server answers for whichever client holds the window's id range now: once the window's
+    // client has gone, a newer client given its place would be named instead.
+    if (!exists(window))
+        return std::nullopt;
     return value.pid;
+}
+
+bool X11Connection::exists(Window window) const
+{
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), &error), &std::free);
+    std::free(error);
+    return reply != nullptr;
 }
 
 X11Connection::Window X11Connection::inputFocus() const

@@ -46,8 +46,11 @@ public:
     // server gave it.
     bool isSameClient(Window a, Window b) const;
     // The process id of the client that made the window, as the server knows it (X-Resource 1.2);
-    // none for a remote client, a window of the server's own, or a server without the extension.
+    // none for a remote client, a window of the server's own, a window gone, or a server without
+    // the extension.
     std::optional<uint32_t> clientProcess(Window window) const;
+    // Whether the window is there now.
+    bool exists(Window window) const;
     // The window that has the keyboard focus; 0 for none, and when the keys go to the window under
     // the pointer instead (PointerRoot, or the root window).
     Window inputFocus() const;

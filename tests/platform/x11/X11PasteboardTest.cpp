@@ -300,6 +300,11 @@ TEST_F(X11PasteboardTest, WindowsAreOfOneClientWhenOneProcessMadeThem)
     }
     other.kill();
     other.waitForFinished();
+    // The server gives the gone client's place to the next connection, here one of this process.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !x.exists(otherWindow); }));
+    X11TestWindows later;
+    ASSERT_TRUE(later.connected());
+    EXPECT_FALSE(pasteboard.areOfOneClient(window, otherWindow)) << "a window gone is of no client";
 }
 
 // An answer that Xlib read from the socket while flushing, just before the reader slept, used to be
