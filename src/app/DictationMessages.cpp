@@ -2,6 +2,7 @@
 
 #include "api/ServiceErrors.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Error.h"
+#include "audio/RecordingFailureMessage.h"
 
 namespace DictationMessages {
 
@@ -13,18 +14,7 @@ const QString kNotHeard = QStringLiteral("这次没听清，我们再来一次")
 
 QString recorderFailureMessage(std::optional<AudioRecorder::RecordingFailureReason> reason)
 {
-    using Reason = AudioRecorder::RecordingFailureReason;
-    switch (reason.value_or(Reason::Generic)) {
-    case Reason::VoiceTooSmall:
-        return QStringLiteral("你的声音有点小，靠近一点再试试");
-    case Reason::SpeechTooShort:
-        return TooShort;
-    case Reason::MicrophoneUnavailable:
-        return QStringLiteral("现在没法用麦克风，你检查一下再试试");
-    case Reason::Generic:
-        break;
-    }
-    return kNotHeard;
+    return RecordingFailureMessage::text(reason);
 }
 
 QString failureMessage(const Error& error)
