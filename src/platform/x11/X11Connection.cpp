@@ -25,7 +25,7 @@ struct ClientIdsRequest {
     uint32_t client = 0;
     uint32_t mask = kLocalClientPidMask;
 };
-// Its reply: the header, then one value of the spec asked for, the pid.
+// Its reply: the header, then one value of the kind asked for, the pid.
 constexpr size_t kClientIdsHeader = 32;
 struct ClientIdValue {
     uint32_t client;
