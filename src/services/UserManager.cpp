@@ -8,6 +8,8 @@
 #include "util/NotificationNames.h"
 #include "util/SettingsManager.h"
 
+#include <vector>
+
 UserManager& UserManager::shared()
 {
     static UserManager manager;
@@ -33,28 +35,43 @@ bool UserManager::logout()
     return removed;
 }
 
-void UserManager::fetchUserInfo(FetchCompletion completion)
+struct UserManager::Fetch {
+    LatestRequest::Ticket ticket;
+    LoginScope login;
+    std::vector<FetchCompletion> completions;
+};
+
+void UserManager::fetchUserInfo(FetchCompletion completion, Reuse reuse)
 {
-    const LatestRequest::Ticket fetch = m_fetches.start();
-    const LoginScope login = LoginScope::current();
-    AuthService::shared().meV2([this, fetch, login, completion = std::move(completion)](Result<User> result) {
-        Dispatch::mainAsync([this, fetch, login, completion, result = std::move(result)] {
-            finishFetch(fetch, login, result, completion);
-        });
+    if (reuse == Reuse::JoinInFlight && m_latestOut && m_latestOut->login.isCurrent()) {
+        m_latestOut->completions.push_back(std::move(completion));
+        return;
+    }
+    auto fetch = std::make_shared<Fetch>(Fetch{m_fetches.start(), LoginScope::current(), {}});
+    fetch->completions.push_back(std::move(completion));
+    m_latestOut = fetch;
+    AuthService::shared().meV2([this, fetch](Result<User> result) {
+        Dispatch::mainAsync([this, fetch, result = std::move(result)] { finishFetch(fetch, result); });
     });
 }
 
-void UserManager::finishFetch(LatestRequest::Ticket fetch, const LoginScope& login, const Result<User>& result,
-                              const FetchCompletion& completion)
+void UserManager::finishFetch(const std::shared_ptr<Fetch>& fetch, const Result<User>& result)
 {
-    if (!login.isCurrent()) {
+    // A completion may fetch again: that is a new request, not a join of this answered one.
+    if (m_latestOut == fetch)
+        m_latestOut.reset();
+    const std::vector<FetchCompletion> completions = std::move(fetch->completions);
+    if (!fetch->login.isCurrent()) {
         VLOG_INFO(QStringLiteral("[UserManager] 登录已变更，丢弃上一个登录的用户信息"));
-        return completion(std::nullopt);
+        for (const FetchCompletion& completion : completions)
+            completion(std::nullopt);
+        return;
     }
-    if (result.ok() && m_fetches.apply(fetch)) {
+    if (result.ok() && m_fetches.apply(fetch->ticket)) {
         setUserInfoV2(result.value());
     }
-    completion(result);
+    for (const FetchCompletion& completion : completions)
+        completion(result);
 }
 
 std::optional<QString> UserManager::token() const

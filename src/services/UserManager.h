@@ -8,6 +8,7 @@
 #include <QMutex>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LoginScope;
@@ -45,8 +46,14 @@ public:
     // outcome; when the user signed out, or in as someone else, since, the reply is dropped with
     // a log line, nothing is cached and completion gets none.
     //
+    //
+    // With JoinInFlight, while a fetch for the stored login is out, no other is sent: completion
+    // gets that fetch's outcome with its other callers. For callers that only need a record no
+    // older than their call, such as the windows that all ask at start.
+    //
     // Main thread. completion runs on a later turn of the main thread, never inside the call.
-    void fetchUserInfo(FetchCompletion completion);
+    enum class Reuse { SendNew, JoinInFlight };
+    void fetchUserInfo(FetchCompletion completion, Reuse reuse = Reuse::SendNew);
 
     // The text under the token key, or none.
     std::optional<QString> token() const;
@@ -57,10 +64,11 @@ public:
 private:
     UserManager() = default;
 
-    void finishFetch(LatestRequest::Ticket fetch, const LoginScope& login, const Result<User>& result,
-                     const FetchCompletion& completion);
+    struct Fetch;
+    void finishFetch(const std::shared_ptr<Fetch>& fetch, const Result<User>& result);
 
     mutable QMutex m_mutex; // guards m_userInfoV2
     std::optional<User> m_userInfoV2;
     LatestRequest m_fetches; // main thread: the latest-started fetch whose record is cached is the applied one
+    std::shared_ptr<Fetch> m_latestOut; // main thread: the latest fetch sent, until its reply is handled
 };

@@ -117,7 +117,7 @@ void ContentViewModel::fetchUserInfo()
         VLOG_INFO(QStringLiteral("获取用户信息失败: ") + outcome->error().localizedDescription());
         if (self && isAuthenticationRefusal(outcome->error()))
             self->signOut();
-    });
+    }, UserManager::Reuse::JoinInFlight);
 }
 
 void ContentViewModel::select(MenuItems::MenuItem item, bool animated)

@@ -127,7 +127,8 @@ void DashboardViewModel::startRefresh()
         [self = QPointer(this), generation, token = *token](const std::optional<Result<User>>& outcome) {
             if (self)
                 self->finishRefresh(generation, token, outcome);
-        });
+        },
+        UserManager::Reuse::JoinInFlight);
 }
 
 void DashboardViewModel::finishRefresh(LatestRequest::Ticket generation, const QString& token, const std::optional<Result<User>>& outcome)

@@ -2,7 +2,9 @@
 #include "app/MainWindowHost.h"
 #include "qml/MainWindowContent.h"
 #include "qml/UiModule.h"
+#include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
+#include "ui/DashboardViewModel.h"
 #include "ui/PermissionOnboardingViewModel.h"
 
 #include <QQuickItem>
@@ -27,4 +29,31 @@ TEST_F(MainWindowContentTest, TheHostsWindowShowsTheContentNeverSmallerThanTheSi
     EXPECT_EQ(view->minimumSize(), QSize(950, 550));
     view->show();
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return view->rootObject()->size() == QSizeF(view->size()); }));
+}
+
+TEST_F(MainWindowContentTest, ASignedInOpeningSendsOneUserFetchThatTheWindowAndTheDashboardBothGet)
+{
+    // Slow enough that both ask while the first request is still out.
+    FakeApiServer::Reply reply = FakeApiServer::json(R"({"code":0,"data":{"id":"u1","generate_words_total":4321}})");
+    reply.fault = FakeApiServer::Fault::Delay;
+    reply.delay = std::chrono::milliseconds(300);
+    server().setReply("GET", QStringLiteral("auth/mev2"), reply);
+    settings().setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
+    settings().setString(UserManager::PhoneKey, QStringLiteral("13800138000"));
+    settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+    UserManager::shared().setUserInfoV2(std::nullopt);
+    UiModule::useBasicStyle();
+    const std::unique_ptr<QQuickView> view = MainWindowContent::create();
+    ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+    view->show();
+
+    const auto dashboard = [&] { return view->findChild<DashboardViewModel*>(); };
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const QString text = log();
+        return dashboard() && text.contains(QStringLiteral("DashboardView onAppear")) && !dashboard()->isRefreshing() &&
+               text.contains(QStringLiteral("获取用户信息成功: "));
+    })) << "both got the reply";
+    EXPECT_EQ(server().requests(QStringLiteral("auth/mev2")).size(), 1);
+    EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 4321u);
+    EXPECT_TRUE(dashboard()->connectionNotice().isEmpty());
 }

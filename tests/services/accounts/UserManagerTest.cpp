@@ -160,6 +160,66 @@ TEST_F(UserFetchTest, AnOlderRecordNeverReplacesANewerOne)
     EXPECT_EQ(UserManager::shared().userInfoV2().value().generatewords_total, 200u);
 }
 
+TEST_F(UserFetchTest, AJoiningCallerTakesTheReplyOfTheFetchOutForItsLogin)
+{
+    using namespace std::chrono_literals;
+    using Reuse = UserManager::Reuse;
+    struct Case {
+        const char* what;
+        Reuse second;
+        std::optional<QString> tokenAtSecond; // the stored token when the second caller asks
+        int requests;
+        bool firstGetsIt;
+    };
+    const Case cases[] = {
+        {"joined, the same login", Reuse::JoinInFlight, QStringLiteral("tok"), 1, true},
+        {"a new request asked for", Reuse::SendNew, QStringLiteral("tok"), 2, true},
+        {"joined, signed in as someone else", Reuse::JoinInFlight, QStringLiteral("tok-2"), 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server().clearRequests();
+        settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+        answer(userReply(7), 300ms);
+        FetchOutcome first;
+        UserManager::shared().fetchUserInfo(first.callback(), Reuse::JoinInFlight);
+        ASSERT_TRUE(waitForRequests(1));
+        settings().setString(UserManager::TokenKey, *c.tokenAtSecond);
+        FetchOutcome second;
+        UserManager::shared().fetchUserInfo(second.callback(), c.second);
+        EXPECT_EQ(second.calls(), 0) << "never inside the call";
+
+        const std::optional<Result<User>>& got = second.wait();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->value().generatewords_total, 7u);
+        EXPECT_TRUE(second.ranOnMainThread());
+        EXPECT_EQ(first.wait().has_value(), c.firstGetsIt);
+        EXPECT_EQ(first.calls(), 1);
+        EXPECT_EQ(second.calls(), 1);
+        EXPECT_EQ(server().requests(QStringLiteral("auth/mev2")).size(), c.requests);
+        EXPECT_EQ(server().requests(QStringLiteral("auth/mev2")).last().header("Authorization"),
+                  "Bearer " + c.tokenAtSecond->toUtf8());
+    }
+}
+
+TEST_F(UserFetchTest, AFetchAskedForInsideACompletionIsSentNotJoinedToTheAnsweredOne)
+{
+    using Reuse = UserManager::Reuse;
+    settings().setString(UserManager::TokenKey, QStringLiteral("tok"));
+    answer(userReply(7));
+    FetchOutcome inner;
+    FetchOutcome outer;
+    UserManager::shared().fetchUserInfo(
+        [&, done = outer.callback()](const std::optional<Result<User>>& outcome) {
+            UserManager::shared().fetchUserInfo(inner.callback(), Reuse::JoinInFlight);
+            done(outcome);
+        },
+        Reuse::JoinInFlight);
+    ASSERT_TRUE(outer.wait().has_value());
+    EXPECT_TRUE(inner.wait().has_value());
+    EXPECT_EQ(server().requests(QStringLiteral("auth/mev2")).size(), 2);
+}
+
 TEST_F(UserManagerTest, SignedInMeansATextTokenAndATextPhone)
 {
     using Value = std::optional<SettingsStore::Value>;
