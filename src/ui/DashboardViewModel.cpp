@@ -88,7 +88,7 @@ void DashboardViewModel::setupView()
 {
     VLOG_INFO(QStringLiteral("DashboardView onAppear"));
     readSettings();
-    startRefresh();
+    refresh(UserManager::Reuse::JoinInFlight);
     setupObservers();
 }
 
@@ -113,6 +113,11 @@ void DashboardViewModel::removeObservers()
 
 void DashboardViewModel::startRefresh()
 {
+    refresh(UserManager::Reuse::SendNew);
+}
+
+void DashboardViewModel::refresh(UserManager::Reuse reuse)
+{
     setRefreshing(true);
     const LatestRequest::Ticket generation = m_refreshes.start();
     const std::optional<QString> token = UserManager::shared().token();
@@ -128,7 +133,7 @@ void DashboardViewModel::startRefresh()
             if (self)
                 self->finishRefresh(generation, token, outcome);
         },
-        UserManager::Reuse::JoinInFlight);
+        reuse);
 }
 
 void DashboardViewModel::finishRefresh(LatestRequest::Ticket generation, const QString& token, const std::optional<Result<User>>& outcome)

@@ -3,7 +3,7 @@
 #include "achievement/AchievementProgress.h"
 #include "api/User.h"
 #include "base/Result.h"
-#include "base/Result.h"
+#include "services/UserManager.h"
 #include "ui/AchievementJourneyViewModel.h"
 #include "util/LatestRequest.h"
 
@@ -108,6 +108,9 @@ Q_SIGNALS:
     void connectionNoticeChanged();
 
 private:
+    // The page's own showing takes a fetch already out (the main window asks at the same time);
+    // every other refresh sends its own.
+    void refresh(UserManager::Reuse reuse);
     void readSettings();
     void setupObservers();
     void finishRefresh(LatestRequest::Ticket generation, const QString& token, const std::optional<Result<User>>& outcome);

@@ -386,7 +386,7 @@ TEST_F(DashboardViewModelTest, ObserversExistOnlyWhileThePageIsShown)
     }
     model.setupView();
     model.setupView();
-    waitForReplies(5);
+    waitForReplies(1); // the showings in a row share one fetch
     waitForRefresh(model);
     server().clearRequests();
 
