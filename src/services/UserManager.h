@@ -46,7 +46,6 @@ public:
     // outcome; when the user signed out, or in as someone else, since, the reply is dropped with
     // a log line, nothing is cached and completion gets none.
     //
-    //
     // With JoinInFlight, while a fetch for the stored login is out, no other is sent: completion
     // gets that fetch's outcome with its other callers. For callers that only need a record no
     // older than their call, such as the windows that all ask at start.
