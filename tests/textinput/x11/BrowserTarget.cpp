@@ -55,7 +55,7 @@ BrowserTarget::BrowserTarget(Browser browser, const QString& text)
             arguments << QStringLiteral("--no-sandbox"); // it refuses to start as root otherwise
         m_process.start(QStringLiteral("chromium"), arguments << address);
     }
-    m_ready = m_process.waitForStarted(TestEnvironment::PatienceMs) && waitForTitle(QStringLiteral("vorlin-0"))
+    m_ready = m_process.waitForStarted(TestEnvironment::PatienceMs) && TestEnvironment::waitUntil([&] { return resetsShown() == 0; })
               && TestEnvironment::waitUntil([&] { return field().has_value(); });
 }
 
@@ -76,28 +76,53 @@ std::optional<AccessibilityElement> BrowserTarget::application()
 
 // The title as the window manager sees it: the name on the bus is cached by libatspi once this
 // process listens to focus events, and nothing here follows the name's changes.
-bool BrowserTarget::waitForTitle(const QString& prefix)
+std::optional<QString> BrowserTarget::title()
 {
-    Display* display = XOpenDisplay(nullptr);
+    const std::optional<quint32> window = Workspace::shared().activeWindowId();
+    Display* display = window ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
-        return false;
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const bool shown = TestEnvironment::waitUntil([&] {
-        const std::optional<quint32> window = Workspace::shared().activeWindowId();
-        Atom type = None;
-        int format = 0;
-        unsigned long length = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (!window || XGetWindowProperty(display, *window, name, 0, 1024, False, utf8, &type, &format, &length, &after, &data) != Success)
-            return false;
-        const QString title = data ? QString::fromUtf8(reinterpret_cast<const char*>(data), int(length)) : QString();
-        if (data)
-            XFree(data);
-        return title == prefix || title.startsWith(prefix + QLatin1Char(' '));
-    });
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long length = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<QString> title;
+    if (XGetWindowProperty(display, *window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &length, &after, &data) == Success
+        && data)
+        title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(length));
+    if (data)
+        XFree(data);
     XCloseDisplay(display);
-    return shown;
+    return title;
+}
+
+// The resets the page's title counts ("vorlin-2", or "vorlin-2 - Chromium").
+std::optional<int> BrowserTarget::resetsShown()
+{
+    const std::optional<QString> shown = title();
+    const QString prefix = QStringLiteral("vorlin-");
+    if (!shown || !shown->startsWith(prefix))
+        return std::nullopt;
+    bool ok = false;
+    const int count = shown->mid(prefix.size()).section(QLatin1Char(' '), 0, 0).toInt(&ok);
+    return ok ? std::optional<int>(count) : std::nullopt;
+}
+
+bool BrowserTarget::reset()
+{
+    // A key that a browser gets while it still sets up its input after the page showed can be
+    // lost: it is pressed again until the page counts a reset.
+    XTestInput keys;
+    const int before = m_resets;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        keys.tap(keys.keycode(XK_F2));
+        if (TestEnvironment::waitUntil([&] { return resetsShown().value_or(before) > before; }, std::chrono::seconds(10))) {
+            m_resets = *resetsShown();
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<AccessibilityElement> BrowserTarget::field()
@@ -105,13 +130,6 @@ std::optional<AccessibilityElement> BrowserTarget::field()
     const std::optional<AccessibilityElement> root = application();
     const std::optional<AccessibilityElement> focused = root ? root->focusedElement().element : std::nullopt;
     return focused && focused->isEditable() ? focused : std::nullopt;
-}
-
-bool BrowserTarget::reset()
-{
-    XTestInput keys;
-    keys.tap(keys.keycode(XK_F2));
-    return waitForTitle(QStringLiteral("vorlin-%1").arg(++m_resets));
 }
 
 bool BrowserTarget::waitForText(const QString& text)

@@ -29,7 +29,8 @@ public:
     bool waitForText(const QString& text);
 
 private:
-    bool waitForTitle(const QString& prefix);
+    std::optional<QString> title();
+    std::optional<int> resetsShown();
     std::optional<AccessibilityElement> application();
 
     QTemporaryDir m_profile;
