@@ -112,22 +112,17 @@ TEST_F(HotKeysOnXTest, AnyOtherKeyOrButtonGoingDownMakesAHeldPressAShortcut)
                   QStringList{type + QStringLiteral(" down")});
         const int other = row.keysym ? key(row.keysym) : 0;
         ASSERT_TRUE(row.button || row.wheel || other) << "the keymap has the key";
+        const auto pressOther = [&](bool down) {
+            if (row.wheel)
+                m_x.button(row.wheel, down);
+            else if (row.button)
+                user.button(row.button, down);
+            else
+                user.key(other, down);
+        };
+        EXPECT_EQ(after([&] { pressOther(true); }), QStringList{type + QStringLiteral(" cancel")});
         EXPECT_EQ(after([&] {
-                      if (row.wheel)
-                          m_x.button(row.wheel, true);
-                      else if (row.button)
-                          user.button(row.button, true);
-                      else
-                          user.key(other, true);
-                  }),
-                  QStringList{type + QStringLiteral(" cancel")});
-        EXPECT_EQ(after([&] {
-                      if (row.wheel)
-                          m_x.button(row.wheel, false);
-                      else if (row.button)
-                          user.button(row.button, false);
-                      else
-                          user.key(other, false);
+                      pressOther(false);
                       for (quint32 keysym : row.held)
                           user.key(key(keysym), false);
                   }),
