@@ -33,3 +33,23 @@ TEST(TypingOrder, EachTextDueWhileTheKeysAreHeldWaitsForThemUpToTheBound)
     EXPECT_EQ(typed, (QStringList{"一", "二"}));
     EXPECT_EQ(order.waiting(), 0);
 }
+
+// Texts are typed in the order their places were taken, whatever order they come in; a dropped
+// place lets the ones after it through.
+TEST(TypingOrder, TextsAreTypedInTheOrderOfTheirPlaces)
+{
+    ManualScheduler clock;
+    QStringList typed;
+    TypingOrder order({.keysHeld = [] { return false; }, .scheduleOnMain = clock.scheduler()});
+    const auto typing = [&](const char* text) { return [&typed, text] { typed.append(QString::fromUtf8(text)); }; };
+
+    const TypingOrder::Ticket first = order.take();
+    const TypingOrder::Ticket second = order.take();
+    const TypingOrder::Ticket third = order.take();
+    order.deliver(third, typing("三"));
+    order.deliver(second, typing("二"));
+    EXPECT_TRUE(typed.isEmpty()) << "an earlier place is still open";
+    order.drop(first);
+    EXPECT_EQ(typed, (QStringList{"二", "三"}));
+    EXPECT_EQ(order.waiting(), 0);
+}

@@ -1,4 +1,5 @@
 #include "ui/DashboardViewModel.h"
+#include "util/CertificateTrouble.h"
 
 #include "achievement/AchievementPrinters.h"
 #include "achievement/AchievementService.h"
@@ -254,7 +255,7 @@ TEST_F(DashboardViewModelTest, ACertificateTroubleShowsAsTheConnectionNoticeUnti
     DashboardViewModel model(dependencies());
     model.setupView();
     EXPECT_TRUE(waitUntil([&] { return !model.connectionNotice().isEmpty(); }));
-    EXPECT_EQ(model.connectionNotice(), QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"));
+    EXPECT_EQ(model.connectionNotice(), CertificateTrouble::text(CertificateTrouble::Kind::ClockOutsideValidity));
 
     pointApiAt(server().baseUrl());
     replyWith(userReply(300));

@@ -190,16 +190,13 @@ TEST_F(DictationOnXTest, UnderALockerThatHoldsTheKeyboardNoHotKeyStartsAnything)
     realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "不该出现。", true)};
     I3Lock locker;
     ASSERT_TRUE(waitUntil([] { return TextInputMgr::shared().isScreenLocked(); }));
-    XTestInput user(XTestInput::Source::UserDevices);
-    ASSERT_TRUE(user.isConnected());
-
     for (const quint32 hotKey : {XK_Control_R, XK_Alt_L}) {
         SCOPED_TRACE(hotKey == XK_Control_R ? "dictation key" : "assistant key");
-        user.key(key(hotKey), true);
+        m_user.key(key(hotKey), true);
         microphone.write(speech(700ms));
         TestEnvironment::spin(800ms);
         EXPECT_NE(overlay->overlayState().kind, Kind::LiveRecording);
-        user.key(key(hotKey), false);
+        m_user.key(key(hotKey), false);
         TestEnvironment::spin(500ms);
     }
     EXPECT_EQ(sounds, 0);
@@ -225,8 +222,9 @@ TEST_F(DictationOnXTest, ControlShiftTReachesTheApplicationAsControlShiftT)
     m_user.key(control, false);
     TestEnvironment::spin(800ms);
 
+    EXPECT_TRUE(waitUntil([&] { return target.keys().contains("press t control+shift"); }))
+        << target.keys().join(", ").toStdString();
     const QStringList keys = target.keys();
-    EXPECT_TRUE(keys.contains("press t control+shift")) << keys.join(", ").toStdString();
     EXPECT_TRUE(keys.filter("press c").isEmpty()) << "no copy chord: " << keys.join(", ").toStdString();
     EXPECT_FALSE(coordinator().isAssistantMode());
     EXPECT_TRUE(windows.toasts.isEmpty()) << windows.toasts.join(", ").toStdString();
@@ -280,5 +278,6 @@ TEST_F(DictationOnXTest, RightControlCOpensNoSessionAndSendsNoAudio)
     EXPECT_TRUE(windows.toasts.isEmpty()) << windows.toasts.join(", ").toStdString();
     EXPECT_EQ(overlay->overlayState().kind, Kind::SmallIdle);
     EXPECT_FALSE(log().contains("[ERROR]")) << log().toStdString();
-    EXPECT_TRUE(target.keys().contains("press c control")) << target.keys().join(", ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.keys().contains("press c control"); }))
+        << target.keys().join(", ").toStdString();
 }
