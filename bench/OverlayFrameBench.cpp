@@ -4,13 +4,13 @@
 // Goal: p99 well inside a 60 Hz frame (16.7 ms) on the CI machine.
 #include "PrivateHomeMain.h"
 
-#include "qml/QuickOverlayPanel.h"
-#include "qml/QuickOverlayWindows.h"
-#include "qml/OverlayQuickWindow.h"
+#include "qml/overlay/QuickOverlayPanel.h"
+#include "qml/overlay/QuickOverlayWindows.h"
+#include "qml/overlay/OverlayQuickWindow.h"
 #include "support/SteppedAnimationDriver.h"
-#include "ui/FloatingWindowController.h"
-#include "ui/LiveRecordingView.h"
-#include "ui/QtOverlayScreens.h"
+#include "ui/overlay/FloatingWindowController.h"
+#include "ui/overlay/LiveRecordingView.h"
+#include "ui/overlay/QtOverlayScreens.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

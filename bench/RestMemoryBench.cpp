@@ -17,7 +17,7 @@
 #include "support/TestProgram.h"
 #include "support/TestTls.h"
 #include "support/XTestInput.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 #include "util/AppConfig.h"
 #include "util/SettingsManager.h"
 

@@ -1,7 +1,7 @@
 #include "qml/UiModule.h"
 
-#include "qml/AppIconImageProvider.h"
-#include "ui/RunningAppIcons.h"
+#include "qml/pages/textCorrection/AppIconImageProvider.h"
+#include "ui/pages/textCorrection/RunningAppIcons.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>

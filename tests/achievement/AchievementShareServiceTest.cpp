@@ -1,6 +1,6 @@
 #include "achievement/AchievementShareService.h"
 #include "support/ConfiguredWebSite.h"
-#include "ui/AchievementSharePicker.h"
+#include "ui/pages/achievements/AchievementSharePicker.h"
 #include "util/MailUrl.h"
 
 #include <gtest/gtest.h>

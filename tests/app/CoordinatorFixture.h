@@ -10,7 +10,7 @@
 #include "support/FakeAudioDeviceBackend.h"
 #include "support/FakeWorkspace.h"
 #include "support/ManualScheduler.h"
-#include "ui/RealtimeTestSetup.h"
+#include "ui/pages/testing/RealtimeTestSetup.h"
 
 #include <QStringList>
 

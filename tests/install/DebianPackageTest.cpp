@@ -31,9 +31,9 @@ QStringList importedModules()
     static const QRegularExpression import(QStringLiteral(R"(^\s*import\s+([A-Za-z_][\w.]*))"),
                                            QRegularExpression::MultilineOption);
     QStringList modules;
-    const QDir pages(TestEnvironment::sourceDir() + "/src/qml");
-    for (const QString& page : pages.entryList({"*.qml"}, QDir::Files)) {
-        QFile file(pages.filePath(page));
+    QDirIterator pages(TestEnvironment::sourceDir() + "/src/qml", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (pages.hasNext()) {
+        QFile file(pages.next());
         if (!file.open(QIODevice::ReadOnly))
             continue;
         for (const auto& match : import.globalMatch(QString::fromUtf8(file.readAll()))) {
@@ -79,7 +79,7 @@ QStringList qmldirs(const QStringList& modules, QStringList* missing)
 QSet<QString> resourceSuffixes()
 {
     QSet<QString> suffixes;
-    for (const QString& folder : {QStringLiteral("/resources"), QStringLiteral("/src/qml/icons")}) {
+    for (const QString& folder : {QStringLiteral("/resources"), QStringLiteral("/src/qml/kit/icons")}) {
         QDirIterator it(TestEnvironment::sourceDir() + folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             suffixes.insert(QFileInfo(it.next()).suffix().toLower());

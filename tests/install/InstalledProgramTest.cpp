@@ -11,7 +11,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestProgram.h"
 #include "support/XTestInput.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "qml/UiColors.h"
+#include "qml/kit/UiColors.h"
 
-#include "ui/ColorFromHex.h"
+#include "ui/kit/ColorFromHex.h"
 
 QColor UiColors::fromHex(const QString& text) const
 {

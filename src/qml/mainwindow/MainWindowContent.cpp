@@ -1,7 +1,7 @@
 #include "MainWindowContent.h"
 
-#include "qml/PageWindow.h"
-#include "ui/ContentViewModel.h"
+#include "qml/mainwindow/PageWindow.h"
+#include "ui/mainwindow/ContentViewModel.h"
 #include "util/ProductName.h"
 
 #include <QQuickView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MenuItem.h"
+#include "ui/mainwindow/MenuItem.h"
 
 #include <QtQml/qqml.h>
 

@@ -1,6 +1,6 @@
 #include "PermissionOnboardingModels.h"
 
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 
 QObject* PermissionOnboardingModels::make(const QString& initialStep, QObject* owner) const
 {

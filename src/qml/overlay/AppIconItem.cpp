@@ -1,4 +1,4 @@
-#include "qml/AppIconItem.h"
+#include "qml/overlay/AppIconItem.h"
 
 #include <QPainter>
 #include <QPainterPath>

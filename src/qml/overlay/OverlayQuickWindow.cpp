@@ -1,4 +1,4 @@
-#include "qml/OverlayQuickWindow.h"
+#include "qml/overlay/OverlayQuickWindow.h"
 
 #include "qml/UiModule.h"
 

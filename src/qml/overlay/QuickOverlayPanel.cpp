@@ -1,10 +1,10 @@
-#include "qml/QuickOverlayPanel.h"
+#include "qml/overlay/QuickOverlayPanel.h"
 
 #include "platform/x11/X11StackingWatch.h"
-#include "qml/OverlayQuickWindow.h"
-#include "ui/FloatingWindowView.h"
-#include "ui/OverlayCoordinates.h"
-#include "ui/QtOverlayScreens.h"
+#include "qml/overlay/OverlayQuickWindow.h"
+#include "ui/overlay/FloatingWindowView.h"
+#include "ui/overlay/OverlayCoordinates.h"
+#include "ui/overlay/QtOverlayScreens.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OverlayPanel.h"
+#include "ui/overlay/OverlayPanel.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "qml/QuickOverlayWindows.h"
+#include "qml/overlay/QuickOverlayWindows.h"
 
 #include "platform/x11/CompositorWatch.h"
-#include "qml/OverlayQuickWindow.h"
-#include "qml/QuickOverlayPanel.h"
-#include "qml/QuickToastWindow.h"
+#include "qml/overlay/OverlayQuickWindow.h"
+#include "qml/overlay/QuickOverlayPanel.h"
+#include "qml/overlay/QuickToastWindow.h"
 #include "qml/UiModule.h"
 
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OverlayWindows.h"
+#include "ui/overlay/OverlayWindows.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "qml/QuickToastWindow.h"
+#include "qml/overlay/QuickToastWindow.h"
 
-#include "qml/OverlayQuickWindow.h"
-#include "ui/OverlayCoordinates.h"
+#include "qml/overlay/OverlayQuickWindow.h"
+#include "ui/overlay/OverlayCoordinates.h"
 
 #include <QQuickItem>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ToastWindow.h"
+#include "ui/overlay/ToastWindow.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "qml/QuickTutorialWindow.h"
+#include "qml/tutorial/QuickTutorialWindow.h"
 
 #include "qml/UiModule.h"
-#include "ui/TutorialViewModel.h"
+#include "ui/tutorial/TutorialViewModel.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TutorialWindows.h"
+#include "ui/tutorial/TutorialWindows.h"
 
 #include <QQuickView>
 #include <QRect>

@@ -1,8 +1,8 @@
-#include "qml/QuickTutorialWindows.h"
+#include "qml/tutorial/QuickTutorialWindows.h"
 
 #include "platform/x11/CompositorWatch.h"
-#include "qml/QuickTutorialWindow.h"
-#include "ui/OverlayCoordinates.h"
+#include "qml/tutorial/QuickTutorialWindow.h"
+#include "ui/overlay/OverlayCoordinates.h"
 
 QuickTutorialWindows::QuickTutorialWindows(std::function<bool()> isCompositing)
     : m_isCompositing(isCompositing ? std::move(isCompositing) : [] { return CompositorWatch::shared().isRunning(); })

@@ -1,4 +1,4 @@
-#include "ui/ColorFromHex.h"
+#include "ui/kit/ColorFromHex.h"
 
 #include <QTextBoundaryFinder>
 

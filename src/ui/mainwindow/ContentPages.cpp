@@ -1,14 +1,14 @@
 #include "ContentPages.h"
 
-#include "ui/DashboardViewModel.h"
-#include "ui/HotWordsViewModel.h"
-#include "ui/LoginViewModel.h"
-#include "ui/PermissionOnboardingViewModel.h"
-#include "ui/RecordingHistoryViewModel.h"
-#include "ui/SettingsContentViewModel.h"
-#include "ui/TencentRealtimeTestViewModel.h"
-#include "ui/TextCorrectionViewModel.h"
-#include "ui/TutorialMVPManager.h"
+#include "ui/pages/dashboard/DashboardViewModel.h"
+#include "ui/pages/hotWords/HotWordsViewModel.h"
+#include "ui/pages/login/LoginViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
+#include "ui/pages/history/RecordingHistoryViewModel.h"
+#include "ui/settings/SettingsContentViewModel.h"
+#include "ui/pages/testing/TencentRealtimeTestViewModel.h"
+#include "ui/pages/textCorrection/TextCorrectionViewModel.h"
+#include "ui/tutorial/TutorialMVPManager.h"
 
 namespace ContentPages {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ContentViewModel.h"
+#include "ui/mainwindow/ContentViewModel.h"
 
 // The main window's page table: each page's QML file and the maker of its view model, and the
 // two sheets. Main thread.

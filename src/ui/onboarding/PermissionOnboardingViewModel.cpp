@@ -3,9 +3,9 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/system/SingleInstance.h"
 #include "services/PermissionManager.h"
-#include "ui/CompleteViewText.h"
-#include "ui/RepeatingTimer.h"
-#include "ui/TutorialMVPManager.h"
+#include "ui/onboarding/CompleteViewText.h"
+#include "ui/kit/RepeatingTimer.h"
+#include "ui/tutorial/TutorialMVPManager.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/Dispatch.h"
 #include "services/PermissionReader.h"
-#include "ui/OnboardingStep.h"
+#include "ui/onboarding/OnboardingStep.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "AudioWaveformViewModel.h"
 
-#include "ui/RepeatingTimer.h"
+#include "ui/kit/RepeatingTimer.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

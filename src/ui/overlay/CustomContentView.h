@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/AudioWaveformViewModel.h"
-#include "ui/OverlayIcon.h"
-#include "ui/ViewState.h"
+#include "ui/overlay/AudioWaveformViewModel.h"
+#include "ui/overlay/OverlayIcon.h"
+#include "ui/overlay/ViewState.h"
 
 #include <QObject>
 #include <QPixmap>

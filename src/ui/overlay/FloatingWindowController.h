@@ -4,12 +4,12 @@
 #include "app/DictationOverlay.h"
 #include "base/Dispatch.h"
 #include "history/LongRecordingOverlay.h"
-#include "ui/FloatingWindowView.h"
-#include "ui/OverlayScreens.h"
-#include "ui/OverlayToasts.h"
-#include "ui/PanelPlacement.h"
-#include "ui/ViewState.h"
-#include "ui/WindowSize.h"
+#include "ui/overlay/FloatingWindowView.h"
+#include "ui/overlay/OverlayScreens.h"
+#include "ui/overlay/OverlayToasts.h"
+#include "ui/overlay/PanelPlacement.h"
+#include "ui/overlay/ViewState.h"
+#include "ui/overlay/WindowSize.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "FloatingWindowView.h"
 
-#include "ui/CustomContentView.h"
-#include "ui/LiveRecordingView.h"
-#include "ui/LongRecordingView.h"
+#include "ui/overlay/CustomContentView.h"
+#include "ui/overlay/LiveRecordingView.h"
+#include "ui/overlay/LongRecordingView.h"
 #include "util/Console.h"
 
 FloatingWindowView::Dependencies FloatingWindowView::Dependencies::standard()

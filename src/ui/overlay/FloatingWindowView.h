@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/AudioWaveformViewModel.h"
-#include "ui/OverlayAnimation.h"
-#include "ui/WindowStyle.h"
+#include "ui/overlay/AudioWaveformViewModel.h"
+#include "ui/overlay/OverlayAnimation.h"
+#include "ui/overlay/WindowStyle.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OverlayIcon.h"
+#include "ui/overlay/OverlayIcon.h"
 
 #include <QObject>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "LongRecordingView.h"
 
-#include "ui/OverlayDuration.h"
+#include "ui/overlay/OverlayDuration.h"
 #include "util/DoubleText.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/OverlayAnimation.h"
-#include "ui/OverlayScreens.h"
+#include "ui/overlay/OverlayAnimation.h"
+#include "ui/overlay/OverlayScreens.h"
 
 #include <QRectF>
 

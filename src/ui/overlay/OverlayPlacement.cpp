@@ -1,6 +1,6 @@
 #include "OverlayPlacement.h"
 
-#include "ui/WindowStyle.h"
+#include "ui/overlay/WindowStyle.h"
 
 #include <algorithm>
 

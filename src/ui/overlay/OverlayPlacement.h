@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AnchorPoint.h"
-#include "ui/OverlayScreens.h"
+#include "ui/overlay/OverlayScreens.h"
 
 #include <QList>
 #include <QPointF>

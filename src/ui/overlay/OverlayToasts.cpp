@@ -1,10 +1,10 @@
 #include "OverlayToasts.h"
 
-#include "ui/OverlayDuration.h"
-#include "ui/OverlayPlacement.h"
-#include "ui/OverlayWindows.h"
-#include "ui/PanelPlacement.h"
-#include "ui/ToastWindow.h"
+#include "ui/overlay/OverlayDuration.h"
+#include "ui/overlay/OverlayPlacement.h"
+#include "ui/overlay/OverlayWindows.h"
+#include "ui/overlay/PanelPlacement.h"
+#include "ui/overlay/ToastWindow.h"
 #include "util/Logger.h"
 
 #include <QPointer>

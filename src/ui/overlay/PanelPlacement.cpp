@@ -1,9 +1,9 @@
 #include "PanelPlacement.h"
 
 #include "app/OverlayPosition.h"
-#include "ui/OverlayPanel.h"
-#include "ui/OverlayPlacement.h"
-#include "ui/WindowStyle.h"
+#include "ui/overlay/OverlayPanel.h"
+#include "ui/overlay/OverlayPlacement.h"
+#include "ui/overlay/WindowStyle.h"
 
 PanelPlacement::PanelPlacement(const OverlayScreens* screens)
     : m_screens(screens)

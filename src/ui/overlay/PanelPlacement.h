@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/AnchorPoint.h"
-#include "ui/OverlayScreens.h"
-#include "ui/WindowSize.h"
+#include "ui/overlay/OverlayScreens.h"
+#include "ui/overlay/WindowSize.h"
 
 #include <QRectF>
 

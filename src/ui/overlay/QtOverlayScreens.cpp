@@ -1,6 +1,6 @@
 #include "QtOverlayScreens.h"
 
-#include "ui/OverlayCoordinates.h"
+#include "ui/overlay/OverlayCoordinates.h"
 
 #include <QCursor>
 #include <QGuiApplication>

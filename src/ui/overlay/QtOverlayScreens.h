@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OverlayScreens.h"
+#include "ui/overlay/OverlayScreens.h"
 
 class QScreen;
 

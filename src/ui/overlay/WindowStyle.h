@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WindowSize.h"
+#include "ui/overlay/WindowSize.h"
 
 #include <QColor>
 #include <QSizeF>

@@ -2,7 +2,7 @@
 
 #include "services/AudioInputManager.h"
 #include "shortcut/KeyboardManager.h"
-#include "ui/SettingsText.h"
+#include "ui/settings/SettingsText.h"
 
 DeviceSettingsViewModel::DeviceSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies)

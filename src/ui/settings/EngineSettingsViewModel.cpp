@@ -1,8 +1,8 @@
 #include "EngineSettingsViewModel.h"
 
 #include "config/LanguageConfigManager.h"
-#include "ui/PropertyAssignment.h"
-#include "ui/SettingsText.h"
+#include "ui/kit/PropertyAssignment.h"
+#include "ui/settings/SettingsText.h"
 #include "util/DictationSettings.h"
 #include "util/LanguageManager.h"
 #include "util/Logger.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SettingsDependencies.h"
+#include "ui/settings/SettingsDependencies.h"
 
 #include <QObject>
 #include <QString>

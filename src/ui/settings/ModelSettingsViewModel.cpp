@@ -1,7 +1,7 @@
 #include "ModelSettingsViewModel.h"
 
-#include "ui/FolderOpening.h"
-#include "ui/ModelDownloadState.h"
+#include "ui/settings/FolderOpening.h"
+#include "ui/settings/ModelDownloadState.h"
 #include "util/Logger.h"
 
 ModelSettingsViewModel::ModelSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent)

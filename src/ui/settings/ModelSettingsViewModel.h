@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/LocalModelListModel.h"
-#include "ui/ModelDownloadState.h"
-#include "ui/SettingsDependencies.h"
+#include "ui/settings/LocalModelListModel.h"
+#include "ui/settings/ModelDownloadState.h"
+#include "ui/settings/SettingsDependencies.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "PermissionSettingsViewModel.h"
 
-#include "ui/FolderOpening.h"
-#include "ui/PropertyAssignment.h"
+#include "ui/settings/FolderOpening.h"
+#include "ui/kit/PropertyAssignment.h"
 
 #include <QPointer>
 #include <QThreadPool>

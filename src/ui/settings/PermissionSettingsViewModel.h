@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/PermissionReader.h"
-#include "ui/SettingsDependencies.h"
+#include "ui/settings/SettingsDependencies.h"
 
 #include "util/LatestRequest.h"
 

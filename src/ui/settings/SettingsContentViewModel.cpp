@@ -1,6 +1,6 @@
 #include "SettingsContentViewModel.h"
 
-#include "ui/PropertyAssignment.h"
+#include "ui/kit/PropertyAssignment.h"
 
 #include <QGuiApplication>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/DeviceSettingsViewModel.h"
-#include "ui/EngineSettingsViewModel.h"
-#include "ui/GeneralSettingsViewModel.h"
-#include "ui/ModelSettingsViewModel.h"
-#include "ui/PermissionSettingsViewModel.h"
-#include "ui/SettingsDependencies.h"
-#include "ui/VersionSettingsViewModel.h"
+#include "ui/settings/DeviceSettingsViewModel.h"
+#include "ui/settings/EngineSettingsViewModel.h"
+#include "ui/settings/GeneralSettingsViewModel.h"
+#include "ui/settings/ModelSettingsViewModel.h"
+#include "ui/settings/PermissionSettingsViewModel.h"
+#include "ui/settings/SettingsDependencies.h"
+#include "ui/settings/VersionSettingsViewModel.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UpdateData.h"
+#include "ui/settings/UpdateData.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "VersionSettingsViewModel.h"
 
 #include "api/NetworkSession.h"
-#include "ui/PropertyAssignment.h"
-#include "ui/UpdateCheckResponse.h"
+#include "ui/kit/PropertyAssignment.h"
+#include "ui/settings/UpdateCheckResponse.h"
 
 #include <QNetworkRequest>
 #include <QPointer>

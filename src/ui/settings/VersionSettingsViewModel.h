@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/SettingsDependencies.h"
-#include "ui/UpdateData.h"
+#include "ui/settings/SettingsDependencies.h"
+#include "ui/settings/UpdateData.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "TutorialMVPManager.h"
 
-#include "ui/FloatingWindowController.h"
-#include "ui/QtOverlayScreens.h"
-#include "ui/TutorialWindows.h"
+#include "ui/overlay/FloatingWindowController.h"
+#include "ui/overlay/QtOverlayScreens.h"
+#include "ui/tutorial/TutorialWindows.h"
 #include "util/Console.h"
 #include "util/LogText.h"
 #include "util/SettingsManager.h"

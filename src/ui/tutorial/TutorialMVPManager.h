@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TutorialViewModel.h"
+#include "ui/tutorial/TutorialViewModel.h"
 
 #include <QObject>
 

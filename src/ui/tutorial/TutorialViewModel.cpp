@@ -1,8 +1,8 @@
 #include "TutorialViewModel.h"
 
 #include "shortcut/GeneralHotkey.h"
-#include "ui/FloatingWindowController.h"
-#include "ui/TutorialGeometry.h"
+#include "ui/overlay/FloatingWindowController.h"
+#include "ui/tutorial/TutorialGeometry.h"
 #include "util/Console.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/LogText.h"

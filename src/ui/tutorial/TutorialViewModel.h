@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Dispatch.h"
-#include "ui/CelebrationParticle.h"
-#include "ui/TutorialStep.h"
+#include "ui/tutorial/CelebrationParticle.h"
+#include "ui/tutorial/TutorialStep.h"
 
 #include <QObject>
 #include <QRectF>

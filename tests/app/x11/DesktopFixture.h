@@ -7,7 +7,7 @@
 #include "audio/pulse/PipeSource.h"
 #include "platform/input/FunctionKeyReader.h"
 #include "platform/input/X11InputMonitor.h"
-#include "qml/QuickOverlayWindows.h"
+#include "qml/overlay/QuickOverlayWindows.h"
 #include "services/AudioInputManager.h"
 #include "services/UserManager.h"
 #include "shortcut/ShortcutTestStack.h"
@@ -17,11 +17,11 @@
 #include "support/XTestInput.h"
 #include "textinput/TextInputMgr.h"
 #include "textinput/x11/TextTarget.h"
-#include "ui/FloatingWindowController.h"
-#include "ui/OverlayPanel.h"
-#include "ui/QtOverlayScreens.h"
-#include "ui/RealtimeTestSetup.h"
-#include "ui/ToastWindow.h"
+#include "ui/overlay/FloatingWindowController.h"
+#include "ui/overlay/OverlayPanel.h"
+#include "ui/overlay/QtOverlayScreens.h"
+#include "ui/pages/testing/RealtimeTestSetup.h"
+#include "ui/overlay/ToastWindow.h"
 
 #include <QtEndian>
 

@@ -4,7 +4,7 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "support/TemporarySettings.h"
 #include "support/TestEnvironment.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>

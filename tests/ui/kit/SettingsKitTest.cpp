@@ -144,7 +144,7 @@ TEST(SettingsKitRow, InsetsDividerAndMinimumGap)
 TEST(SettingsKitGallery, RendersEveryPieceAndSymbol)
 {
     PageHarness page(QSize(900, 1200));
-    ASSERT_TRUE(page.loadUrl(QUrl::fromLocalFile(TestEnvironment::sourceDir() + "/tests/ui/Gallery.qml")));
+    ASSERT_TRUE(page.loadUrl(QUrl::fromLocalFile(TestEnvironment::sourceDir() + "/tests/ui/kit/Gallery.qml")));
     const QImage image = page.screenshot("settings-kit-gallery");
     ASSERT_FALSE(image.isNull());
 

@@ -1,11 +1,11 @@
 // The main window's content in the shell's window host.
 #include "app/MainWindowHost.h"
-#include "qml/MainWindowContent.h"
+#include "qml/mainwindow/MainWindowContent.h"
 #include "qml/UiModule.h"
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
-#include "ui/DashboardViewModel.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/pages/dashboard/DashboardViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 
 #include <QQuickItem>
 #include <QQuickView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OnboardingStep.h"
+#include "ui/onboarding/OnboardingStep.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The onboarding's progress bar, permission row and numbered step row.
 #include "support/SteppedAnimationDriver.h"
 #include "support/pages/PageHarness.h"
-#include "ui/OnboardingStep.h"
+#include "ui/onboarding/OnboardingStep.h"
 
 #include <QQuickItem>
 

@@ -6,8 +6,8 @@
 #include "support/pages/PageHarness.h"
 #include "shortcut/SharedHotkeyRegistry.h"
 #include "qml/UiModule.h"
-#include "ui/CompleteViewText.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/onboarding/CompleteViewText.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -5,7 +5,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TemporarySettings.h"
 #include "support/TestEnvironment.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

@@ -1,4 +1,4 @@
-#include "ui/FloatingWindowController.h"
+#include "ui/overlay/FloatingWindowController.h"
 
 #include "OverlayFakes.h"
 #include "app/OverlayPosition.h"
@@ -6,9 +6,9 @@
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/TestEnvironment.h"
-#include "ui/CustomContentView.h"
-#include "ui/LiveRecordingView.h"
-#include "ui/LongRecordingView.h"
+#include "ui/overlay/CustomContentView.h"
+#include "ui/overlay/LiveRecordingView.h"
+#include "ui/overlay/LongRecordingView.h"
 #include "util/SettingsManager.h"
 
 #include <QCoreApplication>

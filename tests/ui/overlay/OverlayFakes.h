@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/FloatingWindowController.h"
-#include "ui/OverlayPanel.h"
-#include "ui/OverlayWindows.h"
-#include "ui/ToastWindow.h"
+#include "ui/overlay/FloatingWindowController.h"
+#include "ui/overlay/OverlayPanel.h"
+#include "ui/overlay/OverlayWindows.h"
+#include "ui/overlay/ToastWindow.h"
 
 #include <memory>
 #include <vector>

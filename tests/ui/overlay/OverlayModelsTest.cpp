@@ -1,9 +1,9 @@
 #include "support/ManualScheduler.h"
-#include "ui/AudioWaveformViewModel.h"
-#include "ui/CustomContentView.h"
-#include "ui/FloatingWindowView.h"
-#include "ui/LiveRecordingView.h"
-#include "ui/LongRecordingView.h"
+#include "ui/overlay/AudioWaveformViewModel.h"
+#include "ui/overlay/CustomContentView.h"
+#include "ui/overlay/FloatingWindowView.h"
+#include "ui/overlay/LiveRecordingView.h"
+#include "ui/overlay/LongRecordingView.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

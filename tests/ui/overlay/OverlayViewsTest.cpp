@@ -1,14 +1,14 @@
 // The overlay's Qt Quick views on a stepped animation clock, and every state, toast and
 // long-recording status drawn in both looks for people to look at.
-#include "qml/QuickOverlayWindows.h"
+#include "qml/overlay/QuickOverlayWindows.h"
 #include "support/ManualScheduler.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/pages/PageHarness.h"
-#include "ui/CustomContentView.h"
-#include "ui/FloatingWindowView.h"
-#include "ui/LiveRecordingView.h"
-#include "ui/LongRecordingView.h"
-#include "ui/ToastWindow.h"
+#include "ui/overlay/CustomContentView.h"
+#include "ui/overlay/FloatingWindowView.h"
+#include "ui/overlay/LiveRecordingView.h"
+#include "ui/overlay/LongRecordingView.h"
+#include "ui/overlay/ToastWindow.h"
 
 #include <QCoreApplication>
 #include <QImage>

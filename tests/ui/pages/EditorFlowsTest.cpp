@@ -1,11 +1,11 @@
 // The hot-word and text-correction pages with their real view models against the fake server:
 // what a user's steps send, and what the pages show afterwards.
-#include "GroupReplies.h"
+#include "textCorrection/GroupReplies.h"
 #include "support/ApiTestFixture.h"
 #include "support/FakeWorkspace.h"
 #include "support/pages/PageHarness.h"
-#include "ui/HotWordsViewModel.h"
-#include "ui/TextCorrectionViewModel.h"
+#include "ui/pages/hotWords/HotWordsViewModel.h"
+#include "ui/pages/textCorrection/TextCorrectionViewModel.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

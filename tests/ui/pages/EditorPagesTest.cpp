@@ -2,7 +2,7 @@
 // of their models.
 #include "support/TestEnvironment.h"
 #include "support/pages/PageHarness.h"
-#include "ui/MenuItem.h"
+#include "ui/mainwindow/MenuItem.h"
 
 #include <QAbstractListModel>
 #include <QQuickItem>

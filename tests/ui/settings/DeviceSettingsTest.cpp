@@ -1,6 +1,6 @@
 // The keyboard and audio-input cards over real device managers on a sysfs fixture and a fake
 // sound server: entries, marks, detail blocks, stored ids and the menu rebuilds.
-#include "ui/DeviceSettingsViewModel.h"
+#include "ui/settings/DeviceSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
 #include <linux/input.h>

@@ -5,9 +5,9 @@
 
 #include "qml/UiModule.h"
 #include "support/pages/PageHarness.h"
-#include "ui/ContentPages.h"
-#include "ui/ContentViewModel.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/mainwindow/ContentPages.h"
+#include "ui/mainwindow/ContentViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 
 #include <QQuickItem>
 

@@ -3,7 +3,7 @@
 #include "localASR/ModelPathManager.h"
 #include "support/FakeApiServer.h"
 #include "support/LogCapture.h"
-#include "ui/ModelSettingsViewModel.h"
+#include "ui/settings/ModelSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
 #include <QAbstractItemModelTester>

@@ -2,7 +2,7 @@
 // arrive in either order, the onboarding sheet's step, and the folder's copy and open.
 #include "platform/audio/MicrophoneAccess.h"
 #include "support/HeldReads.h"
-#include "ui/PermissionSettingsViewModel.h"
+#include "ui/settings/PermissionSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
 #include <QGuiApplication>

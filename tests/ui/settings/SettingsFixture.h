@@ -13,8 +13,8 @@
 #include "support/KeyboardFixture.h"
 #include "support/ManualScheduler.h"
 #include "support/TestEnvironment.h"
-#include "ui/ModelDownloadState.h"
-#include "ui/SettingsContentViewModel.h"
+#include "ui/settings/ModelDownloadState.h"
+#include "ui/settings/SettingsContentViewModel.h"
 #include "util/SettingsManager.h"
 
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "platform/audio/MicrophoneAccess.h"
 #include "support/FakeApiServer.h"
 #include "support/pages/PageHarness.h"
-#include "ui/EngineSettingsViewModel.h"
-#include "ui/ModelSettingsViewModel.h"
-#include "ui/PermissionSettingsViewModel.h"
-#include "ui/VersionSettingsViewModel.h"
+#include "ui/settings/EngineSettingsViewModel.h"
+#include "ui/settings/ModelSettingsViewModel.h"
+#include "ui/settings/PermissionSettingsViewModel.h"
+#include "ui/settings/VersionSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The settings page's state on a settings store of its own: what it shows for each stored value,
 // what the user's changes write and re-register, and that opening the page writes nothing.
 #include "platform/system/LoginItem.h"
-#include "ui/EngineSettingsViewModel.h"
-#include "ui/GeneralSettingsViewModel.h"
+#include "ui/settings/EngineSettingsViewModel.h"
+#include "ui/settings/GeneralSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
 #include <QDir>

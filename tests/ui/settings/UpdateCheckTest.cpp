@@ -2,7 +2,7 @@
 // reply with its standard-output line, one check at a time, and which addresses the update
 // button may open.
 #include "support/FakeApiServer.h"
-#include "ui/VersionSettingsViewModel.h"
+#include "ui/settings/VersionSettingsViewModel.h"
 #include "ui/settings/SettingsFixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporarySettings.h"
-#include "ui/CelebrationParticle.h"
-#include "ui/TutorialGeometry.h"
-#include "ui/TutorialViewModel.h"
+#include "ui/tutorial/CelebrationParticle.h"
+#include "ui/tutorial/TutorialGeometry.h"
+#include "ui/tutorial/TutorialViewModel.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

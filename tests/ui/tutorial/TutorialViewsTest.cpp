@@ -6,7 +6,7 @@
 #include "support/SteppedAnimationDriver.h"
 #include "support/TemporarySettings.h"
 #include "support/pages/PageHarness.h"
-#include "ui/TutorialViewModel.h"
+#include "ui/tutorial/TutorialViewModel.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

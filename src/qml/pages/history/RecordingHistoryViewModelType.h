@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/RecordingHistoryViewModel.h"
+#include "ui/pages/history/RecordingHistoryViewModel.h"
 
 #include <QtQml/qqml.h>
 

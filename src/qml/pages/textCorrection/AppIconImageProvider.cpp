@@ -1,6 +1,6 @@
-#include "qml/AppIconImageProvider.h"
+#include "qml/pages/textCorrection/AppIconImageProvider.h"
 
-#include "ui/RunningAppIcons.h"
+#include "ui/pages/textCorrection/RunningAppIcons.h"
 
 namespace {
 constexpr int kDefaultSide = 32;

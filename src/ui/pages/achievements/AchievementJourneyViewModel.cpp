@@ -4,7 +4,7 @@
 #include "achievement/AchievementShareService.h"
 #include "achievement/CommaGroupedCount.h"
 #include "platform/x11/Pasteboard.h"
-#include "ui/AchievementSharePicker.h"
+#include "ui/pages/achievements/AchievementSharePicker.h"
 #include "util/MailUrl.h"
 
 #include <QDesktopServices>

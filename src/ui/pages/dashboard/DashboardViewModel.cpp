@@ -5,7 +5,7 @@
 #include "base/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "shortcut/GeneralHotkey.h"
-#include "ui/FormattedWordCount.h"
+#include "ui/pages/dashboard/FormattedWordCount.h"
 #include "util/AppConfig.h"
 #include "util/CertificateTrouble.h"
 #include "util/HotkeyDisplayHelper.h"

@@ -4,7 +4,7 @@
 #include "api/User.h"
 #include "base/Result.h"
 #include "services/UserManager.h"
-#include "ui/AchievementJourneyViewModel.h"
+#include "ui/pages/achievements/AchievementJourneyViewModel.h"
 #include "util/LatestRequest.h"
 
 #include <QDateTime>

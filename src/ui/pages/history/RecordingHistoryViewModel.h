@@ -3,9 +3,9 @@
 #include "history/HistoryPanels.h"
 #include "history/WebHistoryBridge.h"
 #include "platform/web/WebEngineHistoryWebHost.h"
-#include "ui/AudioFileImport.h"
-#include "ui/Debouncer.h"
-#include "ui/WebContentView.h"
+#include "ui/pages/history/AudioFileImport.h"
+#include "ui/kit/Debouncer.h"
+#include "ui/pages/history/WebContentView.h"
 
 #include <QList>
 #include <QObject>

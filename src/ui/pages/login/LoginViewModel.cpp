@@ -5,7 +5,7 @@
 #include "base/Dispatch.h"
 #include "base/NotificationCenter.h"
 #include "services/UserManager.h"
-#include "ui/PropertyAssignment.h"
+#include "ui/kit/PropertyAssignment.h"
 #include "util/Console.h"
 #include "util/GraphemeClusters.h"
 #include "util/Logger.h"

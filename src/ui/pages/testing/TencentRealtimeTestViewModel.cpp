@@ -1,6 +1,6 @@
 #include "TencentRealtimeTestViewModel.h"
 
-#include "ui/PropertyAssignment.h"
+#include "ui/kit/PropertyAssignment.h"
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2Error.h"
 #include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"

@@ -1,6 +1,6 @@
 #include "AppPickerViewModel.h"
 
-#include "ui/RunningAppIcons.h"
+#include "ui/pages/textCorrection/RunningAppIcons.h"
 
 #include <QSet>
 

@@ -3,8 +3,8 @@
 #include "api/APIResponseError.h"
 #include "api/TextCorrectionService.h"
 #include "base/Dispatch.h"
-#include "ui/AppPickerViewModel.h"
-#include "ui/TextCorrectionViewModel.h"
+#include "ui/pages/textCorrection/AppPickerViewModel.h"
+#include "ui/pages/textCorrection/TextCorrectionViewModel.h"
 #include "util/Logger.h"
 
 #include <QVariantMap>

@@ -2,7 +2,7 @@
 
 #include "api/TextCorrectionGroup.h"
 #include "base/Result.h"
-#include "ui/TextCorrectionRefusal.h"
+#include "ui/pages/textCorrection/TextCorrectionRefusal.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // holding everything until the new copy has claimed; the copy it starts stays until terminated.
 // Each copy appends "<pid> first|another|unguarded" and "<pid> activated" to $VORLIN_PROBE_LOG.
 #include "platform/system/SingleInstance.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 #include "util/SettingsManager.h"
 
 #include <QCoreApplication>

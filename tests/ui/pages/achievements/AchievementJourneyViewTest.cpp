@@ -5,7 +5,7 @@
 #include "support/TestEnvironment.h"
 #include "support/UrlCatcher.h"
 #include "support/pages/PageHarness.h"
-#include "ui/AchievementJourneyViewModel.h"
+#include "ui/pages/achievements/AchievementJourneyViewModel.h"
 #include "util/MailUrl.h"
 
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "ui/DashboardViewModel.h"
+#include "ui/pages/dashboard/DashboardViewModel.h"
 #include "util/CertificateTrouble.h"
 
 #include "achievement/AchievementPrinters.h"
@@ -11,8 +11,8 @@
 #include "support/NotificationRecorder.h"
 #include "support/TestTls.h"
 #include "support/UrlCatcher.h"
-#include "ui/FormattedWordCount.h"
-#include "ui/LoginViewModel.h"
+#include "ui/pages/dashboard/FormattedWordCount.h"
+#include "ui/pages/login/LoginViewModel.h"
 #include "util/NotificationNames.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "achievement/AchievementService.h"
 #include "support/TestEnvironment.h"
 #include "support/pages/PageHarness.h"
-#include "ui/AchievementJourneyViewModel.h"
+#include "ui/pages/achievements/AchievementJourneyViewModel.h"
 
 #include <QQuickItem>
 #include <QTest>

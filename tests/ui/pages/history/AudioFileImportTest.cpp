@@ -4,7 +4,7 @@
 #include "history/LongRecordingFixture.h"
 #include "support/AudioFixtures.h"
 #include "base/SerialQueue.h"
-#include "ui/AudioFileImport.h"
+#include "ui/pages/history/AudioFileImport.h"
 
 #include <QRegularExpression>
 

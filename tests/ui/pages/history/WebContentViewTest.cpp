@@ -1,7 +1,7 @@
 // The history web view's coordinator on a fake view: the page it loads, the handlers it
 // registers, and its steps after each finished page load.
 
-#include "ui/WebContentView.h"
+#include "ui/pages/history/WebContentView.h"
 
 #include "history/BridgeFixture.h"
 #include "history/JSMessageType.h"

@@ -1,4 +1,4 @@
-#include "ui/HotWordsViewModel.h"
+#include "ui/pages/hotWords/HotWordsViewModel.h"
 
 #include "support/ApiTestFixture.h"
 #include "support/LoginSteps.h"

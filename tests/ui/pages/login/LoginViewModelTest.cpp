@@ -1,4 +1,4 @@
-#include "ui/LoginViewModel.h"
+#include "ui/pages/login/LoginViewModel.h"
 
 #include "base/NotificationCenter.h"
 #include "services/UserManager.h"

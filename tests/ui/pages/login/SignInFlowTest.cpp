@@ -2,8 +2,8 @@
 #include "services/UserManager.h"
 #include "support/ApiTestFixture.h"
 #include "support/pages/PageHarness.h"
-#include "ui/DashboardViewModel.h"
-#include "ui/LoginViewModel.h"
+#include "ui/pages/dashboard/DashboardViewModel.h"
+#include "ui/pages/login/LoginViewModel.h"
 
 #include <QQuickItem>
 

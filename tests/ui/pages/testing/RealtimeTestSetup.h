@@ -2,7 +2,7 @@
 
 #include "asr/FeedableAudioSource.h"
 #include "support/FakeRealtimeEngine.h"
-#include "ui/TencentRealtimeTestViewModel.h"
+#include "ui/pages/testing/TencentRealtimeTestViewModel.h"
 
 #include <gtest/gtest.h>
 

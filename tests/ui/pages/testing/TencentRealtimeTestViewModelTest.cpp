@@ -1,4 +1,4 @@
-#include "ui/TencentRealtimeTestViewModel.h"
+#include "ui/pages/testing/TencentRealtimeTestViewModel.h"
 
 #include "RealtimeTestSetup.h"
 #include "support/TestEnvironment.h"

@@ -1,9 +1,9 @@
-#include "ui/GroupEditorViewModel.h"
+#include "ui/pages/textCorrection/GroupEditorViewModel.h"
 
 #include "GroupReplies.h"
 #include "support/ApiTestFixture.h"
 #include "support/FakeWorkspace.h"
-#include "ui/TextCorrectionViewModel.h"
+#include "ui/pages/textCorrection/TextCorrectionViewModel.h"
 
 #include <QSignalSpy>
 

@@ -1,10 +1,10 @@
-#include "ui/TextCorrectionViewModel.h"
+#include "ui/pages/textCorrection/TextCorrectionViewModel.h"
 
 #include "GroupReplies.h"
 #include "support/ApiTestFixture.h"
 #include "support/FakeWorkspace.h"
 #include "support/LoginSteps.h"
-#include "ui/GroupEditorViewModel.h"
+#include "ui/pages/textCorrection/GroupEditorViewModel.h"
 #include "util/DictationSettings.h"
 
 #include <QSignalSpy>

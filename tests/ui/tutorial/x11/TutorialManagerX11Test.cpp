@@ -1,13 +1,13 @@
 // The tutorial manager with its real windows on the test environment's X server (no window
 // manager, no compositor): what it stores, its one window, the card window, the keys.
-#include "qml/QuickTutorialWindow.h"
-#include "qml/QuickTutorialWindows.h"
+#include "qml/tutorial/QuickTutorialWindow.h"
+#include "qml/tutorial/QuickTutorialWindows.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporarySettings.h"
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
-#include "ui/OverlayScreens.h"
-#include "ui/TutorialMVPManager.h"
+#include "ui/overlay/OverlayScreens.h"
+#include "ui/tutorial/TutorialMVPManager.h"
 
 #include <QGuiApplication>
 #include <QScreen>

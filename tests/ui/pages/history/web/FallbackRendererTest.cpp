@@ -2,7 +2,7 @@
 
 #include "WebViewFixture.h"
 
-#include "ui/WebContentView.h"
+#include "ui/pages/history/WebContentView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 
 #include "history/JSMessageType.h"
 #include "history/WebHistoryBridge.h"
-#include "ui/WebContentView.h"
+#include "ui/pages/history/WebContentView.h"
 
 #include <QJsonObject>
 

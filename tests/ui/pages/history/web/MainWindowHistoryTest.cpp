@@ -3,10 +3,10 @@
 #include "WebViewFixture.h"
 
 #include "services/UserManager.h"
-#include "ui/ContentPages.h"
-#include "ui/ContentViewModel.h"
-#include "ui/PermissionOnboardingViewModel.h"
-#include "ui/RecordingHistoryViewModel.h"
+#include "ui/mainwindow/ContentPages.h"
+#include "ui/mainwindow/ContentViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
+#include "ui/pages/history/RecordingHistoryViewModel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

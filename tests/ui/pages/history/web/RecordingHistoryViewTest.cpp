@@ -4,7 +4,7 @@
 
 #include "support/AudioFixtures.h"
 #include "services/ToastPresenter.h"
-#include "ui/RecordingHistoryViewModel.h"
+#include "ui/pages/history/RecordingHistoryViewModel.h"
 
 #include <QImage>
 #include <QQuickWindow>

@@ -1,9 +1,9 @@
 // The application picker on the test environment's X server. No window manager runs there, so
 // the test sets the root window's _NET_CLIENT_LIST itself, as a window manager would; desktop
 // entries come from a temporary XDG data folder only.
-#include "ui/AppPickerViewModel.h"
+#include "ui/pages/textCorrection/AppPickerViewModel.h"
 
-#include "qml/AppIconImageProvider.h"
+#include "qml/pages/textCorrection/AppIconImageProvider.h"
 #include "support/TestEnvironment.h"
 #include "support/X11TestWindows.h"
 #include "support/pages/PageHarness.h"
