@@ -96,13 +96,18 @@ TEST(FeaturePipeline, GivesTheRowsOfTheStepsOneAfterTheOther)
 }
 
 // The steps' lines in their order, every progress line once, with the service's shape lines
-// after the filter bank's and the stacking's.
+// after the filter bank's and the stacking's; also when rows at the end are in no stacked row.
 TEST(FeaturePipeline, WritesTheLogLinesOfTheSteps)
 {
-    for (const int step : {6, 9}) {
-        SCOPED_TRACE(step);
-        const LFRProcessor lfr(7, step);
-        const std::vector<float> samples = samplesFor(1234);
+    struct Case {
+        int m;
+        int n;
+        qint64 frames;
+    };
+    for (const Case c : {Case{7, 6, 1234}, Case{2, 7, 1204}}) {
+        SCOPED_TRACE(c.n);
+        const LFRProcessor lfr(c.m, c.n);
+        const std::vector<float> samples = samplesFor(c.frames);
         QStringList expected;
         {
             const LogCapture log;
@@ -111,9 +116,9 @@ TEST(FeaturePipeline, WritesTheLogLinesOfTheSteps)
         }
         const qint64 lfrStart = expected.indexOf(QStringLiteral("[LFR] 开始特征拼接"));
         ASSERT_GT(lfrStart, 0);
-        expected.insert(lfrStart, QStringLiteral("[LocalASR] Fbank 特征形状: [1234, 80]"));
-        expected << QStringLiteral("[LocalASR] LFR 处理后特征形状: [%1, 560]").arg(lfr.keptRows(1234));
-        EXPECT_EQ(expected.count(QStringLiteral("[Fbank] 处理进度: 1200/1234")), 1);
+        expected.insert(lfrStart, QStringLiteral("[LocalASR] Fbank 特征形状: [%1, 80]").arg(c.frames));
+        expected << QStringLiteral("[LocalASR] LFR 处理后特征形状: [%1, %2]").arg(lfr.keptRows(c.frames)).arg(c.m * 80);
+        EXPECT_EQ(expected.count(QStringLiteral("[Fbank] 处理进度: 1200/%1").arg(c.frames)), 1);
 
         const LogCapture log;
         ASSERT_TRUE(FeaturePipeline::run(samples, FbankFeatureExtractor(), lfr, nullptr).ok());
