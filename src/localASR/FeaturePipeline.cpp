@@ -11,7 +11,8 @@
 
 namespace {
 
-// Output rows per block: the block and the filter-bank rows it is made of stay in cache.
+// The output rows of one block, in bytes: they and the filter-bank rows they are made of stay in
+// cache until CMVN has been over them.
 constexpr qint64 BlockBytes = 128 * 1024;
 constexpr int Mel = FbankFeatureExtractor::NumMelBins;
 

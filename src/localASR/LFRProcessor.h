@@ -35,7 +35,6 @@ public:
     void process(const FeatureMatrix& features, FeatureMatrix& stacked, const RowsWritten& rowsWritten = {}) const;
 
     int lfrM() const { return m_lfrM; }
-    int lfrN() const { return m_lfrN; }
     // Rows kept of T input rows: ⌈T / lfrN⌉.
     qint64 keptRows(qint64 inputRows) const;
 
