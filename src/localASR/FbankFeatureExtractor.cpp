@@ -13,7 +13,7 @@ namespace {
 constexpr int SpectrumBins = FbankFeatureExtractor::FftSize / 2; // power values P[0] … P[255]
 
 // FFTW's planner is not thread-safe, its plans are: one plan for the process, made once, then run
-// with each caller's own arrays (which fftwf_malloc aligns like the planning arrays).
+// with each caller's own arrays, aligned like the planning arrays.
 fftwf_plan realForwardPlan()
 {
     static const fftwf_plan plan = [] {

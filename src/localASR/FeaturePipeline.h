@@ -14,6 +14,8 @@ class LFRProcessor;
 // it is still in cache, so the full filter-bank matrix never exists. The rows are those of
 // extractFeatures(), LFRProcessor::process() and CMVNNormalizer::normalize() run one after the
 // other, bit for bit, and so are the log lines with the service's shape lines between them.
+//
+// Keeps no state: recognitions on several threads run it at once, each into storage of its own.
 class FeaturePipeline {
 public:
     // cmvn may be null (no statistics); its errors are those of normalize().

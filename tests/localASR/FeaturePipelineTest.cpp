@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -144,4 +145,27 @@ TEST(FeaturePipeline, StatisticsThatDoNotFitAreTheNormalisersError)
         }
     }
     EXPECT_FALSE(FeaturePipeline::run(samplesFor(700), FbankFeatureExtractor(), lfr, &narrow).ok());
+}
+
+// Two recognitions at once share the extractor's FFT plan and the model's statistics, nothing else.
+TEST(FeaturePipeline, RecognitionsAtOnceGetTheirOwnRows)
+{
+    const CMVNNormalizer cmvn = statistics(560);
+    const LFRProcessor lfr;
+    const std::vector<float> inputs[] = {samplesFor(3000), samplesFor(2500)};
+    std::vector<FeatureMatrix> expected;
+    for (const std::vector<float>& samples : inputs)
+        expected.push_back(FeaturePipeline::run(samples, FbankFeatureExtractor(), lfr, &cmvn).value());
+    bool same[2] = {true, true};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            for (int run = 0; run < 4; ++run)
+                same[i] = same[i] && FeaturePipeline::run(inputs[i], FbankFeatureExtractor(), lfr, &cmvn).value() == expected[size_t(i)];
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
 }
