@@ -1,14 +1,16 @@
 // The feature front end of 1000 s of 16 kHz audio, meant to run pinned to one core
 // (taskset -c N): the filter bank alone ("FilterBank"), a plain filter bank written straight from
-// its formulas on FFTW as the yardstick ("PlainFilterBank"), and the whole front end: filter
-// bank, LFR stacking and CMVN ("FrontEnd"). Each stage writes into the storage of the previous
-// iteration, as a caller that runs the front end again would.
-// Goals: FilterBank no slower than PlainFilterBank, FrontEnd within 1.15× of FilterBank, and the
-// front end's peak memory in one run into fresh storage, as the recognition service runs it
-// ("peak_MB"), no more than the input, the filter-bank rows and the output ("bound_MB").
+// its formulas on FFTW as the yardstick ("PlainFilterBank"), and the whole front end of filter
+// bank, LFR stacking and CMVN twice: step by step into the storage of the previous iteration, as
+// a caller that runs it again would ("FrontEnd"), and as one recognition runs it, into fresh
+// storage given back at the end ("FrontEndOneRecognition").
+// Goals: FilterBank no slower than PlainFilterBank, both front ends within 1.15× of FilterBank,
+// and the peak memory of one recognition's front end ("peak_MB") no more than the input and the
+// output ("bound_MB") and a few blocks.
 #include "PrivateHomeMain.h"
 #include "localASR/CMVNNormalizer.h"
 #include "localASR/FbankFeatureExtractor.h"
+#include "localASR/FeaturePipeline.h"
 #include "localASR/LFRProcessor.h"
 #include "util/Logger.h"
 
@@ -184,8 +186,8 @@ void BM_PlainFilterBank(benchmark::State& state)
     reportRate(state);
 }
 
-// The front end as the recognition service runs it: CMVN on each block of stacked rows as soon
-// as it is written.
+// The front end step by step into storage kept by the caller, CMVN on each block of stacked rows
+// as soon as it is written.
 std::optional<Error> runFrontEnd(const FbankFeatureExtractor& extractor, const LFRProcessor& lfr,
                                  const CMVNNormalizer& cmvn, FeatureMatrix& fbank, FeatureMatrix& stacked)
 {
@@ -198,38 +200,59 @@ std::optional<Error> runFrontEnd(const FbankFeatureExtractor& extractor, const L
     return error;
 }
 
+// The front end as one recognition runs it: fresh storage every time, given back at the end.
+std::optional<Error> runOneRecognition(const LFRProcessor& lfr, const CMVNNormalizer& cmvn)
+{
+    const Result<FeatureMatrix> features = FeaturePipeline::run(speechLikeNoise(), FbankFeatureExtractor(), lfr, &cmvn);
+    if (!features.ok())
+        return features.error();
+    benchmark::DoNotOptimize(features.value().values.data());
+    return std::nullopt;
+}
+
+// Each run writes into the storage of the one before, the first run's touch of it untimed.
 void BM_FrontEnd(benchmark::State& state)
 {
     const FbankFeatureExtractor extractor;
     const LFRProcessor lfr;
     const CMVNNormalizer cmvn = statistics();
-    const size_t inputFloats = speechLikeNoise().size();
-
-    // One run into fresh storage.
-    malloc_trim(0); // what earlier benchmarks freed is not counted as already resident
-    const double residentBefore = statusKb("VmRSS");
-    resetPeakResident();
-    size_t storedFloats = 0;
-    {
-        FeatureMatrix fbank;
-        FeatureMatrix stacked;
-        if (auto error = runFrontEnd(extractor, lfr, cmvn, fbank, stacked)) {
-            state.SkipWithError(error->description.toStdString().c_str());
-            return;
-        }
-        storedFloats = fbank.values.size() + stacked.values.size();
-    }
-    const double peakMb = (statusKb("VmHWM") - residentBefore) * 1024 / 1e6 + megabytes(inputFloats);
-
     FeatureMatrix fbank;
     FeatureMatrix stacked;
+    if (auto error = runFrontEnd(extractor, lfr, cmvn, fbank, stacked)) {
+        state.SkipWithError(error->description.toStdString().c_str());
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(runFrontEnd(extractor, lfr, cmvn, fbank, stacked));
         benchmark::ClobberMemory();
     }
     reportRate(state);
+}
+
+void BM_FrontEndOneRecognition(benchmark::State& state)
+{
+    const LFRProcessor lfr;
+    const CMVNNormalizer cmvn = statistics();
+    const size_t inputFloats = speechLikeNoise().size();
+
+    // The peak of one run.
+    malloc_trim(0); // what earlier benchmarks freed is not counted as already resident
+    const double residentBefore = statusKb("VmRSS");
+    resetPeakResident();
+    if (auto error = runOneRecognition(lfr, cmvn)) {
+        state.SkipWithError(error->description.toStdString().c_str());
+        return;
+    }
+    const double peakMb = (statusKb("VmHWM") - residentBefore) * 1024 / 1e6 + megabytes(inputFloats);
+
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runOneRecognition(lfr, cmvn));
+        benchmark::ClobberMemory();
+    }
+    reportRate(state);
+    const qint64 stackedRows = lfr.keptRows(FbankFeatureExtractor::frameCount(qint64(inputFloats)));
     state.counters["peak_MB"] = peakMb;
-    state.counters["bound_MB"] = megabytes(inputFloats + storedFloats);
+    state.counters["bound_MB"] = megabytes(inputFloats + size_t(stackedRows * 560));
 }
 
 } // namespace
@@ -237,6 +260,7 @@ void BM_FrontEnd(benchmark::State& state)
 BENCHMARK(BM_FilterBank)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlainFilterBank)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrontEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FrontEndOneRecognition)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv)
 {

@@ -6,14 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <iterator>
 
 namespace {
 
 constexpr int SpectrumBins = FbankFeatureExtractor::FftSize / 2; // power values P[0] … P[255]
 
 // FFTW's planner is not thread-safe, its plans are: one plan for the process, made once, then run
-// with each caller's own arrays (which fftwf_malloc aligns like the planning arrays).
+// with each caller's own arrays, aligned like the planning arrays.
 fftwf_plan realForwardPlan()
 {
     static const fftwf_plan plan = [] {
@@ -26,10 +26,6 @@ fftwf_plan realForwardPlan()
     }();
     return plan;
 }
-
-struct FftwFree {
-    void operator()(void* p) const { fftwf_free(p); }
-};
 
 } // namespace
 
@@ -88,12 +84,13 @@ std::vector<std::vector<float>> FbankFeatureExtractor::melFilterBank()
     return bank;
 }
 
-void FbankFeatureExtractor::computeFrame(float* frame, float* spectrum, float* power, float* row) const
+void FbankFeatureExtractor::computeFrame(float* frame, float* spectrum, float* row) const
 {
     auto* bins = reinterpret_cast<fftwf_complex*>(spectrum);
     fftwf_execute_dft_r2c(realForwardPlan(), frame, bins);
 
     // The packed form of a real FFT: twice the DFT, DC and Nyquist sharing the first value.
+    float power[SpectrumBins];
     {
         const float re = 2.0f * bins[0][0];
         const float im = 2.0f * bins[SpectrumBins][0];
@@ -126,36 +123,45 @@ FeatureMatrix FbankFeatureExtractor::extractFeatures(const std::vector<float>& s
 
 void FbankFeatureExtractor::extractFeatures(const std::vector<float>& samples, FeatureMatrix& rows) const
 {
-    const qint64 n = qint64(samples.size());
-    VLOG_INFO(QStringLiteral("[Fbank] 开始特征提取，音频长度: %1 samples").arg(n));
-    const qint64 frames = frameCount(n);
-    VLOG_INFO(QStringLiteral("[Fbank] 分帧完成，帧数: %1").arg(frames));
+    RowStream stream(*this, samples);
+    rows.reshape(stream.rows(), NumMelBins);
+    stream.make(stream.rows(), rows.values.data());
+    stream.finish();
+}
 
-    rows.reshape(frames, NumMelBins);
-    // The padding past the frame stays zero: an out-of-place real FFT planned without
-    // FFTW_DESTROY_INPUT leaves its input as it was.
-    std::unique_ptr<float, FftwFree> frame(fftwf_alloc_real(FftSize));
-    std::fill(frame.get(), frame.get() + FftSize, 0.0f);
-    std::unique_ptr<float, FftwFree> spectrum(reinterpret_cast<float*>(fftwf_alloc_complex(SpectrumBins + 1)));
-    float power[SpectrumBins];
+FbankFeatureExtractor::RowStream::RowStream(const FbankFeatureExtractor& extractor, const std::vector<float>& samples)
+    : m_extractor(extractor), m_samples(samples), m_rows(frameCount(qint64(samples.size())))
+{
+    VLOG_INFO(QStringLiteral("[Fbank] 开始特征提取，音频长度: %1 samples").arg(qint64(samples.size())));
+    VLOG_INFO(QStringLiteral("[Fbank] 分帧完成，帧数: %1").arg(m_rows));
+    std::fill(std::begin(m_frame), std::end(m_frame), 0.0f);
+}
+
+void FbankFeatureExtractor::RowStream::make(qint64 count, float* out)
+{
+    const qint64 n = qint64(m_samples.size());
+    const qint64 end = m_next + std::clamp<qint64>(count, 0, m_rows - m_next);
     const bool haveFft = realForwardPlan() != nullptr;
-    const float* window = m_window.data();
-    for (qint64 t = 0; t < frames; ++t) {
-        float* row = rows.row(t);
+    const float* window = m_extractor.m_window.data();
+    for (; m_next < end; ++m_next, out += NumMelBins) {
+        const qint64 t = m_next;
         if (haveFft) {
             const qint64 start = t * FrameShift;
             const int available = int(std::min<qint64>(FrameLength, n - start));
-            const float* source = samples.data() + start;
-            float* windowed = frame.get();
+            const float* source = m_samples.data() + start;
             for (int i = 0; i < available; ++i)
-                windowed[i] = source[i] * window[i];
-            std::fill(windowed + available, windowed + FrameLength, 0.0f); // a short input's one frame
-            computeFrame(windowed, spectrum.get(), power, row);
+                m_frame[i] = source[i] * window[i];
+            std::fill(m_frame + available, m_frame + FrameLength, 0.0f); // a short input's one frame
+            m_extractor.computeFrame(m_frame, m_spectrum, out);
         } else {
-            std::fill(row, row + NumMelBins, -10.0f); // no power: every energy is 0
+            std::fill(out, out + NumMelBins, -10.0f); // no power: every energy is 0
         }
         if (t % 100 == 0)
-            VLOG_INFO(QStringLiteral("[Fbank] 处理进度: %1/%2").arg(t).arg(frames));
+            VLOG_INFO(QStringLiteral("[Fbank] 处理进度: %1/%2").arg(t).arg(m_rows));
     }
-    VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(frames).arg(NumMelBins));
+}
+
+void FbankFeatureExtractor::RowStream::finish() const
+{
+    VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(m_rows).arg(NumMelBins));
 }

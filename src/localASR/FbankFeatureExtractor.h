@@ -28,6 +28,32 @@ public:
     // The same rows written into `rows`, whose storage is kept and reused when large enough.
     void extractFeatures(const std::vector<float>& samples, FeatureMatrix& rows) const;
 
+    // The rows of extractFeatures() made in order a few at a time, for a caller that uses them as
+    // they come, with its log lines: the first two at construction, each progress line once its
+    // row is made, the last from finish(). The extractor and the samples must outlive it; one
+    // thread at a time.
+    class RowStream {
+    public:
+        RowStream(const FbankFeatureExtractor& extractor, const std::vector<float>& samples);
+        RowStream(const RowStream&) = delete;
+        RowStream& operator=(const RowStream&) = delete;
+
+        qint64 rows() const { return m_rows; }
+        qint64 rowsMade() const { return m_next; }
+        // The next min(count, rows left) rows, NumMelBins values each, one after the other.
+        void make(qint64 count, float* out);
+        void finish() const;
+
+    private:
+        const FbankFeatureExtractor& m_extractor;
+        const std::vector<float>& m_samples;
+        qint64 m_rows;
+        qint64 m_next = 0;
+        // FFT input and output, aligned at least as FFTW's planning arrays were.
+        alignas(64) float m_frame[FftSize]; // the padding past the frame stays zero
+        alignas(64) float m_spectrum[FftSize + 2];
+    };
+
     // Frames of N samples: (N − 400) / 160 + 1, truncated toward zero, at least 0.
     static qint64 frameCount(qint64 sampleCount);
     // The 82 FFT-bin edges of the 80 triangles.
@@ -42,7 +68,7 @@ private:
     };
 
     // The row of one windowed frame, zero-padded to FftSize (the FFT leaves it unchanged).
-    void computeFrame(float* frame, float* spectrum, float* power, float* row) const;
+    void computeFrame(float* frame, float* spectrum, float* row) const;
 
     std::vector<float> m_window; // FrameLength values
     std::vector<Filter> m_filters; // NumMelBins

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localASR/FeatureStorage.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 // Grows a vector without writing the new elements: every stage writes each of its values, and
 // zero-filling fresh storage first would touch (and, for fresh pages, fault in) all of it twice.
+// Large blocks are FeatureStorage's huge-page mappings.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
     template <typename U>
@@ -22,6 +25,13 @@ struct UninitialisedAllocator : std::allocator<T> {
     UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
     {
     }
+    T* allocate(size_t count)
+    {
+        if (count > size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(FeatureStorage::allocate(count * sizeof(T)));
+    }
+    void deallocate(T* block, size_t count) noexcept { FeatureStorage::release(block, count * sizeof(T)); }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
     {

@@ -61,20 +61,47 @@ FeatureMatrix LFRProcessor::process(const FeatureMatrix& features) const
 
 void LFRProcessor::process(const FeatureMatrix& features, FeatureMatrix& stacked, const RowsWritten& rowsWritten) const
 {
-    const int left = (m_lfrM - 1) / 2;
-    const int right = (m_lfrM - 1) - left;
-    const qint64 t = features.rows;
-    const int d = features.columns;
-    VLOG_INFO(QStringLiteral("[LFR] 开始特征拼接"));
-    VLOG_INFO(QStringLiteral("[LFR]   - 输入: [%1, %2]").arg(t).arg(d));
-    VLOG_INFO(QStringLiteral("[LFR]   - 上下文: 左%1 + 当前 + 右%2 = %3帧").arg(left).arg(right).arg(left + right + 1));
     // The rows that LFR drops are never spliced: only every lfrN-th row is built.
-    spliceFeatures(features, left, right, m_lfrN, stacked, rowsWritten);
-    const int width = d * (left + right + 1);
-    VLOG_INFO(QStringLiteral("[LFR] ✅ 拼接完成: [%1, %2]").arg(t).arg(width));
+    spliceFeatures(features, leftContext(), rightContext(), m_lfrN, stacked, rowsWritten);
+    logStacking(features.rows, features.columns);
+}
+
+qint64 LFRProcessor::keptRows(qint64 inputRows) const
+{
+    return inputRows > 0 ? (inputRows - 1) / m_lfrN + 1 : 0;
+}
+
+qint64 LFRProcessor::windowStart(qint64 firstOutput) const
+{
+    return firstOutput * m_lfrN - leftContext();
+}
+
+qint64 LFRProcessor::windowEnd(qint64 endOutput) const
+{
+    return (endOutput - 1) * m_lfrN - leftContext() + m_lfrM;
+}
+
+void LFRProcessor::stackWindow(const float* window, int columns, qint64 outputRows, float* out) const
+{
+    const size_t rowValues = size_t(m_lfrM) * size_t(columns);
+    for (qint64 j = 0; j < outputRows; ++j, out += rowValues)
+        std::memcpy(out, window + j * m_lfrN * columns, rowValues * sizeof(float));
+}
+
+// Nothing logs while the rows are stacked, so every line can follow the work.
+void LFRProcessor::logStacking(qint64 inputRows, int columns) const
+{
+    const int left = leftContext();
+    const int right = rightContext();
+    const int width = columns * m_lfrM;
+    const qint64 kept = keptRows(inputRows);
+    VLOG_INFO(QStringLiteral("[LFR] 开始特征拼接"));
+    VLOG_INFO(QStringLiteral("[LFR]   - 输入: [%1, %2]").arg(inputRows).arg(columns));
+    VLOG_INFO(QStringLiteral("[LFR]   - 上下文: 左%1 + 当前 + 右%2 = %3帧").arg(left).arg(right).arg(left + right + 1));
+    VLOG_INFO(QStringLiteral("[LFR] ✅ 拼接完成: [%1, %2]").arg(inputRows).arg(width));
     VLOG_INFO(QStringLiteral("[LFR] 开始 LFR 降采样"));
-    VLOG_INFO(QStringLiteral("[LFR]   - 输入: [%1, %2]").arg(t).arg(t > 0 ? width : 0));
+    VLOG_INFO(QStringLiteral("[LFR]   - 输入: [%1, %2]").arg(inputRows).arg(inputRows > 0 ? width : 0));
     VLOG_INFO(QStringLiteral("[LFR]   - LFR 参数: m=%1, n=6").arg(m_lfrM));
-    VLOG_INFO(QStringLiteral("[LFR] ✅ 降采样完成: [%1, %2]").arg(stacked.rows).arg(stacked.columns));
-    VLOG_INFO(QStringLiteral("[LFR]   - 帧数从 %1 降至 %2").arg(t).arg(stacked.rows));
+    VLOG_INFO(QStringLiteral("[LFR] ✅ 降采样完成: [%1, %2]").arg(kept).arg(kept > 0 ? width : 0));
+    VLOG_INFO(QStringLiteral("[LFR]   - 帧数从 %1 降至 %2").arg(inputRows).arg(kept));
 }

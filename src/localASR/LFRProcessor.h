@@ -34,7 +34,25 @@ public:
     // The same rows written into `stacked` (not `features` itself), reusing its storage.
     void process(const FeatureMatrix& features, FeatureMatrix& stacked, const RowsWritten& rowsWritten = {}) const;
 
+    int lfrM() const { return m_lfrM; }
+    // Rows kept of T input rows: ⌈T / lfrN⌉.
+    qint64 keptRows(qint64 inputRows) const;
+
+    // The stacking of input rows that come a few at a time. Output rows [first, end) are made
+    // of the input rows [windowStart(first), windowEnd(end)), in which a number below 0 stands
+    // for row 0 and a number from T up for row T − 1.
+    qint64 windowStart(qint64 firstOutput) const;
+    qint64 windowEnd(qint64 endOutput) const;
+    // Writes outputRows rows of lfrM × columns values from the window's rows, given one after
+    // the other with the edge rows repeated as they stand in.
+    void stackWindow(const float* window, int columns, qint64 outputRows, float* out) const;
+    // The log lines of process() for T input rows of D values.
+    void logStacking(qint64 inputRows, int columns) const;
+
 private:
+    int leftContext() const { return (m_lfrM - 1) / 2; }
+    int rightContext() const { return (m_lfrM - 1) - leftContext(); }
+
     int m_lfrM;
     int m_lfrN;
 };

@@ -4,6 +4,7 @@
 #include "localASR/AudioPreprocessor.h"
 #include "localASR/CMVNNormalizer.h"
 #include "localASR/FbankFeatureExtractor.h"
+#include "localASR/FeaturePipeline.h"
 #include "localASR/LFRProcessor.h"
 #include "localASR/LocalASRError.h"
 #include "localASR/ModelPathManager.h"
@@ -262,26 +263,17 @@ Result<QString> LocalASRService::runInference(QByteArray pcm)
     std::vector<float> samples = AudioPreprocessor::pcmDataToFloatArray(pcm);
     pcm = QByteArray(); // a long recording is held once, not twice
     const FbankFeatureExtractor extractor;
-    FeatureMatrix fbank = extractor.extractFeatures(samples);
-    samples = std::vector<float>(); // and the samples once the rows exist
-    VLOG_INFO(QStringLiteral("[LocalASR] Fbank 特征形状: [%1, 80]").arg(fbank.rows));
-    // CMVN works on each block of stacked rows as soon as it is written, while it is in cache.
-    FeatureMatrix features;
-    std::optional<Error> cmvnError;
-    model->lfr->process(fbank, features, [&](qint64 firstRow, qint64 rowCount) {
-        if (model->cmvn && !cmvnError)
-            cmvnError = model->cmvn->normalizeInPlace(features, firstRow, rowCount);
-    });
-    fbank = FeatureMatrix();
-    VLOG_INFO(QStringLiteral("[LocalASR] LFR 处理后特征形状: [%1, %2]").arg(features.rows).arg(features.columns));
+    Result<FeatureMatrix> stacked = FeaturePipeline::run(samples, extractor, *model->lfr, model->cmvn.get());
+    samples = std::vector<float>(); // the samples go once the rows exist
+    if (!stacked.ok())
+        return stacked.error();
+    const FeatureMatrix features = std::move(stacked).value();
     if (features.rows == 0) {
         // Too short for one frame: nothing to recognise, and nothing to hand to the model.
         VLOG_WARNING(QStringLiteral("[LocalASR] 识别结果为空"));
         return LocalASRError::inferenceFailed(QStringLiteral("识别结果为空"));
     }
     if (model->cmvn) {
-        if (cmvnError)
-            return *cmvnError;
         VLOG_INFO(QStringLiteral("[LocalASR] CMVN 归一化后特征形状: [%1, %2]").arg(features.rows).arg(features.columns));
     } else {
         VLOG_INFO(QStringLiteral("[LocalASR] ⚠️ 跳过 CMVN 归一化（am.mvn 不存在）"));
