@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -35,6 +36,16 @@ qint64 hugePageMappingAt(const void* address)
 }
 
 } // namespace
+
+// Sizes no mapping can hold, also those that whole huge pages and the alignment's spare one
+// would carry past the end of the address space.
+TEST(FeatureStorage, StorageThatCannotBeHadIsBadAlloc)
+{
+    for (const size_t bytes : {size_t(1) << 50, size_t(-1) - FeatureStorage::HugePageBytes, size_t(-1)}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_THROW(FeatureStorage::allocate(bytes), std::bad_alloc);
+    }
+}
 
 TEST(FeatureStorage, LargeMatricesAreHugePageMappingsGivenBackWhenFreed)
 {
