@@ -64,7 +64,7 @@ Result<FeatureMatrix> FeaturePipeline::run(const std::vector<float>& samples, co
     fbank.finish();
 
     VLOG_INFO(QStringLiteral("[LocalASR] Fbank 特征形状: [%1, 80]").arg(t));
-    lfr.logStacking(t, Mel);
+    lfr.logStacking(t, t > 0 ? Mel : 0); // no rows have no width
     VLOG_INFO(QStringLiteral("[LocalASR] LFR 处理后特征形状: [%1, %2]").arg(features.rows).arg(features.columns));
     if (cmvnError)
         return *cmvnError;

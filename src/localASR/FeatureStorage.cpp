@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 namespace FeatureStorage {
@@ -20,6 +22,9 @@ void* allocate(size_t bytes)
 {
     if (bytes < MappedBytes)
         return ::operator new(bytes);
+    // No object is larger, and below it the rounding up cannot wrap round.
+    if (bytes > size_t(std::numeric_limits<std::ptrdiff_t>::max()))
+        throw std::bad_alloc();
     // Whole huge pages at a huge-page boundary: map one huge page more and give back the ends.
     const size_t length = roundedUp(bytes);
     void* mapped = mmap(nullptr, length + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -97,7 +97,8 @@ TEST(FeaturePipeline, GivesTheRowsOfTheStepsOneAfterTheOther)
 }
 
 // The steps' lines in their order, every progress line once, with the service's shape lines
-// after the filter bank's and the stacking's; also when rows at the end are in no stacked row.
+// after the filter bank's and the stacking's; also when rows at the end are in no stacked row,
+// and when there are no rows at all (every shape then 0 by 0).
 TEST(FeaturePipeline, WritesTheLogLinesOfTheSteps)
 {
     struct Case {
@@ -105,8 +106,8 @@ TEST(FeaturePipeline, WritesTheLogLinesOfTheSteps)
         int n;
         qint64 frames;
     };
-    for (const Case c : {Case{7, 6, 1234}, Case{2, 7, 1204}}) {
-        SCOPED_TRACE(c.n);
+    for (const Case c : {Case{7, 6, 1234}, Case{2, 7, 1204}, Case{7, 6, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.n << ": " << c.frames);
         const LFRProcessor lfr(c.m, c.n);
         const std::vector<float> samples = samplesFor(c.frames);
         QStringList expected;
@@ -118,8 +119,12 @@ TEST(FeaturePipeline, WritesTheLogLinesOfTheSteps)
         const qint64 lfrStart = expected.indexOf(QStringLiteral("[LFR] 开始特征拼接"));
         ASSERT_GT(lfrStart, 0);
         expected.insert(lfrStart, QStringLiteral("[LocalASR] Fbank 特征形状: [%1, 80]").arg(c.frames));
-        expected << QStringLiteral("[LocalASR] LFR 处理后特征形状: [%1, %2]").arg(lfr.keptRows(c.frames)).arg(c.m * 80);
-        EXPECT_EQ(expected.count(QStringLiteral("[Fbank] 处理进度: 1200/%1").arg(c.frames)), 1);
+        expected << QStringLiteral("[LocalASR] LFR 处理后特征形状: [%1, %2]")
+                        .arg(lfr.keptRows(c.frames))
+                        .arg(c.frames > 0 ? c.m * 80 : 0);
+        if (c.frames > 0) {
+            EXPECT_EQ(expected.count(QStringLiteral("[Fbank] 处理进度: 1200/%1").arg(c.frames)), 1);
+        }
 
         const LogCapture log;
         ASSERT_TRUE(FeaturePipeline::run(samples, FbankFeatureExtractor(), lfr, nullptr).ok());
