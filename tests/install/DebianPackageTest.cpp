@@ -2,6 +2,7 @@
 // a package beside it, the dependencies a fresh system needs to run it, and lintian's verdict.
 #include "Installation.h"
 
+#include "platform/audio/FFmpegCodecs.h"
 #include "platform/system/DesktopEntry.h"
 #include "platform/system/LoginItem.h"
 #include "support/QtPrinters.h"
@@ -169,6 +170,16 @@ TEST(DebianPackage, DependsOnWhatTheProgramLoadsByNameAndResolvesHere)
     const QStringList imagePlugins = pluginsReading(resourceSuffixes());
     EXPECT_FALSE(imagePlugins.isEmpty()) << "the logo and the symbols are SVG drawings";
     files += imagePlugins;
+    // The FFmpeg libraries the program opens by name, as the system's loader finds them.
+    QString cache;
+    ASSERT_EQ(TestEnvironment::run("/sbin/ldconfig", {"-p"}, &cache), 0) << cache.toStdString();
+    for (const QString& library : FFmpegCodecs::libraryFileNames()) {
+        const QRegularExpression entry("^\\s*" + QRegularExpression::escape(library) + R"( \(.*x86-64.*\) => (\S+)$)",
+                                       QRegularExpression::MultilineOption);
+        const QString file = entry.match(cache).captured(1);
+        EXPECT_FALSE(file.isEmpty()) << library.toStdString();
+        files.append(QFileInfo(file).canonicalFilePath());
+    }
     // Every request goes over TLS, which needs the system's certificate authorities.
     EXPECT_TRUE(dependencies.contains("ca-certificates"));
     QStringList unowned;

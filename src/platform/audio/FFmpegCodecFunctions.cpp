@@ -130,6 +130,19 @@ void avio_flush(AVIOContext* context)
     forward(target, context);
 }
 
+// The tests' audio fixtures write their files through FFmpeg's own file I/O.
+int avio_open(AVIOContext** context, const char* url, int flags)
+{
+    VORLIN_FFMPEG_TARGET(avio_open);
+    return forward(target, context, url, flags);
+}
+
+int avio_closep(AVIOContext** context)
+{
+    VORLIN_FFMPEG_TARGET(avio_closep);
+    return forward(target, context);
+}
+
 // libavcodec
 AVCodecContext* avcodec_alloc_context3(const AVCodec* codec)
 {

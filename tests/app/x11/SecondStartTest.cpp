@@ -26,7 +26,7 @@ bool hasMapped(qint64 pid, const QByteArray& library)
 
 } // namespace
 
-TEST(ProgramStart, TheMainWindowShowsWithoutTheWebEngineOrTheOnnxRuntime)
+TEST(ProgramStart, TheMainWindowShowsWithoutTheEnginesItHasNotUsed)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
     QTemporaryDir home(TestEnvironment::home() + "/program-XXXXXX");
@@ -37,9 +37,11 @@ TEST(ProgramStart, TheMainWindowShowsWithoutTheWebEngineOrTheOnnxRuntime)
     ASSERT_TRUE(program.waitForStarted(TestEnvironment::PatienceMs));
     ASSERT_TRUE(waitUntil([&] { return mainWindows(program.processId()).value(0).mapped; }));
     // The history page's engine starts when that page is shown, the on-device recogniser's runtime
-    // with the first model, and nothing draws through a graphics context.
+    // with the first model, FFmpeg's codecs with the first file decoded or written, and nothing
+    // draws through a graphics context.
     EXPECT_FALSE(hasMapped(program.processId(), "libQt6WebEngineCore"));
     EXPECT_FALSE(hasMapped(program.processId(), "libonnxruntime"));
+    EXPECT_FALSE(hasMapped(program.processId(), "libavcodec"));
     EXPECT_FALSE(hasMapped(program.processId(), "_dri.so"));
     TestProgram::stop(program);
 }
