@@ -3,7 +3,8 @@
 // relocated: the loader's statistics reach standard error then), the first log line, the start of
 // the set-up whose hot keys wait a fixed second ("init app..."), and the hot keys registered
 // ("所有热键注册完成"); with the libraries mapped then. Run it inside the test environment:
-//     scripts/test-env -- build/bench/startupbench [runs]
+//     scripts/test-env -- build/bench/startupbench [runs [program]]
+// (another program, such as an earlier build, for a figure beside this one's).
 #include "support/TestEnvironment.h"
 #include "support/TestProgram.h"
 #include "ui/PermissionOnboardingViewModel.h"
@@ -76,7 +77,7 @@ private:
     QByteArray m_pending;
 };
 
-Run startOnce()
+Run startOnce(const QString& path)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vorlin-startup-home-XXXXXX"));
     QProcessEnvironment environment = TestProgram::environment(home.path());
@@ -98,7 +99,7 @@ Run startOnce()
     QObject::connect(&program, &QProcess::readyReadStandardError,
                      [&] { err.read({{"total startup time in dynamic loader", &run.loadedSeconds}}); });
     clock.start();
-    program.start(QStringLiteral(VORLIN_PROGRAM), {});
+    program.start(path, {});
     TestEnvironment::waitUntil([&] { return run.readySeconds >= 0 || program.state() == QProcess::NotRunning; });
     run.libraries = mappedLibraries(program.processId());
     TestProgram::stop(program);
@@ -117,12 +118,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
-    std::printf("%s, %d starts; seconds from the start\n", VORLIN_PROGRAM, runs);
+    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VORLIN_PROGRAM);
+    std::printf("%s, %d starts; seconds from the start\n", qPrintable(path), runs);
     std::printf("%8s %8s %8s %8s %10s %10s\n", "loaded", "1st line", "init app", "hot keys", "beyond 1 s", "libraries");
     std::vector<double> beyond;
     std::vector<double> beyondSetup;
     for (int i = 0; i < runs; ++i) {
-        const Run run = startOnce();
+        const Run run = startOnce(path);
         if (run.readySeconds < 0 || run.loadedSeconds < 0) {
             std::printf("start %d: the hot keys were not registered\n", i + 1);
             return 1;
