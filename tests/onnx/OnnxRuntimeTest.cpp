@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,14 @@ TEST(OnnxRuntime, OpensThroughTheRunPathAndListsAModelsInputs)
               0)
         << output.toStdString();
 
-    const std::optional<Error> failure = ONNXRuntimeLibrary::ensureLoaded();
-    ASSERT_FALSE(failure) << failure->description.toStdString();
+    // The first load, asked for by several threads at once (a preload and recognitions may be).
+    std::vector<std::future<std::optional<Error>>> loads;
+    for (int i = 0; i < 4; ++i)
+        loads.push_back(std::async(std::launch::async, &ONNXRuntimeLibrary::ensureLoaded));
+    for (auto& load : loads) {
+        const std::optional<Error> failure = load.get();
+        ASSERT_FALSE(failure) << failure->description.toStdString();
+    }
     EXPECT_EQ(ONNXRuntimeLibrary::version(), QStringLiteral("1.23.2"));
     Ort::Env env(ORT_LOGGING_LEVEL_WARNING, "probe");
     Ort::Session session(env, model.toUtf8().constData(), Ort::SessionOptions());
