@@ -1,6 +1,6 @@
 // The functions of libavformat and libavcodec that we call, defined here and forwarded to the
-// libraries FFmpegCodecs opens (see FFmpegCodecs.h): the program does not link them. Each looks
-// its target up once; a call that finds none fails as FFmpeg's calls fail.
+// libraries FFmpegCodecs opens (see FFmpegCodecs.h): the program does not link them. A call that
+// finds no target fails as FFmpeg's calls fail.
 #include "platform/audio/FFmpegCodecs.h"
 
 extern "C" {
@@ -8,10 +8,23 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <atomic>
 #include <cerrno>
 #include <type_traits>
 
 namespace {
+
+// The function of that name, kept once found; a lookup that failed is tried again at the next
+// call, as the libraries may open then.
+void* resolved(std::atomic<void*>& cache, const char* name)
+{
+    void* target = cache.load(std::memory_order_acquire);
+    if (!target) {
+        target = FFmpegCodecs::function(name);
+        cache.store(target, std::memory_order_release);
+    }
+    return target;
+}
 
 template <typename Function, typename... Arguments>
 auto forward(Function* target, Arguments... arguments)
@@ -29,9 +42,10 @@ auto forward(Function* target, Arguments... arguments)
 
 } // namespace
 
-// The target of the function of that name, with its own type, looked up at the first call.
-#define VORLIN_FFMPEG_TARGET(name) \
-    static const auto target = reinterpret_cast<decltype(&name)>(FFmpegCodecs::function(#name))
+// The target of the function of that name, with its own type.
+#define VORLIN_FFMPEG_TARGET(name)          \
+    static std::atomic<void*> cache{nullptr}; \
+    const auto target = reinterpret_cast<decltype(&name)>(resolved(cache, #name))
 
 extern "C" {
 
