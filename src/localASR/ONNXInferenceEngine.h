@@ -20,8 +20,8 @@
 //
 // loadModel() opens the runtime library when no engine did before (ONNXRuntimeLibrary); a runtime
 // that cannot be opened is a modelLoadFailed that says why. loadModel() runs once, before the
-// engine is shared; runInference() may then run on several
-// threads at once (ONNX Runtime's Run is thread-safe).
+// engine is shared; runInference() may then run on several threads at once (ONNX Runtime's Run is
+// thread-safe).
 class ONNXInferenceEngine {
 public:
     // Element types as they appear in log lines.
