@@ -18,6 +18,8 @@ set(vorlin_loaded_packages
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects
   qml6-module-qtwebengine qml6-module-qtwebchannel
+  # FFmpeg's container and codec libraries, opened when a file is first decoded or written.
+  libavformat59 libavcodec59
   # Chinese glyphs: without one every text of the interface is boxes.
   "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
 list(JOIN vorlin_loaded_packages ", " VORLIN_PACKAGE_DEPENDS)

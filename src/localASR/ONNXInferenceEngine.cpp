@@ -1,6 +1,7 @@
 #include "ONNXInferenceEngine.h"
 
 #include "localASR/ONNXInferenceError.h"
+#include "localASR/ONNXRuntimeLibrary.h"
 #include "util/Logger.h"
 
 #include <QStringList>
@@ -71,6 +72,12 @@ std::vector<qint64> toQint64(const std::vector<int64_t>& values)
     return std::vector<qint64>(values.begin(), values.end());
 }
 
+Error loadFailure(const QString& reason)
+{
+    VLOG_ERROR(QStringLiteral("[ONNX] ❌ 模型加载失败: ") + reason);
+    return ONNXInferenceError::modelLoadFailed(reason);
+}
+
 const char* const PreferredOutputs[] = {"ctc_logits", "logits", "token_ids", "output", "1", "tokens"};
 
 } // namespace
@@ -93,6 +100,8 @@ bool ONNXInferenceEngine::isLoaded() const
 std::optional<Error> ONNXInferenceEngine::loadModel()
 {
     VLOG_INFO(QStringLiteral("[ONNX] 开始加载模型: ") + m_modelPath);
+    if (const std::optional<Error> missing = ONNXRuntimeLibrary::ensureLoaded())
+        return loadFailure(missing->description);
     try {
         auto impl = std::make_unique<Impl>();
         Ort::SessionOptions options;
@@ -104,9 +113,7 @@ std::optional<Error> ONNXInferenceEngine::loadModel()
             impl->outputNames.emplace_back(impl->session.GetOutputNameAllocated(i, allocator).get());
         m_impl = std::move(impl);
     } catch (const std::exception& e) {
-        const QString reason = QString::fromUtf8(e.what());
-        VLOG_ERROR(QStringLiteral("[ONNX] ❌ 模型加载失败: ") + reason);
-        return ONNXInferenceError::modelLoadFailed(reason);
+        return loadFailure(QString::fromUtf8(e.what()));
     }
     VLOG_INFO(QStringLiteral("[ONNX] ✅ 模型加载成功"));
     printModelInfo();

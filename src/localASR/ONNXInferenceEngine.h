@@ -18,8 +18,10 @@
 // the most elements. Float logits [B, T, V] are decoded greedily (argmax of batch 0, then CTC:
 // blanks (0) and repeats dropped); int32/int64 outputs are the ids themselves.
 //
-// loadModel() runs once, before the engine is shared; runInference() may then run on several
-// threads at once (ONNX Runtime's Run is thread-safe).
+// loadModel() opens the runtime library when no engine did before (ONNXRuntimeLibrary); a runtime
+// that cannot be opened is a modelLoadFailed that says why. loadModel() runs once, before the
+// engine is shared; runInference() may then run on several threads at once (ONNX Runtime's Run is
+// thread-safe).
 class ONNXInferenceEngine {
 public:
     // Element types as they appear in log lines.

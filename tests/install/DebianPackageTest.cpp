@@ -2,6 +2,7 @@
 // a package beside it, the dependencies a fresh system needs to run it, and lintian's verdict.
 #include "Installation.h"
 
+#include "platform/audio/FFmpegCodecs.h"
 #include "platform/system/DesktopEntry.h"
 #include "platform/system/LoginItem.h"
 #include "support/QtPrinters.h"
@@ -136,11 +137,21 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrStartingFromItsMenuEntry)
     const auto entry = DesktopEntry::readMainGroup(unpacked.path() + "/usr/share/applications/" VORLIN_APP_ID ".desktop");
     ASSERT_TRUE(entry);
     EXPECT_EQ(LoginItem::execArguments(entry->value("Exec")), QStringList{"/usr/bin/vorlin"});
-    // The program finds the ONNX Runtime beside it wherever the package's files are.
-    ASSERT_EQ(TestEnvironment::run("ldd", {unpacked.path() + "/usr/bin/vorlin"}, &output), 0) << output.toStdString();
-    static const QRegularExpression found(QStringLiteral(R"(libonnxruntime\.so\.1 => (.+) \(0x)"));
-    EXPECT_EQ(QFileInfo(found.match(output).captured(1)).canonicalFilePath(),
-              QFileInfo(unpacked.path() + "/usr/lib/vorlin/libonnxruntime.so.1").canonicalFilePath());
+    // The program finds the ONNX Runtime beside it wherever the package's files are: it opens the
+    // runtime by name, which the loader looks up in the program's run path.
+    ASSERT_EQ(TestEnvironment::run("readelf", {"--dynamic", unpacked.path() + "/usr/bin/vorlin"}, &output), 0)
+        << output.toStdString();
+    static const QRegularExpression runPath(QStringLiteral(R"(\(RUNPATH\)\s+Library runpath: \[(.*)\])"));
+    const QString runPathText = runPath.match(output).captured(1);
+    ASSERT_FALSE(runPathText.isEmpty()) << output.toStdString();
+    QStringList found;
+    for (QString folder : runPathText.split(':')) {
+        folder.replace("$ORIGIN", unpacked.path() + "/usr/bin");
+        if (QFileInfo::exists(folder + "/libonnxruntime.so.1"))
+            found.append(QFileInfo(folder + "/libonnxruntime.so.1").canonicalFilePath());
+    }
+    EXPECT_EQ(found, QStringList{QFileInfo(unpacked.path() + "/usr/lib/vorlin/libonnxruntime.so.1").canonicalFilePath()})
+        << runPathText.toStdString();
 }
 
 TEST(DebianPackage, DependsOnWhatTheProgramLoadsByNameAndResolvesHere)
@@ -159,6 +170,16 @@ TEST(DebianPackage, DependsOnWhatTheProgramLoadsByNameAndResolvesHere)
     const QStringList imagePlugins = pluginsReading(resourceSuffixes());
     EXPECT_FALSE(imagePlugins.isEmpty()) << "the logo and the symbols are SVG drawings";
     files += imagePlugins;
+    // The FFmpeg libraries the program opens by name, as the system's loader finds them.
+    QString cache;
+    ASSERT_EQ(TestEnvironment::run("/sbin/ldconfig", {"-p"}, &cache), 0) << cache.toStdString();
+    for (const QString& library : FFmpegCodecs::libraryFileNames()) {
+        const QRegularExpression entry("^\\s*" + QRegularExpression::escape(library) + R"( \(.*x86-64.*\) => (\S+)$)",
+                                       QRegularExpression::MultilineOption);
+        const QString file = entry.match(cache).captured(1);
+        EXPECT_FALSE(file.isEmpty()) << library.toStdString();
+        files.append(QFileInfo(file).canonicalFilePath());
+    }
     // Every request goes over TLS, which needs the system's certificate authorities.
     EXPECT_TRUE(dependencies.contains("ca-certificates"));
     QStringList unowned;

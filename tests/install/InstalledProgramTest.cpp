@@ -248,10 +248,16 @@ TEST(InstalledProgram, ComesUpWithoutTheBuildTreesWithWindowsNamingItsDesktopEnt
     ASSERT_TRUE(namespaceArguments) << "hiding the trees needs a mount namespace (unshare --mount)";
     QProcess program;
     QProcessEnvironment environment = TestProgram::environment(home.path());
-    // A user past the onboarding: only the login sheet comes up over the pages.
+    // A user past the onboarding: only the login sheet comes up over the pages. The on-device
+    // engine has a model, which the launch preloads: the program opens its ONNX Runtime then.
+    const QString model = home.path() + "/model.onnx";
+    QString made;
+    ASSERT_EQ(TestEnvironment::run("/usr/bin/python3", {TestEnvironment::sourceDir() + "/tests/support/models/make_probe_model.py", model}, &made), 0)
+        << made.toStdString();
     ASSERT_TRUE(QDir().mkpath(home.path() + "/.config/vorlin"));
-    SettingsStore(SettingsStore::Options{.filePath = home.path() + "/.config/vorlin/settings.json"})
-        .setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
+    SettingsStore settings(SettingsStore::Options{.filePath = home.path() + "/.config/vorlin/settings.json"});
+    settings.setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
+    settings.setString("/vorlin/local_asr/model_path", model);
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(home.path()); // any folder but the tree's
@@ -273,8 +279,9 @@ TEST(InstalledProgram, ComesUpWithoutTheBuildTreesWithWindowsNamingItsDesktopEnt
               QFileInfo(command.first()).canonicalFilePath());
     for (const QString& folder : hidden)
         EXPECT_TRUE(QDir(QStringLiteral("/proc/%1/root%2").arg(pid).arg(folder)).isEmpty()) << folder.toStdString();
-    const QStringList mapped = mappedFiles(pid);
-    EXPECT_TRUE(mapped.contains(installation.prefix() + "/lib/vorlin/libonnxruntime.so.1")) << mapped.join('\n').toStdString();
+    const QString runtime = installation.prefix() + "/lib/vorlin/libonnxruntime.so.1";
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return mappedFiles(pid).contains(runtime); }))
+        << mappedFiles(pid).join('\n').toStdString() << output();
 
     // Every window names the desktop entry through its WM_CLASS, as panels match them, and has
     // the icon.

@@ -1,5 +1,7 @@
 #include "AudioDecoder.h"
 
+#include "platform/audio/FFmpegCodecs.h"
+
 #include <QFile>
 
 extern "C" {
@@ -27,6 +29,15 @@ void fail(Error* error, AudioDecoder::ErrorCode code, const QString& description
 {
     if (error)
         *error = Error{.domain = AudioDecoder::ErrorDomain, .code = int(code), .description = description};
+}
+
+// Whether the container and codec libraries are there to decode with; fills *error when not.
+bool codecsLoaded(Error* error)
+{
+    const std::optional<QString> missing = FFmpegCodecs::ensureLoaded();
+    if (missing)
+        fail(error, AudioDecoder::ErrorCode::OpenFailed, *missing);
+    return !missing;
 }
 
 // The reading position in an in-memory file, for FFmpeg's custom I/O.
@@ -164,6 +175,8 @@ AudioDecoder::~AudioDecoder() = default;
 
 std::unique_ptr<AudioDecoder> AudioDecoder::open(const QByteArray& data, Error* error)
 {
+    if (!codecsLoaded(error))
+        return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->memory.data = data;
     auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
@@ -191,6 +204,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::openFile(const QString& path, Error*
         fail(error, ErrorCode::OpenFailed, QStringLiteral("音频文件不存在: ") + path);
         return nullptr;
     }
+    if (!codecsLoaded(error))
+        return nullptr;
     return start(std::make_unique<Impl>(), path, error);
 }
 

@@ -1,5 +1,7 @@
 #include "FFmpegAudioFileWriter.h"
 
+#include "platform/audio/FFmpegCodecs.h"
+
 #include <QFile>
 
 extern "C" {
@@ -128,6 +130,8 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
         return fail(AVERROR(EINVAL), QStringLiteral("无效的采样率或通道数"));
     writer->m_sampleRate = int(rate);
     writer->m_channels = int(channels);
+    if (const std::optional<QString> missing = FFmpegCodecs::ensureLoaded())
+        return fail(AVERROR(ENOSYS), *missing);
 
     const AVCodec* encoder = avcodec_find_encoder(encoding->codec);
     if (!encoder)

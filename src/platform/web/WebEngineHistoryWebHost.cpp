@@ -8,14 +8,14 @@
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QWebChannel>
 
 namespace {
 
 // The key under which a wrapped script hands back what it caught.
 const QString kThrownKey = QStringLiteral("__vorlinScriptThrew");
 
-// The web channel's client comes with Qt WebChannel as a resource of its library.
+// The web channel's client comes with Qt WebChannel as a resource of its library, which the
+// view has loaded by the time it asks for its scripts.
 QString webChannelClient()
 {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -171,12 +171,14 @@ void WebEngineHistoryWebHost::setPageFinishedHandler(std::function<void()> handl
 
 void WebEngineHistoryWebHost::attach(QObject* view, QObject* webChannel)
 {
-    auto* channel = qobject_cast<QWebChannel*>(webChannel);
-    if (!view || !channel)
+    // Reached through its meta-object, so the library (which the view's QML import loads) is not
+    // linked into every process.
+    if (!view || !webChannel || !webChannel->inherits("QWebChannel"))
         return;
     m_view = view;
     connect(view, &QObject::destroyed, this, &WebEngineHistoryWebHost::failPendingEvaluations);
-    channel->registerObject(QLatin1String(PortName), m_port);
+    QMetaObject::invokeMethod(webChannel, "registerObject", Q_ARG(QString, QLatin1String(PortName)),
+                              Q_ARG(QObject*, m_port));
     Q_EMIT viewAttached();
 }
 

@@ -26,7 +26,7 @@ bool hasMapped(qint64 pid, const QByteArray& library)
 
 } // namespace
 
-TEST(ProgramStart, TheMainWindowShowsWithoutTheWebEngine)
+TEST(ProgramStart, TheMainWindowShowsWithoutTheEnginesItHasNotUsed)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
     QTemporaryDir home(TestEnvironment::home() + "/program-XXXXXX");
@@ -36,10 +36,11 @@ TEST(ProgramStart, TheMainWindowShowsWithoutTheWebEngine)
     program.start(QStringLiteral(VORLIN_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(TestEnvironment::PatienceMs));
     ASSERT_TRUE(waitUntil([&] { return mainWindows(program.processId()).value(0).mapped; }));
-    // The history page's engine starts when that page is shown, and nothing draws through a
-    // graphics context.
-    EXPECT_FALSE(hasMapped(program.processId(), "libQt6WebEngineCore"));
-    EXPECT_FALSE(hasMapped(program.processId(), "_dri.so"));
+    // The history page's engine and web channel start when that page is shown, the on-device
+    // recogniser's runtime with the first model, FFmpeg's codecs with the first file decoded or
+    // written, and nothing draws through a graphics context.
+    for (const char* library : {"libQt6WebEngineCore", "libQt6WebChannel", "libonnxruntime", "libavcodec", "_dri.so"})
+        EXPECT_FALSE(hasMapped(program.processId(), library)) << library;
     TestProgram::stop(program);
 }
 
