@@ -7,7 +7,7 @@
 // (another program, such as an earlier build, for a figure beside this one's).
 #include "support/TestEnvironment.h"
 #include "support/TestProgram.h"
-#include "ui/PermissionOnboardingViewModel.h"
+#include "ui/onboarding/PermissionOnboardingViewModel.h"
 #include "platform/store/SettingsStore.h"
 
 #include <QCoreApplication>
