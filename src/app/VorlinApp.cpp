@@ -11,11 +11,6 @@
 
 #include <QPointer>
 
-namespace {
-
-
-} // namespace
-
 VorlinApp::Dependencies VorlinApp::Dependencies::standard()
 {
     return {
