@@ -1,7 +1,8 @@
 // The built program as a user runs it, measured from outside: signed in against the fake API
 // server, dictating against the fake cloud engine through the real hot key and the sound server's
 // FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
-// main window was shown and the window closed, and after 100 dictations; then its CPU and the main
+// main window was shown and the window closed (twice), after the tutorial was shown and skipped,
+// and after 100 dictations; then its CPU and the main
 // thread's wake-ups at rest and while 2,000 keys are typed into another window
 // (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
 // inside the test environment:
@@ -28,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -205,23 +207,66 @@ void closeMainWindow(qint64 pid)
     }
 }
 
-// Every page tab of the application, found by walking its accessible tree.
-void collectPageTabs(const AccessibilityElement& element, QList<AccessibilityElement>& tabs, int depth)
+// The elements of the application that match, found by walking its accessible tree.
+void collectElements(const AccessibilityElement& element, const std::function<bool(const AccessibilityElement&)>& matches,
+                     QList<AccessibilityElement>& found, int depth)
 {
-    if (depth > 12)
+    if (depth > 14)
         return;
-    if (element.value(QStringLiteral("AXRole")).value_or(QVariant()).toString() == QLatin1String("page tab"))
-        tabs.append(element);
+    if (matches(element))
+        found.append(element);
     for (const AccessibilityElement& child : element.elements(QStringLiteral("AXChildren")).value_or(QList<AccessibilityElement>()))
-        collectPageTabs(child, tabs, depth + 1);
+        collectElements(child, matches, found, depth + 1);
 }
 
+QList<AccessibilityElement> elementsOf(qint64 pid, const std::function<bool(const AccessibilityElement&)>& matches)
+{
+    QList<AccessibilityElement> found;
+    if (const std::optional<AccessibilityElement> application = AccessibilityElement::application(pid))
+        collectElements(*application, matches, found, 0);
+    return found;
+}
+
+QString attributeOf(const AccessibilityElement& element, const QString& attribute)
+{
+    return element.value(attribute).value_or(QVariant()).toString();
+}
+
+// Every page tab of the application.
 QList<AccessibilityElement> pageTabsOf(qint64 pid)
 {
-    QList<AccessibilityElement> tabs;
-    if (const std::optional<AccessibilityElement> application = AccessibilityElement::application(pid))
-        collectPageTabs(*application, tabs, 0);
-    return tabs;
+    return elementsOf(pid, [](const AccessibilityElement& element) {
+        return attributeOf(element, QStringLiteral("AXRole")) == QLatin1String("page tab");
+    });
+}
+
+// The buttons of the application with that accessible name.
+QList<AccessibilityElement> buttonsNamed(qint64 pid, const QString& name)
+{
+    return elementsOf(pid, [&](const AccessibilityElement& element) {
+        return attributeOf(element, QStringLiteral("AXRole")) == QLatin1String("push button")
+            && attributeOf(element, QStringLiteral("AXTitle")) == name;
+    });
+}
+
+// Presses the element as a screen reader would.
+bool press(const AccessibilityElement& element)
+{
+    const QStringList actions = element.actionNames().value_or(QStringList());
+    return !actions.isEmpty() && element.performAction(actions.first());
+}
+
+// A click in the middle of the element through the X server: Qt's buttons do nothing with the
+// bus's actions.
+bool click(const AccessibilityElement& element)
+{
+    const QRectF frame = element.value(QLatin1String(AccessibilityElement::FrameAttribute)).value_or(QVariant()).toRectF();
+    if (frame.isEmpty())
+        return false;
+    XTestInput pointer;
+    pointer.moveTo(int(frame.center().x()), int(frame.center().y()));
+    pointer.click(1);
+    return pointer.isConnected();
 }
 
 // Waits for the condition, looking five times a second: a quicker look would load the program
@@ -274,18 +319,28 @@ public:
         }
         closeMainWindow(pid());
         settle();
-        report(QStringLiteral("after start-up (main window closed)"));
+        const Memory afterStart = report(QStringLiteral("after start-up (main window closed)"));
 
+        // Twice, so that what each round keeps shows beside what the first showing loads once.
         visitEveryPage();
         settle();
-        const Memory afterPages = report(QStringLiteral("after every page, window closed"));
+        const Memory afterPages = report(QStringLiteral("after every page, window closed"), afterStart);
+        visitEveryPage();
+        settle();
+        const Memory afterSecondRound = report(QStringLiteral("after every page again, closed"), afterStart);
+        std::printf("  growth over the second round: resident %+.1f MB, private %+.1f MB\n",
+                    afterSecondRound.residentMB - afterPages.residentMB, afterSecondRound.privateMB - afterPages.privateMB);
+
+        showTutorial();
+        settle();
+        const Memory beforeDictations = report(QStringLiteral("after the tutorial, windows closed"), afterStart);
 
         const int done = dictate();
         settle();
         const Memory afterDictations = report(QStringLiteral("after %1 dictations").arg(done));
         std::printf("  growth over the dictations: resident %+.1f %%, private %+.1f %%\n",
-                    100 * (afterDictations.residentMB / afterPages.residentMB - 1),
-                    100 * (afterDictations.privateMB / afterPages.privateMB - 1));
+                    100 * (afterDictations.residentMB / beforeDictations.residentMB - 1),
+                    100 * (afterDictations.privateMB / beforeDictations.privateMB - 1));
 
         measureCpuAtRest();
         measureCpuWhileTyping();
@@ -363,18 +418,23 @@ private:
     // Lets start-up work, uploads and freed pages finish.
     void settle() { spin(8s); }
 
-    Memory report(const QString& moment)
+    // With `since`, also how far the memory is from that moment's.
+    Memory report(const QString& moment, std::optional<Memory> since = std::nullopt)
     {
         const Memory memory = memoryOf(pid());
-        std::printf("%-40s resident %6.1f MB  private (Pss_Anon) %5.1f MB\n", qPrintable(moment + QLatin1Char(':')),
+        std::printf("%-40s resident %6.1f MB  private (Pss_Anon) %5.1f MB", qPrintable(moment + QLatin1Char(':')),
                     memory.residentMB, memory.privateMB);
+        if (since)
+            std::printf("  (%+.1f / %+.1f MB since start-up)", memory.residentMB - since->residentMB,
+                        memory.privateMB - since->privateMB);
+        std::printf("\n");
         if (qEnvironmentVariableIsSet("RESTMEMORY_MAPPINGS"))
             std::printf("%s\n", qPrintable(largestMappings(pid(), 12)));
         return memory;
     }
 
-    // A second copy asks the first to show its main window; then each page tab is pressed.
-    void visitEveryPage()
+    // A second copy asks the first to show its main window.
+    void showMainWindowAgain()
     {
         QProcess second;
         second.setStandardOutputFile(QProcess::nullDevice());
@@ -383,17 +443,46 @@ private:
         second.waitForFinished(TestEnvironment::PatienceMs);
         if (!poll([&] { return mainWindowShown(pid()); }))
             std::printf("  the main window did not show again\n");
+    }
+
+    // The main window shows again; then each page tab is pressed.
+    void visitEveryPage()
+    {
+        showMainWindowAgain();
         QList<AccessibilityElement> tabs;
         poll([&] { return !(tabs = pageTabsOf(pid())).isEmpty(); });
         QStringList visited;
         for (const AccessibilityElement& tab : tabs) {
-            const QString name = tab.value(QStringLiteral("AXTitle")).value_or(QVariant()).toString();
-            const QStringList actions = tab.actionNames().value_or(QStringList());
-            if (!actions.isEmpty() && tab.performAction(actions.first()))
-                visited.append(name);
+            if (press(tab))
+                visited.append(attributeOf(tab, QStringLiteral("AXTitle")));
             spin(3s);
         }
         std::printf("  pages shown: %s\n", qPrintable(visited.join(QStringLiteral("、"))));
+        closeMainWindow(pid());
+    }
+
+    // The tutorial from the dashboard's button, skipped once its card is in; then the main window
+    // is closed.
+    void showTutorial()
+    {
+        showMainWindowAgain();
+        QList<AccessibilityElement> buttons;
+        const QString skip = QStringLiteral("跳过");
+        const char* failure = nullptr;
+        if (!poll([&] { return !(buttons = buttonsNamed(pid(), QStringLiteral("查看使用教程"))).isEmpty(); })
+            || !click(buttons.first())) {
+            failure = "the dashboard's tutorial button was not pressed";
+        } else if (!poll([&] { return !(buttons = buttonsNamed(pid(), skip)).isEmpty(); })) {
+            failure = "the tutorial did not show";
+        } else {
+            spin(3s);
+            if (!click(buttons.first()) || !poll([&] { return buttonsNamed(pid(), skip).isEmpty(); }))
+                failure = "the tutorial did not close";
+        }
+        if (failure) {
+            std::printf("  %s; the program's home is kept: %s\n", failure, qPrintable(m_home));
+            m_keepHome = true;
+        }
         closeMainWindow(pid());
     }
 

@@ -16,7 +16,7 @@ set(vorlin_loaded_packages
   # The QML modules the pages import, and those they depend on (the Basic style's templates).
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
-  qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects
+  qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
   qml6-module-qtwebengine qml6-module-qtwebchannel
   # FFmpeg's container and codec libraries, opened when a file is first decoded or written.
   libavformat59 libavcodec59

@@ -13,7 +13,8 @@ bool BurstPacing::pauseAfterRead(bool foundEvents, Clock::time_point start)
     }
     const auto& [latest, before] = m_lastFound;
     const bool third = latest && before && start - *latest < m_interval && *latest - *before < m_interval;
+    const bool machineClose = latest && start - *latest < NoHandCloser;
     m_lastFound = {start, latest};
-    m_pausing = m_pausing || third;
+    m_pausing = m_pausing || third || machineClose;
     return m_pausing;
 }

@@ -22,9 +22,9 @@ class FunctionKeyReader;
 // ConnectionBroken, nothing more is read from it, and the X keys still held count as released;
 // Fn from the evdev reader goes on.
 // Input is read as it comes, but in a burst (three reads that find events, each less than 10 ms
-// after the one before, as synthetic keys give) once per 10 ms pause until a read finds none: a
-// burst costs a few wake-ups of the main thread instead of one per event, and its events reach the
-// handlers up to one pause later (BurstPacing).
+// after the one before, or two less than 1 ms apart, as synthetic keys give) once per 10 ms pause
+// until a read finds none: a burst costs a few wake-ups of the main thread instead of one per
+// event, and its events reach the handlers up to one pause later (BurstPacing).
 class X11InputMonitor final : public InputMonitor {
 public:
     struct Options {

@@ -243,13 +243,6 @@ ColumnLayout {
             }
         }
         background: Item {
-            SoftShadow {
-                anchors.fill: finishFace
-                source: finishFace
-                radius: 8
-                verticalOffset: 4
-                shadowOpacity: 0.15
-            }
             Rectangle {
                 id: finishFace
                 anchors.fill: parent

@@ -45,13 +45,6 @@ AbstractButton {
     }
 
     background: Item {
-        SoftShadow {
-            anchors.fill: face
-            source: face
-            radius: 10
-            verticalOffset: 5
-            shadowOpacity: 0.2
-        }
         Rectangle {
             id: face
             objectName: "buttonFace"

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects as Effects
 
 // The circle that travels from the middle of the screen to the overlay: a soft blue disc of 300
 // points with a 280-point ring, both centred on `centre`.
@@ -17,13 +16,7 @@ Item {
         y: scanning.centre.y - height / 2
         width: 300
         height: 300
-        // The software renderer runs no shader effects: there the disc is drawn unblurred.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: Effects.FastBlur {
-            radius: 20
-            transparentBorder: true
-        }
-
+        // Unblurred: the software renderer runs no shader effects.
         Shape {
             anchors.fill: parent
             ShapePath {

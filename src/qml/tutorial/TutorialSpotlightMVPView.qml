@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // The tutorial's spotlight layer: the screen dimmed except a rounded hole around the overlay, the
 // scanning circle on its way there, and once it has locked on a glowing ring around the overlay
@@ -124,13 +123,7 @@ Item {
         }
         visible: presence > 0
         opacity: presence * (0.5 + 0.3 * Math.sin(spotlight.glowPhase))
-        // The software renderer runs no shader effects: there the ring is drawn unblurred.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: FastBlur {
-            radius: 8
-            transparentBorder: true
-        }
-
+        // Unblurred: the software renderer runs no shader effects.
         Rectangle {
             objectName: "glowRingOutline"
             anchors.fill: parent

@@ -51,13 +51,6 @@ Item {
         scale: card.cardScale
         opacity: card.cardOpacity
 
-        SoftShadow {
-            anchors.fill: face
-            source: face
-            radius: 20
-            verticalOffset: 10
-            shadowOpacity: 0.3
-        }
         Rectangle {
             id: face
             objectName: "cardFace"

@@ -106,10 +106,10 @@ TEST(InjectedKeyGuard, OnlyTheMarkedKeyIsOursAndAKeyThatNeverCameBackBlocksNothi
     guard.forget(paste); // over already: harmless
 }
 
-TEST(BurstPacing, ThreeReadsCloseTogetherStartPausesThatLastUntilAReadFindsNothing)
+TEST(BurstPacing, ThreeReadsCloseTogetherOrTwoCloserThanAHandsStartPausesThatLastUntilAReadFindsNothing)
 {
     struct Read {
-        int atMs;
+        double atMs;
         bool foundEvents;
         bool pauses; // after it
     };
@@ -125,11 +125,18 @@ TEST(BurstPacing, ThreeReadsCloseTogetherStartPausesThatLastUntilAReadFindsNothi
         {80, true, false},
         {84, false, false}, // a read that finds nothing ends no run of close reads
         {86, true, true},
+        {96, false, false},
+        {120, true, false},
+        {121.2, true, false}, // two 1.2 ms apart: as close as a hand's keys come
+        {150, true, false},
+        {150.3, true, true},  // two 0.3 ms apart: no hand's
+        {160.3, false, false},
     };
     BurstPacing pacing(std::chrono::milliseconds(10));
     const BurstPacing::Clock::time_point start{};
     for (const Read& read : reads) {
-        EXPECT_EQ(pacing.pauseAfterRead(read.foundEvents, start + std::chrono::milliseconds(read.atMs)), read.pauses)
+        const auto at = std::chrono::duration_cast<BurstPacing::Clock::duration>(std::chrono::duration<double, std::milli>(read.atMs));
+        EXPECT_EQ(pacing.pauseAfterRead(read.foundEvents, start + at), read.pauses)
             << "read at " << read.atMs << " ms";
     }
 }

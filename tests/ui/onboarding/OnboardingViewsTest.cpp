@@ -1,6 +1,8 @@
 // The onboarding sheet and its pages offscreen over a fake view model, and the completion page's
 // labels from the settings.
 #include "FakeOnboardingViewModel.h"
+#include "support/MappedFiles.h"
+#include "support/QtPrinters.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/TemporarySettings.h"
 #include "support/pages/PageHarness.h"
@@ -227,6 +229,16 @@ TEST_F(OnboardingViewsTest, TheCompletionPageShowsTheLabelsItIsGiven)
     const QRectF sheet = page.geometry("sheetBackground");
     EXPECT_NEAR(page.geometry("finishButton").bottom(), sheet.bottom() - 30, 1) << "at the bottom edge";
     EXPECT_EQ(page.geometry("finishButton").size(), QSizeF(180, 44));
+}
+
+TEST_F(OnboardingViewsTest, NoStepLoadsAShaderCompilerNorAGraphicsDriver)
+{
+    ASSERT_TRUE(load());
+    for (const OnboardingStep step : {OnboardingStep::Welcome, OnboardingStep::Accessibility, OnboardingStep::Microphone,
+                                      OnboardingStep::Restart, OnboardingStep::Complete}) {
+        show(step);
+        EXPECT_EQ(mappedFilesContaining(ShaderMachinery), QStringList()) << "at step " << int(step);
+    }
 }
 
 TEST_F(OnboardingViewsTest, TheSheetLooksTheSameUnderALightAndADarkSystemPalette)

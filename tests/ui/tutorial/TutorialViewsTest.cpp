@@ -2,6 +2,7 @@
 // the spotlight's hole, the card, its dots and buttons, the keys, the celebration.
 #include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ManualScheduler.h"
+#include "support/MappedFiles.h"
 #include "support/QtPrinters.h"
 #include "support/SteppedAnimationDriver.h"
 #include "support/TemporarySettings.h"
@@ -259,5 +260,16 @@ TEST_F(TutorialViewsTest, NothingAnimatesOnceTheCelebrationHasPlayed)
         advance(5000ms); // the last flight ends 4.45 s in, the finish button springs in after 1 s
         ASSERT_TRUE(page.isVisible("celebrationFinishButton"));
         EXPECT_EQ(runningAnimations(root), QStringList());
+    }
+}
+
+TEST_F(TutorialViewsTest, NeitherLookLoadsAShaderCompilerNorAGraphicsDriver)
+{
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without one");
+        ASSERT_TRUE(load(QRectF(590, 5, 100, 36), true, compositing));
+        advance(3000ms); // the scan, the lock-on and the ring
+        EXPECT_TRUE(page.isVisible("stepCard"));
+        EXPECT_EQ(mappedFilesContaining(ShaderMachinery), QStringList());
     }
 }
