@@ -15,7 +15,7 @@ void useBasicStyle();
 // Every window draws with the software renderer: the overlay, the toasts and the pages need no
 // graphics context, so none (nor its shader compiler) is held for the program's life, and the
 // history page's web view composites in software, starting its engine only when it is shown.
-// Shadows and blurs that need a graphics context draw nothing. Call before the application object.
+// Call before the application object.
 void useSoftwareRenderer();
 
 // Makes "import Vorlin.Ui" resolve in this engine (the module is compiled into the program) and

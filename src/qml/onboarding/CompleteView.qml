@@ -242,14 +242,10 @@ ColumnLayout {
                 }
             }
         }
-        background: Item {
-            Rectangle {
-                id: finishFace
-                anchors.fill: parent
-                radius: 22
-                color: SystemSettingsPalette.systemGreen
-                antialiasing: true
-            }
+        background: Rectangle {
+            radius: 22
+            color: SystemSettingsPalette.systemGreen
+            antialiasing: true
         }
     }
 }

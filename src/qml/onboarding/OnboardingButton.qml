@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The button of every onboarding page: a symbol and a text in the given order on a 50-point
-// capsule of the given width and fill, with an optional faint white outline and a soft shadow.
+// capsule of the given width and fill, with an optional faint white outline.
 // No bezel of the style's own; pressing dims it a little.
 AbstractButton {
     id: button
@@ -44,16 +44,12 @@ AbstractButton {
         }
     }
 
-    background: Item {
-        Rectangle {
-            id: face
-            objectName: "buttonFace"
-            anchors.fill: parent
-            radius: 25
-            color: button.fill
-            border.width: button.outlined ? 1 : 0
-            border.color: Qt.rgba(1, 1, 1, 0.3)
-            antialiasing: true
-        }
+    background: Rectangle {
+        objectName: "buttonFace"
+        radius: 25
+        color: button.fill
+        border.width: button.outlined ? 1 : 0
+        border.color: Qt.rgba(1, 1, 1, 0.3)
+        antialiasing: true
     }
 }

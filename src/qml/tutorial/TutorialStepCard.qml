@@ -52,7 +52,6 @@ Item {
         opacity: card.cardOpacity
 
         Rectangle {
-            id: face
             objectName: "cardFace"
             anchors.fill: parent
             radius: 16

@@ -133,7 +133,7 @@ TEST_F(TutorialViewsTest, TheScanTravelsToTheOverlayThenRipplesForASecond)
     ASSERT_TRUE(page.isVisible("scanningSpotlight"));
     EXPECT_LT(page.geometry("scanningRing").center().y(), 500) << "near the centre";
     EXPECT_TRUE(bluish(page.screenshot(QStringLiteral("tutorial-scan")), page.geometry("scanningRing").center()))
-        << "the disc is drawn, blurred or not";
+        << "the disc is drawn";
     advance(1050ms);
     EXPECT_NEAR(page.geometry("scanningRing").center().y(), 777, 2) << "over the overlay";
     EXPECT_NEAR(page.geometry("scanningRing").center().x(), 640, 2);
