@@ -2,8 +2,9 @@
 // server, dictating against the fake cloud engine through the real hot key and the sound server's
 // FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
 // main window was shown and the window closed (twice), after the tutorial was shown and skipped,
-// and after 100 dictations; then its CPU and the main
-// thread's wake-ups at rest and while 2,000 keys are typed into another window
+// and after 100 dictations; its CPU and the wake-ups of each thread at rest before the first
+// dictation and after the last; then its CPU and the main thread's wake-ups while 2,000 keys are
+// typed into another window
 // (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
 // inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
@@ -153,6 +154,47 @@ qint64 mainThreadWakeUpsOf(qint64 pid)
             return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
     return 0;
+}
+
+// How often each thread of the process has been switched out so far (voluntary and involuntary
+// context switches, each a wake-up to come), with the thread's name.
+QHash<QString, std::pair<QString, qint64>> threadWakeUpsOf(qint64 pid)
+{
+    QHash<QString, std::pair<QString, qint64>> threads;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        std::pair<QString, qint64> thread{QString(), 0};
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                thread.first = QString::fromUtf8(line.mid(5).trimmed());
+            else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                thread.second += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+        threads.insert(tid, thread);
+    }
+    return threads;
+}
+
+// The wake-ups of each thread between two readings, most first (threads started in between count
+// from zero); returns their sum.
+qint64 printWakeUpsBetween(const QHash<QString, std::pair<QString, qint64>>& before,
+                           const QHash<QString, std::pair<QString, qint64>>& after)
+{
+    QList<QPair<qint64, QString>> woken;
+    qint64 total = 0;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        const qint64 count = it.value().second - before.value(it.key(), {QString(), 0}).second;
+        total += count;
+        if (count > 0)
+            woken.append({count, QStringLiteral("%1 (%2)").arg(it.value().first, it.key())});
+    }
+    std::sort(woken.begin(), woken.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [count, thread] : woken)
+        std::printf("      %6lld wake-ups  %s\n", count, qPrintable(thread));
+    return total;
 }
 
 // The program on the environment's servers, with this process's folders (see usePrivateHome).
@@ -335,6 +377,7 @@ public:
         settle();
         const Memory beforeDictations = report(QStringLiteral("after the tutorial, windows closed"), afterStart);
 
+        measureCpuAtRest(QStringLiteral("before the first dictation"));
         const int done = dictate();
         settle();
         const Memory afterDictations = report(QStringLiteral("after %1 dictations").arg(done));
@@ -342,7 +385,7 @@ public:
                     100 * (afterDictations.residentMB / beforeDictations.residentMB - 1),
                     100 * (afterDictations.privateMB / beforeDictations.privateMB - 1));
 
-        measureCpuAtRest();
+        measureCpuAtRest(QStringLiteral("after %1 dictations").arg(done));
         measureCpuWhileTyping();
         m_program.terminate();
         if (!m_program.waitForFinished(10000))
@@ -528,14 +571,18 @@ private:
         return completed;
     }
 
-    void measureCpuAtRest()
+    void measureCpuAtRest(const QString& moment)
     {
         const auto before = threadCpuOf(pid());
         const qint64 wakeUps = mainThreadWakeUpsOf(pid());
+        const auto threadsBefore = threadWakeUpsOf(pid());
         spin(30s);
         const double percent = cpuPercentBetween(before, threadCpuOf(pid()), 30);
-        std::printf("CPU at rest (30 s, window closed): %.3f %% of a core, %lld main-thread wake-ups\n", percent,
-                    mainThreadWakeUpsOf(pid()) - wakeUps);
+        const qint64 mainWakeUps = mainThreadWakeUpsOf(pid()) - wakeUps;
+        std::printf("CPU at rest %s (30 s, window closed): %.3f %% of a core, %lld main-thread wake-ups\n",
+                    qPrintable(moment), percent, mainWakeUps);
+        const qint64 allWakeUps = printWakeUpsBetween(threadsBefore, threadWakeUpsOf(pid()));
+        std::printf("  wake-ups of all threads at rest %s: %lld\n", qPrintable(moment), allWakeUps);
     }
 
     // 2,000 keys typed through XTest while another client's window has the focus.

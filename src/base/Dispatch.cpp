@@ -31,7 +31,23 @@ void mainAfter(std::chrono::milliseconds delay, std::function<void()> block)
 
 void mainAfter(std::chrono::milliseconds delay, WorkItemPtr item)
 {
-    mainAfter(delay, [item = std::move(item)] { item->perform(); });
+    const auto due = std::chrono::steady_clock::now() + delay;
+    mainAsync([due, item = std::move(item)] {
+        if (item->isCancelled())
+            return;
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, item] {
+            timer->deleteLater();
+            item->perform();
+        });
+        // A cancelled item's timer goes with it: it would only wake the program, minutes later
+        // (a dictation's 180-s limit), to find the item cancelled.
+        item->onCancel([guard = QPointer<QTimer>(timer)] { mainAsync([guard] { delete guard.data(); }); });
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        timer->start(std::max(left, std::chrono::milliseconds(0)));
+    });
 }
 
 WorkItemPtr scheduleOnMain(std::chrono::milliseconds delay, std::function<void()> block)

@@ -1,5 +1,7 @@
 #include "WorkItem.h"
 
+#include <utility>
+
 WorkItem::WorkItem(std::function<void()> block)
     : m_block(std::move(block))
 {
@@ -18,7 +20,26 @@ void WorkItem::perform()
 
 void WorkItem::cancel()
 {
-    m_cancelled.store(true, std::memory_order_release);
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(m_hookMutex);
+        m_cancelled.store(true, std::memory_order_release);
+        hook = std::exchange(m_onCancel, nullptr);
+    }
+    if (hook)
+        hook();
+}
+
+void WorkItem::onCancel(std::function<void()> hook)
+{
+    {
+        std::lock_guard lock(m_hookMutex);
+        if (!m_cancelled.load(std::memory_order_acquire)) {
+            m_onCancel = std::move(hook);
+            return;
+        }
+    }
+    hook();
 }
 
 bool WorkItem::isCancelled() const

@@ -39,6 +39,28 @@ TEST(WorkItem, CancelFromAnotherThreadStopsADelayedItem)
     EXPECT_EQ(runs, 0);
 }
 
+// A cancelled item leaves nothing waiting for its time: the block and what it holds go at once,
+// from the main thread or another, before or after the item reached the main thread.
+TEST(WorkItem, ACancelledItemIsLetGoBeforeItsTime)
+{
+    for (const bool fromAnotherThread : {false, true}) {
+        for (const bool afterTheHop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "another thread " << fromAnotherThread << ", after the hop " << afterTheHop);
+            auto held = std::make_shared<int>(0);
+            const std::weak_ptr<int> watched = held;
+            WorkItemPtr item = Dispatch::scheduleOnMain(1h, [held = std::move(held)] { ++*held; });
+            if (afterTheHop)
+                TestEnvironment::spin(50ms);
+            if (fromAnotherThread)
+                std::thread([item] { item->cancel(); }).join();
+            else
+                item->cancel();
+            item.reset();
+            EXPECT_TRUE(TestEnvironment::waitUntil([&] { return watched.expired(); }));
+        }
+    }
+}
+
 TEST(Dispatch, MainAsyncFromAnotherThreadRunsOnTheMainThread)
 {
     std::atomic<bool> ranOnMain = false;

@@ -1,10 +1,40 @@
 #include "MemoryRelease.h"
 
+#include <QPixmapCache>
+#include <QPointer>
 #include <QTimer>
 
 #include <malloc.h>
 
+#include <vector>
+
 namespace MemoryRelease {
+
+namespace {
+
+struct Step {
+    QPointer<QObject> context;
+    std::function<void()> run;
+};
+
+std::vector<Step>& steps()
+{
+    static auto* registered = new std::vector<Step>(); // kept for the life of the process
+    return *registered;
+}
+
+void release()
+{
+    // Icons drawn for a dictation stay cached, and the cache checks them every 30 s while any is.
+    QPixmapCache::clear();
+    std::vector<Step>& registered = steps();
+    std::erase_if(registered, [](const Step& step) { return step.context.isNull(); });
+    for (const Step& step : registered)
+        step.run();
+    malloc_trim(0);
+}
+
+} // namespace
 
 void shareArenas()
 {
@@ -17,10 +47,15 @@ void releaseSoon()
         auto* made = new QTimer(); // kept for the life of the process
         made->setSingleShot(true);
         made->setInterval(2000);
-        QObject::connect(made, &QTimer::timeout, [] { malloc_trim(0); });
+        QObject::connect(made, &QTimer::timeout, &release);
         return made;
     }();
     timer->start();
+}
+
+void atRelease(QObject* context, std::function<void()> step)
+{
+    steps().push_back({context, std::move(step)});
 }
 
 } // namespace MemoryRelease

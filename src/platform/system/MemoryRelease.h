@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
+
 // Memory that a burst of work freed goes back to the system once the work is over. The allocator
 // keeps freed pages for reuse, in an arena per thread that allocated; a closed main window or a
 // dictation leaves megabytes of them behind. Main thread.
@@ -9,8 +13,12 @@ namespace MemoryRelease {
 // here, most of them idle), so what one frees another reuses.
 void shareArenas();
 
-// Two seconds after the last call, the free pages of every arena are handed back (malloc_trim);
-// nothing runs while no work calls it.
+// Two seconds after the last call, the pixmap cache is emptied, every step of atRelease runs, and
+// the free pages of every arena are handed back (malloc_trim); nothing runs while no work calls it.
 void releaseSoon();
+
+// A step of every release for as long as context lives: what a cache of the caller's own lets go
+// (a QML engine's garbage).
+void atRelease(QObject* context, std::function<void()> step);
 
 } // namespace MemoryRelease

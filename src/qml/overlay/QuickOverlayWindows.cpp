@@ -1,5 +1,6 @@
 #include "qml/overlay/QuickOverlayWindows.h"
 
+#include "platform/system/MemoryRelease.h"
 #include "platform/x11/CompositorWatch.h"
 #include "qml/overlay/OverlayQuickWindow.h"
 #include "qml/overlay/QuickOverlayPanel.h"
@@ -14,6 +15,8 @@ QuickOverlayWindows::QuickOverlayWindows(std::function<bool()> isCompositing)
     , m_engine(std::make_unique<QQmlEngine>())
 {
     UiModule::prepare(*m_engine);
+    // What each dictation's views left to the script heap goes with the rest of its memory.
+    MemoryRelease::atRelease(m_engine.get(), [engine = m_engine.get()] { engine->collectGarbage(); });
 }
 
 QuickOverlayWindows::~QuickOverlayWindows() = default;

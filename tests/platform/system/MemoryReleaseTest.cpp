@@ -3,7 +3,13 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QObject>
+#include <QPixmap>
+#include <QPixmapCache>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <cstdlib>
 #include <utility>
@@ -30,4 +36,24 @@ TEST(MemoryRelease, TheFreedPagesGoBackAfterTheWork)
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return anonymousKiB() < full - 12 * 1024; }));
     for (char* block : blocks)
         std::free(block);
+}
+
+TEST(MemoryRelease, TheCachesLetGoAtTheRelease)
+{
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    const QPixmapCache::Key key = QPixmapCache::insert(icon);
+    int ownCacheReleases = 0;
+    int goneCacheReleases = 0;
+    auto owner = std::make_unique<QObject>();
+    MemoryRelease::atRelease(owner.get(), [&] { ++ownCacheReleases; });
+    auto gone = std::make_unique<QObject>();
+    MemoryRelease::atRelease(gone.get(), [&] { ++goneCacheReleases; });
+    gone.reset();
+
+    MemoryRelease::releaseSoon();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return ownCacheReleases == 1; }));
+    QPixmap cached;
+    EXPECT_FALSE(QPixmapCache::find(key, &cached));
+    EXPECT_EQ(goneCacheReleases, 0);
 }
