@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -52,13 +53,22 @@ std::unique_ptr<SoundPlayer> SoundPlayer::create(const QString& path, Error* err
 // connection's loop thread with the loop locked; the rest runs on the player's thread.
 class PulseSoundPlayer::Playback {
 public:
-    Playback(PulseSoundPlayer& owner, quint64 number, std::unique_ptr<PulseConnection> connection)
+    Playback(PulseSoundPlayer& owner, quint64 number, std::unique_ptr<PulseConnection> connection, float volume)
         : m_owner(owner)
         , m_number(number)
         , m_connection(std::move(connection))
-        , m_next(reinterpret_cast<const char*>(owner.m_audio.samples.data()))
         , m_bytesLeft(owner.m_audio.samples.size() * sizeof(float))
     {
+        // The gain goes into the frames: a volume set on the server's stream would override the
+        // one the user keeps there for our sounds (and with flat volumes raise the whole device).
+        if (volume == 1.0f) {
+            m_next = reinterpret_cast<const char*>(owner.m_audio.samples.data());
+            return;
+        }
+        m_scaled.reserve(owner.m_audio.samples.size());
+        for (const float sample : owner.m_audio.samples)
+            m_scaled.push_back(sample * volume);
+        m_next = reinterpret_cast<const char*>(m_scaled.data());
     }
 
     ~Playback()
@@ -81,7 +91,7 @@ public:
     Playback& operator=(const Playback&) = delete;
 
     // Opens the stream on the default output; the frames follow as the server asks for them.
-    std::optional<Error> start(float volume)
+    std::optional<Error> start()
     {
         const AudioFormat& format = m_owner.m_audio.format;
         const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32NE,
@@ -100,8 +110,6 @@ public:
             m_stream, [](pa_stream*, void* self) { static_cast<Playback*>(self)->streamStateChanged(); }, this);
         pa_stream_set_write_callback(
             m_stream, [](pa_stream*, size_t, void* self) { static_cast<Playback*>(self)->feed(); }, this);
-        pa_cvolume gain;
-        pa_cvolume_set(&gain, spec.channels, pa_sw_volume_from_linear(double(volume)));
         // A short buffer: the sound starts at once, and the drain ends soon after it has played.
         pa_buffer_attr buffer;
         buffer.maxlength = uint32_t(-1);
@@ -109,7 +117,7 @@ public:
         buffer.prebuf = uint32_t(-1);
         buffer.minreq = uint32_t(-1);
         buffer.fragsize = uint32_t(-1);
-        if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, &gain, nullptr) < 0)
+        if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
             return playError(QStringLiteral("无法开始播放"), pa_context_errno(m_connection->context()));
         return std::nullopt;
     }
@@ -183,7 +191,8 @@ private:
     std::unique_ptr<PulseConnection> m_connection;
     // The members below are touched with the loop locked only.
     pa_stream* m_stream = nullptr;
-    const char* m_next; // into the owner's frames, which outlive this
+    std::vector<float> m_scaled; // the owner's frames at the play's volume, unless that is 1
+    const char* m_next = nullptr; // into the owner's frames (which outlive this) or m_scaled
     size_t m_bytesLeft;
     bool m_draining = false;
     bool m_over = false; // the end was handed over, or the player let the playback go
@@ -220,8 +229,8 @@ void PulseSoundPlayer::play()
         m_lastError = playError(QStringLiteral("无法连接声音服务"), failure.code);
         return;
     }
-    auto playback = std::make_unique<Playback>(*this, ++m_plays, std::move(connection));
-    if (std::optional<Error> error = playback->start(m_volume)) {
+    auto playback = std::make_unique<Playback>(*this, ++m_plays, std::move(connection), m_volume);
+    if (std::optional<Error> error = playback->start()) {
         m_lastError = std::move(error);
         return;
     }

@@ -13,7 +13,8 @@
 // thread), plays the decoded frames on the default output through one playback stream, drains it
 // and disconnects: once the sound has ended nothing of it is left, no client on the server and no
 // thread or timer here. A play while a sound plays starts the sound over; destroying the player
-// stops it. The volume is the stream's gain on the server, taken at each play.
+// stops it. The volume, taken at each play, scales the frames; the stream's own volume on the
+// server stays the user's.
 //
 // The end of a sound is handed to the creating thread's event loop: create, use and destroy the
 // player there. play() waits for the server to answer (at most a few seconds), never for the sound.

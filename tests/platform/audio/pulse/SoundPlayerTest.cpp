@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 
 using namespace std::chrono_literals;
 using SoundServerListing::ownClients;
@@ -18,13 +22,43 @@ using SoundServerListing::ownPlaybackStreams;
 
 namespace {
 
+constexpr float ToneAmplitude = 0.2f;
+
 // A quiet tone; a long one at a low rate keeps its frames small.
 DecodedAudio toneOf(std::chrono::milliseconds length, int sampleRateHz = 8000)
 {
     DecodedAudio tone;
     tone.format = {.sampleRateHz = sampleRateHz, .channelCount = 1, .sampleFormat = SampleFormat::Float32};
-    tone.samples = AudioFixtures::tone(sampleRateHz, 1, sampleRateHz * length.count() / 1000, 440, 0.2f);
+    tone.samples = AudioFixtures::tone(sampleRateHz, 1, sampleRateHz * length.count() / 1000, 440, ToneAmplitude);
     return tone;
+}
+
+// The loudest sample of a second of what the server plays of one playback stream, as recorded
+// from that stream alone; none when the recording failed.
+std::optional<float> peakHeardOf(int streamIndex)
+{
+    constexpr int rateHz = 8000;
+    QProcess recorder;
+    recorder.start(QStringLiteral("parec"), {QStringLiteral("--monitor-stream=%1").arg(streamIndex),
+                                            QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                                            QStringLiteral("--channels=1"), QStringLiteral("--rate=%1").arg(rateHz)});
+    QByteArray heard;
+    // The first quarter second may hold the stream's start.
+    constexpr qsizetype skipBytes = rateHz / 4 * sizeof(float);
+    constexpr qsizetype wantedBytes = skipBytes + rateHz * sizeof(float);
+    const bool recorded = TestEnvironment::waitUntil([&] {
+        heard += recorder.readAllStandardOutput();
+        return heard.size() >= wantedBytes;
+    });
+    recorder.kill();
+    recorder.waitForFinished(TestEnvironment::PatienceMs);
+    if (!recorded)
+        return std::nullopt;
+    float peak = 0;
+    const auto* samples = reinterpret_cast<const float*>(heard.constData());
+    for (qsizetype i = skipBytes / qsizetype(sizeof(float)); i < wantedBytes / qsizetype(sizeof(float)); ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
 }
 
 int ownThreads()
@@ -71,23 +105,24 @@ TEST(SoundPlayer, TheBundledChimePlaysToTheEndAndLeavesNothingBehind)
 }
 
 // The tone lasts longer than any wait here: only a stopped sound lets its client go in time.
-TEST(SoundPlayer, TheServerPlaysAtTheGivenGainUntilThePlayerGoes)
+// The volume is heard, and the stream's volume on the server stays what the server gave it (the
+// user's, were one kept for our sounds).
+TEST(SoundPlayer, TheSoundIsHeardAtTheGivenVolumeUntilThePlayerGoes)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "run inside scripts/test-env --with pulse";
-    const struct {
-        float volume;
-        const char* gainDb;
-    } cases[] = {{1.0f, "0.00 dB"}, {0.5f, "-6.02 dB"}, {0.0f, "-inf dB"}};
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.volume);
+    for (const float volume : {1.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(volume);
         {
             PulseSoundPlayer player(toneOf(2 * TestEnvironment::Patience));
-            player.setVolume(test.volume);
+            player.setVolume(volume);
             player.play();
             QList<SoundServerListing::PlaybackStream> streams;
             ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !(streams = ownPlaybackStreams()).isEmpty(); }));
             ASSERT_EQ(streams.size(), 1);
-            EXPECT_EQ(streams[0].gainDb, QString::fromLatin1(test.gainDb));
+            EXPECT_EQ(streams[0].gainDb.toStdString(), "0.00 dB");
+            const std::optional<float> peak = peakHeardOf(streams[0].index);
+            ASSERT_TRUE(peak);
+            EXPECT_NEAR(*peak, ToneAmplitude * volume, 0.15 * ToneAmplitude);
             EXPECT_TRUE(player.isPlaying());
         }
         EXPECT_TRUE(TestEnvironment::waitUntil([] { return ownClients() == 0; }));
