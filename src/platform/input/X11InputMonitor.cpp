@@ -6,6 +6,7 @@
 #include "platform/input/VirtualKeyTable.h"
 #include "platform/input/X11Keymap.h"
 #include "platform/x11/X11Events.h"
+#include "platform/x11/XcbOwned.h"
 #include "platform/x11/XlibErrorTrap.h"
 
 #include <QSet>
@@ -327,7 +328,7 @@ bool X11InputMonitor::processPendingEvents(Reading reading)
         // empty.
         for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
              event = xcb_poll_for_queued_event(connection)) {
-            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+            const auto owned = xcbOwned(event);
             handle(*event);
         }
     }

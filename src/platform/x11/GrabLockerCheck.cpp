@@ -1,25 +1,12 @@
 #include "GrabLockerCheck.h"
 
+#include "XcbOwned.h"
+
 #include <QRegion>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
 #include <vector>
-
-namespace {
-
-template <typename Reply>
-using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-Owned<Reply> own(Reply* reply)
-{
-    return Owned<Reply>(reply, &std::free);
-}
-
-} // namespace
 
 GrabLockerCheck::Keyboard GrabLockerCheck::keyboard()
 {
@@ -33,8 +20,9 @@ bool GrabLockerCheck::isRootCovered()
     xcb_connection_t* connection = m_x.get();
     if (!m_x.ok() || xcb_connection_has_error(connection))
         return false;
-    const auto rootGeometry = own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, m_x.root()), nullptr));
-    const auto tree = own(xcb_query_tree_reply(connection, xcb_query_tree(connection, m_x.root()), nullptr));
+    const auto rootGeometry =
+        xcbOwned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, m_x.root()), nullptr));
+    const auto tree = xcbOwned(xcb_query_tree_reply(connection, xcb_query_tree(connection, m_x.root()), nullptr));
     if (!rootGeometry || !tree)
         return false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -47,8 +35,8 @@ bool GrabLockerCheck::isRootCovered()
     QRegion uncovered(0, 0, rootGeometry->width, rootGeometry->height);
     for (const auto& [attributesCookie, geometryCookie] : cookies) {
         // A window gone meanwhile has no answers; both are read so that none is left queued.
-        const auto attributes = own(xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
-        const auto geometry = own(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+        const auto attributes = xcbOwned(xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
+        const auto geometry = xcbOwned(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
         if (!attributes || !geometry || !attributes->override_redirect
             || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;

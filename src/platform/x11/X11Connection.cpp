@@ -1,4 +1,5 @@
 #include "X11Connection.h"
+#include "XcbOwned.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -68,10 +69,8 @@ X11Connection::~X11Connection()
 
 X11Connection::Atom X11Connection::atom(const char* name, bool create) const
 {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, create ? 0 : 1, uint16_t(std::strlen(name)), name),
-                              nullptr),
-        &std::free);
+    const auto reply = xcbOwned(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, create ? 0 : 1, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : Atom(XCB_ATOM_NONE);
 }
 
@@ -79,10 +78,8 @@ QByteArray X11Connection::property(Window window, Atom property, Atom type, uint
 {
     if (property == XCB_ATOM_NONE)
         return {};
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, maxLongs),
-                               nullptr),
-        &std::free);
+    const auto reply = xcbOwned(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, maxLongs), nullptr));
     if (!reply || reply->type != type)
         return {};
     // The length is in bytes already, whatever the item size.
@@ -98,8 +95,8 @@ X11Connection::Window X11Connection::selectionOwner(const char* selection) const
 
 X11Connection::Window X11Connection::selectionOwner(Atom selection) const
 {
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr), &std::free);
+    const auto reply =
+        xcbOwned(xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr));
     return reply ? reply->owner : XCB_NONE;
 }
 
@@ -121,7 +118,7 @@ std::optional<uint32_t> X11Connection::clientProcess(Window window) const
     const xcb_protocol_request_t protocol{.count = 1, .ext = &resourceExtension, .opcode = kQueryClientIds, .isvoid = 0};
     const unsigned int sequence = xcb_send_request(m_connection, XCB_REQUEST_CHECKED, parts + 2, &protocol);
     xcb_generic_error_t* error = nullptr;
-    std::unique_ptr<void, decltype(&std::free)> reply(xcb_wait_for_reply(m_connection, sequence, &error), &std::free);
+    const auto reply = xcbOwned(xcb_wait_for_reply(m_connection, sequence, &error));
     std::free(error);
     if (!reply)
         return std::nullopt;
@@ -143,16 +140,15 @@ std::optional<uint32_t> X11Connection::clientProcess(Window window) const
 bool X11Connection::exists(Window window) const
 {
     xcb_generic_error_t* error = nullptr;
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
-        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), &error), &std::free);
+    const auto reply =
+        xcbOwned(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), &error));
     std::free(error);
     return reply != nullptr;
 }
 
 X11Connection::Window X11Connection::inputFocus() const
 {
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
+    const auto reply = xcbOwned(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     // On the root, as when following the pointer, the keys go to the window under the pointer.
     if (!reply || reply->focus == kPointerRoot || reply->focus == m_root)
         return XCB_NONE;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <xcb/xcb.h>
+#include "XcbOwned.h"
 
-#include <cstdlib>
-#include <memory>
+#include <xcb/xcb.h>
 
 namespace X11Events {
 
@@ -14,7 +13,7 @@ template <typename Handle>
 bool takeAll(xcb_connection_t* connection, Handle handle)
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-        const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+        const auto owned = xcbOwned(event);
         handle(*event);
     }
     return !xcb_connection_has_error(connection);

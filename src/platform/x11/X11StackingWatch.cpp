@@ -15,17 +15,13 @@
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
 // The window's frame on the root (a top-level's position is the root's), border included; an empty
 // one when it is not shown or draws nothing.
 QRect shownFrame(xcb_connection_t* x, xcb_get_window_attributes_cookie_t attributesCookie,
                  xcb_get_geometry_cookie_t geometryCookie)
 {
-    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(x, attributesCookie, nullptr),
-                                                              &std::free);
-    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, geometryCookie, nullptr), &std::free);
+    const auto attributes = xcbOwned(xcb_get_window_attributes_reply(x, attributesCookie, nullptr));
+    const auto geometry = xcbOwned(xcb_get_geometry_reply(x, geometryCookie, nullptr));
     if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
         || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
         return {};
@@ -80,7 +76,7 @@ struct X11StackingWatch::Connection {
     bool isCovered() const
     {
         xcb_connection_t* c = x.get();
-        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr), &std::free);
+        const auto tree = xcbOwned(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
         if (!tree)
             return false;
         const xcb_window_t* children = xcb_query_tree_children(tree.get()); // bottom to top

@@ -6,6 +6,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Events.h"
 #include "platform/x11/X11RootWatcher.h"
+#include "platform/x11/XcbOwned.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -51,9 +52,8 @@ QIcon windowIcon(const QByteArray& bytes)
 std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xcb_window_t window,
                                                       const QList<DesktopEntry>& entries)
 {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr),
-        &std::free);
+    const auto attributes =
+        xcbOwned(xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
     if (!attributes)
         return std::nullopt;
 
