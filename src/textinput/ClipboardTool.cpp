@@ -177,6 +177,8 @@ bool ClipboardTool::waitForModifiersUp(quint32 allowedFlags)
 
 std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords)
 {
+    // Unlike the copy, the paste goes even past the wait: the pasteboard only gives the user's
+    // clipboard back once the target has read our text, so a chord lost to held keys leaves it there.
     waitForModifiersUp(chordFlags(chords));
     const Clock::time_point sent = Clock::now();
     if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, pasteKeysym(chords), kKeyPause))) {

@@ -111,7 +111,7 @@ void TencentRealtimeV2LiveSendQueue::pump()
 {
     if (!m_client || m_closed)
         return;
-    const double elapsedSeconds = std::chrono::duration<double>(m_clock() - *m_openedAt).count();
+    const double elapsedSeconds = std::chrono::duration<double>(m_clock() - m_openedAt).count();
     const double allowedSeconds = elapsedSeconds + std::chrono::duration<double>(Lead).count();
     QList<std::function<void()>> marks; // the empty tail's continuation, run without the lock
     while (!m_frames.empty()) {

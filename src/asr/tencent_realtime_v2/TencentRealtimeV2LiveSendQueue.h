@@ -78,7 +78,7 @@ private:
     const Scheduler m_scheduler;
     std::mutex m_mutex; // guards everything below; held while frames are handed over
     std::shared_ptr<TencentRealtimeV2WebSocketClient> m_client; // set once, by open()
-    std::optional<std::chrono::steady_clock::time_point> m_openedAt;
+    std::chrono::steady_clock::time_point m_openedAt; // with m_client
     qsizetype m_bytesSent = 0; // since open()
     std::deque<Frame> m_frames; // whole frames (and the tail) not handed over yet
     qsizetype m_framedBytes = 0; // their audio
