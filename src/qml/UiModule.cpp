@@ -1,5 +1,6 @@
 #include "qml/UiModule.h"
 
+#include "qml/kit/ReturnPressesButtons.h"
 #include "qml/pages/textCorrection/AppIconImageProvider.h"
 #include "ui/pages/textCorrection/RunningAppIcons.h"
 
@@ -39,6 +40,7 @@ void prepare(QQmlEngine& engine)
         engine.addImportPath(importRoot);
     if (!engine.imageProvider(RunningAppIcons::ProviderName))
         engine.addImageProvider(RunningAppIcons::ProviderName, new AppIconImageProvider); // the engine owns it
+    ReturnPressesButtons::install();
 }
 
 QUrl componentUrl(const QString& fileName)

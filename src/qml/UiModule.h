@@ -18,8 +18,9 @@ void useBasicStyle();
 // Call before the application object.
 void useSoftwareRenderer();
 
-// Makes "import Vorlin.Ui" resolve in this engine (the module is compiled into the program) and
-// gives it the "appicon" image provider.
+// Makes "import Vorlin.Ui" resolve in this engine (the module is compiled into the program),
+// gives it the "appicon" image provider, and lets Return press the focused button in every window
+// (ReturnPressesButtons).
 void prepare(QQmlEngine& engine);
 
 // The qrc URL of one file of the module, such as "SystemSettingsPage.qml".

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 
 // A scrolling settings-style page: large title, optional subtitle, toolbar at the top right, then
 // the content. Children become the content, stacked with the header in one column that is the
-// page's width minus the side paddings and never wider than maximumColumnWidth.
+// page's width minus the side paddings and never wider than maximumColumnWidth. The control that
+// Tab reaches is scrolled into view.
 //
 //     SystemSettingsPage {
 //         title: "标题"
@@ -40,6 +41,10 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+        FocusScroller {
+            flickable: scroll.contentItem
+        }
 
         Item {
             width: scroll.availableWidth

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
-// The kit's frame for text inputs: the field inset on a faint rounded fill with a hairline outline.
+// The kit's frame for text inputs: the field inset on a faint rounded fill with a hairline outline,
+// the accent's while the field has the focus.
 // Give it the field as contentItem, with the field's own background removed:
 //
 //     SystemSettingsPromptEditorFrame {
@@ -13,6 +14,7 @@ Control {
     property real cornerRadius: 10
     property real outlineWidth: 0.5
     property real outlineOpacity: 0.45
+    readonly property bool fieldFocused: contentItem !== null && contentItem.activeFocus
 
     leftPadding: 12
     rightPadding: 12
@@ -27,8 +29,9 @@ Control {
 
         HairlineOutline {
             cornerRadius: frame.cornerRadius
-            lineWidth: frame.outlineWidth
-            lineColor: SystemSettingsPalette.faded(SystemSettingsPalette.separator, frame.outlineOpacity)
+            lineWidth: frame.fieldFocused ? 2 : frame.outlineWidth
+            lineColor: frame.fieldFocused ? SystemSettingsPalette.accent
+                                          : SystemSettingsPalette.faded(SystemSettingsPalette.separator, frame.outlineOpacity)
         }
     }
 }

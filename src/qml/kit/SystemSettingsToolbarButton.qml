@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 
 // A square icon button for a page's toolbar: the system symbol systemName on a rounded card-coloured
-// face with a faint outline. The action is onClicked.
+// face with a faint outline. The action is onClicked; Tab reaches it, and its ring shows then.
 AbstractButton {
     id: button
 
@@ -18,7 +18,7 @@ AbstractButton {
     implicitHeight: side
     padding: 0
     hoverEnabled: false
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.StrongFocus
 
     contentItem: Symbol {
         name: button.systemName
@@ -37,4 +37,6 @@ AbstractButton {
             lineColor: SystemSettingsPalette.faded(SystemSettingsPalette.separator, button.outlineOpacity)
         }
     }
+
+    FocusRing { cornerRadius: button.cornerRadius }
 }

@@ -214,6 +214,33 @@ void PageHarness::type(const QByteArray& text)
     settle();
 }
 
+void PageHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window.get(), key, modifiers);
+    settle();
+}
+
+QQuickItem* PageHarness::focusedItem() const
+{
+    return m_window->activeFocusItem();
+}
+
+QString PageHarness::focused() const
+{
+    const QQuickItem* item = focusedItem();
+    return item ? item->objectName() : QString();
+}
+
+QStringList PageHarness::tabChain(int count, Qt::KeyboardModifiers modifiers)
+{
+    QStringList reached;
+    for (int i = 0; i < count; ++i) {
+        press(Qt::Key_Tab, modifiers);
+        reached.append(focused());
+    }
+    return reached;
+}
+
 void PageHarness::resize(QSize windowSize)
 {
     m_window->resize(windowSize);

@@ -75,6 +75,13 @@ public:
     void click(const QString& objectName);
     // Types Latin-1 text key by key into the item that has the focus.
     void type(const QByteArray& text);
+    // Presses and releases one key (Tab, Return, Escape, …) as the keyboard would.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The item with the keyboard focus (nullptr for none), and its objectName ("" for none).
+    QQuickItem* focusedItem() const;
+    QString focused() const;
+    // The objectNames of the items that Tab reaches, one press at a time, `count` presses.
+    QStringList tabChain(int count, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     void resize(QSize windowSize);
     // Lets bindings run and renders a frame, so layouts have placed their items; items destroyed
