@@ -4,8 +4,8 @@ import QtQuick.Layouts
 
 // A modal alert over the whole window: title (after a symbol, when one is named), message (shown
 // as plain text) and, at the bottom right, its buttons (the children). It closes only through a
-// button.
-Popup {
+// button; its first button has the focus when it opens.
+Sheet {
     id: alert
 
     property string title
@@ -14,11 +14,11 @@ Popup {
     property color symbolColor: SystemSettingsPalette.accent
     default property alias buttons: buttonRow.data
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 360
-    modal: true
-    closePolicy: Popup.NoAutoClose
+    heading: title
+    summary: message
+    preferredWidth: 360
+    preferredHeight: implicitHeight
+    escapeCloses: false
     padding: 20
 
     background: Rectangle {
