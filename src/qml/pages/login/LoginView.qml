@@ -3,10 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The sign-in sheet: a fixed card with the logo and either the phone-and-code form or, once
-// signed in, the phone number and a logout button. A modal popup; the close button, and the model
-// once a login has given a phone number, ask the presenter to close it through
-// dismissRequested(). All logic is in the view model (LoginViewModel).
-Popup {
+// signed in, the phone number and a logout button. A modal sheet; the close button, Escape, and the
+// model once a login has given a phone number, ask the presenter to close it through
+// dismissRequested(). Every control is in the Tab chain; Return in the phone field asks for the
+// code as its button would, in the code field signs in; once the code is sent the focus moves to
+// the code field. All logic is in the view model (LoginViewModel).
+Sheet {
     id: sheet
 
     required property QtObject viewModel
@@ -20,14 +22,16 @@ Popup {
     }
 
     // The rounded, faintly filled box of both text fields.
+    // The field inside has the focus: the outline is the accent's, so the user sees where typing goes.
     component FieldBox: Rectangle {
+        property bool focused: false
         Layout.fillWidth: true
         implicitHeight: 32
         radius: 8
         color: sheet.primaryAt(0.06)
         antialiasing: true
-        border.width: 1
-        border.color: sheet.primaryAt(0.15)
+        border.width: focused ? 2 : 1
+        border.color: focused ? SystemSettingsPalette.accent : sheet.primaryAt(0.15)
     }
 
     component FieldLabel: Text {
@@ -51,13 +55,14 @@ Popup {
     // A link-styled button that leads nowhere: the documents are not part of the program.
     component InertLink: AbstractButton {
         id: link
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.StrongFocus
         contentItem: Text {
             text: link.text
             textFormat: Text.PlainText
             font.pixelSize: 10
             color: SystemSettingsPalette.accent
         }
+        FocusRing { cornerRadius: 2 }
     }
 
     component AgreementText: Text {
@@ -66,29 +71,36 @@ Popup {
         color: SystemSettingsPalette.secondaryText
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 340
-    height: 340
+    heading: viewModel.isLoggedIn ? "已登录" : "手机号登录"
+    summary: viewModel.isLoggedIn ? "手机号: " + viewModel.userPhone : "登录即表示同意《用户协议》和《隐私政策》"
+    preferredWidth: 340
+    preferredHeight: 340
     padding: 0
-    modal: true
-    closePolicy: Popup.NoAutoClose
+    escapeCloses: false
 
     Connections {
         target: sheet.viewModel
         function onDismissRequested() {
             sheet.dismissRequested()
         }
+        // The code is on its way: the next thing to type is the code.
+        function onCountdownSecondsChanged() {
+            if (sheet.viewModel.countdownSeconds > 0 && sheet.opened && !codeField.activeFocus)
+                codeField.forceActiveFocus(Qt.TabFocusReason)
+        }
     }
 
     background: Rectangle {
         objectName: "loginCard"
         radius: 24
-        color: SystemSettingsPalette.faded(SystemSettingsPalette.cardBackground, 0.96)
+        // Opaque: the window behind is dimmed, and its text must not show through the form.
+        color: SystemSettingsPalette.cardBackground
         antialiasing: true
     }
 
     contentItem: Item {
+        Keys.onEscapePressed: sheet.dismissRequested()
+
         ColumnLayout {
             anchors.fill: parent
             spacing: 6
@@ -151,6 +163,7 @@ Popup {
                         palette.dark: SystemSettingsPalette.accent
                         palette.brightText: "#ffffff"
                         onClicked: sheet.viewModel.logout()
+                        FocusRing {}
                     }
                 }
                 Item { Layout.fillHeight: true }
@@ -184,6 +197,7 @@ Popup {
                         spacing: 4
                         FieldLabel { text: "手机号" }
                         FieldBox {
+                            focused: phoneField.activeFocus
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.leftMargin: 12
@@ -197,11 +211,13 @@ Popup {
                                     color: SystemSettingsPalette.secondaryText
                                 }
                                 PlainField {
+                                    id: phoneField
                                     objectName: "phoneField"
                                     Accessible.name: "手机号"
                                     placeholderText: "请输入手机号"
                                     text: sheet.viewModel.phoneNumber
                                     onTextEdited: sheet.viewModel.phoneNumber = text
+                                    onAccepted: if (sendCodeButton.enabled) sheet.viewModel.sendVerificationCode()
                                 }
                             }
                         }
@@ -212,17 +228,20 @@ Popup {
                         spacing: 4
                         FieldLabel { text: "验证码" }
                         FieldBox {
+                            focused: codeField.activeFocus
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.leftMargin: 12
                                 anchors.rightMargin: 8
                                 spacing: 0
                                 PlainField {
+                                    id: codeField
                                     objectName: "codeField"
                                     Accessible.name: "验证码"
                                     placeholderText: "请输入验证码"
                                     text: sheet.viewModel.verificationCode
                                     onTextEdited: sheet.viewModel.verificationCode = text
+                                    onAccepted: if (loginButton.enabled) sheet.viewModel.login()
                                 }
                                 Rectangle {
                                     Layout.leftMargin: 8
@@ -237,7 +256,7 @@ Popup {
                                     Accessible.name: sheet.viewModel.sendCodeButtonTitle
                                     implicitWidth: 70
                                     implicitHeight: 24
-                                    focusPolicy: Qt.NoFocus
+                                    focusPolicy: Qt.StrongFocus
                                     enabled: !sheet.viewModel.isSendCodeButtonDisabled
                                     onClicked: sheet.viewModel.sendVerificationCode()
                                     contentItem: Item {
@@ -262,6 +281,7 @@ Popup {
                                             color: sendCodeButton.enabled ? SystemSettingsPalette.primaryText : "#8e8e93"
                                         }
                                     }
+                                    FocusRing { cornerRadius: 4 }
                                 }
                             }
                         }
@@ -315,6 +335,7 @@ Popup {
                         palette.dark: enabled ? SystemSettingsPalette.accent
                                               : SystemSettingsPalette.faded(SystemSettingsPalette.accent, 0.6)
                         onClicked: sheet.viewModel.login()
+                        FocusRing {}
                         contentItem: Item {
                             implicitHeight: loginLabel.implicitHeight + 20
                             RowLayout {
@@ -380,7 +401,7 @@ Popup {
             y: 12
             implicitWidth: 24
             implicitHeight: 24
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.StrongFocus
             onClicked: sheet.dismissRequested()
             background: Rectangle {
                 radius: width / 2
@@ -391,6 +412,7 @@ Popup {
                 pixelSize: 18
                 color: SystemSettingsPalette.faded(SystemSettingsPalette.secondaryText, 0.8)
             }
+            FocusRing { cornerRadius: 12 }
         }
     }
 }

@@ -133,4 +133,50 @@ TEST(LoginView, TheFormFollowsItsModel)
     EXPECT_EQ(model.calls.size(), 3) << "closing neither signs in nor out";
 }
 
+// Without a mouse: the sheet opens in the phone field, Tab reaches every control and stays in the
+// sheet, Return asks for the code in the phone field and signs in in the code field (each only
+// where its button could), the focus goes to the code field once the code is sent, and Escape
+// asks to close.
+TEST(LoginView, EverythingWorksFromTheKeyboard)
+{
+    FakeLoginViewModel model;
+    model.isSendCodeButtonDisabled = true; // ten digits: the button, and Return, ask for nothing
+    PageHarness page(QSize(700, 560));
+    QQuickItem* host = page.loadText(kHost, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(page.settleUntil([&] { return page.focused() == QStringLiteral("phoneField"); })) << page.focused().toStdString();
+
+    const QStringList chain = page.tabChain(7);
+    EXPECT_EQ(chain, (QStringList{"codeField", "loginButton", "userAgreementLink", "privacyPolicyLink", "closeButton",
+                                  "phoneField", "codeField"}))
+        << "the disabled send-code button is passed over; the chain comes round inside the sheet";
+    model.setProperty("isSendCodeButtonDisabled", false);
+    page.settle();
+    EXPECT_EQ(page.tabChain(1), QStringList{"sendCodeButton"});
+
+    page.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    page.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(page.focused(), QStringLiteral("phoneField"));
+    page.press(Qt::Key_Return);
+    EXPECT_EQ(model.calls, QStringList{"sendVerificationCode"});
+    model.setProperty("isSendCodeButtonDisabled", true);
+    page.settle();
+    page.press(Qt::Key_Return);
+    EXPECT_EQ(model.calls, QStringList{"sendVerificationCode"}) << "not while its button is off";
+
+    model.setProperty("countdownSeconds", 60);
+    page.settle();
+    EXPECT_EQ(page.focused(), QStringLiteral("codeField")) << "the code was sent: the code comes next";
+    page.press(Qt::Key_Enter);
+    EXPECT_EQ(model.calls.last(), QStringLiteral("login"));
+    model.setProperty("isLoading", true);
+    page.settle();
+    page.press(Qt::Key_Return);
+    EXPECT_EQ(model.calls.count(QStringLiteral("login")), 1) << "not while a login runs";
+
+    page.press(Qt::Key_Space); // a space in the field, nothing else
+    page.press(Qt::Key_Escape);
+    EXPECT_EQ(host->property("dismissals").toInt(), 1);
+}
+
 #include "LoginViewTest.moc"
