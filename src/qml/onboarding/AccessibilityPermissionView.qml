@@ -10,14 +10,21 @@ ColumnLayout {
     property bool hasPermission: false
     signal continueRequested()
     signal openSettingsRequested()
+    // The page's title and text, for the sheet's name and description on the accessibility bus.
+    readonly property string sheetHeading: pageTitle.text
+    readonly property string sheetSummary: hasPermission ? grantedState.text
+                                                         : [instructionHeading.text, autoDetectCaption.text].join("\n")
 
     spacing: 30
 
     PermissionPageTitle {
+        id: pageTitle
+
         objectName: "pageTitle"
         text: "辅助功能权限"
     }
     PermissionGrantedMark {
+        id: grantedState
         objectName: "grantedState"
         Layout.alignment: Qt.AlignHCenter
         visible: page.hasPermission
@@ -34,6 +41,8 @@ ColumnLayout {
             spacing: 20
 
             Text {
+                id: instructionHeading
+
                 objectName: "instructionHeading"
                 Layout.alignment: Qt.AlignHCenter
                 text: "请按照以下步骤授予权限"
@@ -78,6 +87,7 @@ ColumnLayout {
             onClicked: page.openSettingsRequested()
         }
         Text {
+            id: autoDetectCaption
             objectName: "autoDetectCaption"
             Layout.alignment: Qt.AlignHCenter
             text: "设置后会自动检测并继续"

@@ -12,6 +12,11 @@ ColumnLayout {
     property string positionLabel
     signal finishRequested()
 
+    // The page's title and text, for the sheet's name and description on the accessibility bus.
+    readonly property string sheetHeading: completeTitle.text
+    readonly property string sheetSummary: [completeSubtitle.text, "当前热键: " + hotkeyLabel,
+                                            "悬浮窗位置: " + positionLabel].join("\n")
+
     spacing: 15
 
     ColumnLayout {
@@ -21,6 +26,7 @@ ColumnLayout {
         spacing: 8
 
         Text {
+            id: completeTitle
             objectName: "completeTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "🎉 设置完成！"
@@ -30,6 +36,7 @@ ColumnLayout {
             color: "white"
         }
         Text {
+            id: completeSubtitle
             objectName: "completeSubtitle"
             Layout.alignment: Qt.AlignHCenter
             text: "所有权限已正确设置"

@@ -10,14 +10,20 @@ ColumnLayout {
     property bool hasPermission: false
     signal continueRequested()
     signal requestPermissionRequested()
+    // The page's title and text, for the sheet's name and description on the accessibility bus.
+    readonly property string sheetHeading: pageTitle.text
+    readonly property string sheetSummary: hasPermission ? grantedState.text : [requestHeading.text, requestHint.text].join("\n")
 
     spacing: 30
 
     PermissionPageTitle {
+        id: pageTitle
+
         objectName: "pageTitle"
         text: "所需权限"
     }
     PermissionGrantedMark {
+        id: grantedState
         objectName: "grantedState"
         Layout.alignment: Qt.AlignHCenter
         visible: page.hasPermission
@@ -40,6 +46,7 @@ ColumnLayout {
                 color: SystemSettingsPalette.faded(SystemSettingsPalette.systemBlue, 0.5)
             }
             Text {
+                id: requestHeading
                 objectName: "requestHeading"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: Math.max(0, page.width - 120)
@@ -52,6 +59,7 @@ ColumnLayout {
                 color: Qt.rgba(1, 1, 1, 0.9)
             }
             Text {
+                id: requestHint
                 objectName: "requestHint"
                 Layout.alignment: Qt.AlignHCenter
                 text: "请连接麦克风后点击下方按钮重新检测"

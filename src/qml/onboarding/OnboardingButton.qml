@@ -44,6 +44,8 @@ AbstractButton {
         }
     }
 
+    FocusRing { cornerRadius: 25 }
+
     background: Rectangle {
         objectName: "buttonFace"
         radius: 25

@@ -7,6 +7,7 @@ ColumnLayout {
     id: mark
 
     signal continueRequested()
+    readonly property string text: successText.text
 
     spacing: 30
 
@@ -22,6 +23,7 @@ ColumnLayout {
             color: SystemSettingsPalette.systemGreen
         }
         Text {
+            id: successText
             objectName: "successText"
             Layout.alignment: Qt.AlignHCenter
             text: "权限已成功授予！"

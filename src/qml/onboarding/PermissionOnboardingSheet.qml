@@ -1,34 +1,35 @@
 import QtQuick
 import QtQuick.Controls
 
-// The main window's onboarding sheet: a modal popup around the onboarding that never closes
-// itself; when the onboarding is done it asks its presenter through dismissRequested().
-Popup {
+// The main window's onboarding sheet: a modal sheet around the onboarding that neither Escape nor
+// anything else closes; when the onboarding is done it asks its presenter through
+// dismissRequested(). Named on the accessibility bus after the page it shows.
+Sheet {
     id: sheet
 
     required property QtObject viewModel
     signal dismissRequested()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 700
-    height: 550
+    heading: onboarding.heading
+    summary: onboarding.summary
+    preferredWidth: 700
+    preferredHeight: 550
     padding: 0
-    modal: true
-    closePolicy: Popup.NoAutoClose
+    escapeCloses: false
 
     onClosed: viewModel.sheetClosed()
 
     background: Rectangle {
         objectName: "sheetBackground"
         radius: 10
-        color: Qt.rgba(0.12, 0.12, 0.13, 0.97)
+        color: "#1f1f21"
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.1)
         antialiasing: true
     }
 
     contentItem: PermissionOnboardingView {
+        id: onboarding
         viewModel: sheet.viewModel
         onFinished: sheet.dismissRequested()
     }

@@ -4,8 +4,10 @@ import QtQuick.Layouts
 import Vorlin.Ui
 
 // The permission onboarding: the progress bar above the page of the current step, in the dark
-// scheme, 700 × 550. All logic is in the view model (PermissionOnboardingViewModel); when the
-// onboarding is done the view emits finished() and its presenter closes it.
+// scheme, 700 × 550 (scrolling when it is given less). All logic is in the view model
+// (PermissionOnboardingViewModel); when the onboarding is done the view emits finished() and its
+// presenter closes it. heading and summary are the shown page's title and text, for the sheet's
+// name and description on the accessibility bus.
 //
 // A presenter either gives its own model (the main window's sheet) or sets initialStep right
 // after loading the view (the settings page); the view then makes a model that opens at that
@@ -22,6 +24,10 @@ Item {
 
     // The page grows in and fades in once, when the onboarding starts.
     property bool contentShown: false
+
+    readonly property Item shownPage: pages.currentItem ? pages.currentItem.pageItem : null
+    readonly property string heading: shownPage ? shownPage.sheetHeading : ""
+    readonly property string summary: shownPage ? shownPage.sheetSummary : ""
 
     Component.onCompleted: Qt.callLater(root.start)
     Component.onDestruction: if (viewModel) viewModel.sheetClosed()
@@ -49,46 +55,60 @@ Item {
         pages.show(steps[viewModel.currentStep], {}, fade)
     }
 
-    ColumnLayout {
+    ScrollView {
+        id: scroll
+        objectName: "onboardingScroll"
         anchors.fill: parent
-        spacing: 0
-        visible: root.viewModel !== null
+        contentWidth: Math.max(availableWidth, root.implicitWidth)
+        contentHeight: Math.max(availableHeight, root.implicitHeight)
 
-        OnboardingProgressBar {
-            objectName: "progressBar"
-            Layout.fillWidth: true
-            Layout.leftMargin: 40
-            Layout.rightMargin: 40
-            Layout.topMargin: 30
-            Layout.bottomMargin: 20
-            currentStep: root.viewModel ? root.viewModel.currentStep : 0
-        }
-        CrossFade {
-            id: pages
-            objectName: "pageArea"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            scale: root.contentShown ? 1 : 0.95
-            opacity: root.contentShown ? 1 : 0
-            Behavior on scale {
-                NumberAnimation {
-                    duration: 500
-                    easing.type: Easing.OutQuad
+        ColumnLayout {
+            width: scroll.contentWidth
+            height: scroll.contentHeight
+            spacing: 0
+            visible: root.viewModel !== null
+
+            OnboardingProgressBar {
+                objectName: "progressBar"
+                Layout.fillWidth: true
+                Layout.leftMargin: 40
+                Layout.rightMargin: 40
+                Layout.topMargin: 30
+                Layout.bottomMargin: 20
+                currentStep: root.viewModel ? root.viewModel.currentStep : 0
+            }
+            CrossFade {
+                id: pages
+                objectName: "pageArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                scale: root.contentShown ? 1 : 0.95
+                opacity: root.contentShown ? 1 : 0
+                Behavior on scale {
+                    NumberAnimation {
+                        duration: 500
+                        easing.type: Easing.OutQuad
+                    }
+                }
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 500
+                        easing.type: Easing.OutQuad
+                    }
                 }
             }
-            Behavior on opacity {
-                NumberAnimation {
-                    duration: 500
-                    easing.type: Easing.OutQuad
-                }
-            }
         }
+    }
+
+    FocusScroller {
+        flickable: scroll.contentItem
     }
 
     // A step's page, in the middle of the page area; a page that fills the height takes it all.
     component CenteredPage: ColumnLayout {
         default property alias page: slot.data
         property bool fillsHeight: false
+        readonly property Item pageItem: slot.children.length > 0 ? slot.children[0] : null
 
         spacing: 0
 

@@ -7,10 +7,15 @@ ColumnLayout {
     id: page
 
     signal restartRequested()
+    // The page's title and text, for the sheet's name and description on the accessibility bus.
+    readonly property string sheetHeading: pageTitle.text
+    readonly property string sheetSummary: [noticeHeading.text, noticeText.text].join("\n")
 
     spacing: 30
 
     PermissionPageTitle {
+        id: pageTitle
+
         objectName: "pageTitle"
         text: "需要重启应用"
     }
@@ -29,6 +34,7 @@ ColumnLayout {
             color: SystemSettingsPalette.systemOrange
         }
         Text {
+            id: noticeHeading
             objectName: "noticeHeading"
             Layout.alignment: Qt.AlignHCenter
             text: "辅助功能权限已设置"
@@ -38,6 +44,7 @@ ColumnLayout {
             color: Qt.rgba(1, 1, 1, 0.9)
         }
         Text {
+            id: noticeText
             objectName: "noticeText"
             Layout.alignment: Qt.AlignHCenter
             Layout.leftMargin: 60

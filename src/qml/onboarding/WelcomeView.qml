@@ -8,10 +8,14 @@ ColumnLayout {
     id: page
 
     signal continueRequested()
+    // The page's title and text, for the sheet's name and description on the accessibility bus.
+    readonly property string sheetHeading: welcomeTitle.text
+    readonly property string sheetSummary: [welcomeSubtitle.text, welcomeExplanation.text].join("\n")
 
     spacing: 30
 
     Text {
+        id: welcomeTitle
         objectName: "welcomeTitle"
         Layout.alignment: Qt.AlignHCenter
         text: "欢迎使用 " + ProductInfo.displayName
@@ -21,6 +25,7 @@ ColumnLayout {
         color: "white"
     }
     Text {
+        id: welcomeSubtitle
         objectName: "welcomeSubtitle"
         Layout.alignment: Qt.AlignHCenter
         text: "让语音成为您的输入方式"
@@ -29,6 +34,7 @@ ColumnLayout {
         color: Qt.rgba(1, 1, 1, 0.8)
     }
     Text {
+        id: welcomeExplanation
         objectName: "welcomeExplanation"
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: Math.max(0, page.width - 120)
