@@ -5,7 +5,8 @@ import QtQuick.Layouts
 // The main window's content, always in the dark scheme: the sidebar beside the selected page,
 // each selection a fresh page that fades in within the sidebar's 0.2 s (at once when code selects
 // it), and the sheets over it, one at a time. All state is in the view model (ContentViewModel);
-// the view tells it when the window comes on screen.
+// the view tells it when the window comes on screen. While a sheet is open the content behind it
+// steps back (SheetBackdrop); the onboarding sheet keeps to the page's column when it fits there.
 Item {
     id: root
 
@@ -50,47 +51,52 @@ Item {
             page.onboardingSource = Qt.resolvedUrl(viewModel.onboardingViewSource)
     }
 
-    SplitView {
+    SheetBackdrop {
+        objectName: "backdrop"
         anchors.fill: parent
-        orientation: Qt.Horizontal
 
-        handle: Rectangle {
-            implicitWidth: 1
-            color: SystemSettingsPalette.separator
-        }
+        SplitView {
+            anchors.fill: parent
+            orientation: Qt.Horizontal
 
-        Sidebar {
-            id: sidebar
-            objectName: "sidebar"
-            SplitView.minimumWidth: 250
-            SplitView.preferredWidth: 250
-            viewModel: root.viewModel
-        }
-        Rectangle {
-            objectName: "detail"
-            SplitView.fillWidth: true
-            color: SystemSettingsPalette.windowBackground
+            handle: Rectangle {
+                implicitWidth: 1
+                color: SystemSettingsPalette.separator
+            }
 
-            CrossFade {
-                id: pages
-                objectName: "pages"
-                anchors.fill: parent
+            Sidebar {
+                id: sidebar
+                objectName: "sidebar"
+                SplitView.minimumWidth: 250
+                SplitView.preferredWidth: 250
+                viewModel: root.viewModel
+            }
+            Rectangle {
+                objectName: "detail"
+                SplitView.fillWidth: true
+                color: SystemSettingsPalette.windowBackground
+
+                CrossFade {
+                    id: pages
+                    objectName: "pages"
+                    anchors.fill: parent
+                }
             }
         }
-    }
 
-    // While the user menu is open, a press anywhere but on the user card closes it and goes on to
-    // whatever is under it.
-    MouseArea {
-        objectName: "menuDismissArea"
-        anchors.fill: parent
-        visible: root.viewModel.showUserMenu
-        onPressed: mouse => {
-            const card = sidebar.userArea
-            const inside = card.contains(mapToItem(card, mouse.x, mouse.y))
-            if (!inside)
-                root.viewModel.closeUserMenu()
-            mouse.accepted = false
+        // While the user menu is open, a press anywhere but on the user card closes it and goes on to
+        // whatever is under it.
+        MouseArea {
+            objectName: "menuDismissArea"
+            anchors.fill: parent
+            visible: root.viewModel.showUserMenu
+            onPressed: mouse => {
+                const card = sidebar.userArea
+                const inside = card.contains(mapToItem(card, mouse.x, mouse.y))
+                if (!inside)
+                    root.viewModel.closeUserMenu()
+                mouse.accepted = false
+            }
         }
     }
 
@@ -120,5 +126,11 @@ Item {
         function onDismissRequested() {
             root.viewModel.dismissOnboardingSheet()
         }
+    }
+    Binding {
+        when: onboardingSheet.item !== null
+        target: onboardingSheet.item
+        property: "area"
+        value: Qt.rect(sidebar.width, 0, root.width - sidebar.width, root.height)
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 
 // One page row of the main window's sidebar: the page's symbol and title, on the accent's faint
-// fill when it is the selected page. The row has no action of its own. On the accessibility bus
-// it is a page tab named after its page.
+// fill when it is the selected page. The row has no action of its own. Tab reaches it, and its
+// ring shows while it has the focus. On the accessibility bus it is a page tab named after its
+// page.
 Item {
     id: row
 
@@ -15,6 +16,8 @@ Item {
     Accessible.name: title
     Accessible.selectable: true
     Accessible.selected: isSelected
+
+    activeFocusOnTab: true
 
     implicitWidth: content.implicitWidth + 24
     implicitHeight: content.implicitHeight + 20
@@ -55,5 +58,10 @@ Item {
         Item {
             Layout.fillWidth: true
         }
+    }
+    FocusRing {
+        anchors.margins: 1
+        keyboardOnly: false
+        cornerRadius: 9
     }
 }

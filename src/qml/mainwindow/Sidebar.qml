@@ -5,7 +5,8 @@ import Vorlin.Ui
 
 // The main window's sidebar: the application's header, the four pages, and at the bottom the user
 // card (the masked phone number with a menu to sign out, or a button to sign in). It keeps no
-// state: it reads and changes the main window's (ContentViewModel).
+// state: it reads and changes the main window's (ContentViewModel). Its rows and buttons are in
+// the window's Tab chain, before the page's controls.
 Rectangle {
     id: sidebar
 
@@ -80,6 +81,13 @@ Rectangle {
                         onTapped: sidebar.viewModel.select(parent.modelData.value, true)
                     }
                     Accessible.onPressAction: sidebar.viewModel.select(modelData.value, true)
+                    // From the keyboard as from the pointer: Return, Enter or Space opens the page.
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            sidebar.viewModel.select(modelData.value, true)
+                            event.accepted = true
+                        }
+                    }
                 }
             }
         }

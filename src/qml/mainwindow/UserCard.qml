@@ -58,7 +58,7 @@ ColumnLayout {
                 objectName: "userMenuButton"
                 visible: user.signedIn
                 padding: 4
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.StrongFocus
                 Accessible.name: "账号菜单"
                 Accessible.description: user.viewModel.maskedUserPhone
                 onClicked: user.viewModel.toggleUserMenu(false)
@@ -74,12 +74,13 @@ ColumnLayout {
                         }
                     }
                 }
+                FocusRing { cornerRadius: 4 }
             }
             AbstractButton {
                 objectName: "loginButton"
                 visible: !user.signedIn
                 padding: 2
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.StrongFocus
                 text: "登录"
                 onClicked: user.viewModel.requestLogin()
                 contentItem: Text {
@@ -88,6 +89,7 @@ ColumnLayout {
                     font.pixelSize: 13
                     color: SystemSettingsPalette.accent
                 }
+                FocusRing { cornerRadius: 4 }
             }
         }
     }
@@ -134,7 +136,7 @@ ColumnLayout {
                 id: signOut
                 objectName: "signOutButton"
                 Layout.fillWidth: true
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.StrongFocus
                 Accessible.name: "注销"
                 leftPadding: 16
                 rightPadding: 16
@@ -166,6 +168,11 @@ ColumnLayout {
                         color: SystemSettingsPalette.faded(SystemSettingsPalette.accentFill, 0.18)
                         antialiasing: true
                     }
+                }
+                FocusRing {
+                    anchors.leftMargin: 5
+                    anchors.rightMargin: 5
+                    cornerRadius: 8
                 }
             }
         }

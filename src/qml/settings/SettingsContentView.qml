@@ -39,6 +39,10 @@ Control {
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
+        FocusScroller {
+            flickable: scroll.contentItem
+        }
+
         ColumnLayout {
             width: scroll.availableWidth
             spacing: 28
@@ -216,20 +220,17 @@ Control {
         }
     }
 
-    Popup {
+    Sheet {
         id: sheet
         objectName: "permissionSheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 700
-        height: 550
-        modal: true
-        focus: true
+        heading: onboarding.item ? onboarding.item.heading : ""
+        summary: onboarding.item ? onboarding.item.summary : ""
+        preferredWidth: 700
+        preferredHeight: 550
         padding: 0
-        closePolicy: Popup.CloseOnEscape
         palette: SystemSettingsPalette.darkControls
         onClosed: page.permissions.permissionGuideClosed()
-        background: Rectangle { objectName: "permissionSheet"; color: Qt.rgba(0.13, 0.13, 0.14, 0.97); radius: 10 }
+        background: Rectangle { objectName: "permissionSheet"; color: "#212124"; radius: 10 }
         contentItem: Loader {
             id: onboarding
             active: sheet.visible && page.onboardingSource.toString().length > 0

@@ -16,6 +16,7 @@ ComboBox {
 
     textRole: "label"
     valueRole: "value"
+    contentItem: ComboBoxText { box: menu }
     font.pixelSize: 12
     implicitContentWidthPolicy: ComboBox.WidestText
     implicitWidth: Math.max(minimumWidth, implicitContentWidth + leftPadding + rightPadding)

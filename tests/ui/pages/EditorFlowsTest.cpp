@@ -59,10 +59,7 @@ TEST_F(EditorFlowsTest, AddingAndDeletingHotWordsOnThePage)
 
     server().setReply("POST", word, FakeApiServer::json(R"({"code":0,"data":true})"));
     server().setReply("GET", list, FakeApiServer::json(R"({"code":0,"data":[{"text":"Vorlin hot","weight":100}]})"));
-    QTest::keyClick(page.window(), Qt::Key_Return); // Return adds nothing
-    page.settle();
-    EXPECT_TRUE(server().requests(word).isEmpty());
-    page.click("addButton");
+    QTest::keyClick(page.window(), Qt::Key_Return); // Return adds, as the button does
     ASSERT_TRUE(page.settleUntil([&] { return page.visibleTexts("hotWordText") == QStringList{"Vorlin hot"}; }));
     EXPECT_EQ(server().requests(word).value(0).body, QByteArray(R"({"text":"Vorlin hot","weight":100})"));
     EXPECT_EQ(page.text("hotWordField"), "");

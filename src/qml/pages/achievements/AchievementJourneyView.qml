@@ -7,7 +7,7 @@ import Vorlin.Ui
 // and the eight levels as a timeline. A modal popup over the window; "关闭" (or Escape) asks the
 // presenter to close it through dismissRequested(). Texts come from the view model
 // (AchievementJourneyViewModel).
-Popup {
+Sheet {
     id: sheet
 
     required property QtObject viewModel
@@ -34,14 +34,12 @@ Popup {
         }
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 560
-    height: 620
-    margins: 12
+    heading: journeyTitle.text
+    summary: journeyTagline.text
+    preferredWidth: 560
+    preferredHeight: 620
+    windowMargin: 12
     padding: 0
-    modal: true
-    closePolicy: Popup.CloseOnEscape
     onClosed: sheet.dismissRequested()
 
     Connections {
@@ -54,7 +52,7 @@ Popup {
     background: Rectangle {
         objectName: "journeyBackground"
         radius: 12
-        color: "#f01c1c1e"
+        color: "#1c1c1e"
         antialiasing: true
     }
 
@@ -63,6 +61,10 @@ Popup {
         objectName: "journeyScroll"
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+        FocusScroller {
+            flickable: scroll.contentItem
+        }
 
         Item {
             width: scroll.availableWidth
@@ -80,6 +82,7 @@ Popup {
                     ColumnLayout {
                         spacing: 6
                         Text {
+                            id: journeyTitle
                             text: "声音里程碑"
                             textFormat: Text.PlainText
                             font.pixelSize: 24
@@ -87,6 +90,7 @@ Popup {
                             color: sheet.white(1)
                         }
                         Text {
+                            id: journeyTagline
                             text: "把长期表达变成一条安静可见的成长轨迹。"
                             textFormat: Text.PlainText
                             font.pixelSize: 13

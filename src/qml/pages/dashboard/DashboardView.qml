@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "FocusChain.js" as FocusChain
 
 // The dashboard: the engine in use, the milestone progress and a field to practise the hot keys
 // in, under a toolbar with help, refresh and web-site buttons. All logic and texts that change are
@@ -124,7 +125,7 @@ SystemSettingsPage {
             implicitWidth: 28
             implicitHeight: 28
             padding: 0
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.StrongFocus
             enabled: !page.viewModel.isRefreshing
             ToolTip.visible: hovered
             ToolTip.text: "刷新数据"
@@ -175,6 +176,7 @@ SystemSettingsPage {
                     }
                 }
             }
+            FocusRing { cornerRadius: 8 }
         }
         SystemSettingsToolbarButton {
             objectName: "websiteButton"
@@ -312,6 +314,9 @@ SystemSettingsPage {
                     textFormat: TextEdit.PlainText
                     font.pixelSize: 14
                     color: SystemSettingsPalette.primaryText
+                    // Tab goes on to the next control; the field never holds a tab of its own.
+                    Keys.onTabPressed: FocusChain.leave(practiceEditor, true)
+                    Keys.onBacktabPressed: FocusChain.leave(practiceEditor, false)
                 }
 
                 Text {

@@ -47,9 +47,11 @@ SystemSettingsPage {
                         color: SystemSettingsPalette.primaryText
                         placeholderText: "请输入热词"
                         placeholderTextColor: SystemSettingsPalette.tertiaryText
-                        // The model cuts what is too long, however it arrived; Return adds nothing.
+                        // The model cuts what is too long, however it arrived; Return adds as the
+                        // button does.
                         text: addCard.viewModel.newHotWord
                         onTextEdited: addCard.viewModel.newHotWord = text
+                        onAccepted: if (addCard.viewModel.canAdd) addCard.viewModel.addHotWord()
                     }
                 }
                 ProminentButton {
@@ -75,7 +77,9 @@ SystemSettingsPage {
                     color: SystemSettingsPalette.primaryText
                 }
                 ComboBox {
+                    id: weightPicker
                     objectName: "weightPicker"
+                    contentItem: ComboBoxText { box: weightPicker }
                     Accessible.name: "权重"
                     Layout.preferredWidth: 90
                     font.pixelSize: 12
@@ -137,7 +141,7 @@ SystemSettingsPage {
                 objectName: "deleteButton"
                 implicitWidth: 20
                 implicitHeight: 20
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.StrongFocus
                 Accessible.name: "删除「" + row.hotWord.text + "」"
                 opacity: row.isEditing ? 1 : 0
                 visible: opacity > 0
@@ -150,6 +154,7 @@ SystemSettingsPage {
                     color: SystemColors.red
                 }
                 onClicked: row.deleteRequested()
+                FocusRing { cornerRadius: 10 }
             }
         }
     }

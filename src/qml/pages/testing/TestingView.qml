@@ -142,7 +142,9 @@ SystemSettingsPage {
             showDivider: true
             leading: RowLabel { title: "引擎类型"; subtitle: "先测试标准版，再按需测试说话人分离版" }
             trailing: ComboBox {
+                id: enginePicker
                 objectName: "enginePicker"
+                contentItem: ComboBoxText { box: enginePicker }
                 Accessible.name: "引擎类型"
                 Layout.preferredWidth: 220
                 model: page.viewModel.availableEngines

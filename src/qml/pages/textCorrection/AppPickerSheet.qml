@@ -5,18 +5,16 @@ import QtQuick.Layouts
 // The application picker, a modal sheet bound to an AppPickerViewModel: a search field over the
 // running applications; pressing a row toggles it in the caller's list at once, so closing keeps
 // every choice.
-Popup {
+Sheet {
     id: picker
 
     required property QtObject viewModel
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 500
-    height: 600
+    heading: "选择应用"
+    summary: "搜索应用名称或窗口类名"
+    preferredWidth: 500
+    preferredHeight: 600
     padding: 24
-    modal: true
-    closePolicy: Popup.CloseOnEscape
 
     background: Rectangle {
         radius: 12
@@ -32,7 +30,7 @@ Popup {
         required property bool isSelected
 
         padding: 10
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.CheckBox
         Accessible.name: appName
         Accessible.description: bundleID
@@ -104,6 +102,7 @@ Popup {
                 clippedToShape: true
             }
         }
+        FocusRing { cornerRadius: 8 }
     }
 
     contentItem: ColumnLayout {
@@ -113,7 +112,7 @@ Popup {
             Layout.fillWidth: true
 
             Text {
-                text: "选择应用"
+                text: picker.heading
                 textFormat: Text.PlainText
                 font.pixelSize: 20
                 font.weight: Font.Bold
@@ -126,7 +125,7 @@ Popup {
                 objectName: "pickerCloseButton"
                 implicitWidth: 22
                 implicitHeight: 22
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.StrongFocus
                 Accessible.name: "关闭"
                 contentItem: Symbol {
                     name: "xmark.circle.fill"
@@ -134,13 +133,14 @@ Popup {
                     color: SystemSettingsPalette.secondaryText
                 }
                 onClicked: picker.close()
+                FocusRing { cornerRadius: 11 }
             }
         }
 
         TextField {
             objectName: "appSearchField"
             Layout.fillWidth: true
-            placeholderText: "搜索应用名称或窗口类名"
+            placeholderText: picker.summary
             Accessible.name: "搜索应用"
             text: picker.viewModel.searchText
             onTextEdited: picker.viewModel.searchText = text

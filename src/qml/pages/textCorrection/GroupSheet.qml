@@ -1,25 +1,26 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "FocusChain.js" as FocusChain
 
 // The modal sheet of one text-correction group, bound to a GroupEditorViewModel: name, prompt,
 // the chosen applications (with the picker), the last error, "取消" and "保存". The model asks
 // the sheet to close after a successful save. CreateGroupSheet and EditGroupSheet are its two
-// looks: kitStyle draws the prompt editor and the rows in the settings kit's style.
-Popup {
+// looks: kitStyle draws the prompt editor and the rows in the settings kit's style. Tab leaves the
+// prompt editor as it leaves a field.
+Sheet {
     id: sheet
 
     required property QtObject viewModel
     property string title
     property bool kitStyle: true
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 500
-    height: 600
+    heading: title
+    summary: viewModel.saveHint
+    initialFocusItem: groupNameField
+    preferredWidth: 500
+    preferredHeight: 600
     padding: 24
-    modal: true
-    closePolicy: Popup.CloseOnEscape
 
     Connections {
         target: sheet.viewModel
@@ -39,6 +40,7 @@ Popup {
         required property QtObject model
 
         TextArea {
+            id: promptEditor
             objectName: "promptEditor"
             Accessible.name: "提示词"
             background: null
@@ -49,6 +51,8 @@ Popup {
             color: SystemSettingsPalette.primaryText
             text: area.model.prompt
             onTextChanged: if (text !== area.model.prompt) area.model.prompt = text
+            Keys.onTabPressed: FocusChain.leave(promptEditor, true)
+            Keys.onBacktabPressed: FocusChain.leave(promptEditor, false)
         }
     }
 
@@ -82,7 +86,7 @@ Popup {
                     objectName: "sheetCloseButton"
                     implicitWidth: 22
                     implicitHeight: 22
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.StrongFocus
                     Accessible.name: "关闭"
                     contentItem: Symbol {
                         name: "xmark.circle.fill"
@@ -90,6 +94,7 @@ Popup {
                         color: sheet.kitStyle ? SystemSettingsPalette.secondaryText : SystemColors.gray
                     }
                     onClicked: sheet.close()
+                    FocusRing { cornerRadius: 11 }
                 }
             }
 
@@ -99,6 +104,10 @@ Popup {
                 Layout.fillHeight: true
                 contentWidth: availableWidth
                 ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+                FocusScroller {
+                    flickable: scroll.contentItem
+                }
 
                 ColumnLayout {
                     width: scroll.availableWidth - 12
@@ -112,6 +121,7 @@ Popup {
                             text: "分组名称"
                         }
                         TextField {
+                            id: groupNameField
                             objectName: "groupNameField"
                             Layout.fillWidth: true
                             placeholderText: "请输入分组名称"
@@ -147,7 +157,7 @@ Popup {
                             objectName: "chooseAppsButton"
                             Layout.fillWidth: true
                             padding: 10
-                            focusPolicy: Qt.NoFocus
+                            focusPolicy: Qt.StrongFocus
                             Accessible.name: "选择应用"
                             contentItem: RowLayout {
                                 spacing: 6
@@ -180,6 +190,7 @@ Popup {
                                 }
                             }
                             onClicked: sheet.viewModel.openAppPicker()
+                            FocusRing { cornerRadius: 8 }
                         }
                         ColumnLayout {
                             objectName: "chosenApps"
@@ -235,13 +246,14 @@ Popup {
                                             objectName: "removeAppButton"
                                             implicitWidth: 20
                                             implicitHeight: 20
-                                            focusPolicy: Qt.NoFocus
+                                            focusPolicy: Qt.StrongFocus
                                             Accessible.name: "删除「" + appRow.modelData.appName + "」"
                                             contentItem: Symbol {
                                                 name: "trash"
                                                 color: SystemColors.red
                                             }
                                             onClicked: sheet.viewModel.removeApp(appRow.modelData.appID)
+                                            FocusRing { cornerRadius: 10 }
                                         }
                                     }
                                 }

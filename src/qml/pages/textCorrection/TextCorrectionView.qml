@@ -48,6 +48,7 @@ Item {
 
         Layout.fillWidth: true
         padding: 0
+        focusPolicy: Qt.StrongFocus
         Accessible.name: group.name
         Accessible.description: group.appCountText
         Accessible.onPressAction: clicked()
@@ -109,6 +110,10 @@ Item {
                 anchors.bottom: parent.bottom
                 color: SystemSettingsPalette.separator
             }
+        }
+        FocusRing {
+            anchors.margins: 2
+            cornerRadius: 6
         }
     }
 
@@ -187,7 +192,7 @@ Item {
                         objectName: "createGroupButton"
                         implicitWidth: 24
                         implicitHeight: 24
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: "新建分组"
                         contentItem: Symbol {
                             name: "plus"
@@ -195,6 +200,7 @@ Item {
                             color: SystemColors.blue
                         }
                         onClicked: page.viewModel.openCreateSheet()
+                        FocusRing { cornerRadius: 12 }
                     }
                 }
                 InsetCard {
