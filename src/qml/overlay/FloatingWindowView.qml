@@ -7,6 +7,9 @@ import QtQuick
 // Without a compositor (compositing false) nothing blends: the window behind this item is a
 // neutral grey, so the same colours come out opaque over it, and the window is shaped to the
 // rounded outline that shapeRadius describes.
+//
+// At rest (no content) the faint pill wears a two-tone edge, a dark line outside a light one, so
+// it can be found on a light desktop and on a dark one alike.
 Item {
     id: root
 
@@ -32,6 +35,31 @@ Item {
             id: content
             objectName: "overlayContent"
             anchors.fill: parent
+        }
+    }
+
+    Rectangle {
+        objectName: "restingEdge"
+        anchors.fill: parent
+        radius: Math.min(root.shapeRadius, width / 2, height / 2)
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(0, 0, 0, 0.6)
+        antialiasing: root.compositing
+        opacity: root.view.contentKind === "" ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation { duration: 150 }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 1
+            radius: Math.max(0, parent.radius - 1)
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.75)
+            antialiasing: root.compositing
         }
     }
 

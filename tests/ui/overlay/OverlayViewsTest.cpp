@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -108,9 +109,42 @@ TEST_F(OverlayViewsTest, EveryStateDrawsInBothLooks)
             page.window()->setColor(QColor::fromRgbF(below, below, below));
             const QImage image = page.screenshot(QStringLiteral("overlay-%1-%2").arg(shot.name, lookName(compositing)));
             ASSERT_EQ(image.size(), view.style().size.toSize() * image.devicePixelRatio());
-            // The middle of the bottom edge is the background: black at the style's opacity.
-            const QColor edge = image.pixelColor(image.width() / 2, image.height() - 1);
+            // The middle of the bottom edge is the background: black at the style's opacity (at
+            // rest, the middle of the pill: its edge is drawn apart, below).
+            const bool resting = std::string_view(shot.name) == "idle";
+            const QColor edge = image.pixelColor(image.width() / 2, resting ? image.height() / 2 : image.height() - 1);
             EXPECT_NEAR(edge.redF(), below * (1 - view.alphaValue()), 0.02);
+        }
+    }
+}
+
+// The pill at rest is faint; its edge still stands out at least 3:1 from a white desktop and from
+// a black one, with a compositor (blended over the desktop) and without (drawn opaque).
+TEST_F(OverlayViewsTest, ThePillAtRestIsFoundOnALightAndADarkDesktop)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (const bool compositing : {true, false}) {
+        for (const QColor desktop : {QColor(Qt::white), QColor(Qt::black)}) {
+            SCOPED_TRACE(lookName(compositing).toStdString() + " on " + desktop.name().toStdString());
+            FloatingWindowView view(WindowStyle::small(), dependencies());
+            PageHarness page;
+            ASSERT_TRUE(loadPanel(page, view, compositing));
+            step(page, 1000ms);
+            // Without a compositor the window is shaped to the pill and drawn over its own grey.
+            page.window()->setColor(compositing ? desktop : QColor(128, 128, 128));
+            const QImage image = page.screenshot(QStringLiteral("overlay-resting-%1-on-%2")
+                                                     .arg(lookName(compositing), desktop == Qt::white ? "white" : "black"));
+            double best = 0;
+            for (int y = 0; y < image.height(); ++y)
+                best = std::max(best, contrast(image.pixelColor(image.width() / 2, y), desktop));
+            EXPECT_GE(best, 3.0);
         }
     }
 }
