@@ -6,7 +6,8 @@ import QtQuick
 // view model (TutorialViewModel); the page starts it when made.
 //
 // Without `compositing` the page is only the card (or the celebration's card) in a window of its
-// own: its implicit size is that card's, and nothing else is drawn.
+// own: its implicit size is that card's, and nothing else is drawn; the card's first step then
+// says in words where the overlay is, since nothing on screen points at it.
 Item {
     id: view
 
@@ -58,6 +59,8 @@ Item {
         nextButtonTitle: view.viewModel.nextButtonTitle
         hotkeyLabel: view.viewModel.hotkeyLabel
         showNeverAgainButton: view.viewModel.showNeverAgainButton
+        locationHint: !view.compositing && view.viewModel.currentStep === 0
+                      ? "它在屏幕的" + view.viewModel.overlayPositionLabel + "，平时是一条细小的横条" : ""
         onNext: view.viewModel.handleNext()
         onSkip: view.viewModel.handleSkip()
         onNeverShowAgain: view.viewModel.handleNeverShowAgain()

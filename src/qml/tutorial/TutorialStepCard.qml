@@ -15,6 +15,8 @@ Item {
     property string nextButtonTitle
     property string hotkeyLabel
     property bool showNeverAgainButton: false
+    // Where the overlay is, in words, for a card that cannot point at it; empty: no such line.
+    property string locationHint
     signal next()
     signal skip()
     signal neverShowAgain()
@@ -114,6 +116,18 @@ Item {
                     id: metrics
                     font.pixelSize: 14
                 }
+            }
+            Text {
+                objectName: "locationHint"
+                Layout.fillWidth: true
+                visible: card.locationHint.length > 0
+                text: card.locationHint
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: card.systemBlue
             }
             ColumnLayout {
                 objectName: "hotkeyBlock"

@@ -1,11 +1,13 @@
 #include "TutorialViewModel.h"
 
 #include "shortcut/GeneralHotkey.h"
+#include "ui/onboarding/CompleteViewText.h"
 #include "ui/overlay/FloatingWindowController.h"
 #include "ui/tutorial/TutorialGeometry.h"
 #include "util/Console.h"
 #include "util/HotkeyDisplayHelper.h"
 #include "util/LogText.h"
+#include "util/SettingsManager.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -38,7 +40,8 @@ TutorialViewModel::Dependencies TutorialViewModel::Dependencies::standard()
 TutorialViewModel::TutorialViewModel(bool showNeverAgainButton, std::optional<QRectF> screenFrame,
                                      Dependencies dependencies, QObject* parent)
     : QObject(parent), m_showNeverAgainButton(showNeverAgainButton), m_screenFrame(std::move(screenFrame)),
-      m_dependencies(std::move(dependencies)), m_hotkeyLabel(hotkeyInEffectLabel())
+      m_dependencies(std::move(dependencies)), m_hotkeyLabel(hotkeyInEffectLabel()),
+      m_overlayPositionLabel(CompleteViewText::floatingWindowPositionText(SettingsManager::defaults()))
 {
     m_dependencies.print(QStringLiteral("🟣 [View] TutorialMVPView init called"));
 }

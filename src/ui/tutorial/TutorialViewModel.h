@@ -35,6 +35,8 @@ class TutorialViewModel : public QObject {
     Q_PROPERTY(QString nextButtonTitle READ nextButtonTitle NOTIFY currentStepChanged)
     Q_PROPERTY(bool showNeverAgainButton READ showNeverAgainButton CONSTANT)
     Q_PROPERTY(QString hotkeyLabel READ hotkeyLabel CONSTANT)
+    // Where the overlay sits ("底部中间", …), for a card that cannot point at it.
+    Q_PROPERTY(QString overlayPositionLabel READ overlayPositionLabel CONSTANT)
     Q_PROPERTY(QRectF floatingWindowFrame READ floatingWindowFrame NOTIFY floatingWindowFrameChanged)
     Q_PROPERTY(QRectF spotlightHole READ spotlightHole NOTIFY floatingWindowFrameChanged)
     Q_PROPERTY(bool hasSpotlightFrame READ hasSpotlightFrame NOTIFY floatingWindowFrameChanged)
@@ -75,6 +77,7 @@ public:
     bool showNeverAgainButton() const { return m_showNeverAgainButton; }
     // The learn step's hot key: the key in effect (GeneralHotkey) as HotkeyDisplayHelper names it.
     QString hotkeyLabel() const { return m_hotkeyLabel; }
+    QString overlayPositionLabel() const { return m_overlayPositionLabel; }
     QRectF floatingWindowFrame() const { return m_floatingWindowFrame; }
     QRectF spotlightHole() const;
     // The overlay was found on start(); a frame of no size counts.
@@ -128,6 +131,7 @@ private:
     const std::optional<QRectF> m_screenFrame;
     const Dependencies m_dependencies;
     const QString m_hotkeyLabel;
+    const QString m_overlayPositionLabel;
     TutorialStep m_currentStep = TutorialStep::Discover;
     QRectF m_floatingWindowFrame;
     bool m_hasFloatingWindowFrame = false;

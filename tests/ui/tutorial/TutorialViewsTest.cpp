@@ -7,7 +7,9 @@
 #include "support/SteppedAnimationDriver.h"
 #include "support/TemporarySettings.h"
 #include "support/pages/PageHarness.h"
+#include "app/OverlayPosition.h"
 #include "ui/tutorial/TutorialViewModel.h"
+#include "util/SettingsManager.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -163,6 +165,7 @@ TEST_F(TutorialViewsTest, TheCardWalksThroughTheStepsWithItsDots)
     EXPECT_DOUBLE_EQ(card.width(), 360);
     EXPECT_NEAR(card.center().x(), 640, 0.5);
     EXPECT_NEAR(card.bottom(), 700, 0.5);
+    EXPECT_FALSE(page.isVisible("locationHint")) << "the spotlight shows where the overlay is";
 
     const QColor blue = colour("dot0");
     struct Row {
@@ -231,6 +234,7 @@ TEST_F(TutorialViewsTest, KeysReachThePageAndTheButtonsTheirActions)
 
 TEST_F(TutorialViewsTest, WithoutACompositorThePageIsTheCardAlone)
 {
+    SettingsManager::set(SettingsStore::Value(QStringLiteral("top_right")), OverlayPosition::Key);
     QQuickItem* root = load(QRectF(590, 5, 100, 36), true, false);
     ASSERT_TRUE(root);
     EXPECT_DOUBLE_EQ(root->implicitWidth(), 360);
@@ -238,7 +242,13 @@ TEST_F(TutorialViewsTest, WithoutACompositorThePageIsTheCardAlone)
     advance(4000ms);
     EXPECT_FALSE(page.isVisible("spotlight"));
     EXPECT_EQ(page.geometry("stepCard").topLeft(), QPointF(0, 0));
+    // Nothing points at the overlay: the first step says where it is.
+    EXPECT_TRUE(page.isVisible("locationHint"));
+    EXPECT_EQ(page.text("locationHint"), "它在屏幕的右上角，平时是一条细小的横条");
+    page.screenshot("tutorial-card-alone");
     model->handleNext();
+    page.settle();
+    EXPECT_FALSE(page.isVisible("locationHint")) << "the later steps have no need of it";
     model->handleNext();
     model->handleNext();
     advance(1500ms);
