@@ -1,7 +1,9 @@
 #include "MainWindowHost.h"
 
+#include "app/WindowSizeMemory.h"
 #include "platform/system/WindowSizing.h"
 #include "platform/x11/WindowRole.h"
+#include "util/SettingsManager.h"
 
 #include <QWindow>
 
@@ -29,7 +31,9 @@ std::unique_ptr<QWindow> makeMainWindow()
         window = std::make_unique<QWindow>();
     window->setObjectName(Identity);
     window->setTitle(Title);
-    WindowSizing::centreWithinScreen(*window, ContentSize);
+    SettingsStore& settings = SettingsManager::defaults();
+    WindowSizing::centreWithinScreen(*window, WindowSizeMemory::remembered(settings).value_or(ContentSize), ScreenShare);
+    WindowSizeMemory::follow(*window, settings);
     WindowRole::set(*window, Identity);
     return window;
 }

@@ -45,7 +45,9 @@ TEST_F(AppDelegateTest, OneMainWindowReleasedOnCloseAndMadeAgain)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->title(), "Vorlin");
-    EXPECT_EQ(window->size(), QSize(800, 600).boundedTo(window->screen()->availableGeometry().size()));
+    const QSize available = window->screen()->availableGeometry().size();
+    EXPECT_EQ(window->size(), MainWindowHost::ContentSize.boundedTo(available * MainWindowHost::ScreenShare))
+        << "at most nine tenths of the screen";
 
     const QPointer<QWindow> closed(window);
     QCloseEvent close;

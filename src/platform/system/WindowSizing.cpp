@@ -3,20 +3,34 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
+
 namespace WindowSizing {
 
-QSize fitted(QSize preferred, const QRect& available)
+namespace {
+
+QSize shareOf(const QRect& available, double share)
 {
-    if (available.isEmpty())
-        return preferred;
-    return preferred.boundedTo(available.size());
+    return QSize(int(std::floor(available.width() * share)), int(std::floor(available.height() * share)));
 }
 
-void centreWithinScreen(QWindow& window, QSize preferred)
+} // namespace
+
+QSize fitted(QSize preferred, const QRect& available, QSize minimum, double share)
+{
+    if (available.isEmpty())
+        return preferred.expandedTo(minimum);
+    const QSize limit = shareOf(available, share);
+    return preferred.boundedTo(limit).expandedTo(minimum.boundedTo(limit));
+}
+
+void centreWithinScreen(QWindow& window, QSize preferred, double share)
 {
     const QScreen* screen = window.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    QRect frame(QPoint(0, 0), fitted(preferred, available));
+    if (!available.isEmpty())
+        window.setMinimumSize(window.minimumSize().boundedTo(shareOf(available, share)));
+    QRect frame(QPoint(0, 0), fitted(preferred, available, window.minimumSize(), share));
     if (!available.isEmpty())
         frame.moveCenter(available.center());
     window.setGeometry(frame);

@@ -9,12 +9,13 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
 using MainWindowContentTest = ApiTestFixture;
 
-TEST_F(MainWindowContentTest, TheHostsWindowShowsTheContentNeverSmallerThanTheSidebarBesideASheet)
+TEST_F(MainWindowContentTest, TheHostsWindowShowsTheContentWithinItsScreen)
 {
     server().setReply("GET", QStringLiteral("auth/mev2"), FakeApiServer::json(R"({"code":0,"data":{"id":"u1"}})"));
     settings().setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
@@ -26,7 +27,12 @@ TEST_F(MainWindowContentTest, TheHostsWindowShowsTheContentNeverSmallerThanTheSi
     ASSERT_TRUE(view);
     ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
     EXPECT_FALSE(view->isVisible()) << "the shell shows it";
-    EXPECT_EQ(view->minimumSize(), QSize(950, 550));
+    // Small enough for a 960 × 540 screen, and within nine tenths of this one.
+    const QSize available = view->screen()->availableGeometry().size();
+    const QSize share(int(available.width() * 0.9), int(available.height() * 0.9));
+    EXPECT_EQ(view->minimumSize(), QSize(760, 500).boundedTo(share));
+    EXPECT_LE(view->width(), share.width());
+    EXPECT_LE(view->height(), share.height());
     view->show();
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return view->rootObject()->size() == QSizeF(view->size()); }));
 }
