@@ -58,6 +58,12 @@ void walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterf
         walk(root->child(i), visit, depth + 1);
 }
 
+// A point near the window's bottom right corner, away from the sheet, in the image's pixels.
+QColor corner(const QImage& image)
+{
+    return image.pixelColor((QPointF(580, 380) * (image.width() / 600.0)).toPoint());
+}
+
 bool showing(QAccessibleInterface* element)
 {
     const QAccessible::State state = element->state();
@@ -72,7 +78,7 @@ TEST(Sheet, HasTheKeyboardAndTheAccessibilityTreeWhileTheContentBehindStepsBack)
     QQuickItem* root = page.loadText(kWindow);
     ASSERT_TRUE(root);
     ASSERT_EQ(page.focused(), QStringLiteral("behindField"));
-    const QColor behind = page.screenshot("sheet-closed").pixelColor(580, 380);
+    const QColor behind = corner(page.screenshot("sheet-closed"));
 
     QObject* sheet = root->property("sheet").value<QObject*>();
     QMetaObject::invokeMethod(sheet, "open");
@@ -101,7 +107,7 @@ TEST(Sheet, HasTheKeyboardAndTheAccessibilityTreeWhileTheContentBehindStepsBack)
     EXPECT_EQ(dialogs, 1);
 
     // The window still shows what is behind, dimmed under the scrim.
-    const QColor dimmed = page.screenshot("sheet-open").pixelColor(580, 380);
+    const QColor dimmed = corner(page.screenshot("sheet-open"));
     EXPECT_LT(dimmed.blue(), behind.blue() * 0.6);
     EXPECT_GT(dimmed.blue(), behind.blue() * 0.25) << "the content's picture, not an empty window";
     EXPECT_GT(dimmed.blue(), dimmed.red()) << "its colours";
@@ -109,7 +115,7 @@ TEST(Sheet, HasTheKeyboardAndTheAccessibilityTreeWhileTheContentBehindStepsBack)
     page.press(Qt::Key_Escape);
     ASSERT_TRUE(page.settleUntil([&] { return page.isEnabled("behindButton"); }));
     EXPECT_EQ(page.geometry("behindButton").x(), 0);
-    EXPECT_EQ(page.screenshot("sheet-closed-again").pixelColor(580, 380), behind);
+    EXPECT_EQ(corner(page.screenshot("sheet-closed-again")), behind);
 }
 
 // A sheet never takes more than its window (less a margin), however large it would rather be,
