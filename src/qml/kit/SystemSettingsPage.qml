@@ -41,6 +41,8 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        // Its scroll bars take no focus: the bus need not list them (the focus scrolls the view).
+        Component.onCompleted: [ScrollBar.vertical, ScrollBar.horizontal].forEach(bar => { if (bar) bar.Accessible.ignored = true })
 
         FocusScroller {
             flickable: scroll.contentItem

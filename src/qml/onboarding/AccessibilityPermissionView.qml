@@ -40,7 +40,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 20
 
-            Text {
+            ReadableText {
                 id: instructionHeading
 
                 objectName: "instructionHeading"
@@ -86,7 +86,7 @@ ColumnLayout {
             outlined: true
             onClicked: page.openSettingsRequested()
         }
-        Text {
+        ReadableText {
             id: autoDetectCaption
             objectName: "autoDetectCaption"
             Layout.alignment: Qt.AlignHCenter

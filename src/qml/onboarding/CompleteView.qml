@@ -25,7 +25,7 @@ ColumnLayout {
         Layout.topMargin: 20
         spacing: 8
 
-        Text {
+        ReadableText {
             id: completeTitle
             objectName: "completeTitle"
             Layout.alignment: Qt.AlignHCenter
@@ -35,7 +35,7 @@ ColumnLayout {
             font.weight: Font.Bold
             color: "white"
         }
-        Text {
+        ReadableText {
             id: completeSubtitle
             objectName: "completeSubtitle"
             Layout.alignment: Qt.AlignHCenter
@@ -92,7 +92,7 @@ ColumnLayout {
                             pixelSize: 14
                             color: Qt.rgba(1, 1, 1, 0.7)
                         }
-                        Text {
+                        ReadableText {
                             text: "当前热键:"
                             textFormat: Text.PlainText
                             font.pixelSize: 13
@@ -106,7 +106,7 @@ ColumnLayout {
                             color: Qt.rgba(1, 1, 1, 0.15)
                             antialiasing: true
 
-                            Text {
+                            ReadableText {
                                 id: badgeText
                                 objectName: "hotkeyBadgeText"
                                 anchors.centerIn: parent
@@ -125,13 +125,13 @@ ColumnLayout {
                             pixelSize: 14
                             color: Qt.rgba(1, 1, 1, 0.7)
                         }
-                        Text {
+                        ReadableText {
                             text: "悬浮窗位置:"
                             textFormat: Text.PlainText
                             font.pixelSize: 13
                             color: Qt.rgba(1, 1, 1, 0.7)
                         }
-                        Text {
+                        ReadableText {
                             objectName: "positionText"
                             text: page.positionLabel
                             textFormat: Text.PlainText
@@ -157,7 +157,7 @@ ColumnLayout {
                 Layout.rightMargin: 25
                 spacing: 8
 
-                Text {
+                ReadableText {
                     Layout.bottomMargin: 5
                     text: "使用方法"
                     textFormat: Text.PlainText
@@ -192,7 +192,7 @@ ColumnLayout {
                                 color: Qt.rgba(1, 1, 1, 0.8)
                             }
                         }
-                        Text {
+                        ReadableText {
                             objectName: "usageStep" + (index + 1)
                             text: modelData
                             textFormat: Text.PlainText
@@ -202,7 +202,7 @@ ColumnLayout {
                     }
                 }
             }
-            Text {
+            ReadableText {
                 objectName: "tip"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 12

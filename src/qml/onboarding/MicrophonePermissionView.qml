@@ -45,7 +45,7 @@ ColumnLayout {
                 pixelSize: TextStyle.title
                 color: SystemSettingsPalette.faded(SystemSettingsPalette.systemBlue, 0.5)
             }
-            Text {
+            ReadableText {
                 id: requestHeading
                 objectName: "requestHeading"
                 Layout.alignment: Qt.AlignHCenter
@@ -58,7 +58,7 @@ ColumnLayout {
                 font.weight: TextStyle.headlineWeight
                 color: Qt.rgba(1, 1, 1, 0.9)
             }
-            Text {
+            ReadableText {
                 id: requestHint
                 objectName: "requestHint"
                 Layout.alignment: Qt.AlignHCenter

@@ -22,7 +22,7 @@ ColumnLayout {
             pixelSize: TextStyle.title
             color: SystemSettingsPalette.systemGreen
         }
-        Text {
+        ReadableText {
             id: successText
             objectName: "successText"
             Layout.alignment: Qt.AlignHCenter

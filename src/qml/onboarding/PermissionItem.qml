@@ -31,7 +31,7 @@ RowLayout {
     ColumnLayout {
         spacing: 4
 
-        Text {
+        ReadableText {
             objectName: "permissionTitle"
             text: item.title
             textFormat: Text.PlainText
@@ -39,7 +39,7 @@ RowLayout {
             font.weight: TextStyle.headlineWeight
             color: "white"
         }
-        Text {
+        ReadableText {
             objectName: "permissionDescription"
             text: item.description
             textFormat: Text.PlainText

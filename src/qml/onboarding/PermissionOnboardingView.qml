@@ -61,6 +61,8 @@ Item {
         anchors.fill: parent
         contentWidth: Math.max(availableWidth, root.implicitWidth)
         contentHeight: Math.max(availableHeight, root.implicitHeight)
+        // Its scroll bars take no focus: the bus need not list them (the focus scrolls the view).
+        Component.onCompleted: [ScrollBar.vertical, ScrollBar.horizontal].forEach(bar => { if (bar) bar.Accessible.ignored = true })
 
         ColumnLayout {
             width: scroll.contentWidth

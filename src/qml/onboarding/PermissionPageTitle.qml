@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 
 // The title of the permission and restart pages.
-Text {
+ReadableText {
     Layout.alignment: Qt.AlignHCenter
     textFormat: Text.PlainText
     font.pixelSize: 32

@@ -33,7 +33,7 @@ ColumnLayout {
             pixelSize: TextStyle.title2
             color: SystemSettingsPalette.systemOrange
         }
-        Text {
+        ReadableText {
             id: noticeHeading
             objectName: "noticeHeading"
             Layout.alignment: Qt.AlignHCenter
@@ -43,7 +43,7 @@ ColumnLayout {
             font.weight: TextStyle.headlineWeight
             color: Qt.rgba(1, 1, 1, 0.9)
         }
-        Text {
+        ReadableText {
             id: noticeText
             objectName: "noticeText"
             Layout.alignment: Qt.AlignHCenter

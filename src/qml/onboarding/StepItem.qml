@@ -29,7 +29,7 @@ RowLayout {
             color: "white"
         }
     }
-    Text {
+    ReadableText {
         objectName: "stepText"
         text: item.text
         textFormat: Text.PlainText

@@ -14,7 +14,7 @@ ColumnLayout {
 
     spacing: 30
 
-    Text {
+    ReadableText {
         id: welcomeTitle
         objectName: "welcomeTitle"
         Layout.alignment: Qt.AlignHCenter
@@ -24,7 +24,7 @@ ColumnLayout {
         font.weight: Font.Bold
         color: "white"
     }
-    Text {
+    ReadableText {
         id: welcomeSubtitle
         objectName: "welcomeSubtitle"
         Layout.alignment: Qt.AlignHCenter
@@ -33,7 +33,7 @@ ColumnLayout {
         font.pixelSize: TextStyle.title3
         color: Qt.rgba(1, 1, 1, 0.8)
     }
-    Text {
+    ReadableText {
         id: welcomeExplanation
         objectName: "welcomeExplanation"
         Layout.alignment: Qt.AlignHCenter

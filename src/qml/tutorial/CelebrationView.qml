@@ -89,7 +89,7 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 64
             }
-            Text {
+            ReadableText {
                 objectName: "celebrationTitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: "太棒了！"
@@ -98,7 +98,7 @@ Item {
                 font.weight: Font.Bold
                 color: "white"
             }
-            Text {
+            ReadableText {
                 objectName: "celebrationSubtitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: "现在开始体验语音输入吧"

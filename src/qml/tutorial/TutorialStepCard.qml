@@ -89,7 +89,7 @@ Item {
                     }
                 }
             }
-            Text {
+            ReadableText {
                 objectName: "stepTitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: card.title
@@ -98,7 +98,7 @@ Item {
                 font.weight: Font.DemiBold
                 color: "white"
             }
-            Text {
+            ReadableText {
                 objectName: "stepDescription"
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
@@ -117,7 +117,7 @@ Item {
                     font.pixelSize: 14
                 }
             }
-            Text {
+            ReadableText {
                 objectName: "locationHint"
                 Layout.fillWidth: true
                 visible: card.locationHint.length > 0
@@ -127,7 +127,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                color: card.systemBlue
+                color: "#66b3ff" // the accent, light enough to read on the card's grey
             }
             ColumnLayout {
                 objectName: "hotkeyBlock"
@@ -136,7 +136,7 @@ Item {
                 visible: card.step === card.learnStep
                 spacing: 8
 
-                Text {
+                ReadableText {
                     Layout.alignment: Qt.AlignHCenter
                     text: "当前快捷键"
                     textFormat: Text.PlainText
@@ -151,7 +151,7 @@ Item {
                     color: Qt.rgba(1, 1, 1, 0.1)
                     antialiasing: true
 
-                    Text {
+                    ReadableText {
                         id: hotkey
                         objectName: "hotkeyText"
                         anchors.centerIn: parent

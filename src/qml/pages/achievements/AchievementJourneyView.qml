@@ -61,6 +61,8 @@ Sheet {
         objectName: "journeyScroll"
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        // Its scroll bars take no focus: the bus need not list them (the focus scrolls the view).
+        Component.onCompleted: [ScrollBar.vertical, ScrollBar.horizontal].forEach(bar => { if (bar) bar.Accessible.ignored = true })
 
         FocusScroller {
             flickable: scroll.contentItem

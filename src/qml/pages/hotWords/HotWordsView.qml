@@ -193,7 +193,7 @@ SystemSettingsPage {
                 clip: true
                 spacing: 8
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { Accessible.ignored: true }
                 model: listCard.viewModel.hotWords
                 delegate: ModernHotWordRow {
                     required property var modelData

@@ -155,6 +155,7 @@ Sheet {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AlwaysOn
+                Accessible.ignored: true
             }
             model: picker.viewModel
             delegate: Item {

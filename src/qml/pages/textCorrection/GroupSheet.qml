@@ -38,6 +38,8 @@ Sheet {
         id: area
 
         required property QtObject model
+        // Its scroll bars take no focus: the bus need not list them (the focus scrolls the view).
+        Component.onCompleted: [ScrollBar.vertical, ScrollBar.horizontal].forEach(bar => { if (bar) bar.Accessible.ignored = true })
 
         TextArea {
             id: promptEditor
@@ -104,6 +106,8 @@ Sheet {
                 Layout.fillHeight: true
                 contentWidth: availableWidth
                 ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+                // Its scroll bars take no focus: the bus need not list them (the focus scrolls the view).
+                Component.onCompleted: [ScrollBar.vertical, ScrollBar.horizontal].forEach(bar => { if (bar) bar.Accessible.ignored = true })
 
                 FocusScroller {
                     flickable: scroll.contentItem
