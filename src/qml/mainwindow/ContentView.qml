@@ -6,7 +6,7 @@ import QtQuick.Layouts
 // each selection a fresh page that fades in within the sidebar's 0.2 s (at once when code selects
 // it), and the sheets over it, one at a time. All state is in the view model (ContentViewModel);
 // the view tells it when the window comes on screen. While a sheet is open the content behind it
-// steps back (SheetBackdrop); the onboarding sheet keeps to the page's column when it fits there.
+// steps back (SheetBackdrop); the sheets keep to the page's column when they fit there.
 Item {
     id: root
 
@@ -127,10 +127,18 @@ Item {
             root.viewModel.dismissOnboardingSheet()
         }
     }
+    // Both sheets keep to the page's column, clear of the sidebar, while they fit there.
     Binding {
         when: onboardingSheet.item !== null
         target: onboardingSheet.item
         property: "area"
-        value: Qt.rect(sidebar.width, 0, root.width - sidebar.width, root.height)
+        value: root.detailArea
     }
+    Binding {
+        when: loginSheet.item !== null
+        target: loginSheet.item
+        property: "area"
+        value: root.detailArea
+    }
+    readonly property rect detailArea: Qt.rect(sidebar.width, 0, root.width - sidebar.width, root.height)
 }
