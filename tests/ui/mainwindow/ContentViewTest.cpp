@@ -48,6 +48,7 @@ import QtQuick.Controls
 Popup {
     id: sheet
     required property QtObject viewModel
+    property rect area // where the window would have it centred
     signal dismissRequested()
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -225,6 +226,14 @@ TEST_F(ContentViewTest, SignedOutTheCardOffersTheSignInSheet)
     page.click("loginButton");
     settle();
     EXPECT_EQ(visibleText("fakeSheetTitle"), QStringLiteral("sign-in"));
+    const QObject* sheet = page.item("loginSheetLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(sheet);
+    const QRectF area = sheet->property("area").toRectF();
+    const QRectF detail = page.geometry("detail");
+    EXPECT_GE(area.left(), page.geometry("sidebar").right()) << "clear of the sidebar";
+    EXPECT_NEAR(area.left(), detail.left(), 1) << "the page's column (less the split's handle)";
+    EXPECT_EQ(area.right(), detail.right());
+    EXPECT_EQ(area.height(), detail.height());
 }
 
 TEST_F(ContentViewTest, TheWindowLooksTheSameUnderALightAndADarkSystemPalette)
