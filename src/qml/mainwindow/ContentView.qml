@@ -127,15 +127,16 @@ Item {
             root.viewModel.dismissOnboardingSheet()
         }
     }
-    // Both sheets keep to the page's column, clear of the sidebar, while they fit there.
+    // Both sheets keep to the page's column, clear of the sidebar, while they fit there (a sheet
+    // that takes no area is left where it is).
     Binding {
-        when: onboardingSheet.item !== null
+        when: onboardingSheet.item !== null && onboardingSheet.item.area !== undefined
         target: onboardingSheet.item
         property: "area"
         value: root.detailArea
     }
     Binding {
-        when: loginSheet.item !== null
+        when: loginSheet.item !== null && loginSheet.item.area !== undefined
         target: loginSheet.item
         property: "area"
         value: root.detailArea
