@@ -7,12 +7,14 @@
 // invokable before a later Qt), so the program's commands click them; the rows that have a press
 // of their own are pressed over the bus.
 #include "support/TestEnvironment.h"
+#include "support/XTestInput.h"
 #include "textinput/ClipboardTool.h"
 #include "util/DictationSettings.h"
 #include "util/HotkeySettings.h"
 
 #include <QProcess>
 
+#include <X11/keysym.h>
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
 
@@ -103,14 +105,15 @@ private:
     std::shared_ptr<AtspiAccessible> m_object;
 };
 
-// What a user can act on: these roles want a name (a text field only where it takes typing).
+// What a user can act on: these roles want a name (a text field only where it takes typing), and
+// so does whatever can take the focus.
 bool isControl(const Element& element, const QString& role)
 {
     static const QStringList controls = {
         "push button", "toggle button", "check box", "radio button", "combo box", "list item", "page tab",
         "menu item", "check menu item", "radio menu item", "slider", "spin button", "link", "switch",
     };
-    if (controls.contains(role))
+    if (controls.contains(role) || element.has(ATSPI_STATE_FOCUSABLE))
         return true;
     return (role == "text" || role == "entry" || role == "password text") && element.has(ATSPI_STATE_EDITABLE);
 }
@@ -124,22 +127,50 @@ struct Control {
 };
 
 // The controls of the application, depth first: those on screen and those hidden or scrolled
-// away for now, which show in another state. A combo box is one control (its text field is its
-// own); web content is the page's, not ours.
+// away for now, which show in another state. What a combo box holds (its text) is read with it,
+// so it counts as a control too; web content is the page's, not ours.
 void collect(const Element& element, const QString& path, QList<Control>& found, int depth = 0)
 {
     if (depth > 40)
         return;
+    const bool inSelect = element.role() == QStringLiteral("combo box");
     for (const Element& child : element.children()) {
         const std::optional<QString> role = child.role();
         const std::optional<QString> name = child.name();
         if (!role || !name)
             continue;
-        if (isControl(child, *role))
+        if (inSelect || isControl(child, *role))
             found.append({*role, *name, path, child.has(ATSPI_STATE_SHOWING), child});
-        if (*role == "combo box" || *role == "document web")
+        if (*role == "document web")
             continue;
         collect(child, name->isEmpty() ? path : (path.isEmpty() ? *name : path + " › " + *name), found, depth + 1);
+    }
+}
+
+// The control that has the keyboard focus below `element` (the active window and a sheet's frame
+// say they are focused too), with the child-index path to it, which tells two of one name apart.
+struct Focus {
+    QString role;
+    QString name;
+    QString path;
+    bool shown = false;
+    std::optional<Element> element;
+};
+
+void findFocus(const Element& element, const QString& path, Focus& found, int depth = 0)
+{
+    if (depth > 40 || found.element)
+        return;
+    const QList<Element> children = element.children();
+    for (qsizetype i = 0; i < children.size() && !found.element; ++i) {
+        const Element& child = children[i];
+        const QString childPath = path + '/' + QString::number(i);
+        if (child.has(ATSPI_STATE_FOCUSED) && child.has(ATSPI_STATE_FOCUSABLE)) { // not the active window
+            found = {child.role().value_or(QString()), child.name().value_or(QString()), childPath,
+                     child.has(ATSPI_STATE_SHOWING), child};
+            return;
+        }
+        findFocus(child, childPath, found, depth + 1);
     }
 }
 
@@ -270,7 +301,79 @@ protected:
         return control && control->element.perform(QStringLiteral("Press"));
     }
 
+    Focus focus() const
+    {
+        Focus found;
+        if (const std::optional<Element> app = application())
+            findFocus(*app, QString(), found);
+        return found;
+    }
+
+    // Presses the key on the X server's keyboard; the focus once it has moved (or, for keys that
+    // need not move it, once it settles).
+    Focus press(quint32 keysym, bool movesFocus = true)
+    {
+        const Focus before = focus();
+        m_keys.tap(m_keys.keycode(keysym));
+        Focus after;
+        if (movesFocus)
+            waitUntil([&] { after = focus(); return after.element && after.path != before.path; });
+        else
+            waitUntil([&] { after = focus(); return after.element.has_value(); });
+        return after;
+    }
+
+    // Tab until the focus is on that (role, name), at most `limit` presses; every focus on the way
+    // is recorded as "role [name]", and must be on screen.
+    bool tabTo(const QString& role, const QString& name, QStringList& seen, int limit = 60)
+    {
+        for (int i = 0; i < limit; ++i) {
+            const Focus now = press(XK_Tab);
+            seen.append(now.role + " [" + now.name + "]");
+            EXPECT_TRUE(now.shown) << "the focus is off screen: " << seen.last().toStdString();
+            if (now.role == role && now.name == name)
+                return true;
+        }
+        return false;
+    }
+
+    // The names of the dialogs on screen.
+    QStringList dialogs() const
+    {
+        QStringList names;
+        const std::function<void(const Element&, int)> visit = [&](const Element& element, int depth) {
+            for (const Element& child : element.children()) {
+                if (child.role() == QStringLiteral("dialog") && child.has(ATSPI_STATE_SHOWING))
+                    names.append(child.name().value_or(QString()));
+                if (depth < 40)
+                    visit(child, depth + 1);
+            }
+        };
+        if (const std::optional<Element> app = application())
+            visit(*app, 0);
+        return names;
+    }
+
+    // The texts on screen that a screen reader reads out of the tree.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        const std::function<void(const Element&, int)> visit = [&](const Element& element, int depth) {
+            for (const Element& child : element.children()) {
+                const QString role = child.role().value_or(QString());
+                if ((role == QStringLiteral("static") || role == QStringLiteral("label")) && child.has(ATSPI_STATE_SHOWING))
+                    texts.append(child.name().value_or(QString()));
+                if (depth < 40)
+                    visit(child, depth + 1);
+            }
+        };
+        if (const std::optional<Element> app = application())
+            visit(*app, 0);
+        return texts;
+    }
+
     QProcess m_windows;
+    XTestInput m_keys{XTestInput::Source::UserDevices};
 };
 
 // A way to a window or a page: a command of the program, or a control pressed over the bus by its
@@ -323,6 +426,7 @@ TEST_F(WindowsAccessibilityTest, EveryControlOfEveryWindowPageAndSheetHasItsName
         {"the deletion alert", Command{"click deleteGroupButton"}, {{kButton, "删除"}, {kButton, "取消"}}},
         {"back on the detail", Command{"click cancelDeleteButton"}, {{kButton, "编辑分组"}}},
         {"the editing sheet", Command{"click editGroupButton"}, {{kField, "分组名称"}, {kButton, "删除「Thunderbird」"}}},
+        {"back on the detail, the sheet closed", Command{"click cancelButton"}, {{kButton, "编辑分组"}}},
         {"the hot-word page", Press{kTab, "热词"}, {{kField, "热词"}, {kMenu, "权重"}, {kButton, "添加"}, {kButton, "编辑"}}},
         {"the settings page", Press{kTab, "设置"},
          {{kButton, "检查更新"}, {kSwitch, "开机启动"}, {kSwitch, "启用音效"}, {kMenu, "录音热键"},
@@ -417,4 +521,102 @@ TEST_F(WindowsAccessibilityTest, EverySwitchFlippedOverTheBusChangesItsSetting)
             })) << "the switch shows the new state";
         }
     }
+}
+
+// Without a mouse: the keyboard's Tab, Return and Escape alone walk the sidebar, every page, the
+// sheets and the onboarding; the focus is always on screen and on a named control, and the sheets
+// are dialogs named after their headings.
+TEST_F(WindowsAccessibilityTest, EveryPageAndSheetIsWalkedWithTheKeyboardAlone)
+{
+    ASSERT_TRUE(m_keys.isConnected());
+    ASSERT_TRUE(command("main"));
+    ASSERT_TRUE(waitFor({{kButton, "查看使用教程"}}).size() > 0);
+    QStringList seen;
+    const auto walk = [&](const QString& role, const QString& name) {
+        const bool reached = tabTo(role, name, seen);
+        EXPECT_TRUE(reached) << "Tab never reached " << role.toStdString() << " [" << name.toStdString()
+                             << "]; reached: " << seen.join(", ").toStdString();
+        seen.clear();
+        return reached;
+    };
+
+    // The dashboard, then out of its practice field and round to the sidebar.
+    for (const char* name : {"查看使用教程", "刷新数据", "访问官网"})
+        walk(kButton, name);
+    walk(kButton, "打开设置");
+    walk(kButton, "查看旅程");
+    walk(kField, "语音输入练习");
+    walk(kTab, "仪表盘");
+    walk(kButton, "账号菜单");
+
+    // Each page from its sidebar row, and its controls.
+    ASSERT_TRUE(walk(kTab, "热词"));
+    press(XK_Return, false);
+    for (const auto& [role, name] : QList<QPair<QString, QString>>{{kField, "热词"}, {kMenu, "权重"}, {kButton, "编辑"}})
+        walk(role, name);
+    press(XK_Return, false); // edit mode: the delete buttons join the chain
+    walk(kButton, "删除「澜笺」");
+
+    ASSERT_TRUE(walk(kTab, "智能优化"));
+    press(XK_Return, false);
+    walk(kSwitch, "智能优化");
+    ASSERT_TRUE(walk(kButton, "新建分组"));
+    press(XK_Return);
+    EXPECT_TRUE(waitUntil([&] { return dialogs().contains(QStringLiteral("新建分组")); })) << dialogs().join(", ").toStdString();
+    EXPECT_EQ(focus().name, QStringLiteral("分组名称")) << "the sheet opens at its first control";
+    walk(kField, "提示词");
+    walk(kButton, "选择应用"); // Tab left the prompt editor
+    walk(kButton, "取消");
+    walk(kButton, "关闭");
+    walk(kField, "分组名称"); // and came round inside the sheet
+    press(XK_Escape);
+    EXPECT_TRUE(waitUntil([&] { return dialogs().isEmpty(); }));
+    ASSERT_TRUE(walk(kRow, "邮件"));
+    press(XK_Return);
+    walk(kButton, "返回");
+    press(XK_Return);
+    ASSERT_TRUE(waitFor({{kButton, "新建分组"}}).size() > 0) << "back on the list";
+
+    ASSERT_TRUE(walk(kTab, "设置"));
+    press(XK_Return, false);
+    for (const auto& [role, name] : QList<QPair<QString, QString>>{
+             {kSwitch, "开机启动"}, {kSwitch, "启用音效"}, {kMenu, "录音热键"}, {kSwitch, "鼠标中键触发"},
+             {kMenu, "AI 助手热键"}, {kMenu, "悬浮窗位置"}, {kSwitch, "Claude Code 增强模式"}, {kButton, "云端模型"}})
+        walk(role, name); // each on screen when it has the focus: the page scrolls to it
+    press(XK_Return, false);
+    walk(kSwitch, "Over Over 识别");
+
+    // Sign out, then sign in from the keyboard: the sheet takes the focus, Escape closes it.
+    ASSERT_TRUE(walk(kButton, "账号菜单"));
+    press(XK_Return, false);
+    ASSERT_TRUE(walk(kButton, "注销"));
+    press(XK_Return);
+    ASSERT_TRUE(walk(kButton, "登录"));
+    press(XK_Return);
+    EXPECT_TRUE(waitUntil([&] { return dialogs().contains(QStringLiteral("手机号登录")); })) << dialogs().join(", ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return focus().name == QStringLiteral("手机号"); })) << focus().name.toStdString();
+    for (const auto& [role, name] : QList<QPair<QString, QString>>{
+             {kField, "验证码"}, {kButton, "登录"}, {kButton, "《用户协议》"}, {kButton, "关闭"}, {kField, "手机号"}})
+        walk(role, name);
+    press(XK_Escape);
+    EXPECT_TRUE(waitUntil([&] { return dialogs().isEmpty(); })) << dialogs().join(", ").toStdString();
+
+    // The onboarding's sheet: its first button has the focus, Return goes on.
+    ASSERT_TRUE(command("onboarding 0 0"));
+    EXPECT_TRUE(waitUntil([&] { return dialogs().contains(QStringLiteral("欢迎使用 澜笺输入法")); }))
+        << dialogs().join(", ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return focus().name == QStringLiteral("开始设置"); })) << focus().name.toStdString();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("让语音成为您的输入方式"))) << shownTexts().join(", ").toStdString();
+    ASSERT_TRUE(command("onboarding 1 0"));
+    EXPECT_TRUE(waitUntil([&] { return dialogs().contains(QStringLiteral("辅助功能权限")); })) << dialogs().join(", ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return focus().name == QStringLiteral("开启辅助功能"); })) << focus().name.toStdString();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("请按照以下步骤授予权限"))) << shownTexts().join(", ").toStdString();
+
+    // The tutorial's card, read from the tree; with no compositor it says where the overlay is.
+    ASSERT_TRUE(command("select 0"));
+    ASSERT_TRUE(waitFor({{kButton, "查看使用教程"}}).size() > 0);
+    ASSERT_TRUE(command("click tutorialButton"));
+    EXPECT_TRUE(waitUntil([&] { return shownTexts().contains(QStringLiteral("发现悬浮窗")); }, 30s))
+        << shownTexts().join(", ").toStdString();
+    EXPECT_TRUE(shownTexts().filter(QStringLiteral("它在屏幕的")).size() == 1) << shownTexts().join(", ").toStdString();
 }

@@ -9,7 +9,7 @@
 //   select <n>                   the main window's page n (MenuItems numbering), for the pages
 //                                the sidebar does not list
 //   click <objectName>           a click on the first control of that name that shows
-//   onboarding <step> <granted>  the onboarding in a window of its own at that step
+//   onboarding <step> <granted>  the onboarding's sheet in a window of its own at that step
 //                                (OnboardingStep numbering), its permissions granted (1) or not
 //   setting <key>                prints "setting <key> <value>" first: the stored text, "true" or
 //                                "false" for a Boolean, "absent" when there is none
@@ -19,7 +19,6 @@
 
 #include "platform/store/FileSecretStore.h"
 #include "qml/mainwindow/MainWindowContent.h"
-#include "qml/mainwindow/PageWindow.h"
 #include "qml/tutorial/QuickTutorialWindows.h"
 #include "qml/UiModule.h"
 #include "services/UserManager.h"
@@ -32,6 +31,7 @@
 #include "util/SettingsManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSocketNotifier>
@@ -123,12 +123,31 @@ private:
         m_onboarding = std::make_unique<FakeOnboardingViewModel>();
         m_onboarding->setPermissions(granted, granted);
         m_onboarding->show(step);
-        m_extra = PageWindow::create(QStringLiteral("PermissionOnboardingView.qml"), QStringLiteral("onboarding"),
-                                     [this](QObject*) {
-            return QVariantMap{{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(m_onboarding.get())}};
-        });
+        m_extra = std::make_unique<QQuickView>();
+        UiModule::prepare(*m_extra->engine());
+        m_extra->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(m_onboarding.get())}});
+        m_extra->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_extra->setSource(onboardingHost());
+        m_extra->resize(900, 640);
         m_extra->show();
+        m_extra->requestActivate();
         return m_extra->status() == QQuickView::Ready;
+    }
+
+    // The onboarding as the main window shows it: in its sheet, opened.
+    QUrl onboardingHost()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("OnboardingHost.qml"));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write("import QtQuick\nimport Vorlin.Ui\n"
+                       "Item {\n"
+                       "    id: host\n"
+                       "    required property QtObject viewModel\n"
+                       "    PermissionOnboardingSheet { viewModel: host.viewModel; Component.onCompleted: Qt.callLater(open) }\n"
+                       "}\n");
+        }
+        return QUrl::fromLocalFile(path);
     }
 
     static bool printSetting(const QString& key)
@@ -143,6 +162,7 @@ private:
         return true;
     }
 
+    QTemporaryDir m_folder;
     std::unique_ptr<QQuickView> m_main;
     std::unique_ptr<FakeOnboardingViewModel> m_onboarding;
     std::unique_ptr<QQuickView> m_extra; // goes before the model it shows
