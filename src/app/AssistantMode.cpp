@@ -7,7 +7,6 @@
 #include "app/DictationGeneration.h"
 #include "app/DictationMessages.h"
 #include "app/DictationOverlay.h"
-#include "app/LiveDictation.h"
 #include "app/TextInsertion.h"
 #include "audio/AudioRecorder.h"
 #include "base/Dispatch.h"
@@ -15,6 +14,7 @@
 #include "services/AudioInputManager.h"
 #include "services/UserManager.h"
 #include "util/Console.h"
+#include "util/DictationLimits.h"
 #include "util/Logger.h"
 #include "util/Uuid.h"
 
@@ -50,10 +50,14 @@ void AssistantMode::keyUp()
     handleKeyUp();
 }
 
-void AssistantMode::keyCancelled()
+void AssistantMode::keyCancelled(ShortcutManager::Interruption by)
 {
-    Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键，放弃本次按键"));
     const bool inGrace = m_grace && !m_grace->isCancelled();
+    if (by == ShortcutManager::Interruption::Modifier && !inGrace) {
+        keyUp(); // past the grace a modifier joining ends the instruction as a release
+        return;
+    }
+    Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键或屏幕已锁定，放弃本次按键"));
     if (m_grace)
         m_grace->cancel();
     m_grace.reset();
@@ -72,7 +76,7 @@ void AssistantMode::handleKeyPress()
     Console::printLine(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at ") + m_dependencies.now());
     if (m_grace)
         m_grace->cancel();
-    m_grace = m_dependencies.scheduleOnMain(LiveDictation::Grace, [this, alive = std::weak_ptr(m_alive)] {
+    m_grace = m_dependencies.scheduleOnMain(DictationLimits::Grace, [this, alive = std::weak_ptr(m_alive)] {
         if (alive.lock())
             graceEnded();
     });

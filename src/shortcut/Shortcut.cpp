@@ -60,7 +60,7 @@ void Shortcut::devicesChanged()
 }
 
 void Shortcut::registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp,
-                               std::function<void()> onCancel)
+                               ShortcutManager::CancelHandler onCancel)
 {
     const HotkeyType* type = HotkeyType::withNumber(keyType);
     if (!type)

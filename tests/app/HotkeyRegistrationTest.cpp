@@ -20,9 +20,11 @@ protected:
             numbers.append(match.next().captured(1));
         return numbers;
     }
-    void middleClick()
+    // The middle button held for that long.
+    void middlePress(std::chrono::milliseconds held)
     {
         monitor.mouse(InputMonitor::MouseEventType::OtherMouseDown, 2);
+        scheduler.advance(held);
         monitor.mouse(InputMonitor::MouseEventType::OtherMouseUp, 2);
     }
 };
@@ -49,7 +51,9 @@ TEST_F(HotkeyRegistrationTest, TheOldMouseMiddleSettingIsMigrated)
     EXPECT_TRUE(log().contains("General mode mouse middle trigger registered"));
 
     settings().remove(UserManager::PhoneKey);
-    middleClick(); // the middle button is the general key: without a user, its toast
+    middlePress(DictationLimits::Grace - std::chrono::milliseconds(1)); // a click: the X paste, not a dictation
+    EXPECT_EQ(overlay.log, QStringList());
+    middlePress(DictationLimits::ShortestPress); // the middle button is the general key: without a user, its toast
     EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
 }
 
@@ -111,7 +115,7 @@ TEST_F(HotkeyRegistrationTest, WithoutAReadableFnTheGeneralKeyInEffectIsRightCon
     coordinator().registerShortcuts();
     settings().remove(UserManager::PhoneKey);
     monitor.flagsChanged(62, InputMonitor::ControlFlag);
-    scheduler.advance(LiveDictation::Grace);
+    scheduler.advance(DictationLimits::ShortestPress);
     EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
 }
 
@@ -124,7 +128,7 @@ TEST_F(HotkeyRegistrationTest, AKeyboardWhoseFnCanBeReadBringsTheDefaultBackAfte
     const qsizetype before = registeredNumbers().size();
 
     monitor.flagsChanged(62, InputMonitor::ControlFlag); // Right Control: a dictation under way
-    scheduler.advance(LiveDictation::Grace);
+    scheduler.advance(DictationLimits::ShortestPress);
     ASSERT_TRUE(coordinator().isRealtimeRecognizing());
     monitor.functionKeyAvailable = true;
     monitor.deviceChange(-1, true); // the evdev reader opened a keyboard with Fn
