@@ -13,7 +13,6 @@
 #include "platform/x11/Workspace.h"
 #include "services/AudioInputManager.h"
 #include "services/UserManager.h"
-#include "util/Console.h"
 #include "util/DictationLimits.h"
 #include "util/Logger.h"
 #include "util/Uuid.h"
@@ -26,6 +25,7 @@ using namespace DictationContext;
 
 AssistantMode::AssistantMode(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))
+    , m_traces(m_dependencies.now)
 {
 }
 
@@ -38,14 +38,14 @@ AssistantMode::~AssistantMode()
 
 void AssistantMode::keyDown()
 {
-    Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed DOWN at %1 ==========").arg(m_dependencies.now()));
+    m_traces.print(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed DOWN at %1 =========="));
     VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed DOWN at ") + m_dependencies.now());
     handleKeyPress();
 }
 
 void AssistantMode::keyUp()
 {
-    Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed UP at %1 ==========").arg(m_dependencies.now()));
+    m_traces.print(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed UP at %1 =========="));
     VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed UP at ") + m_dependencies.now());
     handleKeyUp();
 }
@@ -57,7 +57,7 @@ void AssistantMode::keyCancelled(ShortcutManager::Interruption by)
         keyUp(); // past the grace a modifier joining ends the instruction as a release
         return;
     }
-    Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键或屏幕已锁定，放弃本次按键"));
+    m_traces.interrupted(QStringLiteral("AI 助手"));
     if (m_grace)
         m_grace->cancel();
     m_grace.reset();
@@ -73,7 +73,7 @@ void AssistantMode::keyCancelled(ShortcutManager::Interruption by)
 void AssistantMode::handleKeyPress()
 {
     VLOG_INFO(QStringLiteral("[AssistantMode] ========== 热键按下 at %1 ==========").arg(m_dependencies.now()));
-    Console::printLine(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at ") + m_dependencies.now());
+    m_traces.print(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at %1"));
     if (m_grace)
         m_grace->cancel();
     m_grace = m_dependencies.scheduleOnMain(DictationLimits::Grace, [this, alive = std::weak_ptr(m_alive)] {

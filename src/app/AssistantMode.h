@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Dispatch.h"
+#include "app/KeyTraces.h"
 #include "base/Result.h"
 #include "shortcut/ShortcutManager.h"
 
@@ -81,6 +82,7 @@ private:
     DictationOverlay* overlay() const;
 
     Dependencies m_dependencies;
+    KeyTraces m_traces;
     bool m_isActive = false;
     std::optional<QString> m_context;
     quint64 m_press = 0;
