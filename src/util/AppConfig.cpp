@@ -38,9 +38,10 @@ QString parseErrorText(QJsonParseError::ParseError error)
     case QJsonParseError::MissingNameSeparator: return QStringLiteral("键后缺少冒号");
     case QJsonParseError::UnterminatedArray: return QStringLiteral("数组没有结束，缺少 \"]\" 或逗号");
     case QJsonParseError::MissingValueSeparator: return QStringLiteral("缺少逗号");
-    case QJsonParseError::IllegalValue: return QStringLiteral("无法识别的值（文本要加双引号，最后一项后不能有逗号）");
+    // A word without quotes reads as a number that is not one.
+    case QJsonParseError::IllegalValue:
+    case QJsonParseError::IllegalNumber: return QStringLiteral("无法识别的值（文本要加双引号，最后一项后不能有逗号）");
     case QJsonParseError::TerminationByNumber: return QStringLiteral("文件在数字处意外结束");
-    case QJsonParseError::IllegalNumber: return QStringLiteral("数字无效");
     case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("转义序列无效");
     case QJsonParseError::IllegalUTF8String: return QStringLiteral("文本不是有效的 UTF-8");
     case QJsonParseError::UnterminatedString: return QStringLiteral("文本缺少结尾的双引号");
@@ -53,15 +54,13 @@ QString parseErrorText(QJsonParseError::ParseError error)
     return QStringLiteral("不是有效的 JSON");
 }
 
-// "第 L 行第 C 列: …" for a mistake at the byte offset; columns count characters.
+// "第 L 行: …" for a mistake at the byte offset. No column: the parser's offset lies on the
+// character it stopped at or just past it, depending on the mistake.
 QString parseProblem(const QByteArray& bytes, const QJsonParseError& error)
 {
     const qsizetype offset = std::clamp<qsizetype>(error.offset, 0, bytes.size());
-    const QByteArray before = bytes.left(offset);
-    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
-    const qsizetype line = before.count('\n') + 1;
-    const qsizetype column = QString::fromUtf8(before.mid(lineStart)).size() + 1;
-    return QStringLiteral("第 %1 行第 %2 列: %3").arg(line).arg(column).arg(parseErrorText(error.error));
+    const qsizetype line = bytes.left(offset).count('\n') + 1;
+    return QStringLiteral("第 %1 行: %2").arg(line).arg(parseErrorText(error.error));
 }
 
 // An absolute http(s) address; http only for loopback hosts.

@@ -36,8 +36,8 @@ struct AppConfig {
     static AppConfig defaults();
 
     // Reads the file; a missing file gives the defaults. A malformed file is an error that names
-    // the file (from "~" when it is in the home folder) and the problem: the line and column of a
-    // JSON mistake, or the key.
+    // the file (from "~" when it is in the home folder) and the problem: the line of a JSON
+    // mistake, or the key.
     static Result<AppConfig> load(const QString& path);
 
     // config.json in the configuration folder.

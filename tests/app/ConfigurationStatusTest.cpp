@@ -18,7 +18,7 @@ TEST(ConfigurationStatus, NamesTheFileAndTheKeyOfTheFirstCredentialThatStopsDict
         std::optional<Error> fileError;
         std::optional<QString> problem;
     };
-    const Error malformed{.domain = u"AppConfig"_s, .code = 1, .description = u"配置文件 … 无效: 第 3 行第 1 列"_s};
+    const Error malformed{.domain = u"AppConfig"_s, .code = 1, .description = u"配置文件 … 无效: 第 3 行"_s};
     const Case cases[] = {
         {"all there", {u"1250000000"_s, u"AKIDabc"_s, u"key123"_s}, std::nullopt, std::nullopt},
         {"none there", {{}, {}, {}}, std::nullopt, u"配置文件 %1 中缺少云端引擎的 \"realtime_app_id\""_s.arg(file)},

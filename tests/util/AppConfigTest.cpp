@@ -62,11 +62,11 @@ TEST_F(AppConfigTest, BadFilesAreErrorsThatNameTheFileAndTheProblem)
         const char* problem;
     };
     const Case cases[] = {
-        {"{not json", "第 1 行第 2 列"},
-        // A trailing comma, and a comma left out, where the user wrote them.
-        {"{\n  \"realtime_app_id\": \"1\",\n}\n", "第 3 行第 1 列: 缺少键（最后一项后不能有逗号）"},
-        {"{\n  \"realtime_app_id\": \"1\"\n  \"realtime_secret_id\": \"2\"\n}", "第 3 行第 3 列: 对象没有结束"},
-        {"{\"realtime_app_id\": 应用}", "第 1 行第 21 列: 无法识别的值"},
+        {"{not json", "第 1 行"},
+        // A trailing comma (found at the brace that follows it), a comma left out, a word without quotes.
+        {"{\n  \"realtime_app_id\": \"1\",\n}\n", "第 3 行: 缺少键（最后一项后不能有逗号）"},
+        {"{\n  \"realtime_app_id\": \"1\"\n  \"realtime_secret_id\": \"2\"\n}", "第 3 行: 对象没有结束"},
+        {"{\"realtime_app_id\": 应用}", "第 1 行: 无法识别的值"},
         {"[1, 2]", "不是 JSON 对象"},
         {R"({"api_base_url": "http://api.example.com/"})", "必须使用 https"},
         {R"({"api_base_url": "https://api.example.com/v1"})", "必须以 \"/\" 结尾"},

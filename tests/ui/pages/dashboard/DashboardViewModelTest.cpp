@@ -3,7 +3,6 @@
 
 #include "achievement/AchievementPrinters.h"
 #include "achievement/AchievementService.h"
-#include "app/StartupDefaults.h"
 #include "services/UserManager.h"
 #include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ApiTestFixture.h"
@@ -270,7 +269,7 @@ TEST_F(DashboardViewModelTest, AMalformedConfigurationShowsOnTheEngineCardAndNoS
 {
     const Error malformed{.domain = AppConfig::ErrorDomain,
                           .code = 1,
-                          .description = QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 3 行第 1 列: 缺少键（最后一项后不能有逗号）")};
+                          .description = QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 3 行: 缺少键（最后一项后不能有逗号）")};
     // What a process goes by whose file is malformed (AppConfig::read).
     AppConfig::setCurrentForTesting(AppConfig{.webSiteUrl = AppConfig::defaults().webSiteUrl}, malformed);
     server().setReply("GET", kUserPath, FakeApiServer::json(userReply(300)));
@@ -481,14 +480,13 @@ TEST_F(DashboardViewModelTest, CardsReadTheSettingsWhenThePageAppears)
     waitForRefresh(model);
 }
 
-// Hot-key dictation streams to the cloud engine whatever the on-device engine's switch says (the
-// start-up defaults turn it on, with no model files in this home), so the card never claims the
-// local engine's privacy.
+// Hot-key dictation streams to the cloud engine whatever the on-device engine's switch says (a
+// store from an earlier version has it on as text, with no model files in this home), so the card
+// never claims the local engine's privacy.
 TEST_F(DashboardViewModelTest, TheEngineCardNamesTheCloudEngineThatDictationUses)
 {
     replyWith(userReply(0));
-    StartupDefaults::write(settings());
-    ASSERT_EQ(settings().string(QStringLiteral("/vorlin/local_asr/enabled")), QStringLiteral("true"));
+    settings().setString(QStringLiteral("/vorlin/local_asr/enabled"), QStringLiteral("true"));
     DashboardViewModel model(dependencies());
     for (const bool storedAsBoolean : {false, true}) {
         if (storedAsBoolean)

@@ -107,27 +107,29 @@ TEST(DashboardView, ShowsTheCardsAndForwardsTheButtons)
 
         // Each notice shows, whole, only while there is something the user can mend.
         struct Notice {
-            const char* property;
-            const char* row;
+            const char* row; // the row's name, and the property that fills it
             QString text;
+            const char* screenshot;
         };
         const Notice notices[] = {
-            {"connectionNotice", "connectionNotice", QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间")},
-            {"configurationNotice", "configurationNotice",
-             QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 12 行第 1 列: 缺少键（最后一项后不能有逗号）")
-                 .repeated(3)},
+            {"connectionNotice", QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"), "dashboard-connection-notice"},
+            {"configurationNotice",
+             QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 12 行: 缺少键（最后一项后不能有逗号）")
+                 .repeated(3),
+             "dashboard-configuration-notice"},
         };
         for (const Notice& notice : notices) {
-            SCOPED_TRACE(notice.property);
+            SCOPED_TRACE(notice.row);
             const QString row = QString::fromLatin1(notice.row);
+            const QString text = row + QStringLiteral("Text");
             EXPECT_FALSE(page.isVisible(row));
-            model.setProperty(notice.property, notice.text);
+            model.setProperty(notice.row, notice.text);
             page.settle();
             EXPECT_TRUE(page.isVisible(row));
-            EXPECT_EQ(page.text(row + u"Text"), notice.text);
-            EXPECT_FALSE(page.item(row + u"Text")->property("truncated").toBool());
-            page.screenshot(QStringLiteral("dashboard-") + row);
-            model.setProperty(notice.property, QString());
+            EXPECT_EQ(page.text(text), notice.text);
+            EXPECT_FALSE(page.item(text)->property("truncated").toBool());
+            page.screenshot(QString::fromLatin1(notice.screenshot));
+            model.setProperty(notice.row, QString());
             page.settle();
             EXPECT_FALSE(page.isVisible(row));
         }

@@ -140,7 +140,7 @@ TEST(LoginView, TheFormFollowsItsModel)
 TEST(LoginView, AProblemOfTheConfigurationShowsUntilAnErrorTakesItsPlace)
 {
     FakeLoginViewModel model;
-    model.configurationProblem = QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 3 行第 1 列: 缺少键（最后一项后不能有逗号）");
+    model.configurationProblem = QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 3 行: 缺少键（最后一项后不能有逗号）");
     PageHarness page(QSize(700, 560));
     ASSERT_TRUE(page.loadText(kHost, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}}));
     EXPECT_TRUE(page.isVisible("errorLine"));
