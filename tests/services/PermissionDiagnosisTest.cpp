@@ -2,6 +2,8 @@
 #include "services/PermissionDiagnosis.h"
 #include "support/QtPrinters.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using Accessibility = PermissionDiagnosis::Accessibility;

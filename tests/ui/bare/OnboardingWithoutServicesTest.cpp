@@ -7,6 +7,10 @@
 #include "ui/onboarding/PermissionOnboardingViewModel.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,21 @@ TEST(OnboardingWithoutServices, EachCheckSaysWhatIsMissingAndTheUserGoesOn)
             return condition();
         });
     };
+    // A page fades in while the one before fades out: only what is visible counts.
+    const auto shows = [&](const char* name) {
+        const QList<QQuickItem*> found = page.items(QString::fromLatin1(name));
+        return std::any_of(found.begin(), found.end(), [](QQuickItem* item) { return item->isVisible(); });
+    };
+    const auto press = [&](const char* name) {
+        for (QQuickItem* item : page.items(QString::fromLatin1(name)))
+            if (item->isVisible()) {
+                QTest::mouseClick(page.window(), Qt::LeftButton, Qt::NoModifier,
+                                  item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+                page.settle();
+                return;
+            }
+        ADD_FAILURE() << "nothing visible named " << name;
+    };
     const auto visibleText = [&](const char* name) {
         for (QQuickItem* item : page.items(QString::fromLatin1(name)))
             if (item->isVisible())
@@ -70,7 +89,7 @@ TEST(OnboardingWithoutServices, EachCheckSaysWhatIsMissingAndTheUserGoesOn)
     ASSERT_TRUE(settleUntil([&] { return model.accessibilityProblem() == noBus; })) << model.accessibilityProblem().toStdString();
     ASSERT_TRUE(settleUntil([&] { return model.microphoneProblem() == noSoundServer; }));
     page.click("welcomeButton");
-    ASSERT_TRUE(settleUntil([&] { return page.isVisible("openSettingsButton"); }));
+    ASSERT_TRUE(settleUntil([&] { return shows("openSettingsButton") && !shows("welcomeButton"); }));
 
     // The switch has no bus to turn on: the press is answered, not left silent.
     page.click("openSettingsButton");
@@ -79,15 +98,16 @@ TEST(OnboardingWithoutServices, EachCheckSaysWhatIsMissingAndTheUserGoesOn)
     EXPECT_TRUE(page.isEnabled("openSettingsButton"));
     EXPECT_EQ(visibleText("checkResult"), noBus);
     EXPECT_FALSE(model.hasAccessibilityPermission());
-    page.click("skipButton");
-    ASSERT_TRUE(settleUntil([&] { return page.isVisible("requestButton"); }));
+    press("skipButton");
+    ASSERT_TRUE(settleUntil([&] { return shows("requestButton") && !shows("openSettingsButton"); }));
 
     page.click("requestButton");
     ASSERT_TRUE(settleUntil([&] { return !model.isCheckingMicrophone(); }));
     EXPECT_EQ(visibleText("checkResult"), noSoundServer);
     EXPECT_EQ(model.currentStep(), OnboardingStep::Microphone) << "the page stays until the user goes on";
-    page.click("skipButton");
-    ASSERT_TRUE(settleUntil([&] { return page.isVisible("finishButton"); })) << "no restart: nothing was granted";
+    press("skipButton");
+    ASSERT_TRUE(settleUntil([&] { return shows("finishButton") && !shows("requestButton"); }))
+        << "no restart: nothing was granted";
     EXPECT_EQ(page.text("completeSubtitle"), QStringLiteral("部分权限尚未开启，可随时在设置中重新检测"));
     page.screenshot("onboarding-without-services-complete");
 

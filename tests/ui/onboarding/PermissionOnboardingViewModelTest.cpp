@@ -244,7 +244,8 @@ TEST_F(OnboardingTest, TheWatchRunsOnceSkipsBusyTicksAndStopsWithTheSheet)
     model->openAccessibilitySettings();
     EXPECT_EQ(fake.settingsOpened, 2);
     advance(500ms);
-    EXPECT_EQ(fake.accessibilityReads, 1) << "a second press restarts the one watch";
+    // Each press is answered by a read of its own; the second press restarts the one watch.
+    EXPECT_EQ(fake.accessibilityReads, 2 + 1) << "a second press restarts the one watch";
 
     fake.holdBackground = true;
     advance(500ms);
@@ -253,13 +254,13 @@ TEST_F(OnboardingTest, TheWatchRunsOnceSkipsBusyTicksAndStopsWithTheSheet)
     fake.holdBackground = false;
     fake.release();
     advance(500ms);
-    EXPECT_EQ(fake.accessibilityReads, 3);
+    EXPECT_EQ(fake.accessibilityReads, 2 + 3);
 
     model->sheetClosed();
     EXPECT_FALSE(model->isWatchingAccessibility());
     fake.trusted = true;
     advance(3s);
-    EXPECT_EQ(fake.accessibilityReads, 3);
+    EXPECT_EQ(fake.accessibilityReads, 2 + 3);
     EXPECT_FALSE(settings.store().contains(PermissionOnboardingViewModel::WasAccessibilityJustSetKey));
     EXPECT_EQ(model->currentStep(), OnboardingStep::Accessibility);
 }
