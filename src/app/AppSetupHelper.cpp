@@ -1,6 +1,7 @@
 #include "AppSetupHelper.h"
 
 #include "api/APIResponseError.h"
+#include "app/ConfigurationStatus.h"
 #include "app/DictationMessages.h"
 #include "app/DictationOverlay.h"
 #include "app/StartupDefaults.h"
@@ -384,7 +385,10 @@ void AppSetupHelper::streamStarted(const PressPtr& press, const std::optional<Er
         return; // an earlier press's: the newer dictation is not this one's to end
     if (DictationOverlay* shown = overlay())
         shown->finishRecognizing();
-    showToast(DictationMessages::realtimeErrorMessage(*error, QStringLiteral("启动失败")));
+    // The credentials this stream was given, as config.json names them.
+    showToast(DictationMessages::startFailureMessage(
+        *error, ConfigurationStatus::dictationProblem(m_dependencies.credentials(), AppConfig::currentProblem(),
+                                                      AppConfig::path())));
 }
 
 void AppSetupHelper::streamFailed(const PressPtr& press, const Error& error)

@@ -3,8 +3,12 @@
 #include "app/CoordinatorFixture.h"
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"
+#include "util/AppConfig.h"
+
+#include <QDir>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using TestEnvironment::waitUntil;
 
 namespace {
@@ -33,6 +37,17 @@ protected:
             environment.finalResultTimeout = 300ms;
             return environment;
         };
+        return made;
+    }
+};
+
+// Cloud credentials whose secret key is outside its form, as config.json gave them.
+class CoordinatorWithBadCredentialsTest : public CoordinatorTest {
+protected:
+    AppSetupHelper::Dependencies dependencies() override
+    {
+        AppSetupHelper::Dependencies made = CoordinatorTest::dependencies();
+        made.credentials = [] { return TencentRealtimeV2Credentials(u"1250000000"_s, u"AKIDabc"_s, u"key-with-dash"_s); };
         return made;
     }
 };
@@ -381,4 +396,14 @@ TEST_F(CoordinatorTest, TheEngineTypeAndTheSoundFollowTheSettings)
     TestEnvironment::spin(100ms);
     EXPECT_TRUE(realtime.engine.sessions()[1].requestUrl.query().contains("engine_model_type=16k_zh_en_speaker_2.0"));
     EXPECT_EQ(sounds, 1);
+}
+
+TEST_F(CoordinatorWithBadCredentialsTest, AStartThatTheCredentialsStopNamesTheFileAndItsKey)
+{
+    press();
+    ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }));
+    const QString file = u"~"_s + AppConfig::path().mid(QDir::homePath().size());
+    EXPECT_EQ(overlay.toasts(), QStringList{u"启动失败: 配置文件 %1 中的 \"realtime_secret_key\" 只能包含字母和数字"_s.arg(file)});
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty()) << "nothing is signed with them";
+    release();
 }

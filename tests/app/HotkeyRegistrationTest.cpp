@@ -91,7 +91,7 @@ TEST_F(HotkeyRegistrationTest, WithoutAReadableFnTheGeneralKeyInEffectIsRightCon
         {std::nullopt, std::nullopt, {"6", "1"}, {}},
         {"fn_shift", std::nullopt, {"6", "1"}, {}},
         {"hyper", std::nullopt, {"6", "1"}, {}}, // an unknown name: the default in effect
-        {"left_option", "fn", {"3", "2"}, {"热键 fn 在本机无法触发：读不到 Fn 键，需要能读取 /dev/input 中的键盘"}},
+        {"left_option", "fn", {"3", "2"}, {"热键 fn 在本机无法触发：读不到 Fn 键，需要加入 input 用户组并重新登录"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start.value_or("(none)").toStdString());

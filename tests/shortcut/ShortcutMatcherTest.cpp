@@ -273,13 +273,13 @@ TEST_F(ShortcutMatcherTest, WithoutAReadableFnTypesZeroAndTwoAreUnavailableAndSa
     for (int type : {1, 3, 4, 5, 6})
         EXPECT_TRUE(m_stack.registry.isKeyTypeAvailable(type)) << type;
 
-    EXPECT_EQ(m_stack.registry.unavailableReason(2), QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘"));
+    EXPECT_EQ(m_stack.registry.unavailableReason(2), QStringLiteral("读不到 Fn 键，需要加入 input 用户组并重新登录"));
     EXPECT_EQ(m_stack.registry.unavailableReason(1), std::nullopt);
 
     m_stack.registerNoted(0);
     m_stack.registerNoted(1);
     EXPECT_EQ(m_stack.warnings,
-              QStringList{QStringLiteral("热键 fn_shift 在本机无法触发：读不到 Fn 键，需要能读取 /dev/input 中的键盘")});
+              QStringList{QStringLiteral("热键 fn_shift 在本机无法触发：读不到 Fn 键，需要加入 input 用户组并重新登录")});
     EXPECT_EQ(m_stack.registry.shortcuts().size(), 2); // registered all the same
 
     m_monitor.functionKeyAvailable = true;

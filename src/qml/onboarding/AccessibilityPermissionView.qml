@@ -2,14 +2,18 @@ import QtQuick
 import QtQuick.Layouts
 
 // The onboarding's accessibility page: while the permission is missing, how to turn on the
-// desktop's accessibility support and the button that does it; once granted, the success mark
-// and the button that goes on. `hasPermission` is the flow's; the page only reads it.
+// desktop's accessibility support, the button that does it, what the latest check found and a
+// way on without it; once granted, the success mark and the button that goes on. The
+// properties are the flow's; the page only reads them.
 ColumnLayout {
     id: page
 
     property bool hasPermission: false
+    property string problem
+    property bool enabling: false
     signal continueRequested()
     signal openSettingsRequested()
+    signal skipRequested()
 
     spacing: 30
 
@@ -69,7 +73,8 @@ ColumnLayout {
             objectName: "openSettingsButton"
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 220
-            text: "开启辅助功能"
+            text: page.enabling ? "正在开启…" : "开启辅助功能"
+            enabled: !page.enabling
             symbol: "gearshape.fill"
             symbolFirst: true
             foreground: "white"
@@ -77,13 +82,29 @@ ColumnLayout {
             outlined: true
             onClicked: page.openSettingsRequested()
         }
-        Text {
-            objectName: "autoDetectCaption"
+        ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
-            text: "设置后会自动检测并继续"
-            textFormat: Text.PlainText
-            font.pixelSize: TextStyle.caption
-            color: Qt.rgba(1, 1, 1, 0.5)
+            spacing: 8
+
+            Text {
+                objectName: "autoDetectCaption"
+                Layout.alignment: Qt.AlignHCenter
+                text: "设置后会自动检测并继续"
+                textFormat: Text.PlainText
+                font.pixelSize: TextStyle.caption
+                color: Qt.rgba(1, 1, 1, 0.5)
+            }
+            OnboardingCheckResult {
+                objectName: "checkResult"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: Math.max(0, page.width - 120)
+                text: page.problem
+            }
+            OnboardingSkipButton {
+                objectName: "skipButton"
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: page.skipRequested()
+            }
         }
     }
 }

@@ -123,8 +123,11 @@ Item {
             AccessibilityPermissionView {
                 width: parent.width
                 hasPermission: root.viewModel.hasAccessibilityPermission
+                problem: root.viewModel.accessibilityProblem
+                enabling: root.viewModel.isEnablingAccessibility
                 onContinueRequested: root.viewModel.continueFromAccessibility()
                 onOpenSettingsRequested: root.viewModel.openAccessibilitySettings()
+                onSkipRequested: root.viewModel.continueFromAccessibility()
             }
         }
     }
@@ -134,8 +137,11 @@ Item {
             MicrophonePermissionView {
                 width: parent.width
                 hasPermission: root.viewModel.hasMicrophonePermission
+                problem: root.viewModel.microphoneProblem
+                checking: root.viewModel.isCheckingMicrophone
                 onContinueRequested: root.viewModel.continueFromMicrophone()
                 onRequestPermissionRequested: root.viewModel.requestMicrophonePermission()
+                onSkipRequested: root.viewModel.continueFromMicrophone()
             }
         }
     }
@@ -157,6 +163,7 @@ Item {
                 height: parent.height
                 hotkeyLabel: root.viewModel.hotkeyLabel()
                 positionLabel: root.viewModel.floatingWindowPositionText()
+                subtitle: root.viewModel.completionSubtitle
                 onFinishRequested: root.viewModel.completeOnboarding()
             }
         }

@@ -267,9 +267,13 @@ Popup {
                         }
                     }
 
+                    // The latest error, else what in config.json keeps the servers away.
                     Rectangle {
                         objectName: "errorLine"
-                        visible: sheet.viewModel.errorMessage.length > 0
+                        readonly property string message: sheet.viewModel.errorMessage.length > 0
+                                                          ? sheet.viewModel.errorMessage
+                                                          : sheet.viewModel.configurationProblem
+                        visible: message.length > 0
                         Layout.fillWidth: true
                         implicitHeight: errorRow.implicitHeight + 12
                         radius: 6
@@ -292,7 +296,7 @@ Popup {
                             Text {
                                 objectName: "errorText"
                                 Layout.fillWidth: true
-                                text: sheet.viewModel.errorMessage
+                                text: errorRow.parent.message
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 11
