@@ -26,7 +26,11 @@ endfunction()
 # tests of what the whole screen shows (the stacking of every window, the compositor's selection):
 # the other binaries, those without x11 among them, make and move windows on the shared one.
 function(vorlin_add_test name)
-  cmake_parse_arguments(ARG "OWN_X_SERVER" "TIMEOUT" "LABELS;SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_X_SERVER" "TIMEOUT;PIECES" "LABELS;SOURCES;LINKS" ${ARGN})
+  # A test with pieces of the environment of its own starts them itself (scripts/test-env --with).
+  if(ARG_OWN_X_SERVER)
+    set(ARG_PIECES x11)
+  endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -39,8 +43,8 @@ function(vorlin_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vorlin_test_support ${ARG_LINKS})
   vorlin_warnings(${name})
-  if(ARG_OWN_X_SERVER)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-env --with x11 -- $<TARGET_FILE:${name}>)
+  if(ARG_PIECES)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-env --with ${ARG_PIECES} -- $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
@@ -55,7 +59,7 @@ function(vorlin_add_test name)
   # It has one X server too: synthetic keys and clicks go to whatever window has the focus or the
   # pointer, and the active window and the window manager's client list are one for all, so the
   # X tests take turns.
-  if("x11" IN_LIST ARG_LABELS AND NOT ARG_OWN_X_SERVER)
+  if("x11" IN_LIST ARG_LABELS AND NOT ARG_PIECES)
     list(APPEND locks x11_input)
   endif()
   if(locks)

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/DictationOverlay.h"
 #include "app/MainWindowHost.h"
 #include "app/VorlinApp.h"
@@ -20,8 +21,18 @@
 #include <QIcon>
 #include <QQuickView>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    // Answered before any window, service or running copy is asked.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<QString> output = CommandLine::immediateOutput(arguments, QStringLiteral(VORLIN_VERSION))) {
+        std::fputs(output->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     MemoryRelease::shareArenas();
     UiModule::useBasicStyle();
     UiModule::useSoftwareRenderer();

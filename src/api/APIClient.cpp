@@ -5,6 +5,7 @@
 #include "api/BearerToken.h"
 #include "api/LogRedaction.h"
 #include "api/RequestRules.h"
+#include "util/AppConfig.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
 
@@ -128,6 +129,12 @@ APIClient::APIClient(Options options) : m_options(options) {}
 
 std::shared_ptr<NetworkTask> APIClient::send(const APIRequest& request, EnvelopeCompletion completion) const
 {
+    // A configuration file that cannot be read names no server; none is asked in its place.
+    if (const std::optional<Error> problem = AppConfig::currentProblem()) {
+        VLOG_ERROR(QStringLiteral("API请求失败: ") + problem->description);
+        completion(*problem);
+        return nullptr;
+    }
     const QUrl url(request.url, QUrl::StrictMode);
     if (!RequestRules::isSendable(url)) {
         VLOG_ERROR(QStringLiteral("API请求失败: 无效的URL - ") + request.url);

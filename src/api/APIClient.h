@@ -15,6 +15,9 @@
 // APIError::failureStatus, and the services never look at the status. The status is logged and
 // handed on, in Envelope::httpStatus or under HTTPStatusCodeKey in the error. Nothing is retried.
 //
+// While config.json is malformed (AppConfig::currentProblem()) nothing is sent: every call fails
+// with that error.
+//
 // send() may be called from any thread. Its completion runs exactly once: on the network thread
 // (NetworkSession) for every request that was started, or synchronously before send() returns
 // when nothing could be sent (then send() returns null).

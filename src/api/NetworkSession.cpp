@@ -25,13 +25,18 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
-Error transportError(QNetworkReply::NetworkError error, const QString& qtText, CertificateTrouble::Kind trouble)
+// What the user reads: which server, and what to try. Qt's own wording stays for what has no
+// text of ours.
+Error transportError(QNetworkReply::NetworkError error, const QString& qtText, const QString& host,
+                     CertificateTrouble::Kind trouble)
 {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
-        return URLError::make(URLError::CannotConnectToHost, QStringLiteral("未能连接到服务器。"));
+        return URLError::make(URLError::CannotConnectToHost,
+                              QStringLiteral("未能连接到服务器 %1，请检查网络连接，或稍后重试。").arg(host));
     case QNetworkReply::HostNotFoundError:
-        return URLError::make(URLError::CannotFindHost, QStringLiteral("未能找到使用指定主机名的服务器。"));
+        return URLError::make(URLError::CannotFindHost,
+                              QStringLiteral("未能找到服务器 %1，请检查网络连接和 DNS 设置。").arg(host));
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ContentReSendError: // the connection ended without a reply (SingleSendBody)
         return URLError::make(URLError::NetworkConnectionLost, QStringLiteral("网络连接已中断。"));
@@ -39,7 +44,7 @@ Error transportError(QNetworkReply::NetworkError error, const QString& qtText, C
         return URLError::make(URLError::TimedOut, QStringLiteral("请求超时。"));
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
-        return URLError::make(URLError::NotConnectedToInternet, QStringLiteral("似乎已断开与互联网的连接。"));
+        return URLError::make(URLError::NotConnectedToInternet, QStringLiteral("似乎已断开与互联网的连接，请检查网络连接。"));
     case QNetworkReply::SslHandshakeFailedError:
         switch (trouble) {
         case CertificateTrouble::Kind::NoTrustStore:
@@ -50,9 +55,9 @@ Error transportError(QNetworkReply::NetworkError error, const QString& qtText, C
             break;
         }
         return URLError::make(URLError::SecureConnectionFailed,
-                              QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。"));
+                              QStringLiteral("无法与服务器 %1 建立安全连接（SSL 错误），请稍后重试。").arg(host));
     default:
-        return URLError::make(URLError::Unknown, qtText);
+        return URLError::make(URLError::Unknown, QStringLiteral("与服务器 %1 通信失败（%2），请稍后重试。").arg(host, qtText));
     }
 }
 
@@ -283,7 +288,7 @@ private:
                 complete(std::nullopt, URLError::make(URLError::Unknown,
                                                       QStringLiteral("已拒绝重定向: 目标不在同一服务器，或重定向次数过多")));
             } else if (error != QNetworkReply::NoError && !(status.isValid() && isHttpLevelError(error))) {
-                complete(std::nullopt, transportError(error, m_reply->errorString(), m_certificateTrouble));
+                complete(std::nullopt, transportError(error, m_reply->errorString(), m_reply->url().host(), m_certificateTrouble));
             } else {
                 NetworkSession::Reply reply{.body = m_reply->readAll()};
                 if (status.isValid())

@@ -2,6 +2,7 @@
 
 #include "api/APIClient.h"
 #include "api/URLError.h"
+#include "util/AppConfig.h"
 #include "util/CertificateTrouble.h"
 #include "util/Logger.h"
 
@@ -43,10 +44,15 @@ Error ServiceErrors::mappedClientFailure(const Error& failure) const
                          {Error::RecoverySuggestionKey, QStringLiteral("请检查网络连接并重试")}},
         };
     }
+    // What the user mends on this machine (the configuration file, the trust store, the clock)
+    // is no failure of the network, and says so in its own words.
+    const bool localTrouble = failure.domain == AppConfig::ErrorDomain
+        || URLError::is(failure, URLError::ServerCertificateHasUnknownRoot)
+        || URLError::is(failure, URLError::ServerCertificateHasBadDate);
     return Error{
         .domain = m_texts.prefix + QStringLiteral("NetworkErrorDomain"),
         .code = -1,
-        .description = m_texts.networkPrefix + failure.localizedDescription(),
+        .description = localTrouble ? failure.localizedDescription() : m_texts.networkPrefix + failure.localizedDescription(),
     };
 }
 

@@ -8,7 +8,9 @@
 // The error objects of a server service, in three kinds, each with the service's domain prefix:
 //   time-out  "<prefix>TimeoutErrorDomain", -1001, the service's time-out text, failure reason
 //             "网络连接超时", recovery suggestion "请检查网络连接并重试";
-//   network   "<prefix>NetworkErrorDomain", -1, network prefix + the failure's description;
+//   network   "<prefix>NetworkErrorDomain", -1, network prefix + the failure's description (the
+//             description alone for what the user mends on this machine: a malformed
+//             config.json, a refused certificate of CertificateTrouble);
 //   server    "<prefix>ErrorDomain", the envelope's code, server prefix + (msg or "Unknown error"),
 //             and "APIErrorCode" = the code.
 // Where the reply had an HTTP status, each kind keeps it under APIClient::HTTPStatusCodeKey; a

@@ -1,6 +1,7 @@
 #include "AppSetupHelper.h"
 
 #include "api/APIResponseError.h"
+#include "app/ConfigurationStatus.h"
 #include "app/DictationMessages.h"
 #include "app/DictationOverlay.h"
 #include "app/StartupDefaults.h"
@@ -12,17 +13,11 @@
 #include "services/AudioInputManager.h"
 #include "services/PermissionManager.h"
 #include "services/UserManager.h"
-#include "shortcut/GeneralHotkey.h"
-#include "shortcut/HotkeyType.h"
 #include "shortcut/MouseMiddleTriggerManager.h"
 #include "shortcut/Shortcut.h"
-#include "textinput/TextInputMgr.h"
 #include "util/AppConfig.h"
 #include "util/AudioPlayer.h"
-#include "util/Console.h"
 #include "util/DictationSettings.h"
-#include "util/HotkeyDisplayHelper.h"
-#include "util/HotkeySettings.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 #include "util/SettingsManager.h"
@@ -43,13 +38,6 @@ SettingsStore& settings()
 QString errorText(const Error& error)
 {
     return APIResponseError::textualForm(error);
-}
-
-// The registry number of a stored key-type name; the fallback for a name outside the table.
-int keyTypeNumber(const QString& name, int fallback)
-{
-    const HotkeyType* type = HotkeyType::named(name);
-    return type ? type->number : fallback;
 }
 
 QDateTime dateTime(std::chrono::system_clock::time_point time)
@@ -78,7 +66,6 @@ AppSetupHelper::Dependencies AppSetupHelper::Dependencies::standard()
         .mouseMiddle = &MouseMiddleTriggerManager::shared(),
         .makeStatusItem = [] { return std::make_unique<StatusItem>(); },
         .keys = AutomaticEnter::Keys::standard(),
-        .isScreenLocked = [] { return TextInputMgr::shared().isScreenLocked(); },
     };
 }
 
@@ -91,6 +78,7 @@ AppSetupHelper& AppSetupHelper::shared()
 AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       m_dependencies(std::move(dependencies)),
+      m_traces([this] { return now(); }),
       m_typingOrder({
           .keysHeld = [this] { return keysHeld(); },
           .scheduleOnMain = m_dependencies.scheduleOnMain,
@@ -131,14 +119,19 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
               m_typingOrder.deliver(m_typingOrder.take(), [this, text] { m_resultChain.typeText(text); });
           },
           .now = [this] { return now(); },
-          .isDictating = [this] { return m_fileRecognition.isRecognizing() || (m_press && !m_press->isStopped); },
+          .isDictating = [this] {
+              return m_fileRecognition.isRecognizing()
+                     || (m_press && (m_press->state() == DictationPress::State::Pending
+                                     || m_press->state() == DictationPress::State::Listening));
+          },
           .cancelDictation = [this] { cancelCurrentRecognition(); },
           .scheduleOnMain = m_dependencies.scheduleOnMain,
           .textInput = m_dependencies.textInput,
           .workspace = m_dependencies.workspace,
           .inputManager = m_dependencies.inputManager,
           .makeRecorder = m_dependencies.makeAssistantRecorder,
-      })
+      }),
+      m_hotkeys(m_dependencies.shortcuts, m_dependencies.mouseMiddle, hotkeyHandlers())
 {
     if (m_dependencies.shortcuts) {
         m_dependencies.shortcuts->setAvailabilityHandler([guard = QPointer(this)] {
@@ -148,16 +141,25 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
     }
 }
 
+HotkeyRegistration::Handlers AppSetupHelper::hotkeyHandlers()
+{
+    return {
+        .generalDown = guarded(&AppSetupHelper::generalModeKeyDown),
+        .generalUp = guarded(&AppSetupHelper::generalModeKeyUp),
+        .generalCancelled = guarded(&AppSetupHelper::generalModeKeyCancelled),
+        .assistantDown = guarded(&AppSetupHelper::assistantModeKeyDown),
+        .assistantUp = guarded(&AppSetupHelper::assistantModeKeyUp),
+        .assistantCancelled = guarded(&AppSetupHelper::assistantModeKeyCancelled),
+    };
+}
+
 AppSetupHelper::~AppSetupHelper()
 {
-    cancelRecordingLimit();
-    QList<std::shared_ptr<LiveDictation>> dictations = m_finishing;
-    dictations.append(m_press);
-    for (const std::shared_ptr<LiveDictation>& dictation : dictations) {
-        if (dictation && dictation->grace)
-            dictation->grace->cancel();
-        if (dictation && dictation->recognizer)
-            dictation->recognizer->teardown(true);
+    QList<PressPtr> presses = m_finishing;
+    presses.append(m_press);
+    for (const PressPtr& press : presses) {
+        if (press)
+            press->end();
     }
 }
 
@@ -182,53 +184,11 @@ void AppSetupHelper::requestPermissions()
 
 // Hot keys.
 
-void AppSetupHelper::registerShortcuts()
-{
-    VLOG_INFO(QStringLiteral("开始注册热键..."));
-    const Shortcut& registry = *m_dependencies.shortcuts;
-    const std::optional<QString> stored = settings().string(HotkeySettings::GeneralKey);
-    const QString keyName = GeneralHotkey::inEffect(stored, registry);
-    const bool mouseMiddleOn = HotkeyDisplayHelper::isGeneralModeMouseMiddleTriggerEnabled();
-    if (stored == HotkeySettings::LegacyMouseMiddle) {
-        SettingsManager::set(GeneralHotkey::DefaultKey, HotkeySettings::GeneralKey);
-        SettingsManager::set(QStringLiteral("true"), HotkeySettings::MouseMiddleTriggerKey);
-    }
-    VLOG_INFO(QStringLiteral("使用热键类型: ") + keyName);
-    m_dependencies.mouseMiddle->stopMonitoring();
-
-    const int keyType = keyTypeNumber(keyName, keyTypeNumber(GeneralHotkey::defaultKey(registry), 0));
-    m_registeredGeneralKey = keyName;
-    VLOG_INFO(QStringLiteral("开始注册一般模式热键...:%1").arg(keyType));
-    const QPointer<AppSetupHelper> guard(this);
-    const auto onKeyDown = [guard, keyName] {
-        if (guard)
-            guard->generalModeKeyDown(keyName);
-    };
-    const auto onKeyUp = [guard, keyName] {
-        if (guard)
-            guard->generalModeKeyUp(keyName);
-    };
-    m_dependencies.shortcuts->registerKeyType(keyType, onKeyDown, onKeyUp, [guard, keyName] {
-        if (guard)
-            guard->generalModeKeyCancelled(keyName);
-    });
-    if (mouseMiddleOn) {
-        m_dependencies.mouseMiddle->setMouseDownHandler(onKeyDown);
-        m_dependencies.mouseMiddle->setMouseUpHandler(onKeyUp);
-        m_dependencies.mouseMiddle->startMonitoring();
-        VLOG_INFO(QStringLiteral("General mode mouse middle trigger registered"));
-    }
-    VLOG_INFO(QStringLiteral("一般模式热键注册完成"));
-    registerAssistantModeShortcut();
-    VLOG_INFO(QStringLiteral("所有热键注册完成"));
-}
-
 void AppSetupHelper::followHotkeyAvailability()
 {
     VLOG_INFO(QStringLiteral("可读取 Fn 键的键盘有变化，热键按本机现状更新"));
-    const std::optional<QString> stored = settings().string(HotkeySettings::GeneralKey);
-    if (m_registeredGeneralKey && GeneralHotkey::inEffect(stored, *m_dependencies.shortcuts) != *m_registeredGeneralKey) {
-        if (m_press || isRealtimeRecognizing() || m_assistant.isRecording()) {
+    if (m_hotkeys.generalKeyChanged()) {
+        if (isPressHeld() || isRealtimeRecognizing() || m_assistant.isRecording()) {
             // A press under way keeps the key it was made with until it is over.
             const QPointer<AppSetupHelper> guard(this);
             m_dependencies.scheduleOnMain(std::chrono::seconds(1), [guard] {
@@ -243,129 +203,97 @@ void AppSetupHelper::followHotkeyAvailability()
     m_statusMenu.rebuild();
 }
 
-void AppSetupHelper::registerAssistantModeShortcut()
-{
-    VLOG_INFO(QStringLiteral("开始注册 AI 助手模式热键..."));
-    const QString keyName = settings().string(HotkeySettings::AssistantKey).value_or(QStringLiteral("ctrl_shift"));
-    VLOG_INFO(QStringLiteral("使用 AI 助手模式热键类型: ") + keyName);
-    const int keyType = keyTypeNumber(keyName, 1);
-    VLOG_INFO(QStringLiteral("开始注册 AI 助手模式热键...: %1").arg(keyType));
-    const QPointer<AppSetupHelper> guard(this);
-    m_dependencies.shortcuts->registerKeyType(
-        keyType,
-        [guard] {
-            if (guard)
-                guard->assistantModeKeyDown();
-        },
-        [guard] {
-            if (guard)
-                guard->assistantModeKeyUp();
-        },
-        [guard] {
-            if (guard)
-                guard->assistantModeKeyCancelled();
-        });
-    VLOG_INFO(QStringLiteral("AI 助手模式热键注册完成"));
-}
-
-// The status item and its menu.
-
-void AppSetupHelper::setupMenuBar(AppDelegate* appDelegate)
-{
-    m_statusMenu.setupMenuBar(appDelegate);
-}
-
-void AppSetupHelper::handleStatusItemButtonClick()
-{
-    m_statusMenu.handleStatusItemButtonClick();
-}
-
 // The general-mode hot key and the real-time stream.
 
-void AppSetupHelper::generalModeKeyDown(const QString& keyName)
+void AppSetupHelper::generalModeKeyDown(const QString& keyName, DictationPress::Trigger trigger)
 {
-    if (refuseWhileLocked(m_generalPressLocked))
-        return;
-    m_isRecordingHandledByTimeout = false;
-    Console::printLine(QStringLiteral("🔽 [KeyDown] ========== 按键按下 at %1 ==========").arg(now()));
-    Console::printLine(QStringLiteral("🔽 [KeyDown] 热键类型: ") + keyName);
-    handleGeneralModeKeyPress();
+    m_traces.keyDown(keyName);
+    handleGeneralModeKeyPress(trigger);
 }
 
 void AppSetupHelper::generalModeKeyUp(const QString& keyName)
 {
-    if (std::exchange(m_generalPressLocked, false))
+    if (!isPressHeld())
+        return; // a release without its press
+    m_traces.keyUp(keyName);
+    if (m_press->trigger() == DictationPress::Trigger::MiddleButton && m_press->isWithinGrace(pressTime())) {
+        VLOG_INFO(QStringLiteral("一般模式：鼠标中键单击，不是听写"));
+        endPressWithoutTrace(); // a click: the X paste, a link opened in a new tab
         return;
-    Console::printLine(QStringLiteral("🔼 [KeyUp] ========== 按键松开 at %1 ==========").arg(now()));
-    Console::printLine(QStringLiteral("🔼 [KeyUp] 热键类型: ") + keyName);
+    }
     handleGeneralModeKeyUp();
 }
 
-void AppSetupHelper::generalModeKeyCancelled(const QString& keyName)
+void AppSetupHelper::generalModeKeyCancelled(const QString& keyName, ShortcutManager::Interruption by)
 {
-    if (std::exchange(m_generalPressLocked, false))
+    if (!isPressHeld())
         return;
-    Console::printLine(QStringLiteral("🚫 [KeyCancel] 热键 %1 与其他按键组成快捷键，放弃本次按键").arg(keyName));
-    VLOG_INFO(QStringLiteral("一般模式：热键与其他按键组成快捷键，放弃本次录音"));
-    m_keyHeld = false;
-    cancelRecordingLimit();
-    m_recordingStartTime.reset();
-    if (m_press && !m_press->isStopped) {
-        const bool shown = m_press->isDictation;
-        endStreamWithoutResult();
-        if (DictationOverlay* overlayShown = overlay(); overlayShown && shown)
-            overlayShown->resetToInitialState();
+    if (by == ShortcutManager::Interruption::Modifier && !m_press->isWithinGrace(pressTime())) {
+        VLOG_INFO(QStringLiteral("一般模式：其他修饰键加入，按松开处理"));
+        generalModeKeyUp(keyName);
+        return;
     }
+    m_traces.interrupted(keyName);
+    VLOG_INFO(by == ShortcutManager::Interruption::Lock ? QStringLiteral("一般模式：屏幕已锁定，放弃本次录音")
+                                                         : QStringLiteral("一般模式：热键与其他按键组成快捷键，放弃本次录音"));
+    endPressWithoutTrace();
+}
+
+void AppSetupHelper::endPressWithoutTrace()
+{
+    const bool shown = m_press->isDictation();
+    endStreamWithoutResult();
+    if (DictationOverlay* overlayShown = overlay(); overlayShown && shown)
+        overlayShown->resetToInitialState();
     m_typingOrder.keysReleased();
 }
 
-void AppSetupHelper::handleGeneralModeKeyPress()
+void AppSetupHelper::handleGeneralModeKeyPress(DictationPress::Trigger trigger)
 {
-    Console::printLine(QStringLiteral("🎯 [KeyPress] ========== handleGeneralModeKeyPress 开始 at %1 ==========").arg(now()));
+    const DictationPress::Clock::time_point pressedAt = pressTime();
+    m_traces.print(QStringLiteral("🎯 [KeyPress] ========== handleGeneralModeKeyPress 开始 at %1 =========="));
     VLOG_INFO(QStringLiteral("[GeneralMode] ========== 一般模式：处理按键 at %1 ==========").arg(now()));
-    Console::printLine(QStringLiteral("[DEBUG] handleGeneralModeKeyPress() called at ") + now());
-    m_keyHeld = true;
-    if (m_press && m_press->isStopped)
-        m_finishing.append(std::exchange(m_press, nullptr)); // it keeps its session until its final text
-    else if (m_press)
+    m_traces.print(QStringLiteral("[DEBUG] handleGeneralModeKeyPress() called at %1"));
+    if (m_press && m_press->awaitsText() && !m_press->isHeld())
+        m_finishing.append(m_press); // it keeps its session until its final text
+    else if (isPressHeld())
         endStreamWithoutResult(); // a press whose key up never came
-    m_press = makeDictation();
-    if (m_press->recognizer) {
-        m_recordingStartTime = m_dependencies.pressClock();
-        Console::printLine(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: ") + now());
+    m_press = makePress(trigger, pressedAt);
+    if (m_press->stream()) {
+        m_traces.print(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: %1"));
         VLOG_INFO(QStringLiteral("设置录音超时时间: %1秒").arg(RecordingLimit.count()));
-        armRecordingLimit();
+        armRecordingLimit(m_press);
     }
-    // Until the grace is over the press may be a shortcut of the focused application.
+    // Until it is long enough the press is no dictation: nothing of it leaves the machine or shows.
     const QPointer<AppSetupHelper> guard(this);
-    m_press->grace = m_dependencies.scheduleOnMain(LiveDictation::Grace, [guard] {
-        if (guard)
+    std::weak_ptr<DictationPress> weak = m_press;
+    m_press->setDictationStep(m_dependencies.scheduleOnMain(m_press->untilDictation(pressTime()), [guard, weak] {
+        if (guard && guard->isPresent(weak.lock()))
             guard->startRealtimeRecognition();
-    });
+    }));
 }
 
-std::shared_ptr<LiveDictation> AppSetupHelper::makeDictation()
+AppSetupHelper::PressPtr AppSetupHelper::makePress(DictationPress::Trigger trigger, DictationPress::Clock::time_point pressedAt)
 {
-    auto dictation = std::make_shared<LiveDictation>();
-    dictation->ticket = m_typingOrder.take();
+    auto press = std::make_shared<DictationPress>(trigger, pressedAt, m_typingOrder.take());
     if (!UserManager::isLoggedIn())
-        return dictation; // the press shows the login toast once it is known to be a dictation
+        return press; // the login toast once it is long enough
     const QString engineModelType = settings().string(DictationSettings::EngineTypeKey).value_or(DictationSettings::DefaultEngineType);
-    dictation->recognizer = TencentRealtimeV2LiveRecognizer::create(m_dependencies.credentials(), engineModelType,
-                                                                     streamCallbacks(dictation), m_dependencies.environment());
-    // The first words are spoken while the press is still a possible shortcut and the connection
+    press->setStream(TencentRealtimeV2LiveRecognizer::create(m_dependencies.credentials(), engineModelType,
+                                                             streamCallbacks(press), m_dependencies.environment()));
+    // The first words are spoken while the press may still be a shortcut and the connection
     // comes up: the microphone runs from the key press, its audio kept here until the session.
-    dictation->recognizer->startCapture();
-    return dictation;
+    press->stream()->startCapture();
+    return press;
 }
 
-TencentRealtimeV2LiveRecognizer::Callbacks AppSetupHelper::streamCallbacks(const std::weak_ptr<LiveDictation>& weak)
+TencentRealtimeV2LiveRecognizer::Callbacks AppSetupHelper::streamCallbacks(const std::weak_ptr<DictationPress>& weak)
 {
     const QPointer<AppSetupHelper> guard(this);
-    // A dictation's own callbacks: the present one shows, a finishing one only types.
+    // A press's own callbacks: the present dictation shows, a finishing one only types.
     const auto present = [guard, weak] {
-        auto dictation = weak.lock();
-        return guard && dictation && guard->isPresent(dictation);
+        auto press = weak.lock();
+        return guard && press && guard->isPresent(press) && press->isDictation();
     };
     return {
         .onStateChange = [present](const QString& state) {
@@ -380,12 +308,12 @@ TencentRealtimeV2LiveRecognizer::Callbacks AppSetupHelper::streamCallbacks(const
                 shown->updateLiveText(text);
         },
         .onFinalText = [guard, weak](const TencentRealtimeV2SessionResult& result) {
-            if (auto dictation = weak.lock(); guard && dictation)
-                guard->handleRealtimeFinalText(dictation, result);
+            if (auto press = weak.lock(); guard && press)
+                guard->handleRealtimeFinalText(press, result);
         },
         .onError = [guard, weak](const Error& error) {
-            if (auto dictation = weak.lock(); guard && dictation)
-                guard->streamFailed(dictation, error);
+            if (auto press = weak.lock(); guard && press)
+                guard->streamFailed(press, error);
         },
         .onVoiceId = [present](const QString& voiceId) {
             if (present())
@@ -397,25 +325,21 @@ TencentRealtimeV2LiveRecognizer::Callbacks AppSetupHelper::streamCallbacks(const
 void AppSetupHelper::startRealtimeRecognition()
 {
     VLOG_INFO(QStringLiteral("[Realtime-Diag] ========== startRealtimeRecognition() 开始执行 =========="));
-    if (!m_press || m_press->isDictation || m_press->isStopped) {
+    if (!m_press || m_press->state() != DictationPress::State::Pending) {
         VLOG_WARNING(QStringLiteral("[Realtime-Diag] 检测到重复启动请求，已忽略"));
         return;
     }
-    if (m_press->grace)
-        m_press->grace->cancel();
-    m_press->grace.reset();
-    if (!m_press->recognizer) {
+    if (!m_press->stream()) {
         // Known to be a dictation now: only the login toast.
-        Console::printLine(QStringLiteral("❌ [KeyPress] 用户未登录"));
+        m_traces.print(QStringLiteral("❌ [KeyPress] 用户未登录"));
         VLOG_INFO(QStringLiteral("用户未登录，显示提示Toast"));
-        m_typingOrder.drop(m_press->ticket);
-        m_press.reset();
+        forget(m_press);
         showToast(DictationMessages::NotSignedIn);
         return;
     }
-    m_press->isDictation = true;
+    m_press->becomeDictation();
     if (m_fileRecognition.isRecognizing()) {
-        Console::printLine(QStringLiteral("⚠️ [KeyPress] 检测到正在进行的识别任务，立即中断"));
+        m_traces.print(QStringLiteral("⚠️ [KeyPress] 检测到正在进行的识别任务，立即中断"));
         VLOG_INFO(QStringLiteral("检测到正在进行的识别任务，立即中断"));
         m_fileRecognition.cancel();
     }
@@ -423,7 +347,7 @@ void AppSetupHelper::startRealtimeRecognition()
         const QString state = QStringLiteral("%1, 录音中=%2, 识别中=%3")
                                   .arg(shown->currentSizeDescription(), LogText::boolean(shown->isRecording()),
                                        LogText::boolean(shown->isRecognizing()));
-        Console::printLine(QStringLiteral("📊 [KeyPress] 当前状态: 窗口大小=") + state);
+        m_traces.print(QStringLiteral("📊 [KeyPress] 当前状态: 窗口大小=") + state);
         VLOG_INFO(QStringLiteral("热键按下时状态: 窗口大小=") + state);
     }
     VLOG_INFO(QStringLiteral("当前识别模式: realtime"));
@@ -431,197 +355,169 @@ void AppSetupHelper::startRealtimeRecognition()
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 FloatingWindowController.shared.startLiveRecording()"));
     if (DictationOverlay* shown = overlay())
         shown->startLiveRecording();
+    // The audio is kept from the key press: the cue belongs to the moment the press became a
+    // dictation, not to the engine's answer.
+    playSoundEffect();
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 等待 realtimeRecognizer.start()"));
     const QPointer<AppSetupHelper> guard(this);
-    std::weak_ptr<LiveDictation> weak = m_press;
-    m_press->recognizer->start([guard, weak](const std::optional<Error>& error) {
-        if (auto dictation = weak.lock(); guard && dictation)
-            guard->streamStarted(dictation, error);
+    std::weak_ptr<DictationPress> weak = m_press;
+    m_press->stream()->start([guard, weak](const std::optional<Error>& error) {
+        if (auto press = weak.lock(); guard && press)
+            guard->streamStarted(press, error);
     });
 }
 
-void AppSetupHelper::streamStarted(const std::shared_ptr<LiveDictation>& dictation, const std::optional<Error>& error)
+void AppSetupHelper::streamStarted(const PressPtr& press, const std::optional<Error>& error)
 {
     if (!error) {
-        if (!isPresent(dictation))
-            return;
-        VLOG_INFO(QStringLiteral("[Realtime-Diag] realtimeRecognizer.start() 成功"));
-        playSoundEffect();
+        if (isPresent(press))
+            VLOG_INFO(QStringLiteral("[Realtime-Diag] realtimeRecognizer.start() 成功"));
         return;
     }
-    if (!isPresent(dictation) && !m_finishing.contains(dictation)) {
+    if (!press->awaitsText()) {
         // Ended by us (a shortcut, a press too short): its start was cut short, nothing failed.
         VLOG_INFO(QStringLiteral("[Realtime-Diag] 已放弃的识别未启动: ") + errorText(*error));
         return;
     }
     VLOG_ERROR(QStringLiteral("[Realtime-Diag] 启动失败 catch block: ") + errorText(*error));
-    const bool present = isPresent(dictation);
-    forget(dictation);
-    if (!present)
+    forget(press);
+    if (!isPresent(press))
         return; // an earlier press's: the newer dictation is not this one's to end
     if (DictationOverlay* shown = overlay())
         shown->finishRecognizing();
-    showToast(DictationMessages::realtimeErrorMessage(*error, QStringLiteral("启动失败")));
+    // The credentials this stream was given, as config.json names them.
+    showToast(DictationMessages::startFailureMessage(
+        *error, ConfigurationStatus::dictationProblem(m_dependencies.credentials(), AppConfig::currentProblem(),
+                                                      AppConfig::path())));
 }
 
-void AppSetupHelper::streamFailed(const std::shared_ptr<LiveDictation>& dictation, const Error& error)
+void AppSetupHelper::streamFailed(const PressPtr& press, const Error& error)
 {
     VLOG_INFO(QStringLiteral("[Realtime-Diag] onError 触发: ") + error.localizedDescription());
     VLOG_ERROR(QStringLiteral("[Realtime-Diag] 发生错误: ") + errorText(error));
-    const bool present = isPresent(dictation);
-    forget(dictation);
-    if (!present)
+    const bool shows = isPresent(press) && press->awaitsText();
+    forget(press);
+    if (!shows)
         return; // a finishing stream's: the newer dictation keeps its overlay and toasts
     if (DictationOverlay* shown = overlay())
         shown->finishRecognizing();
     showToast(DictationMessages::realtimeErrorMessage(error, QStringLiteral("识别失败")));
 }
 
-void AppSetupHelper::handleRealtimeFinalText(const std::shared_ptr<LiveDictation>& dictation,
-                                             const TencentRealtimeV2SessionResult& result)
+void AppSetupHelper::handleRealtimeFinalText(const PressPtr& press, const TencentRealtimeV2SessionResult& result)
 {
     VLOG_INFO(QStringLiteral("[Realtime-Diag] onFinalText 触发: ") + LogText::length(result.finalText));
-    const TypingOrder::Ticket ticket = dictation->ticket;
-    dictation->ticket = 0; // the chain has it now
-    forget(dictation);
+    const TypingOrder::Ticket ticket = press->takeTicket(); // the chain's now
+    forget(press);
     const std::optional<RunningApplication> frontApp = m_dependencies.workspace->frontmostApplication();
     m_resultChain.handleSuccessfulRecognition({.text = result.finalText, .over_over = false}, frontApp,
-                                              ResultChain::Origin{.generation = dictation->generation, .ticket = ticket});
+                                              ResultChain::Origin{.generation = press->generation, .ticket = ticket});
 }
 
-void AppSetupHelper::forget(const std::shared_ptr<LiveDictation>& dictation)
+void AppSetupHelper::forget(const PressPtr& press)
 {
-    if (dictation->ticket)
-        m_typingOrder.drop(std::exchange(dictation->ticket, 0));
-    if (dictation->grace)
-        dictation->grace->cancel();
-    m_finishing.removeAll(dictation);
-    if (isPresent(dictation))
-        m_press.reset();
+    if (const TypingOrder::Ticket ticket = press->takeTicket())
+        m_typingOrder.drop(ticket);
+    press->spend();
+    m_finishing.removeAll(press);
 }
 
 bool AppSetupHelper::isRealtimeRecognizing() const
 {
-    return (m_press && m_press->isDictation) || !m_finishing.isEmpty();
+    return (m_press && m_press->awaitsText()) || !m_finishing.isEmpty();
 }
 
-std::shared_ptr<TencentRealtimeV2LiveRecognizer> AppSetupHelper::realtimeRecognizer() const
+void AppSetupHelper::armRecordingLimit(const PressPtr& press)
 {
-    return m_press ? m_press->recognizer : nullptr;
-}
-
-bool AppSetupHelper::keysHeld() const
-{
-    return m_keyHeld || m_assistant.isRecording();
-}
-
-void AppSetupHelper::armRecordingLimit()
-{
-    cancelRecordingLimit();
     const QPointer<AppSetupHelper> guard(this);
-    m_recordingTimer = m_dependencies.scheduleOnMain(RecordingLimit, [guard] {
-        if (!guard)
-            return;
-        guard->m_recordingTimer.reset();
-        guard->handleRecordingLimit(kRealtime);
-    });
+    std::weak_ptr<DictationPress> weak = press;
+    press->setLimit(m_dependencies.scheduleOnMain(RecordingLimit, [guard, weak] {
+        if (guard && guard->isPresent(weak.lock()))
+            guard->handleRecordingLimit(kRealtime);
+    }));
 }
 
-void AppSetupHelper::cancelRecordingLimit()
+bool AppSetupHelper::isRecordingHandledByTimeout() const
 {
-    if (m_recordingTimer)
-        m_recordingTimer->cancel();
-    m_recordingTimer.reset();
-}
-
-bool AppSetupHelper::isRecordingLimitPending() const
-{
-    return m_recordingTimer && !m_recordingTimer->isCancelled();
+    return m_press && m_press->state() == DictationPress::State::LimitReached;
 }
 
 void AppSetupHelper::handleRecordingLimit(const QString& mode)
 {
     VLOG_INFO(QStringLiteral("录音达到最大时长限制(%1秒)，自动停止录音").arg(RecordingLimit.count()));
-    m_isRecordingHandledByTimeout = true;
-    if (mode == kRealtime) {
-        VLOG_INFO(QStringLiteral("实时识别超时，自动停止"));
-        stopRealtimeRecognition();
+    if (mode != kRealtime) {
+        m_fileRecognition.stopAtRecordingLimit();
         return;
     }
-    m_fileRecognition.stopAtRecordingLimit();
+    VLOG_INFO(QStringLiteral("实时识别超时，自动停止"));
+    stopRealtimeRecognition();
+    if (m_press)
+        m_press->reachLimit();
 }
 
 void AppSetupHelper::handleGeneralModeKeyUp()
 {
-    Console::printLine(QStringLiteral("🎯 [KeyUp] ========== handleGeneralModeKeyUp 开始 at %1 ==========").arg(now()));
+    m_traces.print(QStringLiteral("🎯 [KeyUp] ========== handleGeneralModeKeyUp 开始 at %1 =========="));
     VLOG_INFO(QStringLiteral("一般模式：处理按键释放"));
-    m_keyHeld = false;
     if (DictationOverlay* shown = overlay(); shown && shown->hasWindow()) {
         shown->showWindow();
-        Console::printLine(QStringLiteral("🪟 [KeyUp] 使用统一覆盖窗口显示"));
+        m_traces.print(QStringLiteral("🪟 [KeyUp] 使用统一覆盖窗口显示"));
     }
-    cancelRecordingLimit();
-    Console::printLine(QStringLiteral("⏱️ [KeyUp] 录音超时计时器已取消"));
+    const PressPtr press = m_press;
     const auto typeWhatIsDue = qScopeGuard([this] { m_typingOrder.keysReleased(); });
-
-    if (m_press && !m_press->isStopped && !m_press->recognizer) {
-        startRealtimeRecognition(); // released within the grace without a signed-in user: the login toast
+    m_traces.print(QStringLiteral("⏱️ [KeyUp] 录音超时计时器已取消"));
+    if (!press)
+        return;
+    if (press->state() == DictationPress::State::Pending && !press->stream()) {
+        startRealtimeRecognition(); // released before it was long enough, without a signed-in user: the login toast
+        press->release();
         return;
     }
-    if (m_recordingStartTime) {
-        const auto held = m_dependencies.pressClock() - *m_recordingStartTime;
-        const QString seconds = QString::asprintf("%.2f", std::chrono::duration<double>(held).count());
-        Console::printLine(QStringLiteral("⏱️ [KeyUp] 录音时长: %1秒").arg(seconds));
-        if (held < ShortestPress) {
-            Console::printLine(QStringLiteral("⚠️ [KeyUp] 录音时间太短(%1秒)，忽略此次操作").arg(seconds));
+    if (press->stream() && press->state() == DictationPress::State::Pending) {
+        const QString seconds = QString::asprintf("%.2f", std::chrono::duration<double>(press->heldFor(pressTime())).count());
+        m_traces.print(QStringLiteral("⏱️ [KeyUp] 录音时长: %1秒").arg(seconds));
+        if (press->isTooShort(pressTime())) {
+            m_traces.print(QStringLiteral("⚠️ [KeyUp] 录音时间太短(%1秒)，忽略此次操作").arg(seconds));
             VLOG_INFO(QStringLiteral("录音时间太短(%1秒)，忽略此次操作").arg(seconds));
-            const bool shown = m_press && m_press->isDictation;
-            if (m_press && !m_press->isStopped)
-                endStreamWithoutResult();
-            if (DictationOverlay* overlayShown = overlay(); overlayShown && shown)
-                overlayShown->resetToInitialState();
+            endStreamWithoutResult();
             showToast(DictationMessages::TooShort);
-            m_recordingStartTime.reset();
             return;
         }
+        startRealtimeRecognition(); // its step is late: the press has long been a dictation
     }
-    if (m_isRecordingHandledByTimeout) {
-        Console::printLine(QStringLiteral("⚠️ [KeyUp] 录音已被超时机制处理，跳过热键弹起处理"));
+    if (press->state() == DictationPress::State::LimitReached) {
+        m_traces.print(QStringLiteral("⚠️ [KeyUp] 录音已被超时机制处理，跳过热键弹起处理"));
         VLOG_INFO(QStringLiteral("录音已被超时机制处理，跳过热键弹起处理"));
-        m_isRecordingHandledByTimeout = false;
-        m_recordingStartTime.reset();
+        press->release();
         return;
     }
-    if (m_press && !m_press->isDictation)
-        startRealtimeRecognition(); // the grace timer is late: the press has long been a dictation
-    Console::printLine(QStringLiteral("🎤 [KeyUp] 识别模式: realtime"));
-    Console::printLine(QStringLiteral("⏹️ [KeyUp] 停止实时识别"));
+    m_traces.print(QStringLiteral("🎤 [KeyUp] 识别模式: realtime"));
+    m_traces.print(QStringLiteral("⏹️ [KeyUp] 停止实时识别"));
     stopRealtimeRecognition();
-    Console::printLine(QStringLiteral("🎯 [KeyUp] ========== handleGeneralModeKeyUp 结束 =========="));
+    press->release();
+    m_traces.print(QStringLiteral("🎯 [KeyUp] ========== handleGeneralModeKeyUp 结束 =========="));
 }
 
 void AppSetupHelper::endStreamWithoutResult()
 {
     if (!m_press)
         return;
-    const std::shared_ptr<LiveDictation> dictation = m_press;
-    if (dictation->isDictation)
+    const PressPtr press = m_press;
+    if (press->isDictation())
         m_generation.advance();
-    forget(dictation);
-    if (dictation->recognizer)
-        dictation->recognizer->teardown(true);
+    forget(press);
+    press->end();
 }
 
 void AppSetupHelper::stopRealtimeRecognition()
 {
     VLOG_INFO(QStringLiteral("[Realtime-Diag] ========== stopRealtimeRecognition() 执行 =========="));
-    if (!m_press || !m_press->isDictation || m_press->isStopped) {
+    if (!m_press || m_press->state() != DictationPress::State::Listening) {
         VLOG_INFO(QStringLiteral("[Realtime-Diag] isRealtimeRecognizing 为 false，跳过 stop"));
         return;
     }
     VLOG_INFO(QStringLiteral("[Realtime-Diag] 调用 realtimeRecognizer?.stop()"));
-    m_press->isStopped = true;
-    m_press->recognizer->stop();
+    m_press->stream()->stop();
     if (DictationOverlay* shown = overlay())
         shown->showWaitingForResult();
 }
@@ -629,59 +525,31 @@ void AppSetupHelper::stopRealtimeRecognition()
 void AppSetupHelper::cancelCurrentRecognition()
 {
     m_fileRecognition.cancel();
-    if (m_press && m_press->isDictation && !m_press->isStopped) {
+    if (m_press && (m_press->state() == DictationPress::State::Pending || m_press->state() == DictationPress::State::Listening)) {
         VLOG_INFO(QStringLiteral("正在中断实时识别任务"));
+        const bool shown = m_press->isDictation();
         endStreamWithoutResult();
-        if (DictationOverlay* shown = overlay())
-            shown->finishRecognizing();
+        if (DictationOverlay* overlayShown = overlay(); overlayShown && shown)
+            overlayShown->finishRecognizing();
         VLOG_INFO(QStringLiteral("实时识别任务已中断，窗口状态已重置"));
     }
 }
 
-// The result chain.
-
-void AppSetupHelper::handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
-                                                 const std::optional<RunningApplication>& frontApp)
-{
-    m_resultChain.handleSuccessfulRecognition(response, frontApp);
-}
-
-// The traditional mode's file path and the assistant mode.
-
-void AppSetupHelper::processRecordingAndRecognize()
-{
-    m_fileRecognition.processRecordingAndRecognize();
-}
-
-void AppSetupHelper::assistantModeKeyDown()
-{
-    if (!refuseWhileLocked(m_assistantPressLocked))
-        m_assistant.keyDown();
-}
+// The assistant mode.
 
 void AppSetupHelper::assistantModeKeyUp()
 {
-    if (!std::exchange(m_assistantPressLocked, false))
-        m_assistant.keyUp();
+    m_assistant.keyUp();
     m_typingOrder.keysReleased();
 }
 
-void AppSetupHelper::assistantModeKeyCancelled()
+void AppSetupHelper::assistantModeKeyCancelled(ShortcutManager::Interruption by)
 {
-    if (!std::exchange(m_assistantPressLocked, false))
-        m_assistant.keyCancelled();
+    m_assistant.keyCancelled(by);
     m_typingOrder.keysReleased();
 }
 
 // Shared steps.
-
-bool AppSetupHelper::refuseWhileLocked(bool& refused)
-{
-    refused = m_dependencies.isScreenLocked && m_dependencies.isScreenLocked();
-    if (refused)
-        VLOG_INFO(QStringLiteral("屏幕已锁定，不开始录音"));
-    return refused;
-}
 
 void AppSetupHelper::playSoundEffect()
 {
@@ -693,11 +561,6 @@ void AppSetupHelper::showToast(const QString& message)
 {
     if (DictationOverlay* shown = overlay())
         shown->showToast(message, ToastSeconds);
-}
-
-DictationOverlay* AppSetupHelper::overlay() const
-{
-    return m_dependencies.overlay ? m_dependencies.overlay() : nullptr;
 }
 
 QString AppSetupHelper::now() const

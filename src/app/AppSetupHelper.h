@@ -5,7 +5,9 @@
 #include "app/AutomaticEnter.h"
 #include "app/DictationGeneration.h"
 #include "app/FileRecognition.h"
-#include "app/LiveDictation.h"
+#include "app/HotkeyRegistration.h"
+#include "app/DictationPress.h"
+#include "app/KeyTraces.h"
 #include "app/ResultChain.h"
 #include "app/StatusMenuHost.h"
 #include "app/TypingOrder.h"
@@ -16,6 +18,8 @@
 #include "base/Dispatch.h"
 #include "base/Error.h"
 #include "platform/x11/Workspace.h"
+#include "shortcut/ShortcutManager.h"
+#include "util/DictationLimits.h"
 
 #include <QObject>
 #include <QList>
@@ -45,11 +49,14 @@ class StatusItem;
 // Main thread only: every operation, every recogniser callback, every service completion (each
 // hops through the main queue first, so the chain never re-enters itself) and every timer.
 //
-// A press of the general key is a dictation only once LiveDictation::Grace has passed without
-// another key joining it: until then the microphone's audio is kept here and nothing else
-// happens. A dictation whose key went up keeps its session until its final text, the next press
-// starts its own meanwhile, and their texts are typed in press order, never while a hot key is
-// held (TypingOrder).
+// A press of the general key (DictationPress) is a dictation only once it is ShortestPress long:
+// until then the microphone's audio is kept here and nothing else happens; another key joining
+// it makes it a shortcut of the focused application, and so does a modifier within the grace
+// (after it, a modifier ends the dictation as a release). A dictation whose key went up keeps its
+// session until its final text, the next press starts its own meanwhile, and their texts are
+// typed in press order, never while a hot key is held (TypingOrder). No press reaches it while the
+// screen is locked, and one held when a locker starts is interrupted (the hot keys ask
+// ScreenLockPolicy).
 //
 // Each dictation that shows on the overlay has a generation, advanced by every start, cancel and
 // teardown. Completions carry the generation they began with and leave a newer dictation's
@@ -79,18 +86,15 @@ public:
         MouseMiddleTriggerManager* mouseMiddle = nullptr; // not owned
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         AutomaticEnter::Keys keys;
-        // Asked at every key-down (a locker may hold the keyboard without a word on D-Bus); none:
-        // never locked.
-        std::function<bool()> isScreenLocked;
 
         // The application's: system and steady clocks, main queue, config.json, the registered overlay, the
         // text-insertion manager, the X11 workspace, the sound player, the shared recorder and
-        // device manager, the shared hot keys and the tray, the text-input manager's lock check.
+        // device manager, the shared hot keys and the tray.
         static Dependencies standard();
     };
 
-    static constexpr std::chrono::seconds RecordingLimit{180};
-    static constexpr std::chrono::milliseconds ShortestPress{500};
+    static constexpr std::chrono::seconds RecordingLimit = DictationLimits::RecordingLimit;
+    static constexpr std::chrono::milliseconds ShortestPress = DictationLimits::ShortestPress;
     static constexpr double ToastSeconds = 2.5;
 
     // Made on first use with the standard dependencies and kept for the life of the process.
@@ -105,33 +109,34 @@ public:
 
     // Hot keys: the general-mode key, the middle-mouse trigger when it is on, the assistant key.
     // Adds to what is registered: callers other than start-up unregister everything first.
-    void registerShortcuts();
-    void registerAssistantModeShortcut();
+    void registerShortcuts() { m_hotkeys.registerShortcuts(); }
+    void registerAssistantModeShortcut() { m_hotkeys.registerAssistantModeShortcut(); }
     // Keyboards whose Fn can be read came or went: the hot keys are registered again when the
     // general key in effect changed (once no press is under way), and the status menu is rebuilt.
     void followHotkeyAvailability();
 
     // The status item (made on the first call) and a fresh menu for the delegate; none: the
     // application's delegate.
-    void setupMenuBar(AppDelegate* appDelegate);
+    void setupMenuBar(AppDelegate* appDelegate) { m_statusMenu.setupMenuBar(appDelegate); }
     // A left click on the status item: refresh the devices, build a fresh menu, open it.
-    void handleStatusItemButtonClick();
+    void handleStatusItemButtonClick() { m_statusMenu.handleStatusItemButtonClick(); }
     QMenu* currentStatusMenu() const { return m_statusMenu.currentStatusMenu(); }
     StatusItem* statusItem() const { return m_statusMenu.statusItem(); }
 
     // The general-mode key handlers, which the hot key and the middle button run (with the
-    // registered key's name for the traces). A press that goes down while the screen is locked
-    // starts nothing, neither sound nor overlay, recording or session, and its release and cancel
-    // do nothing; so for the assistant key.
-    void generalModeKeyDown(const QString& keyName);
+    // registered key's name for the traces). A release without its press under way does nothing;
+    // a middle press released within the grace is a click and ends without a trace.
+    void generalModeKeyDown(const QString& keyName, DictationPress::Trigger trigger = DictationPress::Trigger::Key);
     void generalModeKeyUp(const QString& keyName);
-    // Another key joined the held key (a shortcut of the focused application): the press ends
-    // without a trace, its stream closed without a result, the overlay idle again; no toast,
-    // sound, typing or report follows, nor the key up.
-    void generalModeKeyCancelled(const QString& keyName);
-    void handleGeneralModeKeyPress();
+    // The held press was interrupted: by another key (a shortcut of the focused application), a
+    // modifier within the grace (a chord being built) or the screen's lock, it ends without a
+    // trace, its stream closed without a result, the overlay idle again; no toast, sound, typing
+    // or report follows, nor the key up. A modifier after the grace ends it as a release.
+    void generalModeKeyCancelled(const QString& keyName, ShortcutManager::Interruption by);
+    void handleGeneralModeKeyPress(DictationPress::Trigger trigger = DictationPress::Trigger::Key);
     void handleGeneralModeKeyUp();
-    // The end of the grace: the present press becomes a dictation with a stream.
+    // The present press is long enough: it becomes a dictation, with the sound, the listening
+    // overlay and the session.
     void startRealtimeRecognition();
     void stopRealtimeRecognition();
     // Drops the file recognition and the press being held, without a result; a dictation whose
@@ -143,54 +148,72 @@ public:
     // The result chain: empty check (an empty result collapses the overlay and says so),
     // correction, translation, then typing and reporting.
     void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
-                                     const std::optional<RunningApplication>& frontApp);
+                                     const std::optional<RunningApplication>& frontApp)
+    {
+        m_resultChain.handleSuccessfulRecognition(response, frontApp);
+    }
 
     // The traditional mode's file path.
-    void processRecordingAndRecognize();
+    void processRecordingAndRecognize() { m_fileRecognition.processRecordingAndRecognize(); }
 
     // The assistant mode's key handlers.
-    void assistantModeKeyDown();
+    void assistantModeKeyDown() { m_assistant.keyDown(); }
     void assistantModeKeyUp();
-    // The same for the assistant key: this press's recording and state are dropped; a request
-    // still running for an earlier press goes on.
-    void assistantModeKeyCancelled();
+    // The same for the assistant key: this press's recording and state are dropped (a modifier
+    // after the grace sends it, as a release); a request still running for an earlier press goes on.
+    void assistantModeKeyCancelled(ShortcutManager::Interruption by);
 
     // A stream has started (the grace is over) and has not delivered its final text, failed or
     // been cancelled: the present press's, or one still finishing.
     bool isRealtimeRecognizing() const;
     bool isCurrentlyRecognizing() const { return m_fileRecognition.isRecognizing(); }
-    bool isRecordingHandledByTimeout() const { return m_isRecordingHandledByTimeout; }
-    bool isRecordingLimitPending() const;
+    bool isRecordingHandledByTimeout() const;
+    bool isRecordingLimitPending() const { return m_press && m_press->isLimitPending(); }
     bool isAssistantMode() const { return m_assistant.isActive(); }
     std::optional<QString> assistantModeContext() const { return m_assistant.context(); }
-    // The present press's recogniser; none once it ended.
-    std::shared_ptr<TencentRealtimeV2LiveRecognizer> realtimeRecognizer() const;
+    // The present press's recogniser; none once it ended without a result.
+    std::shared_ptr<TencentRealtimeV2LiveRecognizer> realtimeRecognizer() const { return m_press ? m_press->stream() : nullptr; }
 
 private:
+    using PressPtr = std::shared_ptr<DictationPress>;
+
+    HotkeyRegistration::Handlers hotkeyHandlers();
+    // The member, run only while the coordinator exists.
+    template <typename... Args>
+    std::function<void(Args...)> guarded(void (AppSetupHelper::*member)(Args...))
+    {
+        return [guard = QPointer<AppSetupHelper>(this), member](Args... args) {
+            if (guard)
+                (guard.data()->*member)(args...);
+        };
+    }
+
     // The real-time path.
-    void armRecordingLimit();
-    void cancelRecordingLimit();
-    std::shared_ptr<LiveDictation> makeDictation();
-    TencentRealtimeV2LiveRecognizer::Callbacks streamCallbacks(const std::weak_ptr<LiveDictation>& dictation);
-    void streamStarted(const std::shared_ptr<LiveDictation>& dictation, const std::optional<Error>& error);
-    void streamFailed(const std::shared_ptr<LiveDictation>& dictation, const Error& error);
-    void handleRealtimeFinalText(const std::shared_ptr<LiveDictation>& dictation, const TencentRealtimeV2SessionResult& result);
+    PressPtr makePress(DictationPress::Trigger trigger, DictationPress::Clock::time_point pressedAt);
+    void armRecordingLimit(const PressPtr& press);
+    TencentRealtimeV2LiveRecognizer::Callbacks streamCallbacks(const std::weak_ptr<DictationPress>& press);
+    void streamStarted(const PressPtr& press, const std::optional<Error>& error);
+    void streamFailed(const PressPtr& press, const Error& error);
+    void handleRealtimeFinalText(const PressPtr& press, const TencentRealtimeV2SessionResult& result);
+    // The held press ends without a result; the overlay is idle again when it showed.
+    void endPressWithoutTrace();
     // The present press ends without a result.
     void endStreamWithoutResult();
-    // The dictation is over: it leaves the lists; the present press's overlay and flag with it.
-    void forget(const std::shared_ptr<LiveDictation>& dictation);
-    bool isPresent(const std::shared_ptr<LiveDictation>& dictation) const { return dictation && dictation == m_press; }
-    bool keysHeld() const;
+    // Nothing more comes of the press: its place in the typing order is dropped, and it leaves
+    // the finishing ones.
+    void forget(const PressPtr& press);
+    bool isPresent(const PressPtr& press) const { return press && press == m_press; }
+    bool isPressHeld() const { return m_press && m_press->isHeld(); }
+    bool keysHeld() const { return isPressHeld() || m_assistant.isRecording(); }
 
-    // Whether the press going down is refused as the screen is locked; kept in `refused` for its
-    // release.
-    bool refuseWhileLocked(bool& refused);
     void playSoundEffect();
     void showToast(const QString& message);
-    DictationOverlay* overlay() const;
+    DictationOverlay* overlay() const { return m_dependencies.overlay ? m_dependencies.overlay() : nullptr; }
     QString now() const;
+    DictationPress::Clock::time_point pressTime() const { return m_dependencies.pressClock(); }
 
     Dependencies m_dependencies;
+    KeyTraces m_traces;
     DictationGeneration m_generation;
     TypingOrder m_typingOrder;
     ResultChain m_resultChain;
@@ -198,13 +221,7 @@ private:
     StatusMenuHost m_statusMenu;
     AssistantMode m_assistant;
 
-    std::shared_ptr<LiveDictation> m_press;          // the present press: held, or the last one finishing
-    QList<std::shared_ptr<LiveDictation>> m_finishing; // earlier presses waiting for their final texts
-    bool m_keyHeld = false;                          // the general key is down
-    WorkItemPtr m_recordingTimer;
-    bool m_isRecordingHandledByTimeout = false;
-    std::optional<std::chrono::steady_clock::time_point> m_recordingStartTime;
-    std::optional<QString> m_registeredGeneralKey; // by the last registration
-    bool m_generalPressLocked = false;   // the general key's press went down on a locked screen
-    bool m_assistantPressLocked = false; // the assistant key's likewise
+    PressPtr m_press;            // the present press: held, or the last one, up
+    QList<PressPtr> m_finishing; // earlier presses waiting for their final texts
+    HotkeyRegistration m_hotkeys;
 };

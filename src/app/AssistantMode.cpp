@@ -7,14 +7,13 @@
 #include "app/DictationGeneration.h"
 #include "app/DictationMessages.h"
 #include "app/DictationOverlay.h"
-#include "app/LiveDictation.h"
 #include "app/TextInsertion.h"
 #include "audio/AudioRecorder.h"
 #include "base/Dispatch.h"
 #include "platform/x11/Workspace.h"
 #include "services/AudioInputManager.h"
 #include "services/UserManager.h"
-#include "util/Console.h"
+#include "util/DictationLimits.h"
 #include "util/Logger.h"
 #include "util/Uuid.h"
 
@@ -26,6 +25,7 @@ using namespace DictationContext;
 
 AssistantMode::AssistantMode(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))
+    , m_traces(m_dependencies.now)
 {
 }
 
@@ -38,22 +38,26 @@ AssistantMode::~AssistantMode()
 
 void AssistantMode::keyDown()
 {
-    Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed DOWN at %1 ==========").arg(m_dependencies.now()));
+    m_traces.print(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed DOWN at %1 =========="));
     VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed DOWN at ") + m_dependencies.now());
     handleKeyPress();
 }
 
 void AssistantMode::keyUp()
 {
-    Console::printLine(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed UP at %1 ==========").arg(m_dependencies.now()));
+    m_traces.print(QStringLiteral("[DEBUG-HOTKEY] ========== Assistant Mode Pressed UP at %1 =========="));
     VLOG_INFO(QStringLiteral("[Hotkey] Assistant Mode Pressed UP at ") + m_dependencies.now());
     handleKeyUp();
 }
 
-void AssistantMode::keyCancelled()
+void AssistantMode::keyCancelled(ShortcutManager::Interruption by)
 {
-    Console::printLine(QStringLiteral("🚫 [KeyCancel] AI 助手热键与其他按键组成快捷键，放弃本次按键"));
     const bool inGrace = m_grace && !m_grace->isCancelled();
+    if (by == ShortcutManager::Interruption::Modifier && !inGrace) {
+        keyUp(); // past the grace a modifier joining ends the instruction as a release
+        return;
+    }
+    m_traces.interrupted(QStringLiteral("AI 助手"));
     if (m_grace)
         m_grace->cancel();
     m_grace.reset();
@@ -69,10 +73,10 @@ void AssistantMode::keyCancelled()
 void AssistantMode::handleKeyPress()
 {
     VLOG_INFO(QStringLiteral("[AssistantMode] ========== 热键按下 at %1 ==========").arg(m_dependencies.now()));
-    Console::printLine(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at ") + m_dependencies.now());
+    m_traces.print(QStringLiteral("[DEBUG] handleAssistantModeKeyPress() called at %1"));
     if (m_grace)
         m_grace->cancel();
-    m_grace = m_dependencies.scheduleOnMain(LiveDictation::Grace, [this, alive = std::weak_ptr(m_alive)] {
+    m_grace = m_dependencies.scheduleOnMain(DictationLimits::Grace, [this, alive = std::weak_ptr(m_alive)] {
         if (alive.lock())
             graceEnded();
     });

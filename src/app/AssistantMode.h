@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/Dispatch.h"
+#include "app/KeyTraces.h"
 #include "base/Result.h"
+#include "shortcut/ShortcutManager.h"
 
 #include <QString>
 
@@ -23,8 +25,8 @@ class Workspace;
 //
 // Nothing is posted over the keys the user holds: at key down the selection is read through the
 // accessibility bus, else from PRIMARY; a copy chord, if it is still needed, goes only at key up,
-// once the user's modifiers are up. For LiveDictation::Grace after key down the press may still be
-// a shortcut of the focused application (Control+Shift+T): the overlay, the login toast and the
+// once the user's modifiers are up. For DictationLimits::Grace after key down the press may still
+// be a shortcut of the focused application (Control+Shift+T): the overlay, the login toast and the
 // request wait for it to end; a release within it only says the press was too short.
 //
 // Main thread: every operation and every completion (each hops through the main queue first).
@@ -53,9 +55,10 @@ public:
 
     void keyDown();
     void keyUp();
-    // This press's recording and state are dropped; a request still running for an earlier
-    // press goes on.
-    void keyCancelled();
+    // Interrupted (ShortcutManager): this press's recording and state are dropped, but for a
+    // modifier joining after the grace, which ends it as a release. A request still running for
+    // an earlier press goes on.
+    void keyCancelled(ShortcutManager::Interruption by);
 
     bool isActive() const { return m_isActive; }
     // A press is being recorded.
@@ -79,6 +82,7 @@ private:
     DictationOverlay* overlay() const;
 
     Dependencies m_dependencies;
+    KeyTraces m_traces;
     bool m_isActive = false;
     std::optional<QString> m_context;
     quint64 m_press = 0;

@@ -45,4 +45,13 @@ QString realtimeErrorMessage(const Error& error, const QString& prefix)
     return description.isEmpty() ? prefix : prefix + QStringLiteral(": ") + description;
 }
 
+QString startFailureMessage(const Error& error, const std::optional<QString>& configurationProblem)
+{
+    const auto realtimeError = TencentRealtimeV2Error::fromError(error);
+    // The credentials are checked first: a problem in the file is what stopped the start.
+    if (configurationProblem && realtimeError && realtimeError->kind() == TencentRealtimeV2Error::Kind::InvalidConfiguration)
+        return QStringLiteral("启动失败: ") + *configurationProblem;
+    return realtimeErrorMessage(error, QStringLiteral("启动失败"));
+}
+
 } // namespace DictationMessages

@@ -22,6 +22,9 @@ QString failureMessage(const Error& error);
 // A real-time failure: a real-time engine error shows its own text; any other error the prefix,
 // ": " and its trimmed description, or the prefix alone when that is blank.
 QString realtimeErrorMessage(const Error& error, const QString& prefix);
+// A recogniser that did not start: a configuration error while config.json has a problem
+// (configurationProblem) names the file and its key after "启动失败: "; else as realtimeErrorMessage.
+QString startFailureMessage(const Error& error, const std::optional<QString>& configurationProblem);
 
 // Also the toast of a dictation without a signed-in user.
 inline const QString NotSignedIn = QStringLiteral("你还没登录，先登录再试试");

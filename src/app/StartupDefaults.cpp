@@ -27,7 +27,8 @@ const QList<QPair<QString, QString>>& table()
         {QStringLiteral("/vorlin/recording/mode"), QStringLiteral("general")},
         {HotkeySettings::LongPressDurationKey, QStringLiteral("3.0")},
         {HotkeySettings::RecordingModeKey, HotkeySettings::DefaultRecordingMode},
-        {DictationSettings::LocalASREnabledKey, QStringLiteral("true")},
+        // Off: a fresh store has no on-device model to use.
+        {DictationSettings::LocalASREnabledKey, QStringLiteral("false")},
     };
     return defaults;
 }

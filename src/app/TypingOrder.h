@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Dispatch.h"
+#include "util/DictationLimits.h"
 
 #include <QtGlobal>
 
@@ -26,7 +27,7 @@ public:
         std::function<bool()> keysHeld; // a hot key is down now
         MainScheduler scheduleOnMain;   // the bound of the wait for the keys
     };
-    static constexpr std::chrono::seconds HeldKeysWait{180};
+    static constexpr std::chrono::seconds HeldKeysWait = DictationLimits::HeldKeysWait;
 
     explicit TypingOrder(Dependencies dependencies);
     ~TypingOrder();

@@ -1,6 +1,7 @@
 #include "VorlinApp.h"
 
 #include "app/AppSetupHelper.h"
+#include "app/ConfigurationStatus.h"
 #include "app/DictationOverlay.h"
 #include "app/OverlayPosition.h"
 #include "audio/AudioRecorder.h"
@@ -41,6 +42,7 @@ void VorlinApp::setup()
     const QString documents = AppPaths::documents();
     VLOG_INFO(QStringLiteral("Documents directory: ") + (documents.isEmpty() ? QStringLiteral("Not found") : documents));
     VLOG_INFO(QStringLiteral("UserDefaults file: ") + SettingsManager::userFilePath());
+    ConfigurationStatus::logAtStartup();
     AppSetupHelper& coordinator = m_dependencies.coordinator();
     AppSetupHelper::initializeDefaultSettings();
     const QPointer<AppDelegate> delegate(m_appDelegate.get());

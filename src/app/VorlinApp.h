@@ -16,7 +16,8 @@ class DictationOverlay;
 class ModelStore;
 
 // The application's entry: its delegate, the shared recorder, the persistent store (a store that
-// cannot be opened ends the process), the start-up defaults and, one second later, the permission
+// cannot be opened ends the process), config.json (its problems logged), the start-up defaults
+// and, one second later, the permission
 // check, the hot keys and the status item; then the launch steps and the main window, whose first
 // appearance shows the overlay at its stored position. Main thread.
 class VorlinApp : public QObject {

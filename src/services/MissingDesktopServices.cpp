@@ -3,6 +3,8 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/store/AppPaths.h"
 #include "platform/store/SecretStore.h"
+#include "services/PermissionDiagnosis.h"
+#include "util/HomePath.h"
 #include "util/SettingsManager.h"
 
 #include <QDir>
@@ -23,13 +25,11 @@ QList<MissingDesktopServices::Service> MissingDesktopServices::find(const Source
     // Only a store that chose the file says the Secret Service is missing; one not used yet
     // ("undecided") says nothing.
     if (sources.secretBackendName() == QLatin1String("file")) {
-        QString file = sources.secretsFile;
-        if (!sources.home.isEmpty() && file.startsWith(sources.home + QLatin1Char('/')))
-            file = QLatin1Char('~') + file.mid(sources.home.size());
         missing.append({QStringLiteral("未检测到密钥服务（Secret Service）"),
-                        QStringLiteral("登录令牌保存在 %1，仅当前用户可读").arg(file)});
+                        QStringLiteral("登录令牌保存在 %1，仅当前用户可读")
+                            .arg(homeRelativePath(sources.secretsFile, sources.home))});
     }
     if (!sources.hasAccessibilityBus())
-        missing.append({QStringLiteral("未检测到辅助功能总线（AT-SPI）"), QStringLiteral("文字只能通过粘贴输入到其他应用")});
+        missing.append({PermissionDiagnosis::NoBusTitle, PermissionDiagnosis::NoBusConsequence});
     return missing;
 }

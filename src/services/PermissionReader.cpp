@@ -2,6 +2,7 @@
 
 #include "base/Dispatch.h"
 #include "platform/audio/MicrophoneAccess.h"
+#include "services/PermissionDiagnosis.h"
 #include "services/PermissionManager.h"
 
 #include <QPointer>
@@ -13,6 +14,12 @@ PermissionReader::Sources PermissionReader::Sources::standard()
         .accessibility = &PermissionManager::checkAccessibilityPermission,
         .microphone = [] { return PermissionManager::microphoneAuthorizationStatus() == MicrophoneAccess::Authorized; },
         .runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
+        .accessibilityProblem = [] {
+            return PermissionDiagnosis::text(PermissionDiagnosis::accessibility(PermissionDiagnosis::Sources::standard()));
+        },
+        .microphoneProblem = [] {
+            return PermissionDiagnosis::text(PermissionDiagnosis::microphone(PermissionDiagnosis::Sources::standard()));
+        },
     };
 }
 
@@ -25,18 +32,28 @@ void PermissionReader::read(Permission which, std::function<void(const Answer&)>
     m_sources.runInBackground([self = QPointer(this), sources = m_sources, accessibilityRequest, microphoneRequest,
                                done = std::move(done)] {
         Answer found;
-        if (accessibilityRequest)
+        if (accessibilityRequest) {
             found.accessibility = sources.accessibility();
-        if (microphoneRequest)
+            if (!*found.accessibility && sources.accessibilityProblem)
+                found.accessibilityProblem = sources.accessibilityProblem();
+        }
+        if (microphoneRequest) {
             found.microphone = sources.microphone();
+            if (!*found.microphone && sources.microphoneProblem)
+                found.microphoneProblem = sources.microphoneProblem();
+        }
         Dispatch::mainAsync([self, found, accessibilityRequest, microphoneRequest, done] {
             if (!self)
                 return;
             Answer answer;
-            if (self->m_accessibility.apply(accessibilityRequest))
+            if (self->m_accessibility.apply(accessibilityRequest)) {
                 answer.accessibility = found.accessibility;
-            if (self->m_microphone.apply(microphoneRequest))
+                answer.accessibilityProblem = found.accessibilityProblem;
+            }
+            if (self->m_microphone.apply(microphoneRequest)) {
                 answer.microphone = found.microphone;
+                answer.microphoneProblem = found.microphoneProblem;
+            }
             done(answer);
         });
     });

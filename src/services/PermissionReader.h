@@ -3,6 +3,7 @@
 #include "util/LatestRequest.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -19,8 +20,11 @@ public:
         std::function<bool()> accessibility; // never prompts; records its answer
         std::function<bool()> microphone;    // the status itself: no cache, no prompt
         std::function<void(std::function<void()> work)> runInBackground;
+        // Why a permission read as missing, in the user's words; asked only then. None: not told.
+        std::function<QString()> accessibilityProblem;
+        std::function<QString()> microphoneProblem;
 
-        // PermissionManager's checks on the global thread pool.
+        // PermissionManager's checks and PermissionDiagnosis's reasons on the global thread pool.
         static Sources standard();
     };
 
@@ -28,9 +32,12 @@ public:
 
     // What one read found, for the main thread: a permission is absent when it was not asked for
     // or when a newer answer for it has been delivered already.
+    // A permission read as missing comes with its problem, when the sources tell one.
     struct Answer {
         std::optional<bool> accessibility;
         std::optional<bool> microphone;
+        QString accessibilityProblem;
+        QString microphoneProblem;
     };
 
     explicit PermissionReader(Sources sources, QObject* parent = nullptr);

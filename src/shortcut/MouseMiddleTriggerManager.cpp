@@ -1,7 +1,7 @@
 #include "MouseMiddleTriggerManager.h"
 
 #include "base/Dispatch.h"
-#include "platform/system/ScreenLock.h"
+#include "platform/x11/ScreenLockPolicy.h"
 
 #include <QPointer>
 
@@ -15,7 +15,7 @@ MouseMiddleTriggerManager& MouseMiddleTriggerManager::shared()
 {
     static MouseMiddleTriggerManager* instance = new MouseMiddleTriggerManager({
         .monitor = &InputMonitor::shared(),
-        .screenLock = &ScreenLock::shared(),
+        .lockPolicy = &ScreenLockPolicy::shared(),
     }); // kept for the life of the process
     return *instance;
 }
@@ -24,12 +24,14 @@ MouseMiddleTriggerManager::MouseMiddleTriggerManager(Options options, QObject* p
     : QObject(parent)
     , m_options(options)
 {
-    if (m_options.screenLock)
-        connect(m_options.screenLock, &ScreenLock::lockedChanged, this, &MouseMiddleTriggerManager::screenLockChanged);
+    if (m_options.lockPolicy)
+        connect(m_options.lockPolicy, &ScreenLockPolicy::lockedChanged, this, &MouseMiddleTriggerManager::screenLockChanged);
 }
 
 MouseMiddleTriggerManager::~MouseMiddleTriggerManager()
 {
+    if (m_options.lockPolicy)
+        m_options.lockPolicy->setWatching(this, false);
     if (m_mouseMonitor)
         m_options.monitor->removeMonitor(*m_mouseMonitor);
 }
@@ -55,9 +57,10 @@ void MouseMiddleTriggerManager::stopMonitoring()
     if (m_mouseMonitor)
         m_options.monitor->removeMonitor(*m_mouseMonitor);
     m_mouseMonitor.reset();
-    m_isPressed = false;
+    setPressed(false);
     m_mouseDownHandler = nullptr;
     m_mouseUpHandler = nullptr;
+    m_mouseCancelHandler = nullptr;
 }
 
 bool MouseMiddleTriggerManager::deferToMain(void (MouseMiddleTriggerManager::*method)())
@@ -73,10 +76,12 @@ bool MouseMiddleTriggerManager::deferToMain(void (MouseMiddleTriggerManager::*me
 
 void MouseMiddleTriggerManager::handleMouseEvent(const InputMonitor::MouseEvent& event)
 {
-    if (event.buttonNumber != kMiddleButton || (m_options.screenLock && m_options.screenLock->isLocked()))
+    if (event.buttonNumber != kMiddleButton || (m_options.lockPolicy && m_options.lockPolicy->isAnnouncedLocked()))
         return;
     const bool down = event.type == InputMonitor::MouseEventType::OtherMouseDown;
-    m_isPressed = down;
+    if (down == m_isPressed || (down && m_options.lockPolicy && m_options.lockPolicy->isLocked()))
+        return; // a release without its press, a press under a locker
+    setPressed(down);
     const Handler handler = down ? m_mouseDownHandler : m_mouseUpHandler; // it may stop us
     if (handler)
         handler();
@@ -86,8 +91,15 @@ void MouseMiddleTriggerManager::screenLockChanged(bool locked)
 {
     if (!locked || !m_isPressed)
         return;
-    m_isPressed = false;
-    const Handler handler = m_mouseUpHandler;
+    setPressed(false);
+    const Handler handler = m_mouseCancelHandler;
     if (handler)
         handler();
+}
+
+void MouseMiddleTriggerManager::setPressed(bool pressed)
+{
+    m_isPressed = pressed;
+    if (m_options.lockPolicy)
+        m_options.lockPolicy->setWatching(this, pressed);
 }

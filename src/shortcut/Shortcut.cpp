@@ -60,7 +60,7 @@ void Shortcut::devicesChanged()
 }
 
 void Shortcut::registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp,
-                               std::function<void()> onCancel)
+                               ShortcutManager::CancelHandler onCancel)
 {
     const HotkeyType* type = HotkeyType::withNumber(keyType);
     if (!type)
@@ -92,5 +92,5 @@ std::optional<QString> Shortcut::unavailableReason(int keyType) const
     const HotkeyType* type = HotkeyType::withNumber(keyType);
     if (!type || !type->needsFunctionKey || m_options.monitor->isFunctionKeyAvailable())
         return std::nullopt;
-    return QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘");
+    return QStringLiteral("读不到 Fn 键，需要加入 input 用户组并重新登录");
 }

@@ -47,9 +47,9 @@ public:
 
     // ("register" is C++'s.) A type outside 0–6 does nothing. A missing press or release handler
     // prints the type's line ("Fn+Shift 按下", "Fn+Shift 抬起", …) instead. onCancel runs in place
-    // of the release when another key joins the press (ShortcutManager).
+    // of the release when the press is interrupted (ShortcutManager).
     void registerKeyType(int keyType, std::function<void()> onKeyDown, std::function<void()> onKeyUp,
-                         std::function<void()> onCancel = {});
+                         ShortcutManager::CancelHandler onCancel = {});
     void unregisterAll();
     // Whether the key type can fire on this machine, now.
     bool isKeyTypeAvailable(int keyType) const;

@@ -1,7 +1,7 @@
 #include "ShortcutManager.h"
 
 #include "platform/input/VirtualKeyTable.h"
-#include "platform/system/ScreenLock.h"
+#include "platform/x11/ScreenLockPolicy.h"
 #include "shortcut/HIDEventMonitor.h"
 #include "shortcut/KeyboardManager.h"
 #include "shortcut/ShortcutManagerShortcut.h"
@@ -16,7 +16,7 @@ ShortcutManager& ShortcutManager::shared()
         .monitor = &InputMonitor::shared(),
         .hidEventMonitor = &HIDEventMonitor::shared(),
         .keyboardManager = []() -> KeyboardManager& { return KeyboardManager::shared(); },
-        .screenLock = &ScreenLock::shared(),
+        .lockPolicy = &ScreenLockPolicy::shared(),
         .print = &Console::printLine,
         .warning = [](const QString& line) { VLOG_WARNING(line); },
     }); // kept for the life of the process
@@ -33,8 +33,8 @@ ShortcutManager::ShortcutManager(Options options, QObject* parent)
             if (self)
                 self->m_lastKeyboardEvent = KeyboardReport{vendorID, productID, isBuiltIn};
         });
-    if (m_options.screenLock)
-        connect(m_options.screenLock, &ScreenLock::lockedChanged, this, &ShortcutManager::screenLockChanged);
+    if (m_options.lockPolicy)
+        connect(m_options.lockPolicy, &ScreenLockPolicy::lockedChanged, this, &ShortcutManager::screenLockChanged);
 }
 
 ShortcutManager::~ShortcutManager()
@@ -43,6 +43,8 @@ ShortcutManager::~ShortcutManager()
         if (id)
             m_options.monitor->removeMonitor(*id);
     }
+    if (m_options.lockPolicy)
+        m_options.lockPolicy->setWatching(this, false);
     m_options.hidEventMonitor->stop();
     m_options.hidEventMonitor->setKeyEventHandler(nullptr);
     // Dropped after the list is empty: a shortcut going away unregisters itself.
@@ -60,6 +62,8 @@ void ShortcutManager::unregisterShortcut(const Shortcut* shortcut)
     m_registeredShortcuts.removeIf([shortcut](const ShortcutPtr& entry) { return entry.get() == shortcut; });
     m_pressed.remove(shortcut);
     m_cancelled.remove(shortcut);
+    m_pressedSinceKeysUp.remove(shortcut);
+    followPresses();
 }
 
 void ShortcutManager::startMonitoring()
@@ -70,7 +74,7 @@ void ShortcutManager::startMonitoring()
         m_options.monitor->addKeyMonitor([this](const InputMonitor::KeyEvent& event) { handleEvent(event); });
     m_pressObserver = m_options.monitor->addPressObserver([this](const InputMonitor::Press& press) {
         if (!press.isModifier)
-            cancelPresses();
+            interruptPresses(Interruption::Key);
     });
     m_options.print(QStringLiteral("✅ [ShortcutManager] 双事件监听器已设置：Global Monitor（其他应用）+ Local Monitor（自己应用）"));
     if (!m_options.monitor->usesEvdevKeycodes()) {
@@ -81,7 +85,7 @@ void ShortcutManager::startMonitoring()
 
 void ShortcutManager::handleEvent(const InputMonitor::KeyEvent& event)
 {
-    if ((m_options.screenLock && m_options.screenLock->isLocked()) || !acceptsKeyboard())
+    if ((m_options.lockPolicy && m_options.lockPolicy->isAnnouncedLocked()) || !acceptsKeyboard())
         return;
     switch (event.type) {
     case InputMonitor::KeyEventType::FlagsChanged:
@@ -124,27 +128,37 @@ void ShortcutManager::handleKey(const InputMonitor::KeyEvent& event)
     }
 }
 
-void ShortcutManager::cancelPresses()
+void ShortcutManager::interruptPresses(Interruption interruption)
 {
     const QList<ShortcutPtr> shortcuts = m_registeredShortcuts;
     for (const ShortcutPtr& shortcut : shortcuts) {
-        if (!m_pressed.remove(shortcut.get()))
-            continue;
-        m_cancelled.insert(shortcut.get());
-        if (shortcut->keyCancelHandler())
-            shortcut->keyCancelHandler()();
+        if (m_pressed.contains(shortcut.get()))
+            interrupt(shortcut, interruption);
     }
+    followPresses();
+}
+
+void ShortcutManager::interrupt(const ShortcutPtr& shortcut, Interruption interruption)
+{
+    m_pressed.remove(shortcut.get());
+    m_cancelled.insert(shortcut.get());
+    if (shortcut->keyCancelHandler())
+        shortcut->keyCancelHandler()(interruption);
 }
 
 void ShortcutManager::handleFlagsChanged(const InputMonitor::KeyEvent& event)
 {
-    applyModifiers(modifierKey(event.modifierFlags, event.keyCode), true);
+    applyModifiers(modifierKey(event.modifierFlags, event.keyCode));
 }
 
-void ShortcutManager::applyModifiers(ModifierKey newModifiers, bool allowPress)
+void ShortcutManager::applyModifiers(ModifierKey newModifiers)
 {
     const ModifierKey released = m_currentModifiers.subtracting(newModifiers);
+    // Caps Lock is a lock, not a key held: engaging it joins nothing.
+    const ModifierKey joined = sideless(newModifiers).subtracting(sideless(m_currentModifiers)).subtracting(ModifierKey::capsLock);
     m_currentModifiers = newModifiers;
+    const QSet<const Shortcut*> pressedBefore = m_pressedSinceKeysUp;
+    std::optional<bool> locked; // asked once, and only when a press would run
     const QList<ShortcutPtr> shortcuts = m_registeredShortcuts;
     for (const ShortcutPtr& shortcut : shortcuts) {
         if (shortcut->isPaused() || !shortcut->isModifierOnly())
@@ -155,25 +169,58 @@ void ShortcutManager::applyModifiers(ModifierKey newModifiers, bool allowPress)
                 m_cancelled.remove(shortcut.get());
             continue;
         }
-        if (allowPress && !newModifiers.isEmpty() && modifiers == newModifiers) {
-            m_pressed.insert(shortcut.get());
-            if (shortcut->keyDownHandler())
-                shortcut->keyDownHandler()();
-        } else if (!released.isEmpty() && !modifiers.isDisjoint(released)
-                   && modifiers.isSubset(released.unionWith(m_currentModifiers))) {
-            m_pressed.remove(shortcut.get());
-            if (shortcut->keyUpHandler())
-                shortcut->keyUpHandler()();
+        if (m_pressed.contains(shortcut.get())) {
+            if (!joined.isEmpty()) {
+                interrupt(shortcut, Interruption::Modifier);
+            } else if (!released.isEmpty() && !modifiers.isDisjoint(released)
+                       && modifiers.isSubset(released.unionWith(m_currentModifiers))) {
+                m_pressed.remove(shortcut.get());
+                if (shortcut->keyUpHandler())
+                    shortcut->keyUpHandler()();
+            }
+            continue;
         }
+        const bool anotherPressed = !(pressedBefore.isEmpty() || pressedBefore == QSet<const Shortcut*>{shortcut.get()});
+        if (newModifiers.isEmpty() || modifiers != newModifiers || anotherPressed)
+            continue;
+        if (!locked)
+            locked = isLocked();
+        if (*locked)
+            continue;
+        m_pressed.insert(shortcut.get());
+        m_pressedSinceKeysUp.insert(shortcut.get());
+        if (shortcut->keyDownHandler())
+            shortcut->keyDownHandler()();
     }
+    if (m_currentModifiers.subtracting(ModifierKey::capsLock).isEmpty())
+        m_pressedSinceKeysUp.clear();
+    followPresses();
+}
+
+bool ShortcutManager::isLocked()
+{
+    if (!m_options.lockPolicy || !m_options.lockPolicy->isLocked())
+        return false;
+    m_options.print(QStringLiteral("🔒 [ShortcutManager] 屏幕已锁定，热键不触发"));
+    return true;
 }
 
 void ShortcutManager::screenLockChanged(bool locked)
 {
-    // Behind a lock a held combination would go on (a dictation typing into the lock screen):
-    // everything but Caps Lock counts as lifted.
-    if (locked)
-        applyModifiers(m_currentModifiers.intersection(ModifierKey::capsLock), false);
+    if (!locked)
+        return;
+    // Behind a lock a held combination would go on (a dictation of what is said at the lock
+    // screen): it ends, and everything but Caps Lock counts as lifted.
+    interruptPresses(Interruption::Lock);
+    m_currentModifiers = m_currentModifiers.intersection(ModifierKey::capsLock);
+    m_cancelled.clear();
+    m_pressedSinceKeysUp.clear();
+}
+
+void ShortcutManager::followPresses()
+{
+    if (m_options.lockPolicy)
+        m_options.lockPolicy->setWatching(this, !m_pressed.isEmpty());
 }
 
 ShortcutManager::ModifierKey ShortcutManager::sideless(ModifierKey modifiers)

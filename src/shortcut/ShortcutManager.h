@@ -14,22 +14,28 @@
 
 class HIDEventMonitor;
 class KeyboardManager;
-class ScreenLock;
+class ScreenLockPolicy;
 
 // The one shortcut manager: it sees every key press, key release and modifier change, in other
 // applications and in ours alike, drops the events of a keyboard other than the chosen one, and
 // runs the handlers of the registered shortcuts in registration order. The hot keys are
 // modifier-only shortcuts, matched on flags-changed events.
 //
-// Any key that is no modifier (one without a virtual code too: Print, Pause, Menu, the media keys)
-// or any mouse button (a click, a step of the wheel) going down while a modifier-only shortcut is
-// pressed (its press ran, its release did not) makes that press a shortcut of the focused
-// application (Control+A, Control+click): its cancel handler runs in place of its release, and it
-// fires nothing more until every key of it, on either side, is up again. Such a press counts from
-// every keyboard and mouse, whichever keyboard the filter accepts.
+// A modifier-only shortcut's release runs only after its press ran. Its press runs only while no
+// other shortcut's press has run since the keys were last all up: a hot key built on another one
+// held (Shift joining a held Right Control) fires nothing.
 //
-// While the screen is locked nothing is matched (the monitor still follows the modifiers); a
-// combination held when the lock starts is released then. No key is printed, logged or kept.
+// Once pressed (its press ran, its release did not), anything that joins the press interrupts
+// it: its cancel handler runs in place of its release, saying what joined, and it fires nothing
+// more until every key of it, on either side, is up again. Interruption::Key: a key that is no
+// modifier (one without a virtual code too: Print, Pause, Menu, the media keys) or a mouse button
+// (a click, a step of the wheel) went down, a shortcut of the focused application (Control+A,
+// Control+click); such a key counts from every keyboard and mouse, whichever keyboard the filter
+// accepts. Interruption::Modifier: another modifier went down. Interruption::Lock: the screen
+// locked.
+//
+// While the screen is locked (ScreenLockPolicy, asked before a press runs) nothing is matched.
+// No key is printed, logged or kept.
 //
 // Threads: main thread only; handlers run there, synchronously, over the list as it stood when
 // the event arrived (a handler that adds or removes shortcuts changes only later events).
@@ -40,6 +46,9 @@ public:
     using KeyCode = ::KeyCode;
     class Shortcut; // ShortcutManagerShortcut.h
     using ShortcutPtr = std::shared_ptr<Shortcut>;
+    // What ended a press in place of its release.
+    enum class Interruption { Invalid = 0, Key, Modifier, Lock };
+    using CancelHandler = std::function<void(Interruption interruption)>;
 
     // The keyboard of the most recent key input, as the HID monitor reported it.
     struct KeyboardReport {
@@ -53,7 +62,7 @@ public:
         InputMonitor* monitor = nullptr;             // not owned
         HIDEventMonitor* hidEventMonitor = nullptr;  // not owned; stopped with the manager
         std::function<KeyboardManager&()> keyboardManager; // asked at the first event that is judged
-        ScreenLock* screenLock = nullptr;            // not owned; none: never locked
+        ScreenLockPolicy* lockPolicy = nullptr;      // not owned; none: never locked
         std::function<void(const QString& line)> print;   // standard output
         std::function<void(const QString& line)> warning; // the log
     };
@@ -88,10 +97,15 @@ public:
 private:
     bool acceptsKeyboard();
     void handleKey(const InputMonitor::KeyEvent& event);
-    void cancelPresses();
+    // Every pressed shortcut is interrupted.
+    void interruptPresses(Interruption interruption);
+    void interrupt(const ShortcutPtr& shortcut, Interruption interruption);
     void handleFlagsChanged(const InputMonitor::KeyEvent& event);
-    void applyModifiers(ModifierKey newModifiers, bool allowPress);
+    void applyModifiers(ModifierKey newModifiers);
+    bool isLocked();
     void screenLockChanged(bool locked);
+    // The lock is watched for while a press is held.
+    void followPresses();
     // The set with the right-hand bits as their generic ones.
     static ModifierKey sideless(ModifierKey modifiers);
 
@@ -102,5 +116,6 @@ private:
     ModifierKey m_currentModifiers;
     std::optional<KeyboardReport> m_lastKeyboardEvent;
     QSet<const Shortcut*> m_pressed;   // modifier-only shortcuts whose press ran and release did not
-    QSet<const Shortcut*> m_cancelled; // pressed ones that another key joined, until their keys are up
+    QSet<const Shortcut*> m_cancelled; // pressed ones that were interrupted, until their keys are up
+    QSet<const Shortcut*> m_pressedSinceKeysUp; // whose press ran since the keys were last all up
 };

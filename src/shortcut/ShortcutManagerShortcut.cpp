@@ -5,7 +5,7 @@ std::shared_ptr<ShortcutManager::Shortcut> ShortcutManager::Shortcut::create(Sho
                                                                              ModifierKey modifiers,
                                                                              Handler keyDownHandler,
                                                                              Handler keyUpHandler,
-                                                                             Handler keyCancelHandler)
+                                                                             CancelHandler keyCancelHandler)
 {
     std::shared_ptr<Shortcut> shortcut(new Shortcut(manager, keyCode, modifiers, std::move(keyDownHandler),
                                                     std::move(keyUpHandler), std::move(keyCancelHandler)));
@@ -22,7 +22,7 @@ std::shared_ptr<ShortcutManager::Shortcut> ShortcutManager::Shortcut::create(std
 }
 
 ShortcutManager::Shortcut::Shortcut(ShortcutManager& manager, std::optional<KeyCode> keyCode, ModifierKey modifiers,
-                                    Handler keyDownHandler, Handler keyUpHandler, Handler keyCancelHandler)
+                                    Handler keyDownHandler, Handler keyUpHandler, CancelHandler keyCancelHandler)
     : m_manager(&manager)
     , m_identifier(QUuid::createUuid())
     , m_keyCode(keyCode)

@@ -10,8 +10,8 @@
 #include <optional>
 
 // A key combination with its press and release handlers, and for a modifier-only one a cancel
-// handler: a press that another key joined (a shortcut of the focused application) runs it in
-// place of its release. It registers itself with its manager when it is made, so it is live from
+// handler: a press that something interrupted (another key joined it, the screen locked) runs it
+// in place of its release, with what it was (ShortcutManager). It registers itself with its manager when it is made, so it is live from
 // creation; the manager holds it strongly while registered and compares shortcuts by identity.
 // Pausing takes it out of the manager's list and resuming appends it again (unless it is there).
 // Destroying it takes it out too.
@@ -20,11 +20,12 @@
 class ShortcutManager::Shortcut : public std::enable_shared_from_this<Shortcut> {
 public:
     using Handler = std::function<void()>;
+    using CancelHandler = ShortcutManager::CancelHandler;
 
     // A new shortcut (absent keyCode: modifier-only), registered with the manager.
     static std::shared_ptr<Shortcut> create(ShortcutManager& manager, std::optional<KeyCode> keyCode,
                                             ModifierKey modifiers, Handler keyDownHandler, Handler keyUpHandler,
-                                            Handler keyCancelHandler = {});
+                                            CancelHandler keyCancelHandler = {});
     // The same with the shared manager.
     static std::shared_ptr<Shortcut> create(std::optional<KeyCode> keyCode, ModifierKey modifiers,
                                             Handler keyDownHandler, Handler keyUpHandler);
@@ -37,7 +38,7 @@ public:
     ModifierKey modifiers() const { return m_modifiers; }
     const Handler& keyDownHandler() const { return m_keyDownHandler; }
     const Handler& keyUpHandler() const { return m_keyUpHandler; }
-    const Handler& keyCancelHandler() const { return m_keyCancelHandler; }
+    const CancelHandler& keyCancelHandler() const { return m_keyCancelHandler; }
     bool isModifierOnly() const { return !m_keyCode; }
 
     bool isPaused() const { return m_isPaused; }
@@ -46,7 +47,7 @@ public:
 
 private:
     Shortcut(ShortcutManager& manager, std::optional<KeyCode> keyCode, ModifierKey modifiers, Handler keyDownHandler,
-             Handler keyUpHandler, Handler keyCancelHandler);
+             Handler keyUpHandler, CancelHandler keyCancelHandler);
 
     QPointer<ShortcutManager> m_manager;
     QUuid m_identifier;
@@ -54,6 +55,6 @@ private:
     ModifierKey m_modifiers;
     Handler m_keyDownHandler;
     Handler m_keyUpHandler;
-    Handler m_keyCancelHandler;
+    CancelHandler m_keyCancelHandler;
     bool m_isPaused = false;
 };

@@ -5,7 +5,6 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/FocusedInputItem.h"
 #include "platform/input/KeyEventPoster.h"
-#include "platform/system/ScreenLock.h"
 #include "platform/x11/Pasteboard.h"
 #include "platform/x11/X11Connection.h"
 #include "util/LogText.h"
@@ -90,14 +89,12 @@ struct TextInputMgr::SearchBudget {
 TextInputMgr& TextInputMgr::shared()
 {
     static AccessibilityFocusTracker* tracker = new AccessibilityFocusTracker; // kept for the process's life
-    static GrabLockerCheck* grabLockers = new GrabLockerCheck; // likewise
     static TextInputMgr* instance = new TextInputMgr({
         .workspace = &Workspace::shared(),
         .pasteboard = &Pasteboard::general(),
         .primarySelection = &Pasteboard::primary(),
         .poster = &KeyEventPoster::shared(),
-        .screenLock = &ScreenLock::shared(),
-        .grabLockers = grabLockers,
+        .lockPolicy = &ScreenLockPolicy::shared(),
         .isProcessTrusted = &AccessibilityTrust::isProcessTrusted,
         .hasSyntheticInput = &AccessibilityTrust::hasSyntheticInput,
         .showAlert = &Alert::show,
@@ -136,9 +133,7 @@ bool TextInputMgr::isOwnApplication(const std::optional<RunningApplication>& app
 
 GrabLockerCheck::Keyboard TextInputMgr::keyboardHolder()
 {
-    if (m_options.screenLock && m_options.screenLock->isLocked())
-        return GrabLockerCheck::Keyboard::Locked;
-    return m_options.grabLockers ? m_options.grabLockers->keyboard() : GrabLockerCheck::Keyboard::Free;
+    return m_options.lockPolicy ? m_options.lockPolicy->keyboard() : GrabLockerCheck::Keyboard::Free;
 }
 
 bool TextInputMgr::isScreenLocked()

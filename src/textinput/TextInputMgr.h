@@ -2,7 +2,7 @@
 
 #include "platform/accessibility/AccessibilityElement.h"
 #include "platform/system/Alert.h"
-#include "platform/x11/GrabLockerCheck.h"
+#include "platform/x11/ScreenLockPolicy.h"
 #include "platform/x11/Workspace.h"
 #include "textinput/ClipboardTool.h"
 #include "textinput/TerminalWindows.h"
@@ -17,7 +17,6 @@
 class AccessibilityFocusTracker;
 class KeyEventPoster;
 class Pasteboard;
-class ScreenLock;
 
 // Typing a text into the focused application and reading its selection. The text goes into the
 // focused field through the accessibility bus first, and by a paste through the clipboard when
@@ -33,9 +32,7 @@ class ScreenLock;
 // nothing selected (many toolkits keep PRIMARY after the selection collapsed), and only then by
 // a copy, which goes only where the window is known to be no terminal or is one with a copy
 // chord. Every step is logged at INFO, never a field's text, a selection or the typed text.
-// While the screen is locked nothing is typed, pasted or copied: the locker says so on D-Bus
-// (ScreenLock), or holds the keyboard grabbed under windows that cover the screen
-// (GrabLockerCheck). Another client's grab of the keyboard (an open menu, a virtual machine's
+// While the screen is locked (ScreenLockPolicy) nothing is typed, pasted or copied. Another client's grab of the keyboard (an open menu, a virtual machine's
 // viewer) stops only the keys, which would reach that client: the text goes through the bus where
 // it can and is left on the clipboard for the user otherwise, and the selection is read without
 // a copy chord.
@@ -70,8 +67,7 @@ public:
         Pasteboard* pasteboard = nullptr; // not owned
         Pasteboard* primarySelection = nullptr; // not owned; none: neither pasted nor read
         KeyEventPoster* poster = nullptr; // not owned
-        ScreenLock* screenLock = nullptr; // not owned; none: never locked
-        GrabLockerCheck* grabLockers = nullptr; // not owned; none: no client's grab is looked for
+        ScreenLockPolicy* lockPolicy = nullptr; // not owned; none: never locked, no grab looked for
         std::function<bool()> isProcessTrusted;
         std::function<bool()> hasSyntheticInput;
         std::function<void(const Alert::Content& content, std::function<void()> dismissed)> showAlert;
@@ -105,7 +101,7 @@ public:
     // that nothing is selected there. Posts no key.
     std::optional<QString> focusedPrimarySelection(const std::optional<RunningApplication>& application);
 
-    // Locked on D-Bus or by a locker that holds the keyboard, asked of both now.
+    // The lock policy's answer, asked now.
     bool isScreenLocked();
     // Why no key may be posted now (the screen locked, another client's grab of the keyboard):
     // keys would reach the locker or the grabbing client. Nothing when they may.

@@ -2,6 +2,7 @@
 
 #include "platform/store/AppPaths.h"
 #include "platform/store/PrivateFile.h"
+#include "util/HomePath.h"
 #include "util/Logger.h"
 #include "util/Loopback.h"
 
@@ -10,22 +11,56 @@
 #include <QJsonObject>
 #include <QMutex>
 
+#include <algorithm>
+
 namespace {
 
 const QString kApiBaseUrl = QStringLiteral("api_base_url");
 const QString kWebSiteUrl = QStringLiteral("web_site_url");
 const QString kRealtimeHost = QStringLiteral("realtime_host");
-const QString kRealtimeAppId = QStringLiteral("realtime_app_id");
-const QString kRealtimeSecretId = QStringLiteral("realtime_secret_id");
-const QString kRealtimeSecretKey = QStringLiteral("realtime_secret_key");
+const QString& kRealtimeAppId = AppConfig::RealtimeAppIdKey;
+const QString& kRealtimeSecretId = AppConfig::RealtimeSecretIdKey;
+const QString& kRealtimeSecretKey = AppConfig::RealtimeSecretKeyKey;
 
 Error configError(const QString& path, const QString& problem)
 {
     return Error{
-        .domain = QStringLiteral("AppConfig"),
+        .domain = AppConfig::ErrorDomain,
         .code = 1,
-        .description = QStringLiteral("配置文件 %1 无效: %2").arg(path, problem),
+        .description = QStringLiteral("配置文件 %1 无效: %2").arg(homeRelativePath(path), problem),
     };
+}
+
+QString parseErrorText(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject: return QStringLiteral("对象没有结束，缺少 \"}\" 或逗号");
+    case QJsonParseError::MissingNameSeparator: return QStringLiteral("键后缺少冒号");
+    case QJsonParseError::UnterminatedArray: return QStringLiteral("数组没有结束，缺少 \"]\" 或逗号");
+    case QJsonParseError::MissingValueSeparator: return QStringLiteral("缺少逗号");
+    // A word without quotes reads as a number that is not one.
+    case QJsonParseError::IllegalValue:
+    case QJsonParseError::IllegalNumber: return QStringLiteral("无法识别的值（文本要加双引号，最后一项后不能有逗号）");
+    case QJsonParseError::TerminationByNumber: return QStringLiteral("文件在数字处意外结束");
+    case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("转义序列无效");
+    case QJsonParseError::IllegalUTF8String: return QStringLiteral("文本不是有效的 UTF-8");
+    case QJsonParseError::UnterminatedString: return QStringLiteral("文本缺少结尾的双引号");
+    case QJsonParseError::MissingObject: return QStringLiteral("缺少键（最后一项后不能有逗号）");
+    case QJsonParseError::DeepNesting: return QStringLiteral("嵌套过深");
+    case QJsonParseError::DocumentTooLarge: return QStringLiteral("文件过大");
+    case QJsonParseError::GarbageAtEnd: return QStringLiteral("结尾有多余的内容");
+    case QJsonParseError::NoError: break;
+    }
+    return QStringLiteral("不是有效的 JSON");
+}
+
+// "第 L 行: …" for a mistake at the byte offset. No column: the parser's offset lies on the
+// character it stopped at or just past it, depending on the mistake.
+QString parseProblem(const QByteArray& bytes, const QJsonParseError& error)
+{
+    const qsizetype offset = std::clamp<qsizetype>(error.offset, 0, bytes.size());
+    const qsizetype line = bytes.left(offset).count('\n') + 1;
+    return QStringLiteral("第 %1 行: %2").arg(line).arg(parseErrorText(error.error));
 }
 
 // An absolute http(s) address; http only for loopback hosts.
@@ -62,9 +97,10 @@ Result<AppConfig> AppConfig::load(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return configError(path, file.errorString());
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QByteArray bytes = file.readAll();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return configError(path, parseError.errorString());
+        return configError(path, parseProblem(bytes, parseError));
     if (!document.isObject())
         return configError(path, QStringLiteral("不是 JSON 对象"));
     const QJsonObject root = document.object();
@@ -98,26 +134,51 @@ Result<AppConfig> AppConfig::load(const QString& path)
     return config;
 }
 
+QString AppConfig::path()
+{
+    return AppPaths::configuration() + QLatin1Char('/') + QLatin1String(FileName);
+}
+
 namespace {
 QMutex currentMutex;
 std::optional<AppConfig> currentConfig; // guarded by currentMutex
+std::optional<Error> currentError;      // guarded by currentMutex
+
+void loadCurrent()
+{
+    if (currentConfig)
+        return;
+    AppConfig::Reading reading = AppConfig::read(AppConfig::path());
+    currentConfig = std::move(reading.config);
+    currentError = std::move(reading.problem);
+}
 } // namespace
+
+AppConfig::Reading AppConfig::read(const QString& path)
+{
+    Result<AppConfig> loaded = load(path);
+    if (loaded.ok())
+        return {.config = loaded.value()};
+    return {.config = AppConfig{.webSiteUrl = defaults().webSiteUrl}, .problem = loaded.error()};
+}
 
 const AppConfig& AppConfig::current()
 {
     QMutexLocker lock(&currentMutex);
-    if (!currentConfig) {
-        const QString path = AppPaths::configuration() + QLatin1Char('/') + QLatin1String(FileName);
-        Result<AppConfig> loaded = load(path);
-        if (!loaded.ok())
-            VLOG_ERROR(QStringLiteral("[Config] ") + loaded.error().description + QStringLiteral("，使用默认配置"));
-        currentConfig = loaded.ok() ? loaded.value() : defaults();
-    }
+    loadCurrent();
     return *currentConfig;
 }
 
-void AppConfig::setCurrentForTesting(const AppConfig& config)
+std::optional<Error> AppConfig::currentProblem()
+{
+    QMutexLocker lock(&currentMutex);
+    loadCurrent();
+    return currentError;
+}
+
+void AppConfig::setCurrentForTesting(const AppConfig& config, std::optional<Error> problem)
 {
     QMutexLocker lock(&currentMutex);
     currentConfig = config;
+    currentError = std::move(problem);
 }

@@ -41,7 +41,8 @@ QString CertificateTrouble::text(Kind kind)
 {
     switch (kind) {
     case Kind::NoTrustStore:
-        return QStringLiteral("系统缺少受信任的证书（ca-certificates），无法建立安全连接");
+        // Word joiners keep the package name on one line: a line may otherwise break after "ca-".
+        return QStringLiteral("系统缺少受信任的证书，无法建立安全连接，请安装 ca\u2060-\u2060certificates 软件包");
     case Kind::ClockOutsideValidity:
         return QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间");
     case Kind::None:

@@ -53,14 +53,15 @@ TEST(RefusedCertificate, WhatTheUserCanMendIsNamedAndKept)
     };
     const QList<Case> cases{
         {"no authorities on the system", tls->certificate, {}, 0, URLError::ServerCertificateHasUnknownRoot,
-         QStringLiteral("系统缺少受信任的证书（ca-certificates），无法建立安全连接"), CertificateTrouble::Kind::NoTrustStore},
+         QStringLiteral("系统缺少受信任的证书，无法建立安全连接，请安装 ca\u2060-\u2060certificates 软件包"),
+         CertificateTrouble::Kind::NoTrustStore},
         {"a clock before the certificate", *future, tls->ca, 140, URLError::ServerCertificateHasBadDate,
          QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"), CertificateTrouble::Kind::ClockOutsideValidity},
         // Dates are not all that is wrong: the clock may be right.
         {"a clock before an untrusted certificate", *future, {}, 140, URLError::SecureConnectionFailed,
-         QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。"), CertificateTrouble::Kind::None},
+         QStringLiteral("无法与服务器 127.0.0.1 建立安全连接（SSL 错误），请稍后重试。"), CertificateTrouble::Kind::None},
         {"an authority the system does not know", tls->certificate, {}, 140, URLError::SecureConnectionFailed,
-         QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。"), CertificateTrouble::Kind::None},
+         QStringLiteral("无法与服务器 127.0.0.1 建立安全连接（SSL 错误），请稍后重试。"), CertificateTrouble::Kind::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +83,8 @@ TEST(RefusedCertificate, WhatTheUserCanMendIsNamedAndKept)
         EXPECT_EQ(error->description, c.text);
 
         const Error mapped = ServiceErrors::standard(QStringLiteral("Auth")).clientFailure(*error);
-        EXPECT_EQ(mapped.description, QStringLiteral("网络请求失败: ") + c.text);
+        // The user's own machine is to mend, not the network.
+        EXPECT_EQ(mapped.description, c.kept == CertificateTrouble::Kind::None ? QStringLiteral("网络请求失败: ") + c.text : c.text);
         EXPECT_EQ(CertificateTrouble::of(mapped), c.kept);
     }
 }

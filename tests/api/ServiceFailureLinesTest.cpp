@@ -23,7 +23,7 @@ auto answered(std::function<void(bool)> done)
     return [done](T) { done(true); };
 }
 
-const QString kRefused = QStringLiteral("URLErrorDomain(-1004): 未能连接到服务器。");
+const QString kRefused = QStringLiteral("URLErrorDomain(-1004): 未能连接到服务器 127.0.0.1，请检查网络连接，或稍后重试。");
 const QString kServerError = QStringLiteral("serverError(message: \"50%1 off\", code: 500)");
 
 std::vector<LoggingService> services()

@@ -54,7 +54,7 @@ protected:
     void assistantPress()
     {
         coordinator().assistantModeKeyDown();
-        scheduler.advance(LiveDictation::Grace);
+        scheduler.advance(DictationLimits::Grace);
     }
 
     qint64 fileSize = 4096;
@@ -168,7 +168,7 @@ TEST_F(AssistantModeTest, APressAnotherKeyJoinedIsDroppedAndLeavesARunningReques
     assistantPress();
     coordinator().assistantModeKeyUp(); // answering
     assistantPress();
-    coordinator().assistantModeKeyCancelled(); // Control+Shift+T
+    coordinator().assistantModeKeyCancelled(ShortcutManager::Interruption::Key); // Control+Shift+T
     EXPECT_FALSE(coordinator().isAssistantMode());
     EXPECT_TRUE(pressFiles().isEmpty()) << "the cancelled press's recording is gone";
     coordinator().assistantModeKeyUp();
@@ -272,7 +272,7 @@ TEST_F(AssistantModeTest, TheSelectionIsReadWithoutKeysWhileHeldAndCopiedOnlyAtT
 TEST_F(AssistantModeTest, WithinTheGraceThePressShowsNothingAndAReleaseIsTooShort)
 {
     coordinator().assistantModeKeyDown();
-    scheduler.advance(LiveDictation::Grace - 100ms);
+    scheduler.advance(DictationLimits::Grace - 100ms);
     EXPECT_TRUE(overlay.log.isEmpty()) << overlay.log.join(", ").toStdString();
     coordinator().assistantModeKeyUp();
     EXPECT_EQ(overlay.take(), QStringList{"toast " + DictationMessages::TooShort});
@@ -281,8 +281,8 @@ TEST_F(AssistantModeTest, WithinTheGraceThePressShowsNothingAndAReleaseIsTooShor
 
     settings().remove(UserManager::TokenKey);
     coordinator().assistantModeKeyDown();
-    scheduler.advance(LiveDictation::Grace - 100ms);
-    coordinator().assistantModeKeyCancelled(); // Control+Shift+T: not even the login toast
+    scheduler.advance(DictationLimits::Grace - 100ms);
+    coordinator().assistantModeKeyCancelled(ShortcutManager::Interruption::Key); // Control+Shift+T: not even the login toast
     scheduler.advance(1s);
     EXPECT_TRUE(overlay.log.isEmpty()) << overlay.log.join(", ").toStdString();
     TestEnvironment::spin(200ms);

@@ -106,11 +106,11 @@ protected:
 
     AppSetupHelper& coordinator() { return *m_coordinator; }
     void keyDown() { coordinator().generalModeKeyDown(QStringLiteral("right_control")); }
-    // The key goes down and stays down past the grace: the press is a dictation.
+    // The key goes down and stays down until the press is a dictation.
     void press()
     {
         keyDown();
-        scheduler.advance(LiveDictation::Grace);
+        scheduler.advance(DictationLimits::ShortestPress);
     }
     void release() { coordinator().generalModeKeyUp(QStringLiteral("right_control")); }
 
@@ -128,13 +128,13 @@ protected:
         realtime.audio->feed(QByteArray(3200, '\x01'));
         return TestEnvironment::waitUntil([&] { return realtime.engine.sessions().back().pcm().size() > before; });
     }
-    // A press held for the time (the grace included), speaking, then released.
+    // A press held for the time (at least until it is a dictation), speaking, then released.
     void dictate(std::chrono::milliseconds held)
     {
         press();
         ASSERT_TRUE(waitForStream(int(realtime.engine.sessions().size()) + 1));
         ASSERT_TRUE(speak());
-        scheduler.advance(std::max(held - LiveDictation::Grace, std::chrono::milliseconds(0)));
+        scheduler.advance(std::max(held - DictationLimits::ShortestPress, std::chrono::milliseconds(0)));
         release();
     }
 

@@ -3,8 +3,12 @@
 #include "app/CoordinatorFixture.h"
 
 #include "asr/tencent_realtime_v2/TencentRealtimeV2LiveRecognizer.h"
+#include "util/AppConfig.h"
+
+#include <QDir>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using TestEnvironment::waitUntil;
 
 namespace {
@@ -37,6 +41,17 @@ protected:
     }
 };
 
+// Cloud credentials whose secret key is outside its form, as config.json gave them.
+class CoordinatorWithBadCredentialsTest : public CoordinatorTest {
+protected:
+    AppSetupHelper::Dependencies dependencies() override
+    {
+        AppSetupHelper::Dependencies made = CoordinatorTest::dependencies();
+        made.credentials = [] { return TencentRealtimeV2Credentials(u"1250000000"_s, u"AKIDabc"_s, u"key-with-dash"_s); };
+        return made;
+    }
+};
+
 } // namespace
 
 TEST_F(CoordinatorWithoutFinalTest, TheStripWaitsForTheResultAndADictationWithoutTextSaysSo)
@@ -54,41 +69,54 @@ TEST_F(CoordinatorWithoutFinalTest, TheStripWaitsForTheResultAndADictationWithou
     EXPECT_TRUE(textInput.typed.isEmpty());
 }
 
+// A press shorter than half a second is no dictation: only the toast, at its release. Nothing
+// of it left the machine, played or showed; exactly half a second counts.
 TEST_F(CoordinatorTest, APressTooShortIsDiscardedAndExactlyHalfASecondCounts)
 {
-    // Released within the grace: the toast only; no session, no overlay, no sound.
-    keyDown();
-    scheduler.advance(LiveDictation::Grace - 100ms);
-    release();
-    EXPECT_EQ(overlay.take(), (QStringList{"showWindow", "toast " + kTooShort}));
-    TestEnvironment::spin(200ms);
-    EXPECT_TRUE(realtime.engine.sessions().isEmpty());
-    EXPECT_EQ(sounds, 0);
-    EXPECT_FALSE(coordinator().isRecordingLimitPending());
-
     answerWith(QStringLiteral("不该出现"));
-    dictate(300ms);
-    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
-    EXPECT_EQ(coordinator().realtimeRecognizer(), nullptr);
-    EXPECT_FALSE(coordinator().isRecordingLimitPending());
-    EXPECT_EQ(overlay.log.filter(QRegularExpression("^(resetToInitialState|toast)")),
-              (QStringList{"resetToInitialState", "toast " + kTooShort}));
-    EXPECT_EQ(overlay.toastSeconds, 2.5);
-    ASSERT_TRUE(streamEnded());
-    EXPECT_FALSE(realtime.engine.sessions()[0].receivedEnd()) << "a discarded press asks for no result";
-    TestEnvironment::spin(400ms);
+    for (const std::chrono::milliseconds held : {100ms, 300ms, 450ms}) {
+        SCOPED_TRACE(held.count());
+        keyDown();
+        ASSERT_TRUE(waitUntil([&] { return realtime.audio->isRunning(); })) << "the microphone runs from the press";
+        ASSERT_TRUE(realtime.audio->feed(QByteArray(3200, '\x01')));
+        scheduler.advance(held);
+        release();
+        EXPECT_EQ(overlay.take(), (QStringList{"showWindow", "toast " + kTooShort}));
+        EXPECT_EQ(overlay.toastSeconds, 2.5);
+        EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+        EXPECT_EQ(coordinator().realtimeRecognizer(), nullptr);
+        EXPECT_FALSE(coordinator().isRecordingLimitPending());
+        EXPECT_FALSE(realtime.audio->isRunning());
+    }
+    TestEnvironment::spin(300ms);
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty()) << "no session, no audio sent";
+    EXPECT_EQ(sounds, 0);
     EXPECT_TRUE(textInput.typed.isEmpty());
 
-    overlay.take();
     answerWith(QStringLiteral("正好半秒。"));
     dictate(500ms);
     ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
     EXPECT_EQ(textInput.typed, QStringList{"正好半秒。"});
-    EXPECT_TRUE(realtime.engine.sessions()[1].receivedEnd());
+    EXPECT_TRUE(realtime.engine.sessions()[0].receivedEnd());
     EXPECT_FALSE(coordinator().isRealtimeRecognizing());
     EXPECT_EQ(overlay.toasts(), QStringList());
     EXPECT_EQ(overlay.log.filter(QRegularExpression("^(startLiveRecording|finishRecognizing)")),
               (QStringList{"startLiveRecording", "finishRecognizing"}));
+}
+
+// The cue and the listening overlay come when the press becomes a dictation, not when the
+// engine has answered.
+TEST_F(CoordinatorTest, TheStartSoundPlaysWhenThePressBecomesADictation)
+{
+    keyDown();
+    scheduler.advance(DictationLimits::ShortestPress - 1ms);
+    EXPECT_EQ(sounds, 0);
+    EXPECT_TRUE(overlay.log.isEmpty()) << overlay.log.join(", ").toStdString();
+    scheduler.advance(1ms);
+    EXPECT_EQ(sounds, 1) << "at once, before the session is up";
+    EXPECT_EQ(overlay.log, QStringList{"startLiveRecording"});
+    ASSERT_TRUE(waitForStream());
+    EXPECT_EQ(sounds, 1) << "once";
 }
 
 // The wall clock stepped while the key is held changes nothing about how long it was held.
@@ -104,18 +132,21 @@ TEST_F(CoordinatorTest, APressIsAsLongAsItIsHeldWhateverTheWallClockDoes)
         overlay.take();
         textInput.typed.clear();
         answerWith(QStringLiteral("按住了。"));
-        press();
-        ASSERT_TRUE(waitForStream(int(realtime.engine.sessions().size()) + 1));
-        ASSERT_TRUE(speak());
+        const qsizetype sessions = realtime.engine.sessions().size();
+        keyDown();
         scheduler.advance(c.held);
+        if (c.dictated) {
+            ASSERT_TRUE(waitForStream(int(sessions) + 1));
+            ASSERT_TRUE(speak());
+        }
         wallClockStep += c.step;
         release();
         if (c.dictated) {
             ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); })) << c.step.count();
             EXPECT_EQ(overlay.toasts(), QStringList()) << c.step.count();
         } else {
-            ASSERT_TRUE(streamEnded(int(realtime.engine.sessions().size()) - 1));
             EXPECT_EQ(overlay.toasts(), QStringList{kTooShort}) << c.step.count();
+            EXPECT_EQ(realtime.engine.sessions().size(), sessions);
             EXPECT_TRUE(textInput.typed.isEmpty());
         }
         ASSERT_TRUE(waitUntil([&] { return !coordinator().isRealtimeRecognizing(); }));
@@ -192,49 +223,58 @@ TEST_F(CoordinatorTest, WithoutASignedInUserOnlyTheToastShows)
     EXPECT_TRUE(log().contains(QStringLiteral("[Realtime-Diag] isRealtimeRecognizing 为 false，跳过 stop")));
 }
 
-// Another key joined the held key (Control+C): within the grace nothing of the press leaves the
-// machine or shows; after it the stream ends without a result. The press after it dictates.
-TEST_F(CoordinatorTest, APressAnotherKeyJoinedEndsSilentlyAndThePressAfterItDictates)
+// What interrupts the held key, and when: another key (Control+C) or a modifier within the grace
+// is a shortcut being made, and so is another key before the press is a dictation: nothing of the
+// press leaves the machine or shows. A modifier after the grace ends it as a release would (too
+// short before half a second); another key or the screen's lock after it ends the stream without
+// a result. The press after it dictates.
+TEST_F(CoordinatorTest, AnInterruptedPressEndsAsItsKindAndTimeSayAndThePressAfterItDictates)
 {
+    using By = ShortcutManager::Interruption;
     struct Case {
-        const char* name;
-        bool streamUp; // the grace is over and the stream runs when the key joins
+        By by;
+        std::chrono::milliseconds at; // after key down
         QStringList overlayCalls;
+        QStringList toasts;
     };
     const Case cases[] = {
-        {"within the grace", false, {}},
-        {"after the grace", true, {"startLiveRecording", "resetToInitialState"}},
+        {By::Key, 150ms, {}, {}},
+        {By::Key, 400ms, {}, {}},
+        {By::Modifier, 150ms, {}, {}},
+        {By::Modifier, 400ms, {}, {kTooShort}},
+        {By::Key, 700ms, {"startLiveRecording", "resetToInitialState"}, {}},
+        {By::Lock, 700ms, {"startLiveRecording", "resetToInitialState"}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(QStringLiteral("%1 at %2 ms").arg(int(c.by)).arg(c.at.count()).toStdString());
         overlay.take();
         textInput.typed.clear();
         const qsizetype sessions = realtime.engine.sessions().size();
         const int soundsBefore = sounds;
+        const bool streamUp = c.at >= DictationLimits::ShortestPress;
         answerWith(QStringLiteral("不该出现"));
         keyDown();
         ASSERT_TRUE(waitUntil([&] { return realtime.audio->isRunning(); })) << "the microphone runs from the press";
         ASSERT_TRUE(realtime.audio->feed(QByteArray(3200, '\x01')));
-        if (c.streamUp) {
-            scheduler.advance(LiveDictation::Grace);
+        scheduler.advance(std::min(c.at, DictationLimits::ShortestPress));
+        if (streamUp) {
             ASSERT_TRUE(waitForStream(int(sessions) + 1));
-        } else {
-            scheduler.advance(LiveDictation::Grace - 150ms);
+            scheduler.advance(c.at - DictationLimits::ShortestPress);
         }
-        coordinator().generalModeKeyCancelled(QStringLiteral("right_control"));
+        coordinator().generalModeKeyCancelled(QStringLiteral("right_control"), c.by);
         EXPECT_FALSE(coordinator().isRealtimeRecognizing());
         EXPECT_FALSE(coordinator().isRecordingLimitPending());
         EXPECT_FALSE(realtime.audio->isRunning());
-        release(); // the manager sends none after a cancel; one that came anyway ends nothing
+        release(); // the manager sends none after an interruption; one that came anyway ends nothing
         scheduler.advance(1s);
         TestEnvironment::spin(300ms);
         EXPECT_EQ(overlay.log.filter(QRegularExpression("^(startLiveRecording|resetToInitialState|finishRecognizing)")),
                   c.overlayCalls);
-        EXPECT_TRUE(overlay.toasts().isEmpty());
-        EXPECT_EQ(sounds, soundsBefore + (c.streamUp ? 1 : 0));
+        EXPECT_EQ(overlay.toasts(), c.toasts);
+        EXPECT_EQ(sounds, soundsBefore + (streamUp ? 1 : 0));
         EXPECT_TRUE(textInput.typed.isEmpty());
         EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
-        if (!c.streamUp) {
+        if (!streamUp) {
             EXPECT_EQ(realtime.engine.sessions().size(), sessions) << "no session was opened";
         } else {
             ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(int(sessions)).disconnected; }));
@@ -247,6 +287,16 @@ TEST_F(CoordinatorTest, APressAnotherKeyJoinedEndsSilentlyAndThePressAfterItDict
     dictate(600ms);
     ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
     EXPECT_EQ(textInput.typed, QStringList{"照常听写。"});
+
+    // A modifier joining a dictation after the grace ends it as its release.
+    answerWith(QStringLiteral("加了 Shift。"));
+    press();
+    ASSERT_TRUE(waitForStream(int(realtime.engine.sessions().size()) + 1));
+    ASSERT_TRUE(speak());
+    scheduler.advance(500ms);
+    coordinator().generalModeKeyCancelled(QStringLiteral("right_control"), By::Modifier);
+    ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
+    EXPECT_EQ(textInput.typed.last(), QStringLiteral("加了 Shift。"));
 }
 
 // A dictation whose key is up keeps its session until its final text; the next press starts its
@@ -295,17 +345,17 @@ TEST_F(CoordinatorTest, ALateStartFailureOfACancelledStreamChangesNothing)
     press();
     ASSERT_TRUE(waitUntil([&] { return realtime.audio->isStarting(); }));
     scheduler.advance(100ms);
-    release(); // too short: torn down while its start waits
-    EXPECT_EQ(overlay.toasts(), QStringList{kTooShort});
+    coordinator().generalModeKeyCancelled(QStringLiteral("right_control"), ShortcutManager::Interruption::Key);
+    release(); // torn down while its start waits
     realtime.audio->holdStarts = false;
     press();
     // The first press's connection waited for its microphone: only the second reached the engine.
     ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 1 && realtime.audio->isRunning(); }));
     TestEnvironment::spin(200ms); // the first start's sessionClosed has arrived
     EXPECT_TRUE(coordinator().isRealtimeRecognizing());
-    EXPECT_EQ(overlay.toasts(), QStringList{kTooShort});
+    EXPECT_EQ(overlay.toasts(), QStringList());
     EXPECT_TRUE(overlay.calls("finishRecognizing").isEmpty());
-    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(sounds, 2);
 }
 
 TEST_F(CoordinatorTest, StartAndStreamFailuresEndTheDictationWithTheirTexts)
@@ -316,13 +366,13 @@ TEST_F(CoordinatorTest, StartAndStreamFailuresEndTheDictationWithTheirTexts)
     EXPECT_EQ(overlay.toasts(), QStringList{"启动失败"});
     EXPECT_FALSE(coordinator().isRealtimeRecognizing());
     EXPECT_EQ(overlay.calls("finishRecognizing").size(), 1);
-    EXPECT_EQ(sounds, 0);
+    EXPECT_EQ(sounds, 1) << "the cue came with the dictation";
     release();
 
     realtime.audio->startError.reset();
     overlay.take();
     press();
-    ASSERT_TRUE(waitUntil([&] { return sounds == 1 && realtime.audio->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return sounds == 2 && realtime.audio->isRunning(); }));
     realtime.audio->reportError(Error{.domain = "AudioCapture", .code = 6, .description = "设备已拔出"});
     ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }));
     EXPECT_EQ(overlay.toasts(), QStringList{"识别失败: 设备已拔出"});
@@ -346,4 +396,14 @@ TEST_F(CoordinatorTest, TheEngineTypeAndTheSoundFollowTheSettings)
     TestEnvironment::spin(100ms);
     EXPECT_TRUE(realtime.engine.sessions()[1].requestUrl.query().contains("engine_model_type=16k_zh_en_speaker_2.0"));
     EXPECT_EQ(sounds, 1);
+}
+
+TEST_F(CoordinatorWithBadCredentialsTest, AStartThatTheCredentialsStopNamesTheFileAndItsKey)
+{
+    press();
+    ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }));
+    const QString file = u"~"_s + AppConfig::path().mid(QDir::homePath().size());
+    EXPECT_EQ(overlay.toasts(), QStringList{u"启动失败: 配置文件 %1 中的 \"realtime_secret_key\" 只能包含字母和数字"_s.arg(file)});
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty()) << "nothing is signed with them";
+    release();
 }

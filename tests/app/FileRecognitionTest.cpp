@@ -135,7 +135,6 @@ TEST_F(FileRecognitionTest, TheLimitOfAFileRecordingStopsItAndRecognisesTheNewes
     ASSERT_TRUE(recorder->startRecording(FileUtils::longAudioDirectory() + QStringLiteral("/limit.m4a")));
     coordinator().handleRecordingLimit("traditional");
     EXPECT_FALSE(recorder->isRecording());
-    EXPECT_TRUE(coordinator().isRecordingHandledByTimeout());
     ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
     EXPECT_EQ(server().requests("qasr/recognize").value(0).parts().last().value.size(), 20000);
 

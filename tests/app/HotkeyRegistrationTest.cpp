@@ -20,9 +20,11 @@ protected:
             numbers.append(match.next().captured(1));
         return numbers;
     }
-    void middleClick()
+    // The middle button held for that long.
+    void middlePress(std::chrono::milliseconds held)
     {
         monitor.mouse(InputMonitor::MouseEventType::OtherMouseDown, 2);
+        scheduler.advance(held);
         monitor.mouse(InputMonitor::MouseEventType::OtherMouseUp, 2);
     }
 };
@@ -49,7 +51,9 @@ TEST_F(HotkeyRegistrationTest, TheOldMouseMiddleSettingIsMigrated)
     EXPECT_TRUE(log().contains("General mode mouse middle trigger registered"));
 
     settings().remove(UserManager::PhoneKey);
-    middleClick(); // the middle button is the general key: without a user, its toast
+    middlePress(DictationLimits::Grace - std::chrono::milliseconds(1)); // a click: the X paste, not a dictation
+    EXPECT_EQ(overlay.log, QStringList());
+    middlePress(DictationLimits::ShortestPress); // the middle button is the general key: without a user, its toast
     EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
 }
 
@@ -87,7 +91,7 @@ TEST_F(HotkeyRegistrationTest, WithoutAReadableFnTheGeneralKeyInEffectIsRightCon
         {std::nullopt, std::nullopt, {"6", "1"}, {}},
         {"fn_shift", std::nullopt, {"6", "1"}, {}},
         {"hyper", std::nullopt, {"6", "1"}, {}}, // an unknown name: the default in effect
-        {"left_option", "fn", {"3", "2"}, {"热键 fn 在本机无法触发：读不到 Fn 键，需要能读取 /dev/input 中的键盘"}},
+        {"left_option", "fn", {"3", "2"}, {"热键 fn 在本机无法触发：读不到 Fn 键，需要加入 input 用户组并重新登录"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start.value_or("(none)").toStdString());
@@ -111,7 +115,7 @@ TEST_F(HotkeyRegistrationTest, WithoutAReadableFnTheGeneralKeyInEffectIsRightCon
     coordinator().registerShortcuts();
     settings().remove(UserManager::PhoneKey);
     monitor.flagsChanged(62, InputMonitor::ControlFlag);
-    scheduler.advance(LiveDictation::Grace);
+    scheduler.advance(DictationLimits::ShortestPress);
     EXPECT_EQ(overlay.toasts(), QStringList{"你还没登录，先登录再试试"});
 }
 
@@ -124,7 +128,7 @@ TEST_F(HotkeyRegistrationTest, AKeyboardWhoseFnCanBeReadBringsTheDefaultBackAfte
     const qsizetype before = registeredNumbers().size();
 
     monitor.flagsChanged(62, InputMonitor::ControlFlag); // Right Control: a dictation under way
-    scheduler.advance(LiveDictation::Grace);
+    scheduler.advance(DictationLimits::ShortestPress);
     ASSERT_TRUE(coordinator().isRealtimeRecognizing());
     monitor.functionKeyAvailable = true;
     monitor.deviceChange(-1, true); // the evdev reader opened a keyboard with Fn

@@ -43,7 +43,7 @@ TEST_F(StartupTest, AnEmptyStoreGetsEveryDefault)
         {"/vorlin/speech/realtime_timeout", "5"},              {"/vorlin/over_over/enable", "false"},
         {"/vorlin/over_over/key_type", "enter"},               {"/vorlin/recording/mode", "general"},
         {"/vorlin/hotkey/long_press_duration", "3.0"},         {"/vorlin/hotkey/recording_mode", "right_command"},
-        {"/vorlin/local_asr/enabled", "true"},
+        {"/vorlin/local_asr/enabled", "false"},
     };
     EXPECT_EQ(StartupDefaults::table(), expected);
     for (const auto& [key, value] : expected)

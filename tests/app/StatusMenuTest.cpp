@@ -99,8 +99,8 @@ TEST_F(StatusMenuTest, TheRowsMirrorTheSettingsAndDevices)
 TEST_F(StatusMenuTest, WithoutAReadableFnItsKeysAreDisabledAndTheKeyInEffectIsChecked)
 {
     monitor.functionKeyAvailable = false;
-    const QString fnRow = "(Fn（读不到 Fn 键，需要能读取 /dev/input 中的键盘）)";
-    const QString fnShiftRow = "(Fn+Shift（读不到 Fn 键，需要能读取 /dev/input 中的键盘）)";
+    const QString fnRow = "(Fn（读不到 Fn 键，需要加入 input 用户组并重新登录）)";
+    const QString fnShiftRow = "(Fn+Shift（读不到 Fn 键，需要加入 input 用户组并重新登录）)";
     for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("fn_shift")}) {
         settings().set("/vorlin/hotkey/start", stored ? std::optional<SettingsStore::Value>(*stored) : std::nullopt);
         const std::unique_ptr<QMenu> menu = build();

@@ -249,7 +249,8 @@ TEST(InstalledProgram, ComesUpWithoutTheBuildTreesWithWindowsNamingItsDesktopEnt
     QProcess program;
     QProcessEnvironment environment = TestProgram::environment(home.path());
     // A user past the onboarding: only the login sheet comes up over the pages. The on-device
-    // engine has a model, which the launch preloads: the program opens its ONNX Runtime then.
+    // engine is chosen and has a model, which the launch preloads: the program opens its ONNX
+    // Runtime then.
     const QString model = home.path() + "/model.onnx";
     QString made;
     ASSERT_EQ(TestEnvironment::run("/usr/bin/python3", {TestEnvironment::sourceDir() + "/tests/support/models/make_probe_model.py", model}, &made), 0)
@@ -258,6 +259,7 @@ TEST(InstalledProgram, ComesUpWithoutTheBuildTreesWithWindowsNamingItsDesktopEnt
     SettingsStore settings(SettingsStore::Options{.filePath = home.path() + "/.config/vorlin/settings.json"});
     settings.setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
     settings.setString("/vorlin/local_asr/model_path", model);
+    settings.setString("/vorlin/local_asr/enabled", "true");
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(home.path()); // any folder but the tree's

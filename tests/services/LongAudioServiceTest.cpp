@@ -432,7 +432,7 @@ TEST_F(LongAudioServiceTest, TransportFailuresArePassedOnAndTheTokenNeverLogged)
     expectFailure(run<LongAudioAIProcessResponse>([](const auto& s, auto f) { s.processWithAI(u"s"_s, f); }).error(), refused);
     const QString lines = log();
     for (const char* line : {"识别请求失败: ", "获取历史记录失败: ", "获取录音详情失败: ", "删除录音失败: ", "AI处理失败: "})
-        EXPECT_TRUE(lines.contains(u"[LongAudioService] "_s + QString::fromUtf8(line) + u"未能连接到服务器。"_s)) << line;
+        EXPECT_TRUE(lines.contains(u"[LongAudioService] "_s + QString::fromUtf8(line) + u"未能连接到服务器 127.0.0.1，请检查网络连接，或稍后重试。"_s)) << line;
     EXPECT_FALSE(lines.contains(token));
 }
 

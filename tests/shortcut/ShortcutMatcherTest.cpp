@@ -47,25 +47,34 @@ TEST_F(ShortcutMatcherTest, ModifierTransitionsRunTheHandlersTheTableSays)
          {{kFn, F, none}, {kShift, F | S, down0}, {kShift, F, {QStringLiteral("0 up")}}, {kFn, 0, none}}},
         {"Shift then Fn presses on the Fn event", {0}, {{kShift, S, none}, {kFn, F | S, down0}}},
         {"Fn then Right Shift reports the right Shift: nothing", {0}, {{kFn, F, none}, {kRightShift, F | S, none}}},
-        {"Control added while held: nothing; lifted: a second press without a release",
+        {"Control joining the held keys interrupts the press; lifted, it presses nothing",
          {0},
-         {{kFn, F, none}, {kShift, F | S, down0}, {kControl, F | S | C, none}, {kControl, F | S, down0}}},
+         {{kFn, F, none}, {kShift, F | S, down0}, {kControl, F | S | C, {QStringLiteral("0 join")}}, {kControl, F | S, none}}},
         {"Fn, Control and Shift held, Control lifted: the press",
          {0},
          {{kFn, F, none}, {kControl, F | C, none}, {kShift, F | C | S, none}, {kControl, F | S, down0}}},
-        {"With Caps Lock engaged nothing presses",
-         {0},
-         {{kCapsLock, L, none}, {kFn, F | L, none}, {kShift, F | S | L, none}}},
+        {"With Caps Lock engaged nothing presses, and a release whose press never ran does nothing",
+         {0, 6},
+         {{kCapsLock, L, none}, {kFn, F | L, none}, {kShift, F | S | L, none}, {kShift, F | L, none},
+          {kFn, L, none}, {kRightControl, C | L, none}, {kRightControl, L, none}}},
         {"Caps Lock engaged while held releases nothing; lifting a key then releases",
          {0},
          {{kFn, F, none}, {kShift, F | S, down0}, {kCapsLock, F | S | L, none},
           {kShift, F | L, {QStringLiteral("0 up")}}}},
-        {"Right Command presses; another modifier shows Command's generic bit: the release; lifting it presses nothing",
+        {"Right Command presses; another modifier joining interrupts it; lifting that presses nothing",
          {4},
-         {{kRightCommand, M, {QStringLiteral("4 down")}}, {kShift, M | S, {QStringLiteral("4 up")}}, {kShift, M, none}}},
-        {"Option held and a Shift tap: the press again when Shift goes up",
+         {{kRightCommand, M, {QStringLiteral("4 down")}}, {kShift, M | S, {QStringLiteral("4 join")}}, {kShift, M, none}}},
+        {"Option held and a Shift tap: interrupted, and pressed again only from nothing held",
          {3},
-         {{kOption, O, {QStringLiteral("3 down")}}, {kShift, O | S, none}, {kShift, O, {QStringLiteral("3 down")}}}},
+         {{kOption, O, {QStringLiteral("3 down")}}, {kShift, O | S, {QStringLiteral("3 join")}}, {kShift, O, none},
+          {kOption, 0, none}, {kOption, O, {QStringLiteral("3 down")}}}},
+        {"Shift joining a held Right Control interrupts it and starts no assistant; from nothing held it does",
+         {6, 1},
+         {{kRightControl, C, {QStringLiteral("6 down")}}, {kShift, C | S, {QStringLiteral("6 join")}}, {kShift, C, none},
+          {kRightControl, 0, none}, {kControl, C, none}, {kShift, C | S, {QStringLiteral("1 down")}}}},
+        {"The assistant's keys left over from the general key's do not press it",
+         {0, 1},
+         {{kFn, F, none}, {kShift, F | S, down0}, {kControl, F | S | C, {QStringLiteral("0 join")}}, {kFn, S | C, none}}},
         {"A type registered twice, and two shortcuts of one set: both run, in order",
          {5, 5},
          {{kControl, C, {QStringLiteral("5 down"), QStringLiteral("5 down")}},
@@ -129,11 +138,15 @@ TEST_F(ShortcutMatcherTest, AKeyJoiningAPressCancelsItUntilItsKeysAreUp)
          {5},
          {{F, kControl, C, calls({"5 down"})}, {D, kA, C, calls({"5 cancel"})}, {U, kA, C, none}, {F, kControl, 0, none},
           {F, kControl, C, calls({"5 down"})}, {F, kControl, 0, calls({"5 up"})}}},
-        {"Control+Shift+T cancels both keys; lifting Shift presses neither again",
+        {"Control, then Shift and T: Shift interrupts Control's press, and neither fires again",
          {5, 1},
-         {{F, kControl, C, calls({"5 down"})}, {F, kShift, C | S, calls({"1 down"})},
-          {D, kT, C | S, calls({"5 cancel", "1 cancel"})}, {U, kT, C | S, none}, {F, kShift, C, none},
+         {{F, kControl, C, calls({"5 down"})}, {F, kShift, C | S, calls({"5 join"})},
+          {D, kT, C | S, none}, {U, kT, C | S, none}, {F, kShift, C, none},
           {F, kControl, 0, none}, {F, kControl, C, calls({"5 down"})}}},
+        {"Control+Shift+T from nothing held cancels the assistant's press",
+         {1},
+         {{F, kControl, C, none}, {F, kShift, C | S, calls({"1 down"})}, {D, kT, C | S, calls({"1 cancel"})},
+          {F, kShift, C, none}, {F, kControl, 0, none}}},
         {"A Shift tap after a cancel presses nothing while Control stays down",
          {5},
          {{F, kControl, C, calls({"5 down"})}, {D, kA, C, calls({"5 cancel"})}, {F, kShift, C | S, none},
@@ -260,13 +273,13 @@ TEST_F(ShortcutMatcherTest, WithoutAReadableFnTypesZeroAndTwoAreUnavailableAndSa
     for (int type : {1, 3, 4, 5, 6})
         EXPECT_TRUE(m_stack.registry.isKeyTypeAvailable(type)) << type;
 
-    EXPECT_EQ(m_stack.registry.unavailableReason(2), QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘"));
+    EXPECT_EQ(m_stack.registry.unavailableReason(2), QStringLiteral("读不到 Fn 键，需要加入 input 用户组并重新登录"));
     EXPECT_EQ(m_stack.registry.unavailableReason(1), std::nullopt);
 
     m_stack.registerNoted(0);
     m_stack.registerNoted(1);
     EXPECT_EQ(m_stack.warnings,
-              QStringList{QStringLiteral("热键 fn_shift 在本机无法触发：读不到 Fn 键，需要能读取 /dev/input 中的键盘")});
+              QStringList{QStringLiteral("热键 fn_shift 在本机无法触发：读不到 Fn 键，需要加入 input 用户组并重新登录")});
     EXPECT_EQ(m_stack.registry.shortcuts().size(), 2); // registered all the same
 
     m_monitor.functionKeyAvailable = true;

@@ -14,7 +14,7 @@
 #include <QUuid>
 
 struct ShortcutTestOptions {
-    ScreenLock* screenLock = nullptr;
+    ScreenLockPolicy* lockPolicy = nullptr;
     QString sysfsRoot; // empty: none
     std::optional<QString> selectedKeyboard;
 };
@@ -48,10 +48,10 @@ struct ShortcutTestStack {
         , manager({.monitor = &monitor,
                    .hidEventMonitor = &hid,
                    .keyboardManager = [this]() -> KeyboardManager& { return keyboards; },
-                   .screenLock = options.screenLock,
+                   .lockPolicy = options.lockPolicy,
                    .print = [this](const QString& line) { printed.append(line); },
                    .warning = [this](const QString& line) { warnings.append(line); }})
-        , mouse({.monitor = &monitor, .screenLock = options.screenLock})
+        , mouse({.monitor = &monitor, .lockPolicy = options.lockPolicy})
         , registry({.manager = &manager,
                     .mouse = &mouse,
                     .monitor = &monitor,
@@ -65,19 +65,25 @@ struct ShortcutTestStack {
     {
         return [this, what] { calls.append(what); };
     }
-    // Registers the key type with handlers that note "<type> down", "<type> up" and
-    // "<type> cancel".
+    // Registers the key type with handlers that note "<type> down", "<type> up" and, by what
+    // interrupted the press, "<type> cancel" (a key), "<type> join" (a modifier) or "<type> lock".
     void registerNoted(int keyType)
     {
         registry.registerKeyType(keyType, note(QStringLiteral("%1 down").arg(keyType)),
                                  note(QStringLiteral("%1 up").arg(keyType)),
-                                 note(QStringLiteral("%1 cancel").arg(keyType)));
+                                 [this, keyType](ShortcutManager::Interruption by) {
+                                     const char* what = by == ShortcutManager::Interruption::Key        ? "cancel"
+                                                        : by == ShortcutManager::Interruption::Modifier ? "join"
+                                                                                                        : "lock";
+                                     calls.append(QStringLiteral("%1 %2").arg(keyType).arg(QLatin1String(what)));
+                                 });
     }
-    // The middle button's handlers note "middle down" and "middle up".
+    // The middle button's handlers note "middle down", "middle up" and "middle lock".
     void noteMiddleButton()
     {
         mouse.setMouseDownHandler(note(QStringLiteral("middle down")));
         mouse.setMouseUpHandler(note(QStringLiteral("middle up")));
+        mouse.setMouseCancelHandler(note(QStringLiteral("middle lock")));
     }
     QStringList takeCalls() { return std::exchange(calls, {}); }
 

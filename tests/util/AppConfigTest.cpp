@@ -1,6 +1,7 @@
 #include "util/AppConfig.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -61,7 +62,11 @@ TEST_F(AppConfigTest, BadFilesAreErrorsThatNameTheFileAndTheProblem)
         const char* problem;
     };
     const Case cases[] = {
-        {"{not json", "config.json"},
+        {"{not json", "第 1 行"},
+        // A trailing comma (found at the brace that follows it), a comma left out, a word without quotes.
+        {"{\n  \"realtime_app_id\": \"1\",\n}\n", "第 3 行: 缺少键（最后一项后不能有逗号）"},
+        {"{\n  \"realtime_app_id\": \"1\"\n  \"realtime_secret_id\": \"2\"\n}", "第 3 行: 对象没有结束"},
+        {"{\"realtime_app_id\": 应用}", "第 1 行: 无法识别的值"},
         {"[1, 2]", "不是 JSON 对象"},
         {R"({"api_base_url": "http://api.example.com/"})", "必须使用 https"},
         {R"({"api_base_url": "https://api.example.com/v1"})", "必须以 \"/\" 结尾"},
@@ -69,17 +74,37 @@ TEST_F(AppConfigTest, BadFilesAreErrorsThatNameTheFileAndTheProblem)
         {R"({"web_site_url": "ftp://example.com"})", "必须使用 https"},
         {R"({"realtime_host": "wss://host/path"})", "必须是主机名"},
         {R"({"realtime_app_id": 125})", "必须是文本"},
-        {R"({"api_key": "x"})", "未知的键"},
+        {R"({"realtime_secret_kye": "x"})", "未知的键 \"realtime_secret_kye\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contents.toStdString());
         const QString path = write(c.contents);
         auto config = AppConfig::load(path);
         ASSERT_FALSE(config.ok());
-        EXPECT_TRUE(config.error().description.contains(path));
+        // As the user reads it, from the home folder.
+        const QString shown = QLatin1Char('~') + path.mid(QDir::homePath().size());
+        EXPECT_TRUE(config.error().description.startsWith(QStringLiteral("配置文件 %1 无效: ").arg(shown)))
+            << config.error().description.toStdString();
         EXPECT_TRUE(config.error().description.contains(QString::fromUtf8(c.problem)))
             << config.error().description.toStdString();
     }
+}
+
+TEST_F(AppConfigTest, AMalformedFileNamesNoServerAndNoCredential)
+{
+    const QString path = write(R"({"api_base_url": "https://api.example.com/", "realtime_app_id": "1",})");
+    const AppConfig::Reading reading = AppConfig::read(path);
+    ASSERT_TRUE(reading.problem);
+    EXPECT_EQ(reading.problem->domain, AppConfig::ErrorDomain);
+    EXPECT_TRUE(reading.config.apiBaseUrl.isEmpty());
+    EXPECT_TRUE(reading.config.realtimeHost.isEmpty());
+    EXPECT_TRUE(reading.config.realtimeAppId.isEmpty());
+    EXPECT_EQ(reading.config.webSiteUrl, AppConfig::defaults().webSiteUrl);
+
+    const AppConfig::Reading good = AppConfig::read(write(R"({"realtime_app_id": "1"})"));
+    EXPECT_FALSE(good.problem);
+    EXPECT_EQ(good.config.apiBaseUrl, AppConfig::defaults().apiBaseUrl);
+    EXPECT_EQ(good.config.realtimeAppId, QStringLiteral("1"));
 }
 
 TEST_F(AppConfigTest, AFileReadableByOthersIsTightenedTo0600)

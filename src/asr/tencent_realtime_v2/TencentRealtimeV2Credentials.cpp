@@ -30,27 +30,36 @@ TencentRealtimeV2Credentials TencentRealtimeV2Credentials::fromConfig(const AppC
     return {config.realtimeAppId, config.realtimeSecretId, config.realtimeSecretKey};
 }
 
-std::optional<TencentRealtimeV2Error> TencentRealtimeV2Credentials::validate() const
+std::optional<TencentRealtimeV2Credentials::Problem> TencentRealtimeV2Credentials::problem() const
 {
     // The application id stands in the URL path and the secrets in the query and the HMAC key:
     // anything beyond their documented forms is a configuration mistake, caught before signing.
-    struct Field {
+    struct Rule {
+        Field field;
         const QString& value;
-        const char* name;
         bool (*allowed)(QChar);
         const char* form;
     };
-    const Field fields[] = {
-        {appId, "QCloudAppID", isAsciiDigit, "只能包含数字"},
-        {secretId, "QCloudSecretID", isAsciiLetterOrDigit, "只能包含字母和数字"},
-        {secretKey, "QCloudSecretKey", isAsciiLetterOrDigit, "只能包含字母和数字"},
+    const Rule rules[] = {
+        {Field::AppId, appId, isAsciiDigit, "只能包含数字"},
+        {Field::SecretId, secretId, isAsciiLetterOrDigit, "只能包含字母和数字"},
+        {Field::SecretKey, secretKey, isAsciiLetterOrDigit, "只能包含字母和数字"},
     };
-    for (const Field& field : fields) {
-        if (field.value.isEmpty())
-            return TencentRealtimeV2Error::invalidConfiguration(QLatin1String(field.name) + QStringLiteral(" 为空"));
-        if (!std::all_of(field.value.begin(), field.value.end(), field.allowed))
-            return TencentRealtimeV2Error::invalidConfiguration(QLatin1String(field.name) + QLatin1Char(' ')
-                                                                + QString::fromUtf8(field.form));
+    for (const Rule& rule : rules) {
+        const bool empty = rule.value.isEmpty();
+        if (empty || !std::all_of(rule.value.begin(), rule.value.end(), rule.allowed))
+            return Problem{.field = rule.field, .empty = empty, .form = QString::fromUtf8(rule.form)};
     }
     return std::nullopt;
+}
+
+std::optional<TencentRealtimeV2Error> TencentRealtimeV2Credentials::validate() const
+{
+    const std::optional<Problem> found = problem();
+    if (!found)
+        return std::nullopt;
+    static const char* const names[] = {"QCloudAppID", "QCloudSecretID", "QCloudSecretKey"};
+    const QString name = QLatin1String(names[int(found->field)]);
+    return TencentRealtimeV2Error::invalidConfiguration(found->empty ? name + QStringLiteral(" 为空")
+                                                                     : name + QLatin1Char(' ') + found->form);
 }

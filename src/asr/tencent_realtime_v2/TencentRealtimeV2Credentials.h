@@ -19,8 +19,15 @@ struct TencentRealtimeV2Credentials {
     QString secretId;  // letters and digits; the "secretid" query parameter
     QString secretKey; // letters and digits; only the HMAC key, never sent
 
-    // Checks appId, secretId, secretKey in this order: the first one that is empty, or holds
-    // characters outside its form, gives an invalidConfiguration error.
+    enum class Field { AppId, SecretId, SecretKey };
+    // The first of appId, secretId, secretKey that is empty or holds characters outside its form.
+    struct Problem {
+        Field field;
+        bool empty;   // else: outside its form
+        QString form; // "只能包含数字", "只能包含字母和数字"
+    };
+    std::optional<Problem> problem() const;
+    // problem() as an invalidConfiguration error: "QCloudAppID 为空", "QCloudSecretKey 只能包含字母和数字".
     std::optional<TencentRealtimeV2Error> validate() const;
 
     bool operator==(const TencentRealtimeV2Credentials&) const = default;

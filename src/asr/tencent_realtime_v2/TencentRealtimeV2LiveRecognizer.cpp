@@ -31,15 +31,34 @@ TencentRealtimeV2LiveRecognizer::~TencentRealtimeV2LiveRecognizer()
         m_sendQueue->close();
     if (m_webSocketClient)
         m_webSocketClient->close();
-    if (m_startCompletion) {
+    if (m_start) {
         const Error closed = TencentRealtimeV2Error::sessionClosed().toError();
-        Dispatch::mainAsync([completion = std::move(*m_startCompletion), closed] { completion(closed); });
+        Dispatch::mainAsync([completion = std::move(m_start->completion), closed] { completion(closed); });
     }
+}
+
+bool TencentRealtimeV2LiveRecognizer::isRunning() const
+{
+    switch (m_phase) {
+    case Phase::Connecting:
+    case Phase::Streaming:
+    case Phase::CollectingTail:
+    case Phase::Ending:
+        return true;
+    case Phase::Idle:
+    case Phase::AwaitingMicrophone:
+    case Phase::StopAwaitingMicrophone:
+    case Phase::Finished:
+    case Phase::Invalid:
+        break;
+    }
+    return false;
 }
 
 void TencentRealtimeV2LiveRecognizer::startCapture()
 {
-    if (m_capture != Capture::Off || m_isRunning)
+    // A source still starting from a finished session is replaced.
+    if ((m_capture != Capture::Off && m_capture != Capture::StoppingWhenStarted) || isRunning())
         return;
     const quint64 session = ++m_session;
     m_capture = Capture::AskingPermission;
@@ -48,7 +67,7 @@ void TencentRealtimeV2LiveRecognizer::startCapture()
     m_sendQueue = std::make_shared<TencentRealtimeV2LiveSendQueue>([weak, session](const Error& error) {
         Dispatch::mainAsync([weak, session, error] {
             auto self = weak.lock();
-            if (self && self->sameSession(session) && !self->m_sessionFinished)
+            if (self && self->sameSession(session) && self->m_phase != Phase::Finished)
                 self->fail(error);
         });
     });
@@ -65,7 +84,7 @@ void TencentRealtimeV2LiveRecognizer::startCapture()
 void TencentRealtimeV2LiveRecognizer::start(StartCompletion completion)
 {
     auto answer = [completion](const Error& error) { Dispatch::mainAsync([completion, error] { completion(error); }); };
-    if (m_isRunning || m_startCompletion)
+    if (isRunning() || m_start)
         return answer(TencentRealtimeV2Error::invalidRequest(QStringLiteral("实时识别已在运行中")).toError());
     if (auto invalid = m_credentials.validate()) {
         teardown(true); // a capture begun for this session goes with it
@@ -76,16 +95,17 @@ void TencentRealtimeV2LiveRecognizer::start(StartCompletion completion)
         teardown(true);
         return answer(error);
     }
-    m_startCompletion = std::move(completion);
-    m_stopWhenRunning = false;
+    m_start = PendingStart{.completion = std::move(completion)};
+    m_phase = Phase::AwaitingMicrophone;
     switch (m_capture) {
     case Capture::Off:
+    case Capture::StoppingWhenStarted:
         return startCapture();
     case Capture::Running:
         // The session's callbacks run after start() has returned, as when the microphone answers.
         return Dispatch::mainAsync([weak = weak_from_this(), session = m_session] {
             auto self = weak.lock();
-            if (self && self->sameSession(session) && self->m_startCompletion && !self->m_isRunning)
+            if (self && self->sameSession(session) && self->isAwaitingMicrophone())
                 self->continueStart();
         });
     case Capture::AskingPermission:
@@ -108,15 +128,15 @@ void TencentRealtimeV2LiveRecognizer::failCapture(const Error& error)
     dropAudio();
     m_capture = Capture::Failed;
     m_captureError = error;
-    if (m_startCompletion)
+    if (m_start)
         failStart(error);
 }
 
 void TencentRealtimeV2LiveRecognizer::continueStart()
 {
     m_assembler.reset();
-    m_didSendEnd = m_sessionFinished = m_isStopping = m_isSocketReady = m_isHandshakeAcknowledged = false;
-    m_isRunning = true;
+    const bool stopWhenRunning = m_phase == Phase::StopAwaitingMicrophone;
+    m_phase = Phase::Connecting;
     m_voiceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     const quint64 session = m_session;
 
@@ -126,7 +146,7 @@ void TencentRealtimeV2LiveRecognizer::continueStart()
     m_callbacks.onStateChange(QStringLiteral("连接实时识别服务..."));
     if (!sameSession(session))
         return;
-    if (std::exchange(m_stopWhenRunning, false))
+    if (stopWhenRunning)
         stop();
 
     if (!m_environment.hotwordList)
@@ -135,7 +155,7 @@ void TencentRealtimeV2LiveRecognizer::continueStart()
     m_environment.hotwordList([weak, session](std::optional<QString> hotwordList) {
         Dispatch::mainAsync([weak, session, hotwordList] {
             auto self = weak.lock();
-            if (self && self->sameSession(session) && self->m_startCompletion)
+            if (self && self->sameSession(session) && self->m_start)
                 self->connectSession(hotwordList);
         });
     });
@@ -169,17 +189,17 @@ void TencentRealtimeV2LiveRecognizer::connectSession(const std::optional<QString
         },
     });
     later(SocketWait, [this] {
-        if (m_startCompletion && !m_isSocketReady)
+        if (m_start && m_start->socket == PendingStart::Socket::Opening)
             failStart(TencentRealtimeV2Error::timeout(QStringLiteral("实时识别连接超时")).toError());
     });
 }
 
 void TencentRealtimeV2LiveRecognizer::completeStart(const std::optional<Error>& error)
 {
-    if (!m_startCompletion)
+    if (!m_start)
         return;
-    const StartCompletion completion = std::move(*m_startCompletion);
-    m_startCompletion.reset();
+    const StartCompletion completion = std::move(m_start->completion);
+    m_start.reset();
     completion(error);
 }
 
@@ -187,17 +207,19 @@ void TencentRealtimeV2LiveRecognizer::failStart(const Error& error)
 {
     // Everything the session began goes before the caller hears of the failure, and only the
     // caller hears of it (the stream's own end is dropped with the session).
-    auto completion = std::exchange(m_startCompletion, std::nullopt);
+    auto start = std::exchange(m_start, std::nullopt);
     teardown(true);
-    if (completion)
-        (*completion)(error);
+    if (start)
+        start->completion(error);
 }
 
 void TencentRealtimeV2LiveRecognizer::advanceStart()
 {
-    if (!m_startCompletion || !m_isSocketReady || !m_isHandshakeAcknowledged)
+    if (!m_start || m_start->socket != PendingStart::Socket::Open)
         return;
     // The engine has spoken: what the microphone kept goes out now, then the live audio.
+    if (m_phase == Phase::Connecting)
+        m_phase = Phase::Streaming; // a stop that came meanwhile goes on as it is
     if (m_sendQueue)
         m_sendQueue->open(m_webSocketClient);
     const quint64 session = m_session;
@@ -216,8 +238,6 @@ void TencentRealtimeV2LiveRecognizer::startAudio()
     std::weak_ptr<TencentRealtimeV2LiveSendQueue> queue = m_sendQueue;
     m_audioSource = std::move(source);
     m_capture = Capture::Starting;
-    m_audioStarting = true;
-    m_stopAudioWhenStarted = false;
     m_audioSource->start(
         {
             .onPcm = [queue](const QByteArray& pcm) {
@@ -227,7 +247,7 @@ void TencentRealtimeV2LiveRecognizer::startAudio()
             .onError = [weak, session](const Error& error) {
                 Dispatch::mainAsync([weak, session, error] {
                     auto self = weak.lock();
-                    if (self && self->sameSession(session) && !self->m_sessionFinished)
+                    if (self && self->sameSession(session) && self->m_phase != Phase::Finished)
                         self->audioFailed(error);
                 });
             },
@@ -241,21 +261,20 @@ void TencentRealtimeV2LiveRecognizer::startAudio()
 
 void TencentRealtimeV2LiveRecognizer::audioStarted(const std::optional<Error>& error)
 {
-    m_audioStarting = false;
     if (error)
         return failCapture(*error);
+    if (m_capture == Capture::StoppingWhenStarted)
+        return dropAudio();
     m_capture = Capture::Running;
-    if (std::exchange(m_stopAudioWhenStarted, false))
-        dropAudio();
     // The connection waits for the microphone: a session without one sends nothing.
-    if (m_startCompletion && !m_isRunning)
+    if (isAwaitingMicrophone())
         continueStart();
 }
 
 void TencentRealtimeV2LiveRecognizer::audioFailed(const Error& error)
 {
     // Before the session runs there is no one to call back: the start to come fails instead.
-    if (m_isRunning)
+    if (isRunning())
         fail(error);
     else
         failCapture(error);
@@ -263,15 +282,15 @@ void TencentRealtimeV2LiveRecognizer::audioFailed(const Error& error)
 
 void TencentRealtimeV2LiveRecognizer::stopAudio()
 {
-    if (m_audioStarting)
-        m_stopAudioWhenStarted = true;
+    if (m_capture == Capture::Starting || m_capture == Capture::StoppingWhenStarted)
+        m_capture = Capture::StoppingWhenStarted;
     else
         dropAudio();
 }
 
 void TencentRealtimeV2LiveRecognizer::dropAudio()
 {
-    m_audioStarting = m_stopAudioWhenStarted = false;
+    m_capture = Capture::Off;
     if (!m_audioSource)
         return;
     m_audioSource->stop();
@@ -284,22 +303,18 @@ void TencentRealtimeV2LiveRecognizer::handleEvent(const TencentRealtimeV2WebSock
     const quint64 session = m_session;
     switch (event.kind) {
     case TencentRealtimeV2WebSocketClient::EventKind::Connected:
-        if (!m_isSocketReady) {
-            m_isSocketReady = true;
-            if (m_startCompletion && !m_isHandshakeAcknowledged)
-                later(HandshakeWait, [this] {
-                    if (m_startCompletion && !m_isHandshakeAcknowledged)
-                        failStart(TencentRealtimeV2Error::timeout(QStringLiteral("等待腾讯握手确认超时")).toError());
-                });
+        if (m_start && m_start->socket == PendingStart::Socket::Opening) {
+            m_start->socket = PendingStart::Socket::Open;
+            later(HandshakeWait, [this] {
+                if (m_start)
+                    failStart(TencentRealtimeV2Error::timeout(QStringLiteral("等待腾讯握手确认超时")).toError());
+            });
         }
         m_callbacks.onStateChange(QStringLiteral("WebSocket 已连接"));
-        if (sameSession(session))
-            advanceStart();
         break;
     case TencentRealtimeV2WebSocketClient::EventKind::Message:
         // The engine's first message, whatever it holds, confirms the handshake: rejections
         // come as errors that end the stream instead.
-        m_isHandshakeAcknowledged = true;
         advanceStart();
         if (sameSession(session) && event.message)
             handleMessage(*event.message);
@@ -315,12 +330,12 @@ void TencentRealtimeV2LiveRecognizer::handleEvent(const TencentRealtimeV2WebSock
 void TencentRealtimeV2LiveRecognizer::handleEnd(const std::optional<TencentRealtimeV2Error>& error)
 {
     auto keepAlive = shared_from_this();
-    if (m_startCompletion) {
+    if (m_start) {
         if (error)
             failStart(error->toError());
         return; // a plain close while starting: the running wait reports it
     }
-    if (m_sessionFinished || !m_isRunning)
+    if (!isRunning())
         return;
     if (error)
         return fail(error->toError());
@@ -341,27 +356,27 @@ void TencentRealtimeV2LiveRecognizer::handleMessage(const TencentRealtimeV2Messa
 
 void TencentRealtimeV2LiveRecognizer::stop()
 {
-    if (!m_isRunning && m_startCompletion) {
-        m_stopWhenRunning = true; // the permission or the microphone has not answered yet
+    if (m_phase == Phase::AwaitingMicrophone) {
+        m_phase = Phase::StopAwaitingMicrophone; // the permission or the microphone has not answered yet
         return;
     }
-    if (!m_isRunning || m_isStopping)
+    if (m_phase != Phase::Connecting && m_phase != Phase::Streaming)
         return;
-    m_isStopping = true;
+    m_phase = Phase::CollectingTail;
     const quint64 session = m_session;
     // The stop sequence holds the recogniser: the tail and the end message go out even when the
     // owner lets go meanwhile.
     auto self = shared_from_this();
     Dispatch::mainAsync([self, session] {
-        if (!self->sameSession(session) || self->m_sessionFinished)
+        if (!self->sameSession(session) || self->m_phase == Phase::Finished)
             return;
         self->m_callbacks.onStateChange(QStringLiteral("已停止录音，收集尾音..."));
         Dispatch::mainAfter(self->m_environment.tailDelay, [self, session] {
-            if (!self->sameSession(session) || self->m_sessionFinished)
+            if (!self->sameSession(session) || self->m_phase == Phase::Finished)
                 return;
             self->stopAudio();
             self->m_callbacks.onStateChange(QStringLiteral("等待最终识别结果..."));
-            if (self->sameSession(session) && !self->m_sessionFinished)
+            if (self->sameSession(session) && self->m_phase != Phase::Finished)
                 self->sendEndIfNeeded();
         });
     });
@@ -369,9 +384,9 @@ void TencentRealtimeV2LiveRecognizer::stop()
 
 void TencentRealtimeV2LiveRecognizer::sendEndIfNeeded()
 {
-    if (m_didSendEnd || !m_sendQueue)
+    if (m_phase != Phase::CollectingTail || !m_sendQueue)
         return;
-    m_didSendEnd = true;
+    m_phase = Phase::Ending;
     // The end message follows the tail only once the tail is out: after a failed tail the session
     // has failed, and nothing more is sent.
     const auto tail = m_sendQueue->finish(onMainForSession([](TencentRealtimeV2LiveRecognizer& self) {
@@ -405,17 +420,15 @@ void TencentRealtimeV2LiveRecognizer::finishIncomplete(const QString& reason)
 
 void TencentRealtimeV2LiveRecognizer::finishSession(const QString& finalText)
 {
-    if (m_sessionFinished)
+    if (m_phase == Phase::Finished)
         return;
-    m_sessionFinished = true;
-    m_isRunning = false;
+    m_phase = Phase::Finished;
     const TencentRealtimeV2SessionResult result{
         .voiceId = m_voiceId,
         .finalText = finalText,
         .stableSentences = m_assembler.stableSentences(),
     };
-    stopAudio();
-    m_capture = Capture::Off; // a next start() begins its own capture
+    stopAudio(); // a next start() begins its own capture
     if (m_sendQueue)
         m_sendQueue->close();
     if (m_webSocketClient)
@@ -440,19 +453,16 @@ void TencentRealtimeV2LiveRecognizer::teardown(bool resetRunning)
         m_sendQueue->close();
     if (m_webSocketClient)
         m_webSocketClient->close();
-    if (auto completion = std::exchange(m_startCompletion, std::nullopt)) {
+    if (auto start = std::exchange(m_start, std::nullopt)) {
         const Error closed = TencentRealtimeV2Error::sessionClosed().toError();
-        Dispatch::mainAsync([completion = std::move(*completion), closed] { completion(closed); });
+        Dispatch::mainAsync([completion = std::move(start->completion), closed] { completion(closed); });
     }
     m_sendQueue.reset();
     m_webSocketClient.reset();
     m_assembler.reset();
-    m_didSendEnd = m_sessionFinished = m_isStopping = m_isSocketReady = m_isHandshakeAcknowledged =
-        m_stopWhenRunning = false;
-    m_capture = Capture::Off;
     m_captureError.reset();
-    if (resetRunning)
-        m_isRunning = false;
+    // Without resetRunning a running session counts as running on, with nothing of it left.
+    m_phase = resetRunning || !isRunning() ? Phase::Idle : Phase::Streaming;
 }
 
 void TencentRealtimeV2LiveRecognizer::later(std::chrono::milliseconds delay, std::function<void()> block)
@@ -461,7 +471,7 @@ void TencentRealtimeV2LiveRecognizer::later(std::chrono::milliseconds delay, std
     const quint64 session = m_session;
     Dispatch::mainAfter(delay, [weak, session, block = std::move(block)] {
         auto self = weak.lock();
-        if (self && self->sameSession(session) && !self->m_sessionFinished)
+        if (self && self->sameSession(session) && self->m_phase != Phase::Finished)
             block();
     });
 }
@@ -474,7 +484,7 @@ std::function<void()> TencentRealtimeV2LiveRecognizer::onMainForSession(
     return [weak, session, continuation = std::move(continuation)] {
         Dispatch::mainAsync([weak, session, continuation] {
             auto self = weak.lock();
-            if (self && self->sameSession(session) && !self->m_sessionFinished)
+            if (self && self->sameSession(session) && self->m_phase != Phase::Finished)
                 continuation(*self);
         });
     };

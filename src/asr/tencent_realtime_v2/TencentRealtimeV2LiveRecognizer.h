@@ -74,13 +74,49 @@ public:
     // sessionClosed. With resetRunning false, isRunning() keeps its value.
     void teardown(bool resetRunning);
 
-    bool isRunning() const { return m_isRunning; }
+    bool isRunning() const;
     QString voiceId() const { return m_voiceId; }
 
 private:
     TencentRealtimeV2LiveRecognizer(TencentRealtimeV2Credentials credentials, QString engineModelType,
                                     Callbacks callbacks, TencentRealtimeV2Environment environment);
 
+    // Where the session is. The stop may come while the connection still comes up: the start's
+    // own progress is kept with the start (PendingStart), so that both go on.
+    enum class Phase {
+        Invalid = 0,
+        Idle,                   // no session: before start(), after a teardown
+        AwaitingMicrophone,     // start() waits for the microphone
+        StopAwaitingMicrophone, // the same, and stop() has come: it runs once the session does
+        Connecting,             // running: the socket and the engine's first message are awaited
+        Streaming,              // running: the audio goes out
+        CollectingTail,         // stop(): the microphone streams a moment longer for the last word
+        Ending,                 // the tail and the end message go out; the final result is awaited
+        Finished,               // the final result has been delivered
+    };
+    // A start() that has not answered yet, and how far its connection has come; the engine's
+    // first message answers it.
+    struct PendingStart {
+        enum class Socket { Invalid = 0, Opening, Open };
+        StartCompletion completion;
+        Socket socket = Socket::Opening;
+    };
+    // The microphone's source.
+    enum class Capture {
+        Invalid = 0,
+        Off,                // none
+        AskingPermission,   // the permission is asked
+        Starting,           // the source has not answered its start yet
+        StoppingWhenStarted, // the same, and it is to stop as soon as it runs
+        Running,
+        Failed,             // m_captureError says why; the start() to come fails with it
+    };
+
+    // start() waits for the microphone to run.
+    bool isAwaitingMicrophone() const
+    {
+        return m_start && (m_phase == Phase::AwaitingMicrophone || m_phase == Phase::StopAwaitingMicrophone);
+    }
     void captureAllowed(bool granted);
     void continueStart();
     void connectSession(const std::optional<QString>& hotwordList);
@@ -94,7 +130,7 @@ private:
     void audioFailed(const Error& error);
     // Stops the microphone; one still starting is stopped as soon as it runs.
     void stopAudio();
-    // Stops the microphone at once, also one still starting.
+    // Stops the microphone at once, also one still starting; the capture is Off.
     void dropAudio();
     void handleEvent(const TencentRealtimeV2WebSocketClient::Event& event);
     void handleEnd(const std::optional<TencentRealtimeV2Error>& error);
@@ -119,22 +155,13 @@ private:
 
     // Main thread only.
     quint64 m_session = 0; // changes at every start and teardown; stale events carry an old one
-    std::optional<StartCompletion> m_startCompletion; // a start() that has not answered yet
+    Phase m_phase = Phase::Idle;
+    std::optional<PendingStart> m_start;
     std::shared_ptr<TencentRealtimeV2WebSocketClient> m_webSocketClient;
     std::shared_ptr<TencentRealtimeV2LiveSendQueue> m_sendQueue;
     std::unique_ptr<LiveAudioSource> m_audioSource;
-    enum class Capture { Invalid = 0, Off, AskingPermission, Starting, Running, Failed };
     Capture m_capture = Capture::Off;
-    std::optional<Error> m_captureError;  // why the capture failed
-    bool m_audioStarting = false;         // m_audioSource has not answered its start yet
-    bool m_stopAudioWhenStarted = false;  // a stop came while it started
-    bool m_stopWhenRunning = false;       // stop() came while start() was under way
+    std::optional<Error> m_captureError; // why the capture failed
     TencentRealtimeV2SentenceAssembler m_assembler;
     QString m_voiceId;
-    bool m_isRunning = false;
-    bool m_isStopping = false;
-    bool m_didSendEnd = false;
-    bool m_sessionFinished = false;
-    bool m_isSocketReady = false;
-    bool m_isHandshakeAcknowledged = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "util/DictationLimits.h"
 
 #include <QByteArray>
 
@@ -34,7 +35,7 @@ public:
     static constexpr qsizetype ChunkSize = 1280;
     static constexpr qsizetype BytesPerSecond = 32000; // 16 kHz, 16-bit mono
     static constexpr std::chrono::milliseconds Lead{500};
-    static constexpr qsizetype MaxBacklogBytes = 180 * BytesPerSecond; // the recording limit's worth
+    static constexpr qsizetype MaxBacklogBytes = DictationLimits::RecordingLimit.count() * BytesPerSecond; // the limit's worth
 
     using FailureHandler = std::function<void(const Error& error)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

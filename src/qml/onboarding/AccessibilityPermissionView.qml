@@ -2,18 +2,22 @@ import QtQuick
 import QtQuick.Layouts
 
 // The onboarding's accessibility page: while the permission is missing, how to turn on the
-// desktop's accessibility support and the button that does it; once granted, the success mark
-// and the button that goes on. `hasPermission` is the flow's; the page only reads it.
+// desktop's accessibility support, the button that does it, what the latest check found and a
+// way on without it; once granted, the success mark and the button that goes on. The
+// properties are the flow's; the page only reads them.
 ColumnLayout {
     id: page
 
     property bool hasPermission: false
+    property string problem
+    property bool enabling: false
     signal continueRequested()
     signal openSettingsRequested()
+    signal skipRequested()
     // The page's title and text, for the sheet's name and description on the accessibility bus.
     readonly property string sheetHeading: pageTitle.text
     readonly property string sheetSummary: hasPermission ? grantedState.text
-                                                         : [instructionHeading.text, autoDetectCaption.text].join("\n")
+                                                         : [instructionHeading.text, autoDetectCaption.text, problem].filter(line => line).join("\n")
 
     spacing: 30
 
@@ -78,7 +82,8 @@ ColumnLayout {
             objectName: "openSettingsButton"
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 220
-            text: "开启辅助功能"
+            text: page.enabling ? "正在开启…" : "开启辅助功能"
+            enabled: !page.enabling
             symbol: "gearshape.fill"
             symbolFirst: true
             foreground: "white"
@@ -86,14 +91,30 @@ ColumnLayout {
             outlined: true
             onClicked: page.openSettingsRequested()
         }
-        ReadableText {
-            id: autoDetectCaption
-            objectName: "autoDetectCaption"
+        ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
-            text: "设置后会自动检测并继续"
-            textFormat: Text.PlainText
-            font.pixelSize: TextStyle.caption
-            color: Qt.rgba(1, 1, 1, 0.5)
+            spacing: 8
+
+            ReadableText {
+                id: autoDetectCaption
+                objectName: "autoDetectCaption"
+                Layout.alignment: Qt.AlignHCenter
+                text: "设置后会自动检测并继续"
+                textFormat: Text.PlainText
+                font.pixelSize: TextStyle.caption
+                color: Qt.rgba(1, 1, 1, 0.5)
+            }
+            OnboardingCheckResult {
+                objectName: "checkResult"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: Math.max(0, page.width - 120)
+                text: page.problem
+            }
+            OnboardingSkipButton {
+                objectName: "skipButton"
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: page.skipRequested()
+            }
         }
     }
 }

@@ -4,12 +4,14 @@ import QtQuick.Layouts
 
 // The onboarding's last page: the set-up is done, the dictation hot key and the overlay position
 // configured now, the three gestures of a dictation, and the button that ends the onboarding.
-// The flow reads the two labels when it makes the page; the page writes nothing.
+// The flow reads the two labels when it makes the page, and says under the heading whether every
+// permission is there; the page writes nothing.
 ColumnLayout {
     id: page
 
     property string hotkeyLabel
     property string positionLabel
+    property string subtitle: "所有权限已正确设置"
     signal finishRequested()
 
     // The page's title and text, for the sheet's name and description on the accessibility bus.
@@ -39,7 +41,7 @@ ColumnLayout {
             id: completeSubtitle
             objectName: "completeSubtitle"
             Layout.alignment: Qt.AlignHCenter
-            text: "所有权限已正确设置"
+            text: page.subtitle
             textFormat: Text.PlainText
             font.pixelSize: 14
             color: Qt.rgba(1, 1, 1, 0.7)

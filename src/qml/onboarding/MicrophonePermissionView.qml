@@ -1,18 +1,24 @@
 import QtQuick
 import QtQuick.Layouts
 
-// The onboarding's microphone page: while no microphone is usable, why it is needed and the
-// button that checks again; once it is, the success mark and the button that goes on.
-// `hasPermission` is the flow's; the page only reads it.
+// The onboarding's microphone page: while no microphone is usable, why it is needed, the button
+// that checks again, what the latest check found and a way on without it; once it is, the
+// success mark and the button that goes on. The properties are the flow's; the page only reads
+// them.
 ColumnLayout {
     id: page
 
     property bool hasPermission: false
+    property string problem
+    property bool checking: false
     signal continueRequested()
     signal requestPermissionRequested()
-    // The page's title and text, for the sheet's name and description on the accessibility bus.
+    signal skipRequested()
+    // The page's title and text, for the sheet's name and description on the accessibility bus
+    // (with what the check found missing, when it did).
     readonly property string sheetHeading: pageTitle.text
-    readonly property string sheetSummary: hasPermission ? grantedState.text : [requestHeading.text, requestHint.text].join("\n")
+    readonly property string sheetSummary: hasPermission ? grantedState.text
+                                                         : [requestHeading.text, requestHint.text, problem].filter(line => line).join("\n")
 
     spacing: 30
 
@@ -72,13 +78,30 @@ ColumnLayout {
             objectName: "requestButton"
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 220
-            text: "检测麦克风"
+            text: page.checking ? "正在检测…" : "检测麦克风"
+            enabled: !page.checking
             symbol: "mic.fill"
             symbolFirst: true
             foreground: "white"
             fill: Qt.rgba(1, 1, 1, 0.2)
             outlined: true
             onClicked: page.requestPermissionRequested()
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 8
+
+            OnboardingCheckResult {
+                objectName: "checkResult"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: Math.max(0, page.width - 120)
+                text: page.problem
+            }
+            OnboardingSkipButton {
+                objectName: "skipButton"
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: page.skipRequested()
+            }
         }
     }
 }

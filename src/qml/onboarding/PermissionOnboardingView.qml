@@ -145,8 +145,11 @@ Item {
             AccessibilityPermissionView {
                 width: parent.width
                 hasPermission: root.viewModel.hasAccessibilityPermission
+                problem: root.viewModel.accessibilityProblem
+                enabling: root.viewModel.isEnablingAccessibility
                 onContinueRequested: root.viewModel.continueFromAccessibility()
                 onOpenSettingsRequested: root.viewModel.openAccessibilitySettings()
+                onSkipRequested: root.viewModel.continueFromAccessibility()
             }
         }
     }
@@ -156,8 +159,11 @@ Item {
             MicrophonePermissionView {
                 width: parent.width
                 hasPermission: root.viewModel.hasMicrophonePermission
+                problem: root.viewModel.microphoneProblem
+                checking: root.viewModel.isCheckingMicrophone
                 onContinueRequested: root.viewModel.continueFromMicrophone()
                 onRequestPermissionRequested: root.viewModel.requestMicrophonePermission()
+                onSkipRequested: root.viewModel.continueFromMicrophone()
             }
         }
     }
@@ -179,6 +185,7 @@ Item {
                 height: parent.height
                 hotkeyLabel: root.viewModel.hotkeyLabel()
                 positionLabel: root.viewModel.floatingWindowPositionText()
+                subtitle: root.viewModel.completionSubtitle
                 onFinishRequested: root.viewModel.completeOnboarding()
             }
         }

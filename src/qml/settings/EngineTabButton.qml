@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // One engine tab: emoji and name above a badge, "✓ 使用中" while chosen, else the engine's
-// feature label.
+// feature label; a chosen engine that cannot run ("未安装模型") is not shown as in use.
 AbstractButton {
     id: tab
 
@@ -11,9 +11,11 @@ AbstractButton {
     property string emoji
     property bool isSelected
     property string featureLabel
+    property bool ready: true
 
     readonly property color green: SystemSettingsPalette.darkHues.green
     readonly property color blue: SystemSettingsPalette.darkHues.blue
+    readonly property color orange: SystemSettingsPalette.darkHues.orange
 
     Layout.fillWidth: true
     Accessible.name: title
@@ -46,16 +48,16 @@ AbstractButton {
             implicitWidth: badge.implicitWidth + 16
             implicitHeight: badge.implicitHeight + 6
             radius: 4
-            color: tab.isSelected ? Qt.rgba(tab.green.r, tab.green.g, tab.green.b, 0.15) : Qt.rgba(1, 1, 1, 0.05)
+            color: tab.isSelected ? Qt.rgba(badge.color.r, badge.color.g, badge.color.b, 0.15) : Qt.rgba(1, 1, 1, 0.05)
             Text {
                 id: badge
                 objectName: "tabBadge"
                 anchors.centerIn: parent
-                text: tab.isSelected ? "✓ 使用中" : tab.featureLabel
+                text: !tab.isSelected ? tab.featureLabel : tab.ready ? "✓ 使用中" : "未安装模型"
                 textFormat: Text.PlainText
                 font.pixelSize: 10
                 font.weight: Font.Medium
-                color: tab.isSelected ? tab.green : Qt.rgba(1, 1, 1, 0.5)
+                color: !tab.isSelected ? Qt.rgba(1, 1, 1, 0.5) : tab.ready ? tab.green : tab.orange
             }
         }
     }

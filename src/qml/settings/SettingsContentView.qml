@@ -185,6 +185,7 @@ Control {
                             emoji: "💾"
                             featureLabel: "永久免费"
                             isSelected: page.engine.useLocalASR
+                            ready: page.engine.localModelInstalled
                             onClicked: page.engine.selectLocalEngine()
                         }
                         EngineTabButton {

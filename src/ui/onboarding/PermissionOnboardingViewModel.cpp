@@ -83,9 +83,9 @@ void PermissionOnboardingViewModel::checkPermissions(std::function<void()> then)
 void PermissionOnboardingViewModel::applyReading(const PermissionReader::Answer& answer)
 {
     if (answer.accessibility)
-        setAccessibility(*answer.accessibility);
+        setAccessibility(*answer.accessibility, answer.accessibilityProblem);
     if (answer.microphone)
-        setMicrophone(*answer.microphone);
+        setMicrophone(*answer.microphone, answer.microphoneProblem);
     SettingsStore& settings = SettingsManager::defaults();
     if (settings.boolean(WasAccessibilityJustSetKey)) {
         m_wasAccessibilityJustSet = true;
@@ -117,10 +117,27 @@ void PermissionOnboardingViewModel::continueFromMicrophone()
 
 void PermissionOnboardingViewModel::openAccessibilitySettings()
 {
+    setChecking(m_isEnablingAccessibility, true);
     // A D-Bus call that may wait for its time-out.
-    m_dependencies.runInBackground(m_dependencies.openAccessibilitySettings);
+    m_dependencies.runInBackground([self = QPointer(this), open = m_dependencies.openAccessibilitySettings] {
+        open();
+        Dispatch::mainAsync([self] {
+            if (self)
+                self->accessibilitySupportSwitched();
+        });
+    });
     m_accessibilityPoll = std::make_unique<RepeatingTimer>(m_dependencies.scheduleOnMain, kPollPeriod,
                                                            [this] { pollAccessibilityPermission(); });
+}
+
+void PermissionOnboardingViewModel::accessibilitySupportSwitched()
+{
+    // The press is answered by what the switch changed, also where it could change nothing.
+    m_reader.read(PermissionReader::Accessibility, [this](const PermissionReader::Answer& answer) {
+        setChecking(m_isEnablingAccessibility, false);
+        if (answer.accessibility)
+            applyPolledTrust(*answer.accessibility, answer.accessibilityProblem);
+    });
 }
 
 void PermissionOnboardingViewModel::pollAccessibilityPermission()
@@ -131,16 +148,17 @@ void PermissionOnboardingViewModel::pollAccessibilityPermission()
     m_reader.read(PermissionReader::Accessibility, [this](const PermissionReader::Answer& answer) {
         m_pollInFlight = false;
         if (answer.accessibility)
-            applyPolledTrust(*answer.accessibility);
+            applyPolledTrust(*answer.accessibility, answer.accessibilityProblem);
     });
 }
 
-void PermissionOnboardingViewModel::applyPolledTrust(bool trusted)
+void PermissionOnboardingViewModel::applyPolledTrust(bool trusted, const QString& problem)
 {
-    if (!m_accessibilityPoll || trusted == m_hasAccessibilityPermission)
+    if (!m_accessibilityPoll)
         return;
-    setAccessibility(trusted);
-    if (!trusted)
+    const bool gained = trusted && !m_hasAccessibilityPermission;
+    setAccessibility(trusted, problem);
+    if (!gained)
         return;
     m_accessibilityPoll.reset();
     m_wasAccessibilityJustSet = true;
@@ -150,6 +168,7 @@ void PermissionOnboardingViewModel::applyPolledTrust(bool trusted)
 
 void PermissionOnboardingViewModel::requestMicrophonePermission()
 {
+    setChecking(m_isCheckingMicrophone, true);
     // The request reads the sound server first, which may take a second.
     m_dependencies.runInBackground([self = QPointer(this), request = m_dependencies.requestMicrophone] {
         request([self](bool granted) {
@@ -163,9 +182,18 @@ void PermissionOnboardingViewModel::requestMicrophonePermission()
 
 void PermissionOnboardingViewModel::handleMicrophonePermissionResult(bool granted)
 {
-    setMicrophone(granted);
-    if (granted)
+    if (granted) {
+        setChecking(m_isCheckingMicrophone, false);
+        setMicrophone(true, {});
         afterHalfASecond([](PermissionOnboardingViewModel& model) { model.continueFromMicrophone(); });
+        return;
+    }
+    // A refusal says why: no sound server, or no input on it.
+    m_reader.read(PermissionReader::Microphone, [this](const PermissionReader::Answer& answer) {
+        setChecking(m_isCheckingMicrophone, false);
+        if (answer.microphone)
+            setMicrophone(*answer.microphone, answer.microphoneProblem);
+    });
 }
 
 void PermissionOnboardingViewModel::restartApp()
@@ -225,20 +253,44 @@ void PermissionOnboardingViewModel::setStep(OnboardingStep step, bool animated)
     Q_EMIT currentStepChanged();
 }
 
-void PermissionOnboardingViewModel::setAccessibility(bool granted)
+QString PermissionOnboardingViewModel::completionSubtitle() const
 {
-    if (m_hasAccessibilityPermission == granted)
-        return;
-    m_hasAccessibilityPermission = granted;
-    Q_EMIT hasAccessibilityPermissionChanged();
+    return m_hasAccessibilityPermission && m_hasMicrophonePermission ? QStringLiteral("所有权限已正确设置")
+                                                                      : QStringLiteral("部分权限尚未开启，可随时在设置中重新检测");
 }
 
-void PermissionOnboardingViewModel::setMicrophone(bool granted)
+void PermissionOnboardingViewModel::setAccessibility(bool granted, const QString& problem)
 {
-    if (m_hasMicrophonePermission == granted)
+    const QString shown = granted ? QString() : problem;
+    if (m_hasAccessibilityPermission == granted && m_accessibilityProblem == shown)
         return;
+    const bool subtitleChanges = m_hasAccessibilityPermission != granted;
+    m_hasAccessibilityPermission = granted;
+    m_accessibilityProblem = shown;
+    Q_EMIT hasAccessibilityPermissionChanged();
+    if (subtitleChanges)
+        Q_EMIT completionSubtitleChanged();
+}
+
+void PermissionOnboardingViewModel::setMicrophone(bool granted, const QString& problem)
+{
+    const QString shown = granted ? QString() : problem;
+    if (m_hasMicrophonePermission == granted && m_microphoneProblem == shown)
+        return;
+    const bool subtitleChanges = m_hasMicrophonePermission != granted;
     m_hasMicrophonePermission = granted;
+    m_microphoneProblem = shown;
     Q_EMIT hasMicrophonePermissionChanged();
+    if (subtitleChanges)
+        Q_EMIT completionSubtitleChanged();
+}
+
+void PermissionOnboardingViewModel::setChecking(bool& flag, bool checking)
+{
+    if (flag == checking)
+        return;
+    flag = checking;
+    Q_EMIT checkingChanged();
 }
 
 void PermissionOnboardingViewModel::stopWatching()

@@ -18,7 +18,9 @@ class RepeatingTimer;
 // both permissions, turns the desktop's accessibility support on and watches for the trust,
 // checks the microphone again on request, relaunches the application when accessibility was
 // gained during the onboarding, and at the end marks it completed and hands over to the
-// first-run tutorial.
+// first-run tutorial. Never a dead end: each check that finds a permission missing says why in
+// the user's words (no accessibility bus, no sound server, no input device…), and the pages may
+// go on without it (continueFromAccessibility, continueFromMicrophone).
 //
 // Settings (real Booleans): "WasAccessibilityJustSet" (written when the watch sees the trust
 // gained; consumed by each check, removed at completion), "NeedsRestartAfterPermissions" (written
@@ -39,6 +41,15 @@ class PermissionOnboardingViewModel : public QObject {
     Q_PROPERTY(bool stepChangeAnimated READ stepChangeAnimated NOTIFY currentStepChanged)
     Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission NOTIFY hasAccessibilityPermissionChanged)
     Q_PROPERTY(bool hasMicrophonePermission READ hasMicrophonePermission NOTIFY hasMicrophonePermissionChanged)
+    // What the latest check found missing (PermissionDiagnosis); empty when granted or not known.
+    Q_PROPERTY(QString accessibilityProblem READ accessibilityProblem NOTIFY hasAccessibilityPermissionChanged)
+    Q_PROPERTY(QString microphoneProblem READ microphoneProblem NOTIFY hasMicrophonePermissionChanged)
+    // A press of the page's button is being answered: turning the support on, asking for the
+    // microphone.
+    Q_PROPERTY(bool isEnablingAccessibility READ isEnablingAccessibility NOTIFY checkingChanged)
+    Q_PROPERTY(bool isCheckingMicrophone READ isCheckingMicrophone NOTIFY checkingChanged)
+    // The completion page's line under its heading: whether every permission is there.
+    Q_PROPERTY(QString completionSubtitle READ completionSubtitle NOTIFY completionSubtitleChanged)
 
 public:
     struct Dependencies {
@@ -75,6 +86,12 @@ public:
     bool stepChangeAnimated() const { return m_stepChangeAnimated; }
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
     bool hasMicrophonePermission() const { return m_hasMicrophonePermission; }
+    QString accessibilityProblem() const { return m_accessibilityProblem; }
+    QString microphoneProblem() const { return m_microphoneProblem; }
+    bool isEnablingAccessibility() const { return m_isEnablingAccessibility; }
+    bool isCheckingMicrophone() const { return m_isCheckingMicrophone; }
+    // "所有权限已正确设置" with both permissions, else that some are missing.
+    QString completionSubtitle() const;
     bool wasAccessibilityJustSet() const { return m_wasAccessibilityJustSet; }
     bool isWatchingAccessibility() const { return m_accessibilityPoll != nullptr; }
 
@@ -85,9 +102,10 @@ public:
     Q_INVOKABLE void continueFromWelcome();
     Q_INVOKABLE void continueFromAccessibility();
     Q_INVOKABLE void continueFromMicrophone();
-    // Turns the accessibility support on, off the main thread, and (re)starts the half-second
-    // watch for the trust.
+    // Turns the accessibility support on, off the main thread, reads the trust once it did, and
+    // (re)starts the half-second watch for the trust.
     Q_INVOKABLE void openAccessibilitySettings();
+    // Asks again; an answer of no is followed by a read that says why.
     Q_INVOKABLE void requestMicrophonePermission();
     // Stores the relaunch flag, starts this program again with its arguments and exits; when
     // the new process cannot start, logs and stays.
@@ -110,16 +128,20 @@ Q_SIGNALS:
     void currentStepChanged();
     void hasAccessibilityPermissionChanged();
     void hasMicrophonePermissionChanged();
+    void checkingChanged();
+    void completionSubtitleChanged();
     // The onboarding is done: the presenter closes the sheet.
     void dismissRequested();
 
 private:
     void setStep(OnboardingStep step, bool animated);
-    void setAccessibility(bool granted);
-    void setMicrophone(bool granted);
+    void setAccessibility(bool granted, const QString& problem);
+    void setMicrophone(bool granted, const QString& problem);
+    void setChecking(bool& flag, bool checking);
+    void accessibilitySupportSwitched();
     void applyReading(const PermissionReader::Answer& answer);
     void pollAccessibilityPermission();
-    void applyPolledTrust(bool trusted);
+    void applyPolledTrust(bool trusted, const QString& problem);
     void handleMicrophonePermissionResult(bool granted);
     void stopWatching();
     // Runs the block 0.5 s later while this model exists and the sheet is open.
@@ -131,6 +153,10 @@ private:
     bool m_stepChangeAnimated = false;
     bool m_hasAccessibilityPermission = false;
     bool m_hasMicrophonePermission = false;
+    QString m_accessibilityProblem;
+    QString m_microphoneProblem;
+    bool m_isEnablingAccessibility = false;
+    bool m_isCheckingMicrophone = false;
     bool m_wasAccessibilityJustSet = false;
     bool m_pollInFlight = false;
     bool m_completed = false;

@@ -2,6 +2,7 @@
 
 #include "config/LanguageConfigManager.h"
 #include "ui/kit/PropertyAssignment.h"
+#include "ui/settings/ModelDownloadState.h"
 #include "ui/settings/SettingsText.h"
 #include "util/DictationSettings.h"
 #include "util/LanguageManager.h"
@@ -27,6 +28,18 @@ EngineSettingsViewModel::EngineSettingsViewModel(const SettingsDependencies& dep
     m_enableOverOver = SettingsText::isTrue(DictationSettings::OverOverEnableKey);
     m_overOverKeyType = SettingsText::read(DictationSettings::OverOverKeyTypeKey, DictationSettings::DefaultOverOverKeyType);
     m_useLocalASR = SettingsText::isTrue(DictationSettings::LocalASREnabledKey);
+    m_localModelInstalled = m_dependencies.isLocalModelInstalled && m_dependencies.isLocalModelInstalled();
+    if (m_dependencies.downloads)
+        connect(m_dependencies.downloads, &ModelDownloadState::finished, this, [this] { readModelInstalled(); });
+}
+
+void EngineSettingsViewModel::readModelInstalled()
+{
+    const bool installed = m_dependencies.isLocalModelInstalled && m_dependencies.isLocalModelInstalled();
+    if (installed == m_localModelInstalled)
+        return;
+    m_localModelInstalled = installed;
+    Q_EMIT useLocalASRChanged();
 }
 
 QVariantList EngineSettingsViewModel::recognitionLanguageOptions() const
@@ -66,6 +79,7 @@ void EngineSettingsViewModel::selectCloudEngine()
 
 void EngineSettingsViewModel::switchEngine(bool local)
 {
+    readModelInstalled();
     setUseLocalASR(local);
     SettingsText::writeSwitch(DictationSettings::LocalASREnabledKey, local);
     if (local) {
@@ -102,6 +116,7 @@ void EngineSettingsViewModel::setOverOver(bool on)
 
 void EngineSettingsViewModel::reloadUseLocalASR()
 {
+    readModelInstalled();
     setUseLocalASR(SettingsText::isTrue(DictationSettings::LocalASREnabledKey));
 }
 

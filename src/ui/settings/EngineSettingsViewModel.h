@@ -9,10 +9,13 @@
 // The recognition-engine card: the local or the cloud tab, and the cloud engine's model type,
 // output language and "over over" key. A tab press always stores its choice, loads or drops the
 // on-device model and rebuilds the status menu; the pickers and the switch write only a value
-// that differs from the one shown. Main thread only.
+// that differs from the one shown. Whether the on-device model is installed is read with the tabs
+// and after each download. Main thread only.
 class EngineSettingsViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool useLocalASR READ useLocalASR NOTIFY useLocalASRChanged)
+    // The on-device model's file is there: only then is the local tab's engine in use.
+    Q_PROPERTY(bool localModelInstalled READ localModelInstalled NOTIFY useLocalASRChanged)
     Q_PROPERTY(QString recognitionLanguage READ recognitionLanguage NOTIFY recognitionLanguageChanged)
     Q_PROPERTY(QString outputLanguage READ outputLanguage NOTIFY outputLanguageChanged)
     Q_PROPERTY(bool enableOverOver READ enableOverOver NOTIFY enableOverOverChanged)
@@ -26,6 +29,7 @@ public:
     explicit EngineSettingsViewModel(const SettingsDependencies& dependencies, QObject* parent = nullptr);
 
     bool useLocalASR() const { return m_useLocalASR; }
+    bool localModelInstalled() const { return m_localModelInstalled; }
     QString recognitionLanguage() const { return m_recognitionLanguage; }
     QString outputLanguage() const { return m_outputLanguage; }
     bool enableOverOver() const { return m_enableOverOver; }
@@ -55,6 +59,7 @@ Q_SIGNALS:
 private:
     void switchEngine(bool local);
     void setUseLocalASR(bool on);
+    void readModelInstalled();
     // Writes value under key when it differs from member, which then takes it.
     void choose(QString& member, const QString& value, const QString& key, void (EngineSettingsViewModel::*changed)());
 
@@ -64,4 +69,5 @@ private:
     bool m_enableOverOver = false;
     QString m_overOverKeyType;
     bool m_useLocalASR = false;
+    bool m_localModelInstalled = false;
 };

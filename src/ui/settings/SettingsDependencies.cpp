@@ -55,6 +55,7 @@ SettingsDependencies SettingsDependencies::standard()
         .setOverlayPosition = [](AnchorPoint anchor) { FloatingWindowController::shared().placeAt(anchor); },
         .preloadLocalModel = [] { LocalASRService::shared().preloadModel(); },
         .unloadLocalModel = [] { LocalASRService::shared().unloadModel(); },
+        .isLocalModelInstalled = [] { return LocalASRService::shared().isModelAvailable(); },
         .isLoginItemEnabled = [] { return LoginItem::mainApp(ProductDisplayName).isEnabled(); },
         .setLoginItemEnabled =
             [](bool enabled) {

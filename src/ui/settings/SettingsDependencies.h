@@ -28,6 +28,8 @@ struct SettingsDependencies {
     std::function<void(AnchorPoint anchor)> setOverlayPosition;
     std::function<void()> preloadLocalModel;
     std::function<void()> unloadLocalModel;
+    // The on-device model's file is there (a file check; main thread).
+    std::function<bool()> isLocalModelInstalled;
     std::function<bool()> isLoginItemEnabled;
     std::function<std::optional<Error>(bool enabled)> setLoginItemEnabled;
     std::function<void(const QUrl& url)> openUrl;

@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(m_x.isConnected());
         ASSERT_TRUE(m_user.isConnected()) << "the server's own keyboard and mouse";
         m_monitor = std::make_unique<X11InputMonitor>(X11InputMonitor::Options{});
-        m_stack = std::make_unique<ShortcutTestStack>(*m_monitor); // before the fixture's store
+        m_stack = std::make_unique<ShortcutTestStack>(*m_monitor, ShortcutTestOptions{.lockPolicy = &m_lockPolicy}); // before the fixture's store
         m_previousRegistry = Shortcut::replaceSharedForTesting(&m_stack->registry); // the readers' too
         ApiTestFixture::SetUp();
         settings().setString(UserManager::TokenKey, "token-1");
@@ -139,7 +139,6 @@ protected:
             .shortcuts = &m_stack->registry,
             .mouseMiddle = &m_stack->mouse,
             .keys = AutomaticEnter::Keys::standard(),
-            .isScreenLocked = [] { return TextInputMgr::shared().isScreenLocked(); },
         };
     }
 
@@ -178,6 +177,8 @@ protected:
     XTestInput m_user{XTestInput::Source::UserDevices}; // the user's own keyboard, for held keys
 
 private:
+    GrabLockerCheck m_grabLockers;
+    ScreenLockPolicy m_lockPolicy{{.grabLockers = &m_grabLockers}}; // i3lock's kind: the bus has no locker here
     WindowManager m_windowManager;
     std::unique_ptr<X11InputMonitor> m_monitor;
     std::unique_ptr<ShortcutTestStack> m_stack;

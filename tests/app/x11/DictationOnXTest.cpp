@@ -3,6 +3,7 @@
 #include "app/x11/DesktopFixture.h"
 
 #include "app/AppDelegate.h"
+#include "app/DictationMessages.h"
 #include "app/StatusMenuBuilder.h"
 #include "support/KeyboardGrabber.h"
 #include "ui/onboarding/CompleteViewText.h"
@@ -280,4 +281,153 @@ TEST_F(DictationOnXTest, RightControlCOpensNoSessionAndSendsNoAudio)
     EXPECT_FALSE(log().contains("[ERROR]")) << log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return target.keys().contains("press c control"); }))
         << target.keys().join(", ").toStdString();
+}
+
+// Presses that are no dictation, on the user's own keyboard and mouse: a press shorter than half
+// a second says only that it was, a middle click is a click, and while Caps Lock is on the hot key
+// does not fire (its release neither). None opens a session, plays the cue or sends audio.
+TEST_F(DictationOnXTest, APressThatIsNoDictationOpensNoSessionAndSendsNothing)
+{
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    settings().setString("/vorlin/hotkey/general_mouse_middle_trigger", "true");
+    coordinator().registerShortcuts();
+    const int control = key(XK_Control_R), capsLock = key(XK_Caps_Lock);
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        QStringList toasts;
+    };
+    const Case cases[] = {
+        {"a 0.45 s press",
+         [&] {
+             m_user.key(control, true);
+             TestEnvironment::spin(450ms);
+             m_user.key(control, false);
+         },
+         {DictationMessages::TooShort}},
+        {"a middle click", [&] { m_user.click(2); }, {}},
+        {"a hold with Caps Lock on",
+         [&] {
+             m_user.tap(capsLock);
+             m_user.key(control, true);
+             TestEnvironment::spin(800ms);
+             m_user.key(control, false);
+             TestEnvironment::spin(100ms);
+             m_user.tap(capsLock);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.toasts.clear();
+        microphone.write(speech(500ms));
+        c.press();
+        TestEnvironment::spin(700ms);
+        EXPECT_EQ(windows.toasts, c.toasts);
+        EXPECT_TRUE(realtime.engine.sessions().isEmpty()) << "no session, no audio sent";
+        EXPECT_EQ(sounds, 0);
+        EXPECT_EQ(overlay->overlayState().kind, Kind::SmallIdle);
+        EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    }
+}
+
+// Shift joining a held Right Control: within the grace a chord being built (Control+Shift+T
+// reaches the application, nothing of ours happens); after it, the dictation ends as at its
+// release, and the assistant, whose keys did not go down from nothing held, does not start.
+TEST_F(DictationOnXTest, AModifierJoiningTheHotKeyEndsItAsItsTimeSays)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Gtk, .text = "开头"});
+    ASSERT_TRUE(target.isReady());
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    coordinator().registerShortcuts(); // the assistant on Control+Shift
+    server().setReply("POST", "qasr/recognize_assistant", FakeApiServer::json(R"({"code":0,"data":{"text":"助手"}})"));
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "听写。", true)};
+    const int control = key(XK_Control_R), shift = key(XK_Shift_L);
+
+    m_user.key(control, true);
+    TestEnvironment::spin(120ms);
+    m_user.key(shift, true);
+    m_user.tap(key(XK_t));
+    m_user.key(shift, false);
+    m_user.key(control, false);
+    EXPECT_TRUE(waitUntil([&] { return target.keys().contains("press t control+shift"); }))
+        << target.keys().join(", ").toStdString();
+    TestEnvironment::spin(700ms);
+    EXPECT_TRUE(windows.toasts.isEmpty()) << windows.toasts.join(", ").toStdString();
+    EXPECT_TRUE(realtime.engine.sessions().isEmpty());
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    EXPECT_EQ(sounds, 0);
+
+    QElapsedTimer held;
+    m_user.key(control, true);
+    held.start();
+    ASSERT_TRUE(waitUntil([&] { return sounds == 1 && realtime.engine.sessions().size() == 1; }));
+    microphone.write(speech(700ms));
+    ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 1000; }));
+    m_user.key(shift, true); // joins the dictation
+    EXPECT_TRUE(target.waitForText("开头听写。")) << "typed once the keys are up";
+    ASSERT_TRUE(realtime.engine.sessions()[0].receivedEnd());
+    EXPECT_FALSE(coordinator().isAssistantMode());
+    m_user.key(shift, false);
+    m_user.key(control, false);
+    TestEnvironment::spin(500ms);
+    EXPECT_TRUE(server().requests("qasr/recognize_assistant").isEmpty());
+    EXPECT_TRUE(assistantFiles.isEmpty()) << "no instruction was recorded";
+    EXPECT_TRUE(windows.toasts.isEmpty()) << windows.toasts.join(", ").toStdString();
+}
+
+// The cue plays when the press becomes a dictation, while a slow engine has not answered yet.
+TEST_F(DictationOnXTest, TheStartSoundComesWithTheDictationNotWithTheEnginesAnswer)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = "开头："});
+    ASSERT_TRUE(target.isReady());
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    coordinator().registerShortcuts();
+    realtime.engine.handshakeDelay = 2s;
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "慢一点。", true)};
+
+    QElapsedTimer held;
+    m_user.key(key(XK_Control_R), true);
+    held.start();
+    microphone.write(speech(1000ms));
+    ASSERT_TRUE(waitUntil([&] { return sounds == 1; }));
+    EXPECT_LT(held.elapsed(), 1500) << "not after the engine's handshake";
+    EXPECT_EQ(overlay->overlayState().kind, Kind::LiveRecording);
+    EXPECT_FALSE(log().contains("realtimeRecognizer.start() 成功")) << "the engine had not answered";
+    ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 1200; }));
+    m_user.key(key(XK_Control_R), false);
+    EXPECT_TRUE(target.waitForText("开头：慢一点。"));
+    EXPECT_EQ(sounds, 1);
+}
+
+// A locker that takes the keyboard while the key is held ends the dictation there: nothing said
+// at the locked screen goes to the engine, and nothing is typed.
+TEST_F(DictationOnXTest, ALockerStartingWhileTheKeyIsHeldEndsTheDictationWithoutAResult)
+{
+    TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = "开头："});
+    ASSERT_TRUE(target.isReady());
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    coordinator().registerShortcuts();
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "不该出现。", true)};
+
+    m_user.key(key(XK_Control_R), true);
+    ASSERT_TRUE(waitUntil([&] { return sounds == 1; }));
+    microphone.write(speech(1000ms));
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(0).pcm().size() >= 16000; }));
+    auto locker = std::make_unique<I3Lock>();
+    ASSERT_TRUE(waitUntil([] { return TextInputMgr::shared().isScreenLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[0].disconnected; })) << "the session ends under the lock";
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+    const qsizetype sent = realtime.engine.sessions()[0].pcm().size();
+    microphone.write(speech(1000ms)); // said at the locked screen
+    TestEnvironment::spin(1000ms);
+    m_user.key(key(XK_Control_R), false);
+    TestEnvironment::spin(500ms);
+    EXPECT_EQ(realtime.engine.sessions().size(), 1);
+    EXPECT_EQ(realtime.engine.sessions()[0].pcm().size(), sent);
+    EXPECT_FALSE(realtime.engine.sessions()[0].receivedEnd()) << "no result was asked for";
+    locker.reset();
+    TestEnvironment::spin(300ms);
+    EXPECT_EQ(target.field().text, "开头：");
+    EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
 }

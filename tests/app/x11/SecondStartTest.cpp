@@ -74,3 +74,37 @@ TEST(SecondStart, TheSecondCopyShowsTheFirstsMainWindowAndLeaves)
 
     TestProgram::stop(first);
 }
+
+TEST(SecondStart, HelpAndVersionPrintAndLeaveTheRunningCopyAlone)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    QTemporaryDir home(TestEnvironment::home() + "/program-XXXXXX");
+    QProcess first;
+    first.setProcessEnvironment(TestProgram::environment(home.path()));
+    first.setStandardOutputFile(QProcess::nullDevice());
+    first.start(QStringLiteral(VORLIN_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(TestEnvironment::PatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return mainWindows(first.processId()).value(0).mapped; }));
+    TestProgram::requestClose(mainWindows(first.processId())[0].id);
+    ASSERT_TRUE(waitUntil([&] { return !mainWindows(first.processId()).value(0).mapped; }));
+
+    struct Case {
+        const char* argument;
+        const char* printed;
+    };
+    for (const Case& c : {Case{"--help", "Usage: vorlin"}, Case{"-h", "--version"},
+                          Case{"--version", "vorlin " VORLIN_VERSION_TEXT}, Case{"-v", "vorlin "}}) {
+        SCOPED_TRACE(c.argument);
+        QProcess asked;
+        asked.setProcessEnvironment(TestProgram::environment(home.path()));
+        asked.start(QStringLiteral(VORLIN_PROGRAM), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(asked.waitForFinished(TestEnvironment::PatienceMs));
+        EXPECT_EQ(asked.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(asked.exitCode(), 0);
+        EXPECT_TRUE(asked.readAllStandardOutput().contains(c.printed));
+    }
+    // A start would have shown the first copy's window within this time.
+    TestEnvironment::spin(1500ms);
+    EXPECT_FALSE(mainWindows(first.processId()).value(0).mapped) << "the running copy was not asked";
+    TestProgram::stop(first);
+}

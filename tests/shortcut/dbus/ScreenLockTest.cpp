@@ -1,6 +1,7 @@
 // The screen lock against a fake screen saver on the test session bus, and what it does to the
 // hot keys and the middle button.
 #include "platform/system/ScreenLock.h"
+#include "platform/x11/ScreenLockPolicy.h"
 #include "shortcut/ShortcutTestStack.h"
 #include "shortcut/dbus/FakeLogind.h"
 #include "support/FakeInputMonitor.h"
@@ -26,13 +27,14 @@ protected:
 
 } // namespace
 
-TEST_F(ScreenLockTest, WhileLockedNothingRunsAndWhatWasHeldIsReleasedAtTheSwitch)
+TEST_F(ScreenLockTest, WhileLockedNothingRunsAndWhatWasHeldEndsAtTheSwitch)
 {
     FakeScreenSaver saver;
     ASSERT_TRUE(saver.isRegistered());
     const auto lock = screenLock();
+    ScreenLockPolicy policy({.screenLock = lock.get()});
     FakeInputMonitor monitor;
-    ShortcutTestStack stack(monitor, {.screenLock = lock.get()});
+    ShortcutTestStack stack(monitor, {.lockPolicy = &policy});
     stack.registerNoted(5);
     stack.noteMiddleButton();
     stack.mouse.startMonitoring();
@@ -45,7 +47,8 @@ TEST_F(ScreenLockTest, WhileLockedNothingRunsAndWhatWasHeldIsReleasedAtTheSwitch
 
     saver.setActive(true);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return lock->isLocked(); }));
-    EXPECT_EQ(stack.takeCalls(), (QStringList{QStringLiteral("5 up"), QStringLiteral("middle up")}));
+    EXPECT_EQ(stack.takeCalls(), (QStringList{QStringLiteral("5 lock"), QStringLiteral("middle lock")}))
+        << "ended, not released: nothing said at the lock screen is a dictation";
     monitor.flagsChanged(kControl, 0);
     monitor.mouse(Mouse::OtherMouseUp, 2);
     monitor.flagsChanged(kControl, InputMonitor::ControlFlag);

@@ -144,8 +144,8 @@ TEST_F(HotKeysOnXTest, CapsLockBlocksPressesUntilItIsOffAgain)
     m_stack->registerNoted(5);
     const int caps = key(XK_Caps_Lock);
     EXPECT_EQ(after([&] { m_x.tap(caps); }), kNone);
-    // Lifting Control still releases: the release asks only that the combination was held.
-    EXPECT_EQ(after([&] { m_x.tap(key(XK_Control_L)); }), calls({"5 up"}));
+    // Its release neither: a release runs only after its press did.
+    EXPECT_EQ(after([&] { m_x.tap(key(XK_Control_L)); }), kNone);
     EXPECT_EQ(after([&] { m_x.tap(caps); }), kNone);
     EXPECT_EQ(after([&] { m_x.tap(key(XK_Control_L)); }), calls({"5 down", "5 up"}));
 }

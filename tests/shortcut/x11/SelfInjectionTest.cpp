@@ -57,8 +57,8 @@ TEST_F(SelfInjectionTest, OurPastesFireNothingWhileTheSameKeysByPlainXTestDo)
         m_x.key(shift, false);
         m_x.key(control, false);
     });
-    EXPECT_TRUE(chord.contains(QStringLiteral("1 down")) && chord.contains(QStringLiteral("1 cancel")))
-        << chord.join(QLatin1Char(',')).toStdString();
+    // Shift joins Control's press, which ends it; the assistant's keys, not down from nothing held, fire nothing.
+    EXPECT_EQ(chord, (QStringList{QStringLiteral("5 down"), QStringLiteral("5 join")}));
 }
 
 TEST_F(SelfInjectionTest, AnotherClientsKeyDuringOurInjectionIsNotSwallowed)

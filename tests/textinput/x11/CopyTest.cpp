@@ -169,8 +169,9 @@ TEST_F(TextInputX11Test, WhileTheScreenIsLockedNothingIsTypedOrCopied)
     FakeScreenSaver saver;
     ASSERT_TRUE(saver.isRegistered());
     ScreenLock lock({.sessionBus = QDBusConnection::sessionBus()});
+    ScreenLockPolicy policy({.screenLock = &lock, .grabLockers = &m_grabLockers});
     TextInputMgr::Options options = managerOptions();
-    options.screenLock = &lock;
+    options.lockPolicy = &policy;
     TextInputMgr manager(options);
     // A locker on D-Bus, and one that only grabs the keyboard and covers the screen.
     std::unique_ptr<I3Lock> i3lock;

@@ -61,7 +61,7 @@ protected:
             .pasteboard = m_pasteboard.get(),
             .primarySelection = m_primary.get(),
             .poster = m_poster.get(),
-            .grabLockers = &m_grabLockers,
+            .lockPolicy = &m_lockPolicy,
             .isProcessTrusted = [] { return true; },
             .hasSyntheticInput = [] { return true; },
             .showAlert = [this](const Alert::Content&, std::function<void()> dismissed) {
@@ -114,6 +114,7 @@ protected:
     std::unique_ptr<X11Pasteboard> m_primary;
     std::unique_ptr<KeyEventPoster> m_poster;
     GrabLockerCheck m_grabLockers;
+    ScreenLockPolicy m_lockPolicy{{.grabLockers = &m_grabLockers}};
     std::unique_ptr<TextInputMgr> m_manager;
     std::unique_ptr<X11ClipboardOwner> m_userClipboard;
     QList<std::function<void()>> m_alertDismissers;

@@ -13,6 +13,11 @@ class FakeOnboardingViewModel : public QObject {
     Q_PROPERTY(bool stepChangeAnimated READ stepChangeAnimated NOTIFY currentStepChanged)
     Q_PROPERTY(bool hasAccessibilityPermission MEMBER accessibility NOTIFY hasAccessibilityPermissionChanged)
     Q_PROPERTY(bool hasMicrophonePermission MEMBER microphone NOTIFY hasMicrophonePermissionChanged)
+    Q_PROPERTY(QString accessibilityProblem MEMBER accessibilityProblem NOTIFY hasAccessibilityPermissionChanged)
+    Q_PROPERTY(QString microphoneProblem MEMBER microphoneProblem NOTIFY hasMicrophonePermissionChanged)
+    Q_PROPERTY(bool isEnablingAccessibility MEMBER enablingAccessibility NOTIFY checkingChanged)
+    Q_PROPERTY(bool isCheckingMicrophone MEMBER checkingMicrophone NOTIFY checkingChanged)
+    Q_PROPERTY(QString completionSubtitle MEMBER completionSubtitle NOTIFY hasMicrophonePermissionChanged)
 
 public:
     OnboardingStep currentStep() const { return step; }
@@ -48,6 +53,11 @@ public:
     bool animated = false;
     bool accessibility = false;
     bool microphone = false;
+    QString accessibilityProblem;
+    QString microphoneProblem;
+    bool enablingAccessibility = false;
+    bool checkingMicrophone = false;
+    QString completionSubtitle = QStringLiteral("所有权限已正确设置");
     QString hotkey = QStringLiteral("Fn+Shift");
     QString position = QStringLiteral("底部中间");
     QStringList calls;
@@ -56,5 +66,6 @@ Q_SIGNALS:
     void currentStepChanged();
     void hasAccessibilityPermissionChanged();
     void hasMicrophonePermissionChanged();
+    void checkingChanged();
     void dismissRequested();
 };

@@ -187,8 +187,10 @@ TEST_F(OnboardingViewsTest, ButtonsCallTheirActions)
     for (const Press press : {Press{OnboardingStep::Welcome, false, "welcomeButton", "continueFromWelcome"},
                               Press{OnboardingStep::Accessibility, false, "openSettingsButton", "openAccessibilitySettings"},
                               Press{OnboardingStep::Accessibility, true, "continueButton", "continueFromAccessibility"},
+                              Press{OnboardingStep::Accessibility, false, "skipButton", "continueFromAccessibility"},
                               Press{OnboardingStep::Microphone, false, "requestButton", "requestMicrophonePermission"},
                               Press{OnboardingStep::Microphone, true, "continueButton", "continueFromMicrophone"},
+                              Press{OnboardingStep::Microphone, false, "skipButton", "continueFromMicrophone"},
                               Press{OnboardingStep::Restart, false, "restartButton", "restartApp"},
                               Press{OnboardingStep::Complete, false, "finishButton", "completeOnboarding"}}) {
         SCOPED_TRACE(press.button);
@@ -198,6 +200,52 @@ TEST_F(OnboardingViewsTest, ButtonsCallTheirActions)
         page.click(QString::fromLatin1(press.button));
         EXPECT_EQ(model.calls, QStringList({QString::fromLatin1(press.call)}));
     }
+}
+
+TEST_F(OnboardingViewsTest, APermissionPageShowsWhatItsCheckFoundAndWhileItChecks)
+{
+    ASSERT_TRUE(load());
+    struct Row {
+        OnboardingStep step;
+        const char* button;
+        QString idle;
+        QString busy;
+        void (*setBusy)(FakeOnboardingViewModel&, bool);
+        QString FakeOnboardingViewModel::*problem;
+    };
+    const Row rows[] = {
+        {OnboardingStep::Accessibility, "openSettingsButton", QStringLiteral("开启辅助功能"), QStringLiteral("正在开启…"),
+         [](FakeOnboardingViewModel& m, bool on) { m.setProperty("isEnablingAccessibility", on); },
+         &FakeOnboardingViewModel::accessibilityProblem},
+        {OnboardingStep::Microphone, "requestButton", QStringLiteral("检测麦克风"), QStringLiteral("正在检测…"),
+         [](FakeOnboardingViewModel& m, bool on) { m.setProperty("isCheckingMicrophone", on); },
+         &FakeOnboardingViewModel::microphoneProblem},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        show(row.step);
+        EXPECT_FALSE(shows("checkResult")) << "nothing found yet";
+        EXPECT_TRUE(shows("skipButton"));
+        model.*row.problem = QStringLiteral("未检测到声音服务（PulseAudio 或 PipeWire），无法录音");
+        model.setPermissions(false, false);
+        row.setBusy(model, true);
+        settle();
+        EXPECT_TRUE(shows("checkResult"));
+        QQuickItem* button = page.item(QString::fromLatin1(row.button));
+        EXPECT_EQ(button->property("text").toString(), row.busy);
+        EXPECT_FALSE(button->isEnabled()) << "one check at a time";
+        page.screenshot(QStringLiteral("onboarding-check-") + QString::fromLatin1(row.button));
+        row.setBusy(model, false);
+        model.*row.problem = QString();
+        model.setPermissions(false, false);
+        settle();
+        EXPECT_EQ(button->property("text").toString(), row.idle);
+        EXPECT_TRUE(button->isEnabled());
+    }
+
+    model.completionSubtitle = QStringLiteral("部分权限尚未开启，可随时在设置中重新检测");
+    show(OnboardingStep::Complete);
+    EXPECT_EQ(page.text("completeSubtitle"), model.completionSubtitle);
 }
 
 TEST_F(OnboardingViewsTest, TheSheetStaysUntilTheFlowIsDone)

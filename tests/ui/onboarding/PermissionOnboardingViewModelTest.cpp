@@ -29,6 +29,8 @@ struct FakeSystem {
     bool microphoneAnswer = false;
     bool startSucceeds = true;
     bool holdBackground = false; // keeps reads waiting until release()
+    QString accessibilityWhy;    // what a read that finds it missing says
+    QString microphoneWhy;
 
     int accessibilityReads = 0;
     int microphoneRequests = 0;
@@ -61,7 +63,9 @@ public:
         return {
             .permissions = {.accessibility = [this] { return ++fake.accessibilityReads, fake.trusted; },
                             .microphone = [this] { return fake.microphone; },
-                            .runInBackground = runner},
+                            .runInBackground = runner,
+                            .accessibilityProblem = [this] { return fake.accessibilityWhy; },
+                            .microphoneProblem = [this] { return fake.microphoneWhy; }},
             .requestMicrophone = [this](std::function<void(bool)> answer) {
                 ++fake.microphoneRequests;
                 answer(fake.microphoneAnswer);
@@ -240,7 +244,8 @@ TEST_F(OnboardingTest, TheWatchRunsOnceSkipsBusyTicksAndStopsWithTheSheet)
     model->openAccessibilitySettings();
     EXPECT_EQ(fake.settingsOpened, 2);
     advance(500ms);
-    EXPECT_EQ(fake.accessibilityReads, 1) << "a second press restarts the one watch";
+    // Each press is answered by a read of its own; the second press restarts the one watch.
+    EXPECT_EQ(fake.accessibilityReads, 2 + 1) << "a second press restarts the one watch";
 
     fake.holdBackground = true;
     advance(500ms);
@@ -249,13 +254,13 @@ TEST_F(OnboardingTest, TheWatchRunsOnceSkipsBusyTicksAndStopsWithTheSheet)
     fake.holdBackground = false;
     fake.release();
     advance(500ms);
-    EXPECT_EQ(fake.accessibilityReads, 3);
+    EXPECT_EQ(fake.accessibilityReads, 2 + 3);
 
     model->sheetClosed();
     EXPECT_FALSE(model->isWatchingAccessibility());
     fake.trusted = true;
     advance(3s);
-    EXPECT_EQ(fake.accessibilityReads, 3);
+    EXPECT_EQ(fake.accessibilityReads, 2 + 3);
     EXPECT_FALSE(settings.store().contains(PermissionOnboardingViewModel::WasAccessibilityJustSetKey));
     EXPECT_EQ(model->currentStep(), OnboardingStep::Accessibility);
 }
@@ -363,4 +368,50 @@ TEST_F(OnboardingTest, TheAccessibilitySwitchIsTurnedOnOffTheMainThread)
     pool.waitForDone();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(onMain);
+}
+
+TEST_F(OnboardingTest, EveryCheckSaysWhyAPermissionIsMissingAndThePagesGoOnWithoutIt)
+{
+    fake.accessibilityWhy = QStringLiteral("no bus");
+    fake.microphoneWhy = QStringLiteral("no sound server");
+    open();
+    EXPECT_EQ(model->accessibilityProblem(), QStringLiteral("no bus"));
+    EXPECT_EQ(model->microphoneProblem(), QStringLiteral("no sound server"));
+    EXPECT_EQ(model->completionSubtitle(), QStringLiteral("部分权限尚未开启，可随时在设置中重新检测"));
+
+    // Pressing the switch is answered once its call returned, even where it changed nothing.
+    fake.holdBackground = true;
+    model->continueFromWelcome();
+    fake.release();
+    ASSERT_EQ(model->currentStep(), OnboardingStep::Accessibility);
+    fake.accessibilityWhy = QStringLiteral("support off");
+    model->openAccessibilitySettings();
+    EXPECT_TRUE(model->isEnablingAccessibility());
+    fake.release(); // the switch
+    fake.release(); // the read after it
+    EXPECT_FALSE(model->isEnablingAccessibility());
+    EXPECT_EQ(fake.settingsOpened, 1);
+    EXPECT_EQ(model->accessibilityProblem(), QStringLiteral("support off"));
+    model->continueFromAccessibility();
+    EXPECT_EQ(model->currentStep(), OnboardingStep::Microphone) << "on without the permission";
+
+    fake.microphoneWhy = QStringLiteral("no input");
+    model->requestMicrophonePermission();
+    EXPECT_TRUE(model->isCheckingMicrophone());
+    fake.release(); // the request
+    fake.release(); // the read that says why
+    EXPECT_FALSE(model->isCheckingMicrophone());
+    EXPECT_EQ(fake.microphoneRequests, 1);
+    EXPECT_EQ(model->microphoneProblem(), QStringLiteral("no input"));
+    EXPECT_EQ(model->currentStep(), OnboardingStep::Microphone) << "a refusal stays on the page";
+    model->continueFromMicrophone();
+    EXPECT_EQ(model->currentStep(), OnboardingStep::Complete) << "nothing was granted: no restart";
+
+    // A grant leaves no problem behind.
+    fake.microphone = fake.microphoneAnswer = true;
+    model->requestMicrophonePermission();
+    fake.release();
+    EXPECT_TRUE(model->hasMicrophonePermission());
+    EXPECT_EQ(model->microphoneProblem(), QString());
+    EXPECT_FALSE(model->isCheckingMicrophone());
 }

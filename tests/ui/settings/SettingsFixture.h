@@ -42,6 +42,7 @@ struct SettingsEffects {
     QList<AnchorPoint> overlayPositions;
     int preloads = 0;
     int unloads = 0;
+    bool localModelInstalled = false; // what the model check reports
     QList<bool> loginItemRequests;
     bool loginItemEnabled = false;        // what the system reports
     std::optional<Error> loginItemError; // the next requests fail with it
@@ -134,6 +135,7 @@ protected:
             .setOverlayPosition = [&fx](AnchorPoint anchor) { fx.overlayPositions.append(anchor); },
             .preloadLocalModel = [&fx] { ++fx.preloads; },
             .unloadLocalModel = [&fx] { ++fx.unloads; },
+            .isLocalModelInstalled = [&fx] { return fx.localModelInstalled; },
             .isLoginItemEnabled = [&fx] { return fx.loginItemEnabled; },
             .setLoginItemEnabled =
                 [&fx](bool enabled) {

@@ -157,7 +157,7 @@ TEST_F(SettingsPageTest, EveryHotKeyLabelFitsAndKeysThatCannotFireAreGreyedWithT
         shown.append(label->property("text").toString() + (entry->isEnabled() ? QString() : QStringLiteral(" ✗ ")
                                                                 + reason->property("text").toString()));
     }
-    const QString reason = QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘");
+    const QString reason = QStringLiteral("读不到 Fn 键，需要加入 input 用户组并重新登录");
     EXPECT_EQ(shown, (QStringList{"Fn ✗ " + reason, "Fn+Shift ✗ " + reason, "Ctrl+Shift", "Left Alt", "Right Super",
                                   "Left Control", "Right Control"}));
     page.screenshot(QStringLiteral("settings-hotkey-menu-without-fn"));
@@ -181,8 +181,14 @@ TEST_F(SettingsPageTest, TheEngineCardShowsOneContentAndTheKeyTypeRowOnlyWithOve
     page.settle();
     EXPECT_TRUE(page.isVisible("localContent"));
     EXPECT_FALSE(page.isVisible("cloudContent"));
-    EXPECT_EQ(page.text("tabBadge"), QStringLiteral("✓ 使用中"));
+    // Chosen but without its model, the on-device engine is not in use.
+    EXPECT_EQ(page.text("tabBadge"), QStringLiteral("未安装模型"));
     EXPECT_EQ(effects.preloads, 1);
+
+    effects.localModelInstalled = true;
+    page.click("localTab");
+    page.settle();
+    EXPECT_EQ(page.text("tabBadge"), QStringLiteral("✓ 使用中"));
 }
 
 TEST_F(SettingsPageTest, ModelCardsShowInstalledInUseAndTheRunningDownload)

@@ -200,7 +200,7 @@ TEST_F(SettingsStateTest, HotkeyConflictsMoveTheOtherKeyAndRunItsMenuOnce)
 TEST_F(SettingsStateTest, WithoutAReadableFnThePageShowsTheKeyInEffectAndNeverOffersFnKeys)
 {
     hotkeyMachine.monitor.functionKeyAvailable = false;
-    const QString reason = QStringLiteral("读不到 Fn 键，需要能读取 /dev/input 中的键盘");
+    const QString reason = QStringLiteral("读不到 Fn 键，需要加入 input 用户组并重新登录");
     for (const std::optional<QString>& storedStart : {std::optional<QString>(), std::optional<QString>("fn")}) {
         resetStore();
         if (storedStart)

@@ -30,11 +30,12 @@ SystemSettingsPage {
         rightPadding: 10
     }
 
-    // Title above a secondary line of at most two lines.
+    // Title above a secondary line of at most two lines (a notice's: as many as it takes).
     component RowTexts: ColumnLayout {
         id: texts
         property string title
         property string subtitle
+        property int subtitleLines: 2
         property alias titleObjectName: titleText.objectName
         property alias subtitleObjectName: subtitleText.objectName
 
@@ -56,7 +57,7 @@ SystemSettingsPage {
             text: texts.subtitle
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            maximumLineCount: 2
+            maximumLineCount: texts.subtitleLines
             elide: Text.ElideRight
             font.pixelSize: 12
             color: SystemSettingsPalette.secondaryText
@@ -224,6 +225,25 @@ SystemSettingsPage {
             }
         }
 
+        // What keeps the servers or dictation away in config.json, for as long as it does.
+        SystemSettingsRow {
+            objectName: "configurationNotice"
+            visible: page.viewModel.configurationNotice !== ""
+            leading: [
+                Symbol {
+                    name: "exclamationmark.triangle.fill"
+                    pixelSize: 18
+                    color: page.systemOrange
+                },
+                RowTexts {
+                    title: "配置文件有误"
+                    subtitle: page.viewModel.configurationNotice
+                    subtitleObjectName: "configurationNoticeText"
+                    subtitleLines: 6
+                }
+            ]
+        }
+
         // Why every request fails, when the user can mend it.
         SystemSettingsRow {
             objectName: "connectionNotice"
@@ -238,6 +258,7 @@ SystemSettingsPage {
                     title: "无法连接服务器"
                     subtitle: page.viewModel.connectionNotice
                     subtitleObjectName: "connectionNoticeText"
+                    subtitleLines: 6
                 }
             ]
         }

@@ -287,9 +287,13 @@ Sheet {
                         }
                     }
 
+                    // The latest error, else what in config.json keeps the servers away.
                     Rectangle {
                         objectName: "errorLine"
-                        visible: sheet.viewModel.errorMessage.length > 0
+                        readonly property string message: sheet.viewModel.errorMessage.length > 0
+                                                          ? sheet.viewModel.errorMessage
+                                                          : sheet.viewModel.configurationProblem
+                        visible: message.length > 0
                         Layout.fillWidth: true
                         implicitHeight: errorRow.implicitHeight + 12
                         radius: 6
@@ -312,7 +316,7 @@ Sheet {
                             Text {
                                 objectName: "errorText"
                                 Layout.fillWidth: true
-                                text: sheet.viewModel.errorMessage
+                                text: errorRow.parent.message
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 11

@@ -2,6 +2,7 @@
 
 #include "achievement/AchievementService.h"
 #include "api/AuthenticationRefusal.h"
+#include "app/ConfigurationStatus.h"
 #include "base/NotificationCenter.h"
 #include "services/UserManager.h"
 #include "shortcut/GeneralHotkey.h"
@@ -81,6 +82,7 @@ void DashboardViewModel::readSettings()
     m_generalHotkeyText = HotkeyDisplayHelper::generalModeHotkeyDisplayText(GeneralHotkey::current());
     m_assistantHotkeyText = HotkeyDisplayHelper::displayName(
         settings.string(HotkeySettings::AssistantKey).value_or(QStringLiteral("ctrl_shift")));
+    m_configurationNotice = ConfigurationStatus::dictationProblem().value_or(QString());
     Q_EMIT settingsChanged();
 }
 

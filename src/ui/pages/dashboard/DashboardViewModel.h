@@ -22,7 +22,8 @@
 // The engine card names the cloud engine whatever "/vorlin/local_asr/enabled" says: hot-key
 // dictation always streams to the cloud engine, and the on-device one only ever sees files.
 //
-// Each time the page comes on screen (setupView) it re-reads the settings, refreshes and observes
+// Each time the page comes on screen (setupView) it re-reads the settings and what config.json
+// lacks, refreshes and observes
 // "LoginSuccessNotification", "LogoutNotification" and "LoginClearedNotification" (refresh, which
 // without a token shows 0 words) and "AchievementProgressUpdatedNotification" (re-apply the
 // cached record), until removeObservers.
@@ -49,6 +50,7 @@ class DashboardViewModel : public QObject {
     Q_PROPERTY(bool showAchievementJourney READ showAchievementJourney NOTIFY showAchievementJourneyChanged)
     Q_PROPERTY(QObject* journey READ journeyObject NOTIFY showAchievementJourneyChanged)
     Q_PROPERTY(QString connectionNotice READ connectionNotice NOTIFY connectionNoticeChanged)
+    Q_PROPERTY(QString configurationNotice READ configurationNotice NOTIFY settingsChanged)
 
 public:
     struct Dependencies {
@@ -83,6 +85,9 @@ public:
     // What the user can mend of the last refresh's failure (CertificateTrouble's text), empty
     // once a refresh succeeds or failed for another reason.
     QString connectionNotice() const { return m_connectionNotice; }
+    // What in config.json keeps the servers or dictation away (ConfigurationStatus), empty when
+    // nothing does; read with the settings.
+    QString configurationNotice() const { return m_configurationNotice; }
 
     // The page came on screen: log, re-read the settings, refresh, observe.
     Q_INVOKABLE void setupView();
@@ -131,4 +136,5 @@ private:
     LatestRequest m_refreshes;
     std::optional<QString> m_refusedToken; // the server refused it: never sent again from here
     QString m_connectionNotice;
+    QString m_configurationNotice;
 };

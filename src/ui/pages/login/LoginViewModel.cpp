@@ -2,6 +2,7 @@
 
 #include "api/AuthService.h"
 #include "api/UserDescription.h"
+#include "app/ConfigurationStatus.h"
 #include "base/Dispatch.h"
 #include "base/NotificationCenter.h"
 #include "services/UserManager.h"
@@ -44,7 +45,9 @@ void fetchUserAfterLogin()
 
 } // namespace
 
-LoginViewModel::LoginViewModel(QObject* parent) : QObject(parent), m_countdownTimer(this)
+LoginViewModel::LoginViewModel(QObject* parent)
+    : QObject(parent), m_configurationProblem(ConfigurationStatus::fileProblem().value_or(QString())),
+      m_countdownTimer(this)
 {
     m_countdownTimer.setObjectName(QStringLiteral("countdownTimer"));
     m_countdownTimer.setInterval(std::chrono::seconds(1));

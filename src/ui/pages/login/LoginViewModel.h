@@ -21,6 +21,9 @@ class LoginViewModel : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // Empty when there is no error to show.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    // What in config.json keeps every server away (ConfigurationStatus::fileProblem), read when
+    // the sheet opens; empty when nothing does.
+    Q_PROPERTY(QString configurationProblem READ configurationProblem CONSTANT)
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY isLoggedInChanged)
     Q_PROPERTY(bool isSendingCode READ isSendingCode NOTIFY isSendingCodeChanged)
     Q_PROPERTY(int countdownSeconds READ countdownSeconds NOTIFY countdownSecondsChanged)
@@ -40,6 +43,7 @@ public:
     void setInviteCode(const QString& inviteCode);
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
+    QString configurationProblem() const { return m_configurationProblem; }
     bool isLoggedIn() const { return m_isLoggedIn; }
     bool isSendingCode() const { return m_isSendingCode; }
     int countdownSeconds() const { return m_countdownSeconds; }
@@ -95,6 +99,7 @@ private:
     QString m_inviteCode;
     bool m_isLoading = false;
     QString m_errorMessage;
+    const QString m_configurationProblem;
     bool m_isLoggedIn = false;
     bool m_isSendingCode = false;
     int m_countdownSeconds = 0;

@@ -3,7 +3,6 @@
 
 #include "achievement/AchievementPrinters.h"
 #include "achievement/AchievementService.h"
-#include "app/StartupDefaults.h"
 #include "services/UserManager.h"
 #include "shortcut/SharedHotkeyRegistry.h"
 #include "support/ApiTestFixture.h"
@@ -203,7 +202,8 @@ TEST_F(DashboardViewModelTest, OtherFailuresReportANetworkErrorAndKeepTheLogin)
     const Case cases[] = {
         {"time-out", FakeApiServer::fault(FakeApiServer::Fault::NeverAnswer), false,
          QStringLiteral("获取用户信息失败: 请求超时: 服务器响应时间超过60秒")},
-        {"no connection", {}, true, QStringLiteral("获取用户信息失败: 网络请求失败: 未能连接到服务器。")},
+        {"no connection", {}, true,
+         QStringLiteral("获取用户信息失败: 网络请求失败: 未能连接到服务器 127.0.0.1，请检查网络连接，或稍后重试。")},
         {"server error", FakeApiServer::json(R"({"code":500,"msg":"busy"})", 500), false,
          QStringLiteral("获取用户信息失败: API错误: busy")},
         {"another code", FakeApiServer::json(R"({"code":402,"msg":"pay"})"), false, QStringLiteral("获取用户信息失败: API错误: pay")},
@@ -263,6 +263,33 @@ TEST_F(DashboardViewModelTest, ACertificateTroubleShowsAsTheConnectionNoticeUnti
     waitForRefresh(model);
     EXPECT_EQ(model.connectionNotice(), QString());
     EXPECT_EQ(model.wordsTotal(), 300u);
+}
+
+TEST_F(DashboardViewModelTest, AMalformedConfigurationShowsOnTheEngineCardAndNoServerIsAsked)
+{
+    const Error malformed{.domain = AppConfig::ErrorDomain,
+                          .code = 1,
+                          .description = QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 3 行: 缺少键（最后一项后不能有逗号）")};
+    // What a process goes by whose file is malformed (AppConfig::read).
+    AppConfig::setCurrentForTesting(AppConfig{.webSiteUrl = AppConfig::defaults().webSiteUrl}, malformed);
+    server().setReply("GET", kUserPath, FakeApiServer::json(userReply(300)));
+    NotificationRecorder notifications({NotificationNames::NetworkError});
+    DashboardViewModel model(dependencies());
+    model.setupView();
+    EXPECT_EQ(model.configurationNotice(), malformed.description);
+    EXPECT_TRUE(waitUntil([&] { return notifications.count(NotificationNames::NetworkError) == 1; }));
+    EXPECT_TRUE(server().requests().isEmpty()) << "not the built-in server either";
+    EXPECT_TRUE(log().contains(QStringLiteral("获取用户信息失败: ") + malformed.description)) << "not a network failure";
+
+    // Good credentials in a good file: nothing to show.
+    AppConfig good = AppConfig::defaults();
+    good.apiBaseUrl = server().baseUrl();
+    good.realtimeAppId = QStringLiteral("1250000000");
+    good.realtimeSecretId = QStringLiteral("AKIDabc");
+    good.realtimeSecretKey = QStringLiteral("key123");
+    AppConfig::setCurrentForTesting(good);
+    model.setupView();
+    EXPECT_EQ(model.configurationNotice(), QString());
 }
 
 TEST_F(DashboardViewModelTest, OnlyTheNewestRefreshCounts)
@@ -453,14 +480,13 @@ TEST_F(DashboardViewModelTest, CardsReadTheSettingsWhenThePageAppears)
     waitForRefresh(model);
 }
 
-// Hot-key dictation streams to the cloud engine whatever the on-device engine's switch says (the
-// start-up defaults turn it on, with no model files in this home), so the card never claims the
-// local engine's privacy.
+// Hot-key dictation streams to the cloud engine whatever the on-device engine's switch says (a
+// store from an earlier version has it on as text, with no model files in this home), so the card
+// never claims the local engine's privacy.
 TEST_F(DashboardViewModelTest, TheEngineCardNamesTheCloudEngineThatDictationUses)
 {
     replyWith(userReply(0));
-    StartupDefaults::write(settings());
-    ASSERT_EQ(settings().string(QStringLiteral("/vorlin/local_asr/enabled")), QStringLiteral("true"));
+    settings().setString(QStringLiteral("/vorlin/local_asr/enabled"), QStringLiteral("true"));
     DashboardViewModel model(dependencies());
     for (const bool storedAsBoolean : {false, true}) {
         if (storedAsBoolean)

@@ -26,6 +26,7 @@ class FakeDashboardViewModel : public QObject {
     Q_PROPERTY(bool showAchievementJourney MEMBER showAchievementJourney NOTIFY changed)
     Q_PROPERTY(QObject* journey MEMBER journey NOTIFY changed)
     Q_PROPERTY(QString connectionNotice MEMBER connectionNotice NOTIFY changed)
+    Q_PROPERTY(QString configurationNotice MEMBER configurationNotice NOTIFY changed)
 
 public:
     bool isRefreshing = false;
@@ -40,6 +41,7 @@ public:
     bool showAchievementJourney = false;
     QObject* journey = nullptr;
     QString connectionNotice;
+    QString configurationNotice;
     QStringList calls;
 
     Q_INVOKABLE void setupView() { calls << QStringLiteral("setupView"); }
@@ -103,16 +105,34 @@ TEST(DashboardView, ShowsTheCardsAndForwardsTheButtons)
         page.settle();
         EXPECT_TRUE(page.isVisible("practicePlaceholder"));
 
-        // The connection notice shows only while there is something the user can mend.
-        EXPECT_FALSE(page.isVisible("connectionNotice"));
-        model.setProperty("connectionNotice", QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"));
-        page.settle();
-        EXPECT_TRUE(page.isVisible("connectionNotice"));
-        EXPECT_EQ(page.text("connectionNoticeText"), QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"));
-        page.screenshot("dashboard-connection-notice");
-        model.setProperty("connectionNotice", QString());
-        page.settle();
-        EXPECT_FALSE(page.isVisible("connectionNotice"));
+        // Each notice shows, whole, only while there is something the user can mend.
+        struct Notice {
+            const char* row; // the row's name, and the property that fills it
+            QString text;
+            const char* screenshot;
+        };
+        const Notice notices[] = {
+            {"connectionNotice", QStringLiteral("系统时间不正确，无法验证服务器证书，请校正时间"), "dashboard-connection-notice"},
+            {"configurationNotice",
+             QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 12 行: 缺少键（最后一项后不能有逗号）")
+                 .repeated(3),
+             "dashboard-configuration-notice"},
+        };
+        for (const Notice& notice : notices) {
+            SCOPED_TRACE(notice.row);
+            const QString row = QString::fromLatin1(notice.row);
+            const QString text = row + QStringLiteral("Text");
+            EXPECT_FALSE(page.isVisible(row));
+            model.setProperty(notice.row, notice.text);
+            page.settle();
+            EXPECT_TRUE(page.isVisible(row));
+            EXPECT_EQ(page.text(text), notice.text);
+            EXPECT_FALSE(page.item(text)->property("truncated").toBool());
+            page.screenshot(QString::fromLatin1(notice.screenshot));
+            model.setProperty(notice.row, QString());
+            page.settle();
+            EXPECT_FALSE(page.isVisible(row));
+        }
 
         model.setProperty("generalHotkeyText", QStringLiteral("Left Option + Mouse Middle"));
         model.setProperty("assistantHotkeyText", QStringLiteral("Right Command"));

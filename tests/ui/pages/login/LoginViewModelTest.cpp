@@ -163,7 +163,21 @@ TEST_F(LoginViewModelTest, ACodeNotSentShowsWhy)
     pointApiAt(refusingBaseUrl());
     LoginViewModel offline;
     sendCode(offline);
-    EXPECT_EQ(offline.errorMessage(), QStringLiteral("网络请求失败: 未能连接到服务器。"));
+    EXPECT_EQ(offline.errorMessage(), QStringLiteral("网络请求失败: 未能连接到服务器 127.0.0.1，请检查网络连接，或稍后重试。"));
+
+    // A malformed config.json is shown from the start, and no server is asked in its place.
+    server().clearRequests();
+    const Error malformed{.domain = AppConfig::ErrorDomain, .code = 1,
+                          .description = QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 未知的键 \"api_key\"")};
+    AppConfig::setCurrentForTesting(AppConfig{.webSiteUrl = AppConfig::defaults().webSiteUrl}, malformed);
+    LoginViewModel misconfigured;
+    EXPECT_EQ(misconfigured.configurationProblem(), malformed.description);
+    EXPECT_EQ(misconfigured.errorMessage(), QString());
+    sendCode(misconfigured);
+    EXPECT_EQ(misconfigured.errorMessage(), malformed.description) << "the file's own words, not a network failure";
+    EXPECT_TRUE(server().requests().isEmpty());
+    pointApiAt(server().baseUrl());
+    EXPECT_EQ(LoginViewModel().configurationProblem(), QString());
 
     // An invalid phone sends nothing.
     server().clearRequests();

@@ -14,6 +14,7 @@ class FakeLoginViewModel : public QObject {
     Q_PROPERTY(QString verificationCode MEMBER verificationCode NOTIFY changed)
     Q_PROPERTY(bool isLoading MEMBER isLoading NOTIFY changed)
     Q_PROPERTY(QString errorMessage MEMBER errorMessage NOTIFY changed)
+    Q_PROPERTY(QString configurationProblem MEMBER configurationProblem NOTIFY changed)
     Q_PROPERTY(bool isLoggedIn MEMBER isLoggedIn NOTIFY changed)
     Q_PROPERTY(bool isSendingCode MEMBER isSendingCode NOTIFY changed)
     Q_PROPERTY(int countdownSeconds MEMBER countdownSeconds NOTIFY changed)
@@ -26,6 +27,7 @@ public:
     QString verificationCode;
     bool isLoading = false;
     QString errorMessage;
+    QString configurationProblem;
     bool isLoggedIn = false;
     bool isSendingCode = false;
     int countdownSeconds = 0;
@@ -180,3 +182,20 @@ TEST(LoginView, EverythingWorksFromTheKeyboard)
 }
 
 #include "LoginViewTest.moc"
+
+TEST(LoginView, AProblemOfTheConfigurationShowsUntilAnErrorTakesItsPlace)
+{
+    FakeLoginViewModel model;
+    model.configurationProblem = QStringLiteral("配置文件 ~/.config/vorlin/config.json 无效: 第 3 行: 缺少键（最后一项后不能有逗号）");
+    PageHarness page(QSize(700, 560));
+    ASSERT_TRUE(page.loadText(kHost, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}}));
+    EXPECT_TRUE(page.isVisible("errorLine"));
+    EXPECT_EQ(page.text("errorText"), model.configurationProblem);
+    page.screenshot("login-sheet-configuration-problem");
+    model.setProperty("errorMessage", QStringLiteral("请输入有效的11位手机号码"));
+    page.settle();
+    EXPECT_EQ(page.text("errorText"), QStringLiteral("请输入有效的11位手机号码"));
+    model.setProperty("errorMessage", QString());
+    page.settle();
+    EXPECT_EQ(page.text("errorText"), model.configurationProblem) << "typing clears the error, not the file's problem";
+}
