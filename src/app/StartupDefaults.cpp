@@ -7,11 +7,6 @@
 
 namespace StartupDefaults {
 
-namespace {
-
-
-} // namespace
-
 const QList<QPair<QString, QString>>& table()
 {
     static const QList<QPair<QString, QString>> defaults = {
