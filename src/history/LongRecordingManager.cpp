@@ -312,7 +312,9 @@ std::optional<QString> LongRecordingManager::startLongRecording()
     });
     if (!recorder.startRecording(session.audioFilePath)) {
         recorder.setOnAudioSamplesReceived(nullptr);
-        const QString message = RecordingFailureMessage::text(recorder.lastFailureReason());
+        // No file in any format (the codec libraries missing): their reason, not the user's speech.
+        const QString message =
+            recorder.lastFileFailure().value_or(RecordingFailureMessage::text(recorder.lastFailureReason()));
         recorder.clearLastFailureReason();
         return failedStart(message);
     }
