@@ -99,6 +99,13 @@ public:
         return name(reply<xcb_get_atom_name_reply_t>(xcb_get_atom_name(m_connection, atom).sequence).get());
     }
 
+    // Whether the read has run out of time or events, or its connection has failed: nothing
+    // more is waited for.
+    bool gaveUp() const
+    {
+        return m_events > kMaxEventsPerRead || Clock::now() >= m_deadline || xcb_connection_has_error(m_connection);
+    }
+
     static QByteArray name(const xcb_get_atom_name_reply_t* reply)
     {
         return reply ? QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply)) : QByteArray();
@@ -205,7 +212,7 @@ std::optional<QList<QByteArray>> X11SelectionReader::targets(Clock::time_point d
     QSet<QByteArray> named;
     for (size_t i = 0; i < cookies.size(); ++i) {
         const auto reply = read.reply<xcb_get_atom_name_reply_t>(cookies[i].sequence);
-        if (!reply && xcb_connection_has_error(m_connection) == 0 && Clock::now() >= deadline) {
+        if (!reply && read.gaveUp()) {
             for (size_t rest = i + 1; rest < cookies.size(); ++rest)
                 xcb_discard_reply(m_connection, cookies[rest].sequence);
             *failure = Failure::TimedOut;
