@@ -122,7 +122,7 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
         VLOG_WARNING(QStringLiteral("[AudioRecorder] 检测到重复启动请求，当前录音仍在进行中，已忽略本次 startRecording"));
         return {.isRecording = true, .wasAlreadyRecording = true};
     }
-    m_lastFailureReason.reset();
+    clearLastFailureReason();
     m_maxObservedPeak = 0;
     m_recordedDuration = 0;
     if (m_audioEngine)
@@ -162,11 +162,14 @@ AudioRecorder::StartResult AudioRecorder::startRecording(const QString& outputFi
     }
     logFormatNegotiation(*format);
 
+    Error fileError;
     std::optional<RecordingFormatNegotiation::OpenedFile> opened =
-        tryCreateAudioFileWithFallback(outputFilePath, *format, settings);
+        tryCreateAudioFileWithFallback(outputFilePath, *format, settings, &fileError);
     if (!opened) {
         VLOG_ERROR(QStringLiteral("[AudioRecorder] 无法创建音频文件，所有格式都失败了"));
         m_lastFailureReason = RecordingFailureReason::Generic;
+        if (!fileError.description.isEmpty())
+            m_lastFileFailure = fileError.localizedDescription();
         discardFailedStart();
         return {};
     }
@@ -408,10 +411,11 @@ double AudioRecorder::getActualDeviceSampleRate()
 }
 
 std::optional<RecordingFormatNegotiation::OpenedFile> AudioRecorder::tryCreateAudioFileWithFallback(
-    const QString& outputFilePath, const AudioFormat& format, const std::optional<QVariantMap>& userSettings)
+    const QString& outputFilePath, const AudioFormat& format, const std::optional<QVariantMap>& userSettings,
+    Error* lastError)
 {
     return RecordingFormatNegotiation::tryCreateAudioFileWithFallback(outputFilePath, format, userSettings,
-                                                                      m_dependencies.openFile);
+                                                                      m_dependencies.openFile, lastError);
 }
 
 void AudioRecorder::logCurrentAudioDeviceInfo()

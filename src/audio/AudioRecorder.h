@@ -72,7 +72,14 @@ public:
     void setToastPresenter(ToastPresenter* presenter) { m_toastPresenter = presenter; }
 
     std::optional<RecordingFailureReason> lastFailureReason() const { return m_lastFailureReason; }
-    void clearLastFailureReason() { m_lastFailureReason.reset(); }
+    // Why the last start could create no file in any format, fit for the user (the codec
+    // libraries' loader's reason when they are missing); none after any other outcome.
+    std::optional<QString> lastFileFailure() const { return m_lastFileFailure; }
+    void clearLastFailureReason()
+    {
+        m_lastFailureReason.reset();
+        m_lastFileFailure.reset();
+    }
     bool hasAudioEngine() const { return m_audioEngine != nullptr; }
     bool isRecording() const;
     float maxObservedPeak() const { return m_maxObservedPeak.load(); }
@@ -89,8 +96,10 @@ protected:
     virtual bool setAudioInputDeviceAfterEngineCreation(const AudioInputDevice& device);
     // The selected device's rate in Hz from the server, cached per device; 0 when unknown. Only logged.
     virtual double getActualDeviceSampleRate();
+    // When none: *lastError is the last format's refusal.
     virtual std::optional<RecordingFormatNegotiation::OpenedFile> tryCreateAudioFileWithFallback(
-        const QString& outputFilePath, const AudioFormat& format, const std::optional<QVariantMap>& userSettings);
+        const QString& outputFilePath, const AudioFormat& format, const std::optional<QVariantMap>& userSettings,
+        Error* lastError = nullptr);
 
 private:
     friend class RecordingTap;
@@ -119,6 +128,7 @@ private:
     std::atomic<float> m_maxObservedPeak = 0;
     std::atomic<double> m_recordedDuration = 0;
     std::optional<RecordingFailureReason> m_lastFailureReason;
+    std::optional<QString> m_lastFileFailure;
     std::mutex m_consumerMutex; // guards m_onAudioSamplesReceived (the pointer, not the call)
     std::shared_ptr<const LevelConsumer> m_onAudioSamplesReceived;
 };

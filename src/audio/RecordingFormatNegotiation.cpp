@@ -104,7 +104,7 @@ QString RecordingFormatNegotiation::withExtension(const QString& path, const QSt
 
 std::optional<RecordingFormatNegotiation::OpenedFile> RecordingFormatNegotiation::tryCreateAudioFileWithFallback(
     const QString& outputFilePath, const AudioFormat& format, const std::optional<QVariantMap>& userSettings,
-    const FileOpener& opener)
+    const FileOpener& opener, Error* refusal)
 {
     Error lastError;
     for (const FallbackFormat& fallback : fallbackFormats()) {
@@ -146,5 +146,7 @@ std::optional<RecordingFormatNegotiation::OpenedFile> RecordingFormatNegotiation
     }
     VLOG_ERROR(QStringLiteral("[AudioRecorder] 所有格式都失败，最后的错误: ") + lastError.domain + QLatin1Char(' ')
                + QString::number(lastError.code) + QStringLiteral(" ") + lastError.description);
+    if (refusal)
+        *refusal = lastError;
     return std::nullopt;
 }

@@ -34,10 +34,12 @@ public:
     // AAC at the format's rate and channel count; user settings override, except a differing
     // rate (double) or channel count (uint), which the format's values replace.
     static QVariantMap getAdaptedAudioSettings(const AudioFormat& format, const std::optional<QVariantMap>& userSettings);
-    // Tries each fallback format in turn; none when every one was refused.
+    // Tries each fallback format in turn; none when every one was refused, with the last refusal
+    // in *lastError.
     static std::optional<OpenedFile> tryCreateAudioFileWithFallback(const QString& outputFilePath, const AudioFormat& format,
                                                                     const std::optional<QVariantMap>& userSettings,
-                                                                    const FileOpener& opener = AudioFileWriter::open);
+                                                                    const FileOpener& opener = AudioFileWriter::open,
+                                                                    Error* lastError = nullptr);
     // A settings or user-info map as one line of JSON, for the log.
     static QString describe(const QVariantMap& map);
     // The path with its extension (if any) replaced.

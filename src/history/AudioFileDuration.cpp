@@ -13,8 +13,7 @@ Result<double> seconds(const QString& path)
     if (!decoder)
         return error;
     const double rate = decoder->format().sampleRateHz;
-    if (const qint64 declared = decoder->declaredFrameCount(); declared >= 0)
-        return double(declared) / rate;
+    // Counted, never taken from the header: a damaged one may claim any length.
     qint64 total = 0;
     std::vector<float> chunk;
     qint64 frames = 0;

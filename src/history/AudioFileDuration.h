@@ -6,8 +6,8 @@
 
 namespace AudioFileDuration {
 
-// The length of an audio file in seconds: the frames its container declares divided by its
-// sample rate, else the frames counted by decoding it whole. An error (the decoder's, fit for the
+// The length of an audio file in seconds: the frames counted by decoding it whole (never more
+// than its container declares) divided by its sample rate. An error (the decoder's, fit for the
 // user) when the file does not read as audio. Blocks while it decodes.
 Result<double> seconds(const QString& path);
 

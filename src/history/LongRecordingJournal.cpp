@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <cmath>
 
@@ -80,11 +81,19 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
     }
 
     const QList<LongRecordingSession> migrated = migrateAudioFiles(decoded.value());
+    // Two entries may name one file: an uploaded one never takes away what a kept one needs.
+    QSet<QString> keptFiles;
+    for (const LongRecordingSession& session : migrated) {
+        if (session.status != Status::Uploaded) {
+            if (const std::optional<QString> owned = m_folder.ownedFile(session.audioFilePath))
+                keptFiles.insert(*owned);
+        }
+    }
     Loaded loaded;
     for (const LongRecordingSession& session : migrated) {
         const std::optional<QString> owned = m_folder.ownedFile(session.audioFilePath);
         if (session.status == Status::Uploaded) {
-            if (owned) {
+            if (owned && !keptFiles.contains(*owned)) {
                 QFile::remove(*owned);
                 m_print(QStringLiteral("清理已上传的旧音频文件: ") + session.audioFilePath);
             }
@@ -118,11 +127,18 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
 
 LongRecordingSession LongRecordingJournal::recovered(LongRecordingSession session, const QString& file) const
 {
-    session.status = Status::LocalSaved;
     const Result<double> seconds = AudioFileDuration::seconds(file);
-    session.duration = seconds.ok() && std::isfinite(*seconds) ? *seconds : 0;
-    if (!seconds.ok())
-        m_print(QStringLiteral("无法读取未完成录音的时长: ") + seconds.error().localizedDescription());
+    if (!seconds.ok() || !std::isfinite(*seconds)) {
+        // Kept for the user, never sent: what does not play here would not be heard there either.
+        const QString reason = seconds.ok() ? QStringLiteral("时长不是有效的数字") : seconds.error().localizedDescription();
+        session.status = Status::Failed;
+        session.duration = 0;
+        session.lastError = QStringLiteral("录音文件无法读取: ") + reason;
+        m_print(QStringLiteral("上次录音未正常结束，文件无法读取，已标记为失败: %1 (%2)").arg(session.id, reason));
+        return session;
+    }
+    session.status = Status::LocalSaved;
+    session.duration = *seconds;
     m_print(QStringLiteral("上次录音未正常结束，已保存: %1, 时长: %2秒").arg(session.id, DecimalText::shortest(session.duration)));
     return session;
 }

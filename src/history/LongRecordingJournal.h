@@ -37,12 +37,15 @@ public:
     QString path() const;
 
     // The sessions still pending; an interrupted upload comes back as uploadFailed, a recording
-    // that never stopped as localSaved with the length its file plays for.
+    // that never stopped as localSaved with the length its file plays for, or as failed (never
+    // uploaded, its file kept) when the file does not play. An uploaded session's file is deleted
+    // unless a session that stays names it too.
     Loaded load();
     void save(const QList<LongRecordingSession>& sessions);
 
 private:
-    // A recording listed at its start whose file is there: saved, with the measured length.
+    // A recording listed at its start whose file is there: saved with the length that decodes, or
+    // failed when none does.
     LongRecordingSession recovered(LongRecordingSession session, const QString& file) const;
     void setAsideUnreadable(const QString& description);
     // Moves or repoints files outside the recordings folder into it.

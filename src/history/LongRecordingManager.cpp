@@ -101,6 +101,15 @@ qsizetype LongRecordingManager::indexOf(const QString& sessionId) const
     return -1;
 }
 
+bool LongRecordingManager::isNamedByAnother(qsizetype index, const QString& file) const
+{
+    for (qsizetype i = 0; i < m_recordingSessions.size(); ++i) {
+        if (i != index && m_folder.ownedFile(m_recordingSessions[i].audioFilePath) == file)
+            return true;
+    }
+    return false;
+}
+
 // ---- Properties -------------------------------------------------------------------------------
 
 void LongRecordingManager::setCurrentSession(std::optional<LongRecordingSession> session)
@@ -210,7 +219,10 @@ void LongRecordingManager::deleteSession(const QString& sessionId)
     }
     const QString path = m_recordingSessions[index].audioFilePath;
     print(QStringLiteral("找到会话, index: %1, 文件路径: %2").arg(index).arg(path));
-    if (const std::optional<QString> file = m_folder.ownedFile(path)) {
+    const std::optional<QString> file = m_folder.ownedFile(path);
+    if (file && isNamedByAnother(index, *file)) {
+        print(QStringLiteral("文件仍被其他会话使用，保留: ") + path);
+    } else if (file) {
         print(QStringLiteral("文件存在，准备删除: ") + path);
         QFile audio(*file);
         if (audio.remove())
@@ -252,7 +264,10 @@ void LongRecordingManager::handleUploadResult(const QString& sessionId, const QS
         return;
     }
     const QString path = m_recordingSessions[index].audioFilePath;
-    if (const std::optional<QString> file = m_folder.ownedFile(path)) {
+    const std::optional<QString> file = m_folder.ownedFile(path);
+    if (file && isNamedByAnother(index, *file)) {
+        print(QStringLiteral("文件仍被其他会话使用，保留: ") + path);
+    } else if (file) {
         QFile audio(*file);
         if (audio.remove())
             print(QStringLiteral("已删除本地音频文件: ") + path);
@@ -297,7 +312,9 @@ std::optional<QString> LongRecordingManager::startLongRecording()
     });
     if (!recorder.startRecording(session.audioFilePath)) {
         recorder.setOnAudioSamplesReceived(nullptr);
-        const QString message = RecordingFailureMessage::text(recorder.lastFailureReason());
+        // No file in any format (the codec libraries missing): their reason, not the user's speech.
+        const QString message =
+            recorder.lastFileFailure().value_or(RecordingFailureMessage::text(recorder.lastFailureReason()));
         recorder.clearLastFailureReason();
         return failedStart(message);
     }

@@ -144,6 +144,9 @@ private:
     void deliverLevels(const QVector<double>& levels);
     LongRecordingOverlay* overlay() const;
     qsizetype indexOf(const QString& sessionId) const;
+    // Whether a listed session other than the one at that index names the file (resolved): two
+    // journal entries may, and the file stays while one of them is kept.
+    bool isNamedByAnother(qsizetype index, const QString& file) const;
     void print(const QString& text) const;
 
     void setCurrentSession(std::optional<LongRecordingSession> session);

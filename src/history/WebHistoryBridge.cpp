@@ -2,13 +2,8 @@
 
 #include "api/APIResponseError.h"
 #include "base/NotificationCenter.h"
-#include "history/AudioFileDuration.h"
-#include "history/HistoryLogText.h"
 #include "history/ScriptLiteral.h"
-#include "history/WebHistoryData.h"
 #include "platform/store/AppPaths.h"
-#include "platform/store/AtomicFile.h"
-#include "services/LoginScope.h"
 #include "util/LogText.h"
 #include "util/NotificationNames.h"
 
@@ -18,52 +13,6 @@
 #include <iterator>
 
 namespace {
-
-using namespace std::chrono_literals;
-using Status = LongRecordingSession::RecordingStatus;
-
-// Defines window.updateHistoryData when the page lacks it: the data is kept in
-// window.currentData, handed to the page's own window.originalUpdateHistoryData, and counted in
-// the page's list when it has one.
-const char* const kMinimalUpdateScript = R"JS(
-(function () {
-    if (typeof window.updateHistoryData === 'function')
-        return 'injected';
-    window.updateHistoryData = function (data) {
-        console.log('[注入函数] 收到数据更新:', data);
-        window.currentData = data;
-        if (typeof window.originalUpdateHistoryData === 'function')
-            window.originalUpdateHistoryData(data);
-        var container = document.getElementById('sessions-container');
-        var emptyState = document.getElementById('empty-state');
-        if (!container || !emptyState)
-            return;
-        var sessions = (data && data.completedSessions) || [];
-        container.textContent = '';
-        if (sessions.length > 0) {
-            emptyState.style.display = 'none';
-            var line = document.createElement('div');
-            line.style.color = 'white';
-            line.style.padding = '20px';
-            line.textContent = '已加载 ' + sessions.length + ' 条录音记录';
-            container.appendChild(line);
-        } else {
-            emptyState.style.display = 'flex';
-        }
-    };
-    return 'injected';
-})()
-)JS";
-
-// A script's completion value as a line shows it.
-QString described(const QVariant& value)
-{
-    if (!value.isValid())
-        return QStringLiteral("nil");
-    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
-        return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
-    return value.toString();
-}
 
 QString jsonTypeName(const QJsonValue& value)
 {
@@ -112,7 +61,12 @@ WebHistoryBridge::WebHistoryBridge(Options options, QObject* parent)
                {.clock = m_options.clock,
                 .maximumBytes = m_options.maximumUploadBytes,
                 .queued = [this] { m_page.later(kListDelay, [this] { sendDataToWeb(); }); }}),
-      m_textActions(m_page, m_records, m_options.openUrl)
+      m_textActions(m_page, m_records, m_options.openUrl),
+      m_server(m_page, m_records, m_options.service),
+      m_push(m_page, m_records, m_server, [this] {
+          if (m_options.isLoggedIn() && m_records.serverCache().isEmpty() && !m_server.isLoading())
+              pushAfterLoading(1);
+      })
 {
     if (LongRecordingManager* manager = m_records.manager())
         manager->checkAndUploadPendingRecordings();
@@ -155,185 +109,31 @@ void WebHistoryBridge::pushAfterLoading(qint64 page)
 
 void WebHistoryBridge::sendDataToWeb()
 {
-    if (!m_records.manager()) {
-        m_page.print(QStringLiteral("ERROR: longRecordingManager 为 nil"));
-        return;
-    }
-    if (!m_page.webView()) {
-        m_page.print(QStringLiteral("ERROR: webView 为 nil，无法发送数据"));
-        return;
-    }
-    if (m_retryCount >= kMaxRetries) {
-        m_page.print(QStringLiteral("ERROR: 达到最大重试次数，停止尝试"));
-        m_retryCount = 0;
-        return;
-    }
-    m_page.print(QStringLiteral("sendDataToWeb 被调用，尝试次数: %1").arg(m_retryCount + 1));
-    m_page.webView()->evaluateJavaScript(QStringLiteral("typeof window.updateHistoryData"),
-                                  [self = QPointer(this)](Result<QVariant> result) {
-        if (!self)
-            return;
-        if (!result.ok()) {
-            self->m_page.print(QStringLiteral("ERROR: 执行JavaScript时出错: ") + result.error().localizedDescription());
-            return;
-        }
-        if (result->toString() == u"function") {
-            self->m_page.print(QStringLiteral("JavaScript 函数已就绪，发送数据"));
-            self->m_retryCount = 0;
-            self->sendCombinedDataToWeb();
-            if (self->m_options.isLoggedIn() && self->m_records.serverCache().isEmpty() && !self->m_isLoadingHistory)
-                self->pushAfterLoading(1);
-            return;
-        }
-        self->m_page.print(QStringLiteral("JavaScript 函数未就绪，结果: ") + described(*result));
-        ++self->m_retryCount;
-        if (self->m_retryCount < kMaxRetries)
-            self->m_page.later(kRetryDelay, [self] { self->sendDataToWeb(); });
-    });
+    m_push.sendDataToWeb();
 }
 
 void WebHistoryBridge::sendCombinedDataToWeb()
 {
-    if (!m_page.webView() || !m_records.manager()) {
-        m_page.print(QStringLiteral("ERROR: webView 或 longRecordingManager 为 nil"));
-        return;
-    }
-    m_page.print(QStringLiteral("sendCombinedDataToWeb 被调用"));
-    m_page.print(QStringLiteral("本地待处理数量: %1").arg(m_records.manager()->recordingSessions().size()));
-    m_page.print(QStringLiteral("服务器缓存数量: %1").arg(m_records.serverCache().size()));
-    HistoryWebHost* webView = m_page.webView();
-    const QPointer<LongRecordingManager> manager = m_records.manager();
-    webView->evaluateJavaScript(QStringLiteral("typeof window.updateHistoryData"),
-                                [self = QPointer(this), webView, manager](Result<QVariant> result) {
-        if (!self)
-            return;
-        if (!result.ok() || result->toString() == u"function") {
-            self->updateHistoryData(webView, manager);
-            return;
-        }
-        self->m_page.print(QStringLiteral("WARNING: updateHistoryData 函数不存在，尝试注入"));
-        webView->evaluateJavaScript(QString::fromUtf8(kMinimalUpdateScript), [self, webView, manager](Result<QVariant> injected) {
-            if (!self)
-                return;
-            if (injected.ok())
-                self->m_page.print(QStringLiteral("函数注入成功"));
-            else
-                self->m_page.print(QStringLiteral("注入函数失败: ") + injected.error().localizedDescription());
-            self->updateHistoryData(webView, manager);
-        });
-    });
-}
-
-void WebHistoryBridge::updateHistoryData(HistoryWebHost* webView, LongRecordingManager* manager)
-{
-    // The web view outlives the bridge; the manager may be gone by now.
-    if (!manager || webView != m_page.webView())
-        return;
-    QList<LongRecordingSession> sessions = manager->recordingSessions();
-    std::stable_sort(sessions.begin(), sessions.end(),
-                     [](const LongRecordingSession& a, const LongRecordingSession& b) { return a.timestamp > b.timestamp; });
-    WebHistoryData data;
-    for (const LongRecordingSession& session : sessions) {
-        switch (session.status) {
-        case Status::UploadFailed: data.pendingQueue.failed.append(m_records.rows().convertToWebSessionData(session)); break;
-        case Status::Uploading: data.pendingQueue.uploading.append(m_records.rows().convertToWebSessionData(session)); break;
-        case Status::Recording:
-        case Status::LocalSaved: data.pendingQueue.pending.append(m_records.rows().convertToWebSessionData(session)); break;
-        default: break;
-        }
-    }
-    m_page.print(QStringLiteral("待处理队列 - 失败: %1, 上传中: %2, 待上传: %3")
-              .arg(data.pendingQueue.failed.size())
-              .arg(data.pendingQueue.uploading.size())
-              .arg(data.pendingQueue.pending.size()));
-    for (const LongAudioItem& item : m_records.serverCache()) {
-        const WebSessionData row = m_records.rows().convertServerItemToWebSessionData(item);
-        m_page.print(QStringLiteral("转换服务器数据: ID=%1, timestamp=%2, status=%3").arg(row.id, row.timestamp, row.status));
-        data.completedSessions.append(row);
-    }
-    m_page.print(QStringLiteral("已完成会话数量: %1").arg(data.completedSessions.size()));
-    data.pendingQueue.totalCount = sessions.size();
-    data.pendingQueue.hasIssues = !data.pendingQueue.failed.isEmpty();
-    data.isRecording = manager->isRecording();
-    if (data.isRecording)
-        data.recordingDuration = manager->formattedDuration();
-    data.isPaused = manager->isPaused();
-    data.hasMore = m_hasMorePages;
-
-    const QJsonObject object = data.toJson();
-    const QString json = BridgePage::compactJson(object);
-    m_page.print(QStringLiteral("准备发送数据到 Web，数据长度: %1").arg(json.size()));
-    m_page.print(QStringLiteral("JSON数据预览: ") + HistoryLogText::maskedJson(object).left(500) + QStringLiteral("..."));
-    webView->evaluateJavaScript(QStringLiteral("window.updateHistoryData(") + json + u')',
-                                [self = QPointer(this)](Result<QVariant> result) {
-        if (!self)
-            return;
-        if (result.ok())
-            self->m_page.print(QStringLiteral("成功发送数据到 Web，result: ") + described(*result));
-        else
-            self->m_page.print(QStringLiteral("ERROR: 发送数据到 Web 失败: ") + result.error().localizedDescription());
-    });
+    m_push.sendCombinedDataToWeb();
 }
 
 void WebHistoryBridge::dropServerRecords()
 {
     m_page.print(QStringLiteral("已退出登录，清空服务器记录"));
-    m_records.clearServerCache();
-    m_currentPage = 1;
-    m_hasMorePages = true;
-    m_isLoadingHistory = false; // what still runs was asked for the login that is gone
+    m_server.drop();
     sendCombinedDataToWeb();
 }
 
 void WebHistoryBridge::reloadServerRecords()
 {
-    m_isLoadingHistory = false; // what still runs was asked for another login
+    m_server.forgetRunningLoad();
     if (m_options.isLoggedIn())
         pushAfterLoading(1);
 }
 
 void WebHistoryBridge::loadServerHistory(qint64 page, std::function<void()> completion)
 {
-    if (m_isLoadingHistory) {
-        m_page.print(QStringLiteral("正在加载中，跳过重复请求"));
-        return;
-    }
-    m_page.print(QStringLiteral("开始加载服务器历史记录，页码: %1").arg(page));
-    m_isLoadingHistory = true;
-    const LatestRequest::Ticket load = m_historyLoads.start();
-    const LoginScope login = LoginScope::current();
-    m_options.service.getLongAudioHistory(page, kHistoryPageSize,
-                                          [self = QPointer(this), page, load, login, completion = std::move(completion)](
-                                              Result<LongAudioHistoryResponse> result) {
-        Dispatch::mainAsync([self, page, load, login, completion, result = std::move(result)] {
-            if (!self)
-                return;
-            // A load started since, for the login of now, owns the flag.
-            if (self->m_historyLoads.isNewest(load))
-                self->m_isLoadingHistory = false;
-            if (!login.isCurrent()) {
-                self->m_page.print(QStringLiteral("登录已变更，丢弃上一个登录的服务器记录"));
-                return;
-            }
-            if (!result.ok()) {
-                self->m_page.print(QStringLiteral("加载服务器历史记录失败: ") + APIResponseError::textualForm(result.error()));
-                self->m_page.print(QStringLiteral("错误详情: ") + result.error().localizedDescription());
-                completion();
-                return;
-            }
-            const LongAudioHistoryResponse& reply = result.value();
-            self->m_page.print(QStringLiteral("服务器返回数据: %1 条").arg(reply.list.size()));
-            self->m_page.print(QStringLiteral("hasMore: %1, pageCount: %2")
-                            .arg(LogText::boolean(reply.hasMore))
-                            .arg(reply.pageCount));
-            self->m_records.storePage(page, reply.list);
-            self->m_hasMorePages = reply.hasMore;
-            self->m_currentPage = page;
-            self->m_page.print(QStringLiteral("加载服务器历史记录成功，页码: %1, 总缓存数量: %2").arg(page).arg(self->m_records.serverCache().size()));
-            self->m_page.print(QStringLiteral("准备发送合并数据到Web..."));
-            completion();
-        });
-    });
+    m_server.load(page, std::move(completion));
 }
 
 // ---- Dispatch ---------------------------------------------------------------------------------
@@ -542,8 +342,8 @@ void WebHistoryBridge::refreshData()
 void WebHistoryBridge::handleLoadMore()
 {
     m_page.print(QStringLiteral("Loading more data"));
-    if (m_hasMorePages && !m_isLoadingHistory)
-        pushAfterLoading(m_currentPage + 1);
+    if (m_server.hasMorePages() && !m_server.isLoading())
+        pushAfterLoading(m_server.currentPage() + 1);
 }
 
 void WebHistoryBridge::handleProcessWithAI(const QString& sessionId, const std::optional<QString>& apiPath)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/Dispatch.h"
-#include "base/Dispatch.h"
 #include "history/AudioFileLimit.h"
 #include "history/BridgePage.h"
 #include "history/DetailPageDelivery.h"
 #include "history/HistoryPages.h"
+#include "history/HistoryDataPush.h"
 #include "history/HistoryPanels.h"
 #include "history/HistoryRecords.h"
 #include "history/JSMessage.h"
@@ -13,12 +13,12 @@
 #include "history/LongRecordingManager.h"
 #include "history/PageUploadFile.h"
 #include "history/PageUploadReceiver.h"
+#include "history/ServerHistoryLoader.h"
 #include "history/SessionTextActions.h"
 #include "history/WebSessionRows.h"
 #include "platform/web/HistoryWebHost.h"
 #include "services/LongAudioItem.h"
 #include "services/LongAudioService.h"
-#include "util/LatestRequest.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -38,9 +38,10 @@
 // pages it has loaded), and it handles the page's 23 kinds of messages, which act on
 // recordings, the server's records, the detail page and the native panels.
 //
-// The detail view's deliveries (DetailPageDelivery), the posted audio files (PageUploadReceiver)
-// and the text's export and sharing (SessionTextActions) are parts of their own; the bridge keeps
-// the pushes, the server pages and the message dispatch.
+// The pushes (HistoryDataPush), the server's pages (ServerHistoryLoader), the detail view's
+// deliveries (DetailPageDelivery), the posted audio files (PageUploadReceiver) and the text's
+// export and sharing (SessionTextActions) are parts of their own; the bridge ties them to the
+// notifications and keeps the message dispatch.
 //
 // Main thread only. Every delayed step and every service completion holds the bridge weakly and
 // does nothing once it is gone (the local deletion after a server reply excepted: it holds the
@@ -66,9 +67,6 @@ public:
         qint64 maximumUploadBytes = AudioFileLimit::kMaximumBytes; // of a file the page posts, decoded
     };
 
-    static constexpr int kMaxRetries = 5;
-    static constexpr qint64 kHistoryPageSize = 20;
-    static constexpr std::chrono::milliseconds kRetryDelay{500};
     static constexpr std::chrono::milliseconds kListDelay{500};
 
     // Resumes the manager's pending uploads and listens for upload successes.
@@ -104,13 +102,12 @@ public:
     void handleMessage(const QString& name, const JsonNode& body);
 
     QList<LongAudioItem> serverHistoryCache() const { return m_records.serverCache(); }
-    qint64 currentPage() const { return m_currentPage; }
-    bool hasMorePages() const { return m_hasMorePages; }
-    bool isLoadingHistory() const { return m_isLoadingHistory; }
-    int retryCount() const { return m_retryCount; }
+    qint64 currentPage() const { return m_server.currentPage(); }
+    bool hasMorePages() const { return m_server.hasMorePages(); }
+    bool isLoadingHistory() const { return m_server.isLoading(); }
+    int retryCount() const { return m_push.retryCount(); }
 
 private:
-    void updateHistoryData(HistoryWebHost* webView, LongRecordingManager* manager);
     void pushAfterLoading(qint64 page);
     void dropServerRecords();
     void reloadServerRecords();
@@ -134,9 +131,6 @@ private:
     DetailPageDelivery m_details;
     PageUploadReceiver m_upload;
     SessionTextActions m_textActions;
-    qint64 m_currentPage = 1;
-    bool m_hasMorePages = true;
-    bool m_isLoadingHistory = false;
-    LatestRequest m_historyLoads;
-    int m_retryCount = 0;
+    ServerHistoryLoader m_server;
+    HistoryDataPush m_push;
 };

@@ -94,25 +94,30 @@ TEST(AudioFileWriter, WrittenAudioDecodesBack)
 
 // What a writer that never closes its file leaves (the process killed): a copy of the bytes on
 // disk while it still writes, whole and cut inside its last fragment. It plays, with all that was
-// written but the last second or so.
+// written but the fragment still being gathered (a second) and what the encoder holds.
 TEST(AudioFileWriter, AFileCutOffWhileWritingStillPlays)
 {
+    constexpr int rate = 16000;
     struct Case {
         AudioFormatID id;
         const char* extension;
+        int frames;
+        int lostAtMost;
     };
     const Case cases[] = {
-        {AudioFormatID::MPEG4AAC, "m4a"},
-        {AudioFormatID::AppleLossless, "m4a"},
-        {AudioFormatID::LinearPCM, "wav"},
+        {AudioFormatID::MPEG4AAC, "m4a", 3 * rate + 5000, 2 * rate},
+        // Many fragments, of which only the one still gathered (a second) is missing, with what the
+        // encoder holds and the cut takes.
+        {AudioFormatID::MPEG4AAC, "m4a", 21 * rate + 5000, rate + rate / 2},
+        {AudioFormatID::AppleLossless, "m4a", 3 * rate + 5000, 2 * rate},
+        {AudioFormatID::LinearPCM, "wav", 3 * rate + 5000, 2 * rate},
     };
-    constexpr int rate = 16000;
-    constexpr int frames = 3 * rate + 5000;
     const AudioFormat format{.sampleRateHz = rate, .channelCount = 1, .sampleFormat = SampleFormat::Float32};
-    const std::vector<float> samples = tone(frames, 1, rate);
     QTemporaryDir folder;
     for (const Case& c : cases) {
-        const QString path = folder.filePath(QStringLiteral("long-%1.%2").arg(uint(c.id)).arg(QLatin1String(c.extension)));
+        const int frames = c.frames;
+        const std::vector<float> samples = tone(frames, 1, rate);
+        const QString path = folder.filePath(QStringLiteral("long-%1-%2.%3").arg(uint(c.id)).arg(frames).arg(QLatin1String(c.extension)));
         SCOPED_TRACE(path.toStdString());
         Error error;
         auto writer = AudioFileWriter::open(path, settingsFor(c.id, rate, 1), &error);
@@ -128,7 +133,7 @@ TEST(AudioFileWriter, AFileCutOffWhileWritingStillPlays)
             SCOPED_TRACE(name);
             const DecodedAudio decoded = AudioDecoder::decodeAll(cut, &error);
             ASSERT_TRUE(decoded.format.isValid()) << error.description.toStdString();
-            EXPECT_GE(decoded.frameCount(), frames - 2 * rate);
+            EXPECT_GE(decoded.frameCount(), frames - c.lostAtMost);
             EXPECT_LE(decoded.frameCount(), frames);
         }
         ASSERT_FALSE(writer->close());

@@ -6,12 +6,30 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtEndian>
 
 #include <cmath>
 
 #include <sys/stat.h>
 
 namespace {
+
+// A 16 kHz 16-bit mono AIFF of that many seconds whose header claims some 134,000 seconds.
+QByteArray boastingAiff(int seconds)
+{
+    const auto be = [](auto value) {
+        QByteArray bytes(sizeof value, Qt::Uninitialized);
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    QByteArray sound;
+    for (int i = 0; i < seconds * 16000; ++i)
+        sound += be(qint16(8000 * std::sin(2 * M_PI * 440 * i / 16000)));
+    const QByteArray rate("\x40\x0c\xfa\x00\x00\x00\x00\x00\x00\x00", 10); // 16000 as an 80-bit float
+    const QByteArray common = "COMM" + be(quint32(18)) + be(quint16(1)) + be(quint32(0x7ffffff0)) + be(quint16(16)) + rate;
+    const QByteArray data = "SSND" + be(quint32(8 + sound.size())) + be(quint32(0)) + be(quint32(0)) + sound;
+    return "FORM" + be(quint32(4 + common.size() + data.size())) + "AIFF" + common + data;
+}
 
 QByteArray journalOf(const QList<LongRecordingSession>& sessions)
 {
@@ -120,7 +138,9 @@ TEST_F(LongRecordingJournalTest, ARecordingTheApplicationNeverStoppedIsSavedWith
     LongRecordingSession silent = importedSession(u"1700000001.0.m4a"_s, Status::Recording);
     silent.duration = 0;
     const LongRecordingSession gone = sessionAt(recordings(u"1700000002.0.m4a"_s), Status::Recording);
-    writeJournal(journalOf({cut, silent, gone}));
+    // Two seconds of sound behind a header that claims far more.
+    const LongRecordingSession boasting = sessionAt(writeFile(recordings(u"1700000003.0.aiff"_s), boastingAiff(2)), Status::Recording);
+    writeJournal(journalOf({cut, silent, gone, boasting}));
 
     const std::optional<LongRecordingSession> saved = listed(cut.id);
     ASSERT_TRUE(saved);
@@ -128,10 +148,15 @@ TEST_F(LongRecordingJournalTest, ARecordingTheApplicationNeverStoppedIsSavedWith
     EXPECT_GT(saved->duration, 1.5);
     EXPECT_LT(saved->duration, 3.1);
     EXPECT_TRUE(printed(u"上次录音未正常结束，已保存: %1, 时长: %2秒"_s.arg(cut.id, DecimalText::shortest(saved->duration))));
-    // A file without a second of audio is kept all the same: it is the user's, and the upload says.
+    ASSERT_TRUE(listed(boasting.id));
+    EXPECT_EQ(listed(boasting.id)->status, Status::LocalSaved);
+    EXPECT_NEAR(listed(boasting.id)->duration, 2, 0.05) << "the header's length was taken";
+    // A file that does not play is kept, the user's to play elsewhere or delete, and never sent.
     ASSERT_TRUE(listed(silent.id));
-    EXPECT_EQ(listed(silent.id)->status, Status::LocalSaved);
+    EXPECT_EQ(listed(silent.id)->status, Status::Failed);
     EXPECT_EQ(listed(silent.id)->duration, 0);
+    EXPECT_TRUE(listed(silent.id)->lastError.value_or(QString()).startsWith(u"录音文件无法读取: "_s));
+    EXPECT_TRUE(QFile::exists(silent.audioFilePath));
     EXPECT_FALSE(listed(gone.id));
     EXPECT_EQ(journal(), journalOf(manager().recordingSessions()));
 
@@ -139,7 +164,33 @@ TEST_F(LongRecordingJournalTest, ARecordingTheApplicationNeverStoppedIsSavedWith
     manager().checkAndUploadPendingRecordings();
     EXPECT_TRUE(printed(u"发现 2 个待上传的录音"_s));
     EXPECT_FALSE(settled(cut.id));
-    EXPECT_FALSE(settled(silent.id));
+    EXPECT_FALSE(settled(boasting.id));
+    EXPECT_EQ(server().requests(u"qasr/recognize_long"_s).size(), 2);
+    EXPECT_EQ(listed(silent.id)->status, Status::Failed);
+}
+
+// Two entries of the journal naming one file (copied by hand, or left by an older version): the
+// file goes only once no kept session needs it.
+TEST_F(LongRecordingJournalTest, AFileTwoSessionsNameStaysWhileOneOfThemIsKept)
+{
+    const LongRecordingSession kept = importedSession(u"1.0.m4a"_s);
+    LongRecordingSession uploaded = sessionAt(kept.audioFilePath, Status::Uploaded);
+    writeJournal(journalOf({uploaded, kept}));
+    EXPECT_EQ(listedPaths(), QStringList{kept.audioFilePath});
+    EXPECT_TRUE(QFile::exists(kept.audioFilePath)) << "the uploaded entry deleted the kept one's file";
+
+    // Both kept: the one sent or deleted leaves the file to the other.
+    const LongRecordingSession twin = sessionAt(kept.audioFilePath);
+    manager().addUploadedSession(twin);
+    server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"srv-2"}})"));
+    manager().uploadSession(twin.id);
+    ASSERT_FALSE(settled(twin.id)) << "not sent";
+    EXPECT_TRUE(QFile::exists(kept.audioFilePath));
+    manager().addUploadedSession(twin);
+    manager().deleteSession(twin.id);
+    EXPECT_TRUE(QFile::exists(kept.audioFilePath));
+    manager().deleteSession(kept.id);
+    EXPECT_FALSE(QFile::exists(kept.audioFilePath));
 }
 
 TEST_F(LongRecordingJournalTest, AnUnreadableJournalIsSetAsideAndSurvivesTheNextSave)

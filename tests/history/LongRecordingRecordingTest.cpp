@@ -128,6 +128,21 @@ TEST_F(LongRecordingRecordingTest, ARecordingThatCannotStartEndsAtOnceWithTheRec
     }
 }
 
+// Without the codec libraries no format can be written: the user is told why, not that they
+// were not heard.
+TEST_F(LongRecordingRecordingTest, ARecordingWithoutTheCodecLibrariesSaysWhatTheLoaderSaid)
+{
+    const QString reason = u"无法载入 FFmpeg: libavcodec.so.59: cannot open shared object file: No such file or directory"_s;
+    m_openFile = [&](const QString&, const QVariantMap&, Error* error) -> std::unique_ptr<AudioFileWriter> {
+        *error = {.domain = u"FFmpeg"_s, .code = -38, .description = reason};
+        return nullptr;
+    };
+    EXPECT_EQ(manager().startLongRecording(), reason);
+    EXPECT_FALSE(manager().isRecording());
+    EXPECT_TRUE(printed(u"ERROR: 长录制未能开始: "_s + reason));
+    EXPECT_FALSE(m_recorder->lastFileFailure()) << "read and cleared";
+}
+
 TEST_F(LongRecordingRecordingTest, TheWaveFileOfTheLastFallbackIsTheOneUploaded)
 {
     int refusals = 0;

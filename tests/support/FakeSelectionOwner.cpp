@@ -94,6 +94,10 @@ void FakeSelectionOwner::answer(const XEvent& event)
     const Answer answer = target == "TARGETS" ? m_targetsAnswer : found == m_targets.cend() ? Answer::Refusal : found->answer;
     if (answer == Answer::Silence)
         return;
+    if (answer == Answer::EventFlood) {
+        flood(event);
+        return;
+    }
     if (answer == Answer::EndlessIncr || answer == Answer::IncrFlood || answer == Answer::IncrNoise) {
         sendEndlessly(event, found->data, answer);
         return;
@@ -101,14 +105,18 @@ void FakeSelectionOwner::answer(const XEvent& event)
     XSelectionEvent reply{.type = SelectionNotify, .display = m_display, .requestor = request.requestor,
                           .selection = request.selection, .target = request.target, .property = None,
                           .time = request.time};
-    if (answer == Answer::Data && target == "TARGETS") {
-        std::vector<long> atoms{long(XInternAtom(m_display, "TARGETS", False))};
+    const bool data = answer == Answer::Data || answer == Answer::DataThenFlood;
+    if (data && target == "TARGETS") {
+        std::vector<char*> names{const_cast<char*>("TARGETS")};
         for (const Target& t : m_targets)
-            atoms.push_back(long(XInternAtom(m_display, t.name.constData(), False)));
+            names.push_back(const_cast<char*>(t.name.constData()));
+        std::vector<Atom> interned(names.size()); // in one round trip: a list may be long
+        XInternAtoms(m_display, names.data(), int(names.size()), False, interned.data());
+        const std::vector<long> atoms(interned.cbegin(), interned.cend());
         XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
         reply.property = request.property;
-    } else if (answer == Answer::Data) {
+    } else if (data) {
         XChangeProperty(m_display, request.requestor, request.property, request.target, 8, PropModeReplace, nullptr, 0);
         for (qsizetype copy = 0; copy < found->copies; ++copy) {
             for (qsizetype at = 0; at < found->data.size(); at += kAppendBytes) {
@@ -121,6 +129,8 @@ void FakeSelectionOwner::answer(const XEvent& event)
     }
     XSendEvent(m_display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XFlush(m_display);
+    if (answer == Answer::DataThenFlood)
+        flood(event);
 }
 
 void FakeSelectionOwner::sendEndlessly(const XEvent& event, const QByteArray& data, Answer answer)
@@ -163,5 +173,19 @@ void FakeSelectionOwner::sendEndlessly(const XEvent& event, const QByteArray& da
             XChangeProperty(m_display, request.requestor, request.property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
         awaitDelete = answer == Answer::EndlessIncr;
+    }
+}
+
+void FakeSelectionOwner::flood(const XEvent& event)
+{
+    const Window requestor = event.xselectionrequest.requestor;
+    XlibErrorTrap trap(m_display);
+    XClientMessageEvent message{.type = ClientMessage, .display = m_display, .window = requestor,
+                                .message_type = XInternAtom(m_display, "FAKE_OWNER_FLOOD", False), .format = 32};
+    const auto end = std::chrono::steady_clock::now() + kEndlessFor;
+    for (int sent = 0; !m_stop && std::chrono::steady_clock::now() < end; ++sent) {
+        if (sent % 4096 == 0 && trap.sync() != 0)
+            break; // the requestor is gone
+        XSendEvent(m_display, requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&message));
     }
 }

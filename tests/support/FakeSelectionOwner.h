@@ -26,6 +26,10 @@ public:
         EndlessIncr,
         IncrFlood,
         IncrNoise,
+        // No answer, or the data as Data gives it: then events sent to the requestor's window
+        // without end (as above).
+        EventFlood,
+        DataThenFlood,
     };
     struct Target {
         QByteArray name;
@@ -54,6 +58,7 @@ private:
     void answer(const union _XEvent& request);
     // Sends the data in INCR chunks as the answer says, after the reply announcing them.
     void sendEndlessly(const union _XEvent& request, const QByteArray& data, Answer answer);
+    void flood(const union _XEvent& request);
 
     const QList<Target> m_targets;
     const Answer m_targetsAnswer;

@@ -130,8 +130,12 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
         return fail(AVERROR(EINVAL), QStringLiteral("无效的采样率或通道数"));
     writer->m_sampleRate = int(rate);
     writer->m_channels = int(channels);
-    if (const std::optional<QString> missing = FFmpegCodecs::ensureLoaded())
-        return fail(AVERROR(ENOSYS), *missing);
+    if (const std::optional<QString> missing = FFmpegCodecs::ensureLoaded()) {
+        fail(AVERROR(ENOSYS), *missing);
+        if (error)
+            error->description = *missing; // the loader's reason says it all
+        return nullptr;
+    }
 
     const AVCodec* encoder = avcodec_find_encoder(encoding->codec);
     if (!encoder)

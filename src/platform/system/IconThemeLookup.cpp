@@ -3,13 +3,19 @@
 #include "platform/store/RegularFile.h"
 #include "platform/system/KeyFile.h"
 
+#include <QCache>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSet>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 namespace IconThemeLookup {
 
@@ -28,11 +34,34 @@ struct SizeFolder {
     int threshold = 2;
 };
 
-struct Theme {
-    QStringList bases; // the base folders that hold this theme
+// What a theme's index says.
+struct Index {
     QStringList inherits;
     QList<SizeFolder> folders;
 };
+
+struct Theme {
+    QStringList bases; // the base folders that hold this theme
+    Index index;
+};
+
+// An index file as it was when read: a rewritten one is another.
+struct FileVersion {
+    QString path;
+    qint64 modifiedNs = 0;
+    qint64 bytes = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+size_t qHash(const FileVersion& version, size_t seed = 0)
+{
+    return qHashMulti(seed, version.path, version.modifiedNs, version.bytes, version.device, version.inode);
+}
+
+constexpr int kCachedIndexes = 32;
+std::atomic<int> indexReadCount = 0;
 
 int number(const KeyFile::Group& group, const QString& key, int fallback)
 {
@@ -41,25 +70,15 @@ int number(const KeyFile::Group& group, const QString& key, int fallback)
     return ok ? value : fallback;
 }
 
-std::optional<Theme> readTheme(const QStringList& bases, const QString& name)
+Index parseIndex(const QHash<QString, KeyFile::Group>& file)
 {
-    Theme theme;
-    std::optional<QHash<QString, KeyFile::Group>> index;
-    for (const QString& base : bases) {
-        const QString folder = base + QLatin1Char('/') + name;
-        if (!QFileInfo(folder).isDir())
-            continue;
-        theme.bases.append(folder);
-        if (!index)
-            index = KeyFile::read(folder + QStringLiteral("/index.theme"));
-    }
-    if (!index)
-        return std::nullopt;
-    const KeyFile::Group main = index->value(QStringLiteral("Icon Theme"));
+    Index index;
+    const KeyFile::Group main = file.value(QStringLiteral("Icon Theme"));
     for (const QString& parent : main.value(QStringLiteral("Inherits")).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        theme.inherits.append(parent.trimmed());
-    for (const QString& path : main.value(QStringLiteral("Directories")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const KeyFile::Group group = index->value(path);
+        index.inherits.append(parent.trimmed());
+    const QStringList paths = main.value(QStringLiteral("Directories")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& path : paths.mid(0, MaxFolders)) {
+        const KeyFile::Group group = file.value(path);
         // Folders for other scales are drawn for other screens.
         if (number(group, QStringLiteral("Scale"), 1) != 1)
             continue;
@@ -71,8 +90,62 @@ std::optional<Theme> readTheme(const QStringList& bases, const QString& name)
         folder.minSize = number(group, QStringLiteral("MinSize"), folder.size);
         folder.maxSize = number(group, QStringLiteral("MaxSize"), folder.size);
         folder.threshold = number(group, QStringLiteral("Threshold"), 2);
-        theme.folders.append(folder);
+        index.folders.append(folder);
     }
+    return index;
+}
+
+// The index file's version; nothing when it is not a regular file.
+std::optional<FileVersion> versionOf(const QString& path)
+{
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileVersion{.path = path,
+                       .modifiedNs = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+                       .bytes = qint64(status.st_size),
+                       .device = quint64(status.st_dev),
+                       .inode = quint64(status.st_ino)};
+}
+
+// The index at that path, read again only when its file has changed.
+std::optional<Index> readIndex(const QString& path)
+{
+    static std::mutex mutex;
+    static QCache<FileVersion, Index> indexes(kCachedIndexes);
+    const std::optional<FileVersion> version = versionOf(path);
+    if (!version)
+        return std::nullopt;
+    {
+        std::lock_guard lock(mutex);
+        if (const Index* index = indexes.object(*version))
+            return *index;
+    }
+    ++indexReadCount;
+    const std::optional<QHash<QString, KeyFile::Group>> file = KeyFile::read(path);
+    if (!file)
+        return std::nullopt;
+    Index index = parseIndex(*file);
+    std::lock_guard lock(mutex);
+    indexes.insert(*version, new Index(index));
+    return index;
+}
+
+std::optional<Theme> readTheme(const QStringList& bases, const QString& name)
+{
+    Theme theme;
+    std::optional<Index> index;
+    for (const QString& base : bases) {
+        const QString folder = base + QLatin1Char('/') + name;
+        if (!QFileInfo(folder).isDir())
+            continue;
+        theme.bases.append(folder);
+        if (!index)
+            index = readIndex(folder + QStringLiteral("/index.theme"));
+    }
+    if (!index)
+        return std::nullopt;
+    theme.index = std::move(*index);
     return theme;
 }
 
@@ -112,7 +185,7 @@ QString lookupInTheme(const Theme& theme, const QString& iconName, int size)
 {
     QString closest;
     qint64 closestDistance = std::numeric_limits<qint64>::max();
-    for (const SizeFolder& folder : theme.folders) {
+    for (const SizeFolder& folder : theme.index.folders) {
         const qint64 away = distance(folder, size);
         if (away >= closestDistance)
             continue;
@@ -139,7 +212,7 @@ QString findInThemes(const Folders& folders, const QString& themeName, const QSt
         return {};
     if (QString file = lookupInTheme(*theme, iconName, size); !file.isEmpty())
         return file;
-    for (const QString& parent : theme->inherits) {
+    for (const QString& parent : theme->index.inherits) {
         if (QString file = findInThemes(folders, parent, iconName, size, visited); !file.isEmpty())
             return file;
     }
@@ -165,6 +238,11 @@ QString find(const Folders& folders, const QString& iconName, int sizePx)
         }
     }
     return {};
+}
+
+int indexReads()
+{
+    return indexReadCount;
 }
 
 } // namespace IconThemeLookup

@@ -12,19 +12,6 @@ int unitSize(int format)
     return format == 32 ? 4 : format == 16 ? 2 : 1;
 }
 
-QByteArray fromXlib(int format, const unsigned char* data, unsigned long units)
-{
-    if (format != 32)
-        return QByteArray(reinterpret_cast<const char*>(data), qsizetype(units) * unitSize(format));
-    QByteArray wire(qsizetype(units) * 4, Qt::Uninitialized);
-    const auto* longs = reinterpret_cast<const long*>(data);
-    for (unsigned long i = 0; i < units; ++i) {
-        const auto unit = static_cast<uint32_t>(longs[i]);
-        std::memcpy(wire.data() + i * 4, &unit, 4);
-    }
-    return wire;
-}
-
 QByteArray toXlib(int format, const QByteArray& wire, int* units)
 {
     *units = int(wire.size() / unitSize(format));

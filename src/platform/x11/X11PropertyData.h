@@ -5,10 +5,9 @@
 typedef struct _XDisplay Display;
 
 // Window property data between Xlib's in-memory form and the wire form that Pasteboard items
-// keep: Xlib hands format-32 units as C longs (8 bytes on 64-bit systems), the wire has 4.
+// keep: Xlib takes format-32 units as C longs (8 bytes on 64-bit systems), the wire has 4.
 namespace X11PropertyData {
 
-QByteArray fromXlib(int format, const unsigned char* data, unsigned long units);
 // The data as XChangeProperty takes it, and the number of units in it.
 QByteArray toXlib(int format, const QByteArray& wire, int* units);
 // Bytes per unit in the wire form.

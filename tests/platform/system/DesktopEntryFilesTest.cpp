@@ -218,6 +218,35 @@ TEST_F(DesktopEntryFilesTest, ThemeIconsAreFoundByTheThemeRulesAmongRegularFiles
     }
 }
 
+// An index can name any number of folders: the lookup looks in a bounded number of them, and the
+// index is read again only once its file has changed.
+TEST_F(DesktopEntryFilesTest, AThemeOfManyFoldersIsLookedUpInBoundedFoldersReadOncePerVersion)
+{
+    const auto index = [](int folders) {
+        QByteArray names;
+        QByteArray groups;
+        for (int i = 0; i < folders; ++i) {
+            const QByteArray name = "d" + QByteArray::number(i);
+            names += (i ? "," : "") + name;
+            groups += "[" + name + "]\nSize=16\n";
+        }
+        return "[Icon Theme]\nName=Many\nDirectories=" + names + "\n" + groups;
+    };
+    write(QStringLiteral("icons/Many/index.theme"), index(20000));
+    write(QStringLiteral("icons/Many/d10/near.png"), "x");
+    write(QStringLiteral("icons/Many/d19999/far.png"), "x");
+    const IconThemeLookup::Folders folders{.themeBases = {path(QStringLiteral("icons"))}, .themeName = QStringLiteral("Many")};
+
+    const int reads = IconThemeLookup::indexReads();
+    EXPECT_EQ(IconThemeLookup::find(folders, QStringLiteral("near"), 48), path(QStringLiteral("icons/Many/d10/near.png")));
+    EXPECT_EQ(IconThemeLookup::find(folders, QStringLiteral("far"), 48), QString()) << "every folder was looked in";
+    EXPECT_EQ(IconThemeLookup::indexReads(), reads + 1) << "the unchanged index was read again";
+
+    write(QStringLiteral("icons/Many/index.theme"), index(11));
+    EXPECT_EQ(IconThemeLookup::find(folders, QStringLiteral("near"), 48), path(QStringLiteral("icons/Many/d10/near.png")));
+    EXPECT_EQ(IconThemeLookup::indexReads(), reads + 2);
+}
+
 // Sizes near the lowest that an index can give, in a folder listed before the one of the size
 // asked for: their distance to it is far, never below the exact size's.
 TEST_F(DesktopEntryFilesTest, AThemeFolderOfAnExtremeSizeIsFarFromEverySize)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -341,6 +342,61 @@ TEST(ClipboardOwnerOnAGoneServer, SleepsUntilItHasWork)
     EXPECT_EQ(owner.wakeups(), wakeups) << "the failed connection still wakes the owner thread";
     EXPECT_FALSE(owner.activity().owned) << "the selection went with the server";
     EXPECT_FALSE(owner.own({})) << "nothing can be owned on it";
+}
+
+QList<FakeSelectionOwner::Target> manyTargets(int count)
+{
+    QList<FakeSelectionOwner::Target> targets;
+    for (int i = 0; i < count; ++i)
+        targets.append({.name = "x-vorlin/target-" + QByteArray::number(i)});
+    return targets;
+}
+
+// Another client decides how many events come to the reader's window: a read still ends by its
+// deadline, the naming of the targets included, and what the flood brings is dropped as it comes.
+TEST_F(X11PasteboardTest, AClientThatFloodsTheReadersWindowHoldsNoReadPastItsDeadline)
+{
+    using Answer = FakeSelectionOwner::Answer;
+    constexpr qint64 mebibyte = 1024;
+    const SnapshotTimeouts timeouts{.perAnswer = 1s, .whole = 2s};
+    const QList<FakeSelectionOwner::Target> flooding{{.name = "UTF8_STRING", .answer = Answer::EventFlood},
+                                                     {.name = "STRING", .answer = Answer::EventFlood}};
+    const struct {
+        const char* name;
+        QList<FakeSelectionOwner::Target> targets;
+        Answer targetsAnswer;
+        std::function<void(X11Pasteboard&)> read;
+    } cases[] = {
+        {"the text", flooding, Answer::Data, [](X11Pasteboard& pasteboard) { EXPECT_EQ(pasteboard.string(2s), std::nullopt); }},
+        {"every target", flooding, Answer::Data, [](X11Pasteboard& pasteboard) { EXPECT_FALSE(pasteboard.contents().isComplete()); }},
+        {"the names of the targets", manyTargets(16000), Answer::DataThenFlood,
+         [](X11Pasteboard& pasteboard) { EXPECT_EQ(pasteboard.contents().missing, QStringLiteral("所有者未及时列出 TARGETS")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSelectionOwner owner("CLIPBOARD", c.targets, c.targetsAnswer);
+        ASSERT_TRUE(owner.owns());
+        X11Pasteboard pasteboard("CLIPBOARD", timeouts);
+        ASSERT_TRUE(resetPeakMemory());
+        const qint64 before = TestEnvironment::processStatusKiB("VmHWM");
+        const Pasteboard::Clock::time_point start = Pasteboard::Clock::now();
+        c.read(pasteboard);
+        EXPECT_LT(Pasteboard::Clock::now() - start, 6s) << "the owner floods for 15 s";
+        EXPECT_LT(TestEnvironment::processStatusKiB("VmHWM") - before, 64 * mebibyte);
+    }
+}
+
+TEST_F(X11PasteboardTest, EveryTargetOfALongListIsNamedWithinTheDeadline)
+{
+    const QList<FakeSelectionOwner::Target> targets = manyTargets(16000);
+    QList<QByteArray> names{"TARGETS"};
+    for (const FakeSelectionOwner::Target& target : targets)
+        names.append(target.name);
+    FakeSelectionOwner owner("CLIPBOARD", targets);
+    ASSERT_TRUE(owner.owns());
+    X11SelectionReader reader;
+    X11SelectionReader::Failure failure = X11SelectionReader::Failure::Invalid;
+    EXPECT_EQ(reader.targets(Pasteboard::Clock::now() + 3s, &failure), names) << int(failure);
 }
 
 // No answer comes on a failed connection: a read there ends at once, not at its deadline.
