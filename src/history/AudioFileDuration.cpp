@@ -6,14 +6,21 @@
 
 namespace AudioFileDuration {
 
-Result<double> seconds(const QString& path)
+namespace {
+
+enum class Length { DeclaredFirst, Decoded };
+
+Result<double> measure(const QString& path, Length length)
 {
     Error error;
     const std::unique_ptr<AudioDecoder> decoder = AudioDecoder::openFile(path, &error);
     if (!decoder)
         return error;
     const double rate = decoder->format().sampleRateHz;
-    // Counted, never taken from the header: a damaged one may claim any length.
+    if (length == Length::DeclaredFirst) {
+        if (const qint64 declared = decoder->declaredFrameCount(); declared >= 0)
+            return double(declared) / rate;
+    }
     qint64 total = 0;
     std::vector<float> chunk;
     qint64 frames = 0;
@@ -22,6 +29,18 @@ Result<double> seconds(const QString& path)
     if (frames < 0)
         return error;
     return double(total) / rate;
+}
+
+} // namespace
+
+Result<double> seconds(const QString& path)
+{
+    return measure(path, Length::DeclaredFirst);
+}
+
+Result<double> decodedSeconds(const QString& path)
+{
+    return measure(path, Length::Decoded);
 }
 
 } // namespace AudioFileDuration

@@ -6,9 +6,14 @@
 
 namespace AudioFileDuration {
 
-// The length of an audio file in seconds: the frames counted by decoding it whole (never more
-// than its container declares) divided by its sample rate. An error (the decoder's, fit for the
-// user) when the file does not read as audio. Blocks while it decodes.
+// The length of an audio file in seconds, or an error (the decoder's, fit for the user) when the
+// file does not read as audio. Both block while they read.
+//
+// seconds(): the frames its container declares divided by its sample rate, else those counted by
+// decoding it whole; quick for the files the user hands in.
 Result<double> seconds(const QString& path);
+// decodedSeconds(): always the frames counted by decoding it whole. For a file cut off while it
+// was written, whose header may claim any length.
+Result<double> decodedSeconds(const QString& path);
 
 } // namespace AudioFileDuration

@@ -127,7 +127,7 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
 
 LongRecordingSession LongRecordingJournal::recovered(LongRecordingSession session, const QString& file) const
 {
-    const Result<double> seconds = AudioFileDuration::seconds(file);
+    const Result<double> seconds = AudioFileDuration::decodedSeconds(file);
     if (!seconds.ok() || !std::isfinite(*seconds)) {
         // Kept for the user, never sent: what does not play here would not be heard there either.
         const QString reason = seconds.ok() ? QStringLiteral("时长不是有效的数字") : seconds.error().localizedDescription();
