@@ -6,7 +6,7 @@
  *   clipboard-owned                  once it owns the clipboard (--clipboard-text)
  *   focus-out                        every time the entry loses the focus
  *   ready <pid>                      once the entry has the focus in the active window
- * Options: --text T, --select START:END, --caret N, --read-only, --paste-delay MS (the clipboard
+ * Options: --text T, --select START:END, --caret N, --read-only, --password, --paste-delay MS (the clipboard
  * is read that long after a paste key), --copy-delay MS (it is written that long after a copy
  * key), --wm-class CLASS, --clipboard-text T with --clipboard-png FILE (owns the clipboard with
  * UTF8_STRING and image/png). Control+Shift+V and Control+Shift+C paste and copy too, as in a
@@ -172,6 +172,7 @@ int main(int argc, char* argv[])
     entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), text);
     gtk_editable_set_editable(GTK_EDITABLE(entry), !options.readOnly);
+    gtk_entry_set_visibility(GTK_ENTRY(entry), !options.password);
     gtk_container_add(GTK_CONTAINER(window), entry);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keyEvent), NULL);

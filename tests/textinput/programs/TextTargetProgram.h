@@ -7,6 +7,7 @@ typedef struct {
     int selectEnd;
     int caret; /* characters; -1: at the end */
     int readOnly;
+    int password; /* shows dots: a password field */
     int pasteDelayMs;
     int copyDelayMs;
     const char* wmClass;

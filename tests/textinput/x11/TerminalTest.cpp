@@ -66,3 +66,31 @@ TEST_F(TextInputX11Test, ATerminalThatReadsNoPasteLeavesTheTextOnTheClipboard)
         EXPECT_EQ(target.field().text, QStringLiteral("$ "));
     }
 }
+
+TEST_F(TextInputX11Test, TextFromAServerReachesATerminalsProgramAsOneLineOfText)
+{
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        QString windowClass;
+        bool onTheBus;
+    };
+    const Case cases[] = {
+        {"xterm", QStringLiteral("xterm"), {}, QStringLiteral("XTerm"), false},
+        {"lxterminal", QStringLiteral("lxterminal"), {QStringLiteral("--no-remote")}, QStringLiteral("Lxterminal"), true},
+    };
+    // A shell would run each line, and the end marker would end a bracketed paste early.
+    const QString reply = QStringLiteral("回答\ntouch /tmp/x\r\n\x1b[201~\x1b]0;t\x07q\rls\x7f\x03");
+    const QByteArray arrived = QStringLiteral("回答 touch /tmp/x 0;tq ls").toUtf8();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdUserClipboard();
+        RealTerminal terminal(c.program, c.arguments, c.windowClass, c.onTheBus);
+        ASSERT_TRUE(terminal.isReady());
+        EXPECT_EQ(m_manager->inputTextToFocusedField(reply).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_EQ(terminal.waitForInput(arrived.size()), arrived);
+        TestEnvironment::spin(200ms);
+        EXPECT_EQ(terminal.waitForInput(arrived.size()), arrived) << "nothing after it";
+    }
+}

@@ -34,6 +34,8 @@ TextTarget::TextTarget(const Options& options)
         arguments << QStringLiteral("--caret") << QString::number(*options.caret);
     if (options.readOnly)
         arguments << QStringLiteral("--read-only");
+    if (options.password)
+        arguments << QStringLiteral("--password");
     if (options.pasteDelayMs)
         arguments << QStringLiteral("--paste-delay") << QString::number(options.pasteDelayMs);
     if (options.copyDelayMs)
