@@ -48,7 +48,8 @@ class Pasteboard;
 // to 5 s for its answer and the tree search starts none after 0.3 s, so that a paste follows a
 // fruitless search within about half a second of the call; a paste takes at least 0.16 s
 // (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 15 s even
-// when the clipboard's owner stops answering.
+// when the clipboard's owner stops answering; a password typed by keys about 4 ms a character,
+// 0.2 s more where keys are bound for characters the keymap lacks.
 class TextInputMgr {
 public:
     // "appName", "bundleId" and "processId"; empty when no application is frontmost.

@@ -38,7 +38,7 @@ TEST_F(TextInputX11Test, APasswordIsTypedByKeysAndTheClipboardIsNeverTaken)
         EXPECT_TRUE(target.waitForText(QStringLiteral("x") + c.password)) << target.field().text.toStdString();
         EXPECT_EQ(m_pasteboard->activity().generation, 0u) << "the clipboard was never taken";
         EXPECT_EQ(clipboardNow(), userClipboardItems());
-        EXPECT_EQ(user.keycode(XK_odiaeresis), 0) << "the keys bound for the while are given back";
+        EXPECT_EQ(XTestInput(/* the keymap read now */).keycode(XK_odiaeresis), 0) << "the keys bound for the while are given back";
     }
 }
 
