@@ -152,10 +152,17 @@ TEST_F(TextInputX11Test, AReadOnlyFieldKeepsItsTextAndTheTextWaitsOnTheClipboard
 {
     // GTK's text views read a paste into a read-only view and insert nothing: only what the bus
     // says of the field tells that nothing was typed.
-    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk, TextTarget::Toolkit::Gtk4}) {
-        SCOPED_TRACE(toolkitName(toolkit));
+    const std::pair<const char*, TextTarget::Options> cases[] = {
+        {"Qt", qt(QStringLiteral("只读"))},
+        {"GTK 3 entry", gtk(QStringLiteral("只读"))},
+        {"GTK 3 text view", {.toolkit = TextTarget::Toolkit::Gtk, .text = QStringLiteral("只读"), .textView = true}},
+        {"GTK 4 text view", {.toolkit = TextTarget::Toolkit::Gtk4, .text = QStringLiteral("只读")}},
+    };
+    for (auto [name, options] : cases) {
+        SCOPED_TRACE(name);
         holdUserClipboard();
-        TextTarget target({.toolkit = toolkit, .text = QStringLiteral("只读"), .readOnly = true});
+        options.readOnly = true;
+        TextTarget target(options);
         ASSERT_TRUE(target.isReady());
         const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kChinese);
         EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));

@@ -36,6 +36,8 @@ TextTarget::TextTarget(const Options& options)
         arguments << QStringLiteral("--read-only");
     if (options.password)
         arguments << QStringLiteral("--password");
+    if (options.textView)
+        arguments << QStringLiteral("--text-view");
     if (options.pasteDelayMs)
         arguments << QStringLiteral("--paste-delay") << QString::number(options.pasteDelayMs);
     if (options.copyDelayMs)

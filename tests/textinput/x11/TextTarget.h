@@ -19,6 +19,7 @@ public:
         std::optional<int> caret;                     // characters; default: at the end
         bool readOnly = false;
         bool password = false; // a password field (Qt, Gtk)
+        bool textView = false; // Gtk: a multi-line text view in place of the entry
         int pasteDelayMs = 0; // reads the clipboard that long after the paste key
         int copyDelayMs = 0;  // writes the clipboard that long after the copy key
         QString windowClass;
