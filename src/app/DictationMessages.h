@@ -33,5 +33,7 @@ inline const QString TooShort = QStringLiteral("你刚才说得有点短，再�
 inline const QString NoText = QStringLiteral("没有识别到文字");
 // Nothing typed the text (a terminal that read no paste): it waits on the clipboard.
 inline const QString LeftOnClipboard = QStringLiteral("这里没法直接输入，文字已放到剪贴板，请手动粘贴");
+// A password field no key could type into: the text is not put on the clipboard, whose history keeps it.
+inline const QString PasswordNotTyped = QStringLiteral("密码框没法直接输入，为了安全没有放到剪贴板，请手动输入");
 
 } // namespace DictationMessages

@@ -120,6 +120,8 @@ TextInsertion::Outcome ResultChain::typeText(const QString& text)
     TextInsertion::Outcome outcome = m_dependencies.textInput->inputTextToFocusedField(text);
     if (outcome.leftOnClipboard)
         m_dependencies.toast(DictationMessages::LeftOnClipboard);
+    else if (outcome.passwordRefused)
+        m_dependencies.toast(DictationMessages::PasswordNotTyped);
     return outcome;
 }
 

@@ -14,7 +14,7 @@ public:
     {
         TextInputMgr::InputResult result = m_manager.inputTextToFocusedField(text);
         return {.appInfo = std::move(result.application), .method = std::move(result.method),
-                .leftOnClipboard = result.leftOnClipboard};
+                .leftOnClipboard = result.leftOnClipboard, .passwordRefused = result.passwordRefused};
     }
     std::optional<QString> getSelectedText() override { return m_manager.getSelectedText(); }
     std::optional<QString> getPrimarySelection() override

@@ -14,11 +14,12 @@ class TextInsertion {
 public:
     // What typing a text did: the frontmost application's description ("appName", "bundleId",
     // "processId"; empty without one) and the method that worked: "accessibility", "clipboard",
-    // or "unknown" when both failed.
+    // "keyboard", or "unknown" when none did.
     struct Outcome {
         QMap<QString, QString> appInfo;
         QString method;
         bool leftOnClipboard = false; // not typed: the text waits on the clipboard, and the user is told
+        bool passwordRefused = false; // a password field took no key: not typed, not on the clipboard
     };
 
     virtual ~TextInsertion() = default;

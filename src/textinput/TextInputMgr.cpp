@@ -7,22 +7,21 @@
 #include "platform/input/KeyEventPoster.h"
 #include "platform/x11/Pasteboard.h"
 #include "platform/x11/X11Connection.h"
+#include "textinput/FieldMethod.h"
+#include "textinput/FocusedFieldLookup.h"
+#include "textinput/TypedText.h"
 #include "util/LogText.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QSet>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto kMessagingTimeout = 5s;
-constexpr int kSearchNodes = 5000;
-constexpr int kSearchDepth = 64;
-constexpr auto kSearchTime = 300ms;
 constexpr auto kSelectionRead = 1s;
+constexpr auto kKeyPause = 2ms;
 
 const QString kUnknown = QStringLiteral("未知");
 
@@ -31,36 +30,11 @@ QString orUnknown(const QString& text)
     return text.isEmpty() ? kUnknown : text;
 }
 
-std::optional<QString> stringValue(const AccessibilityElement& element, const char* attribute)
-{
-    const std::optional<QVariant> value = element.value(QLatin1String(attribute));
-    return value && value->typeId() == QMetaType::QString ? std::optional(value->toString()) : std::nullopt;
-}
-
-bool isTerminalRole(const std::optional<QString>& role)
-{
-    return role && TerminalWindows::isTerminal(TerminalWindows::kindOf(QString(), role));
-}
-
 // The window the paste chord goes to, whose client must read the text; 0 when unknown.
 quint32 focusWindow()
 {
     const X11Connection x;
     return x.ok() ? x.inputFocus() : 0;
-}
-
-QString errorMessage(int code)
-{
-    switch (code) {
-    case AccessibilityElement::ErrorNotImplemented:
-        return QStringLiteral("错误：请求的属性或操作未实现");
-    case AccessibilityElement::ErrorInvalidElement:
-        return QStringLiteral("错误：无效的UI元素");
-    case AccessibilityElement::ErrorCannotComplete:
-        return QStringLiteral("错误：操作无法完成，可能是因为目标应用程序没有响应");
-    default:
-        return QStringLiteral("未知错误");
-    }
 }
 
 // Why no key may go out while the keyboard is held so; nothing when it is free.
@@ -79,12 +53,6 @@ std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard)
 }
 
 } // namespace
-
-struct TextInputMgr::SearchBudget {
-    int nodesLeft = kSearchNodes;
-    QDeadlineTimer deadline{kSearchTime};
-    bool exhausted() const { return nodesLeft <= 0 || deadline.hasExpired(); }
-};
 
 TextInputMgr& TextInputMgr::shared()
 {
@@ -107,6 +75,7 @@ TextInputMgr& TextInputMgr::shared()
 TextInputMgr::TextInputMgr(Options options)
     : m_options(std::move(options))
     , m_clipboardTool(*m_options.pasteboard, *m_options.poster)
+    , m_lookup(m_options.focusTracker)
 {
     if (m_options.primarySelection)
         m_selectionTool.emplace(*m_options.primarySelection, *m_options.poster);
@@ -153,10 +122,10 @@ TerminalWindows::Kind TextInputMgr::windowKind(const std::optional<RunningApplic
     if (byClass != TerminalWindows::Kind::Unknown || !application || !m_options.isProcessTrusted())
         return byClass;
     const std::optional<AccessibilityElement> root = getAppRootElement(*application);
-    return TerminalWindows::kindOf(windowClass, root ? focusedElement(*root).role : std::nullopt);
+    return TerminalWindows::kindOf(windowClass, root ? m_lookup.focusedElement(*root).role : std::nullopt);
 }
 
-TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& text)
+TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& received)
 {
     const std::optional<RunningApplication> application = getFrontmostApp();
     const ApplicationDescription description = describe(application);
@@ -165,43 +134,83 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& t
         VLOG_INFO(*holdReason(keyboard) + QStringLiteral("，不输入文字"));
         return {description, QLatin1String(UnknownMethod)};
     }
+    // Every text, from the server or not, is typed as text: no control character acts as a key.
+    const QString text = TypedText::cleaned(received, TypedText::Target::Field);
     const bool keysBlocked = keyboard == GrabLockerCheck::Keyboard::Grabbed;
     const BusInsertion insertion =
-        keysBlocked ? insertThroughBus(text, OverSelection::Write, Focus::LostToGrab)
+        keysBlocked ? insertThroughBus(text, OverSelection::Write, FocusedFieldLookup::Focus::LostToGrab)
                     : insertThroughBus(text, m_options.hasSyntheticInput() ? OverSelection::LeaveToPaste : OverSelection::Write);
     if (insertion.inserted) {
         VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
         return {description, QLatin1String(AccessibilityMethod)};
     }
-    // Our own window would read a paste only after we return, by when the clipboard is the user's again.
-    if (!isOwnApplication(application)) {
-        // A paste key would reach the client that holds the keyboard.
-        if (keysBlocked) {
-            const bool onClipboard = m_clipboardTool.pasteboard().setString(text);
-            VLOG_INFO(*holdReason(keyboard) + (onClipboard ? QStringLiteral("，文字留在剪贴板上")
-                                                           : QStringLiteral("，也无法把文字放到剪贴板上")));
-            return {description, QLatin1String(UnknownMethod), onClipboard};
-        }
-        if (TerminalWindows::isTerminal(insertion.kind))
-            return pasteIntoTerminal(text, insertion.kind, description);
-        VLOG_INFO(QStringLiteral("尝试使用剪贴板方式"));
-        const ClipboardTool::Paste paste = m_clipboardTool.inputText(text, ClipboardTool::Chords::Standard, focusWindow());
-        if (paste == ClipboardTool::Paste::Read) {
-            VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
-            return {description, QLatin1String(ClipboardMethod)};
-        }
-        if (paste == ClipboardTool::Paste::Unread) {
-            VLOG_INFO(QStringLiteral("前台应用没有读取粘贴的文字，文字留在剪贴板上"));
-            return {description, QLatin1String(UnknownMethod), true};
-        }
-        // No paste went out: the bus replaces the selection after all, in two steps of its undo.
-        if (insertion.selectedField && insertion.selectedField->setValue(QStringLiteral("AXSelectedText"), text)) {
-            VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
-            return {description, QLatin1String(AccessibilityMethod)};
-        }
+    const FieldMethod::Method method = FieldMethod::choose({
+        .kind = insertion.kind,
+        .keysBlocked = keysBlocked,
+        .ownApplication = isOwnApplication(application),
+        .readOnly = insertion.readOnly,
+        .password = insertion.password,
+        .syntheticInput = m_options.hasSyntheticInput(),
+    });
+    switch (method) {
+    case FieldMethod::Method::Keys:
+        return typeByKeys(text, description);
+    case FieldMethod::Method::Refuse:
+        VLOG_INFO(QStringLiteral("密码框无法用按键输入，不经剪贴板，不输入文字"));
+        return {description, QLatin1String(UnknownMethod), false, true};
+    case FieldMethod::Method::TerminalPaste:
+        return pasteIntoTerminal(TypedText::cleaned(text, TypedText::Target::Terminal), insertion.kind, description);
+    case FieldMethod::Method::Paste:
+        if (std::optional<InputResult> pasted = paste(text, insertion, description))
+            return *pasted;
+        break;
+    case FieldMethod::Method::LeaveOnClipboard:
+        if (keysBlocked)
+            VLOG_INFO(*holdReason(keyboard));
+        else if (insertion.readOnly)
+            VLOG_INFO(QStringLiteral("焦点输入框不可编辑，不粘贴"));
+        break;
+    case FieldMethod::Method::Invalid:
+        break;
     }
-    VLOG_INFO(QStringLiteral("所有输入方法都失败了"));
-    return {description, QLatin1String(UnknownMethod)};
+    // No way typed it: the text waits on the clipboard for the user.
+    const bool onClipboard = m_clipboardTool.pasteboard().setString(text);
+    VLOG_INFO(onClipboard ? QStringLiteral("所有输入方法都失败了，文字留在剪贴板上")
+                          : QStringLiteral("所有输入方法都失败了，也无法把文字放到剪贴板上"));
+    return {description, QLatin1String(UnknownMethod), onClipboard};
+}
+
+std::optional<TextInputMgr::InputResult> TextInputMgr::paste(const QString& text, const BusInsertion& insertion,
+                                                             const ApplicationDescription& description)
+{
+    VLOG_INFO(QStringLiteral("尝试使用剪贴板方式"));
+    const ClipboardTool::Paste paste = m_clipboardTool.inputText(text, ClipboardTool::Chords::Standard, focusWindow());
+    if (paste == ClipboardTool::Paste::Read) {
+        VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
+        return InputResult{description, QLatin1String(ClipboardMethod)};
+    }
+    if (paste == ClipboardTool::Paste::Unread) {
+        VLOG_INFO(QStringLiteral("前台应用没有读取粘贴的文字，文字留在剪贴板上"));
+        return InputResult{description, QLatin1String(UnknownMethod), true};
+    }
+    // No paste went out: the bus replaces the selection after all, in two steps of its undo.
+    if (insertion.selectedField && insertion.selectedField->setValue(QStringLiteral("AXSelectedText"), text)) {
+        VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
+        return InputResult{description, QLatin1String(AccessibilityMethod)};
+    }
+    return std::nullopt;
+}
+
+TextInputMgr::InputResult TextInputMgr::typeByKeys(const QString& text, const ApplicationDescription& description)
+{
+    VLOG_INFO(QStringLiteral("焦点输入框是密码框，不经剪贴板，用按键输入"));
+    const std::optional<Error> error = m_options.poster->typeText(text, kKeyPause);
+    if (!error) {
+        VLOG_INFO(QStringLiteral("使用按键成功输入文字"));
+        return {description, QLatin1String(KeyboardMethod)};
+    }
+    VLOG_INFO(QStringLiteral("按键无法输入这些文字，不经剪贴板，不输入文字: ") + error->description);
+    return {description, QLatin1String(UnknownMethod), false, true};
 }
 
 TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind,
@@ -232,7 +241,8 @@ bool TextInputMgr::inputByAccessibility(const QString& text)
     return insertThroughBus(text, OverSelection::Write).inserted;
 }
 
-TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, OverSelection overSelection, Focus focus)
+TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, OverSelection overSelection,
+                                                          FocusedFieldLookup::Focus focus)
 {
     const std::optional<RunningApplication> frontmost = m_options.workspace->frontmostApplication();
     // This process cannot answer the bus while it waits for the answer: Qt takes the text itself.
@@ -264,7 +274,7 @@ TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, O
         VLOG_INFO(QStringLiteral("无法获取应用根元素"));
         return insertion;
     }
-    const FocusedElement focused = focusedElement(*root, focus);
+    const FocusedFieldLookup::FocusedElement focused = m_lookup.focusedElement(*root, focus);
     insertion.kind = TerminalWindows::kindOf(windowClass, focused.role);
     if (TerminalWindows::isTerminal(insertion.kind)) {
         VLOG_INFO(QStringLiteral("焦点元素是终端，不使用辅助功能"));
@@ -274,8 +284,20 @@ TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, O
         VLOG_INFO(QStringLiteral("未找到焦点输入框"));
         return insertion;
     }
+    // Its text reads back masked or not at all, so no write could be checked.
+    if (focused.role == QLatin1String("password text")) {
+        VLOG_INFO(QStringLiteral("焦点输入框是密码框，不使用辅助功能"));
+        insertion.password = true;
+        return insertion;
+    }
+    // Such a field reads a paste and inserts nothing.
+    if (!focused.field->isEditable()) {
+        VLOG_INFO(QStringLiteral("焦点输入框不可编辑"));
+        insertion.readOnly = true;
+        return insertion;
+    }
     if (overSelection == OverSelection::LeaveToPaste
-        && !stringValue(*focused.field, "AXSelectedText").value_or(QString()).isEmpty()) {
+        && !FocusedFieldLookup::stringValue(*focused.field, "AXSelectedText").value_or(QString()).isEmpty()) {
         VLOG_INFO(QStringLiteral("焦点输入框有选中的文字，用粘贴替换，一次即可撤销"));
         insertion.selectedField = focused.field;
         return insertion;
@@ -347,123 +369,22 @@ std::optional<AccessibilityElement> TextInputMgr::getAppRootElement(const Runnin
 
 std::optional<AccessibilityElement> TextInputMgr::getFocusedTextField(const AccessibilityElement& application)
 {
-    return focusedElement(application).field;
-}
-
-AccessibilityLookup TextInputMgr::lookUpFocused(const AccessibilityElement& application, Focus focus)
-{
-    if (m_options.focusTracker) {
-        std::optional<AccessibilityElement> tracked = focus == Focus::LostToGrab
-                                                          ? m_options.focusTracker->lastFocusedElement(application)
-                                                          : m_options.focusTracker->focusedElement(application);
-        if (tracked)
-            return {.element = std::move(tracked)};
-    }
-    return application.focusedElement();
-}
-
-TextInputMgr::FocusedElement TextInputMgr::focusedElement(const AccessibilityElement& application, Focus focus)
-{
-    const AccessibilityLookup focused = lookUpFocused(application, focus);
-    VLOG_INFO(QStringLiteral("获取焦点元素结果: %1, focusedElementRef: %2")
-                  .arg(QString::number(focused.errorCode),
-                       focused.element ? focused.element->debugDescription() : QStringLiteral("nil")));
-    if (focused.element) {
-        const AccessibilityElement& element = *focused.element;
-        const std::optional<QString> role = stringValue(element, "AXRole");
-        if (role)
-            VLOG_INFO(QStringLiteral("焦点元素角色: ") + *role);
-        if (const std::optional<QString> title = stringValue(element, "AXTitle"))
-            VLOG_INFO(QStringLiteral("焦点元素标题: ") + *title);
-        const std::optional<QVariant> value = element.value(QStringLiteral("AXValue"));
-        if (value && value->typeId() == QMetaType::QString)
-            VLOG_INFO(QStringLiteral("焦点元素当前值: ") + LogText::length(value->toString()));
-        VLOG_INFO(QStringLiteral("焦点元素支持的属性列表: ")
-                  + element.attributeNames().value_or(QStringList()).join(QStringLiteral(", ")));
-        // A terminal's text is its screen, not a field.
-        if ((!value && !element.value(QStringLiteral("AXSelectedText"))) || isTerminalRole(role)) {
-            VLOG_INFO(QStringLiteral("焦点元素不支持文本编辑"));
-            return {.role = role};
-        }
-        return {.field = element, .role = role};
-    }
-    VLOG_INFO(QStringLiteral("无法获取焦点元素，错误码: %1 axError: %2")
-                  .arg(QString::number(focused.errorCode),
-                       focused.errorDescription.isEmpty() ? QString::number(focused.errorCode) : focused.errorDescription));
-    VLOG_INFO(errorMessage(focused.errorCode));
-    VLOG_INFO(QStringLiteral("尝试递归查找焦点输入框..."));
-    const std::optional<AccessibilityElement> found = searchFocused(application);
-    if (!found)
-        return {};
-    const std::optional<QString> role = stringValue(*found, "AXRole");
-    return isTerminalRole(role) ? FocusedElement{.role = role} : FocusedElement{.field = found, .role = role};
+    return m_lookup.focusedElement(application).field;
 }
 
 std::optional<AccessibilityElement> TextInputMgr::findFocusedTextFieldRecursively(const AccessibilityElement& element)
 {
-    const std::optional<AccessibilityElement> found = searchFocused(element);
-    return found && !isTerminalRole(stringValue(*found, "AXRole")) ? found : std::nullopt;
-}
-
-std::optional<AccessibilityElement> TextInputMgr::searchFocused(const AccessibilityElement& element)
-{
-    SearchBudget budget;
-    std::optional<AccessibilityElement> found = search(element, 0, budget);
-    if (!found && budget.exhausted())
-        VLOG_INFO(QStringLiteral("递归查找已达上限，停止查找"));
-    return found;
-}
-
-std::optional<AccessibilityElement> TextInputMgr::search(const AccessibilityElement& element, int depth,
-                                                         SearchBudget& budget)
-{
-    if (budget.exhausted())
-        return std::nullopt;
-    --budget.nodesLeft;
-    // A focused terminal ends the search too: nothing else there has the focus.
-    if ((isTextInputElement(element) || isTerminalRole(stringValue(element, "AXRole"))) && isElementFocused(element)) {
-        VLOG_INFO(QStringLiteral("找到焦点输入框"));
-        return element;
-    }
-    if (depth + 1 >= kSearchDepth)
-        return std::nullopt;
-    const QList<AccessibilityElement> children =
-        element.elements(QStringLiteral("AXChildren")).value_or(QList<AccessibilityElement>());
-    for (const AccessibilityElement& child : children) {
-        if (std::optional<AccessibilityElement> found = search(child, depth + 1, budget))
-            return found;
-        if (budget.exhausted())
-            break;
-    }
-    return std::nullopt;
+    return m_lookup.findFocusedTextFieldRecursively(element);
 }
 
 bool TextInputMgr::isTextInputElement(const AccessibilityElement& element)
 {
-    // The bus's names for the text field, text area, search field, combo box and web area roles.
-    static const QSet<QString> textRoles{QStringLiteral("entry"), QStringLiteral("text"), QStringLiteral("password text"),
-                                         QStringLiteral("document web")};
-    const std::optional<QString> role = stringValue(element, "AXRole");
-    if (!role || isTerminalRole(role))
-        return false;
-    if (textRoles.contains(*role) || (*role == QLatin1String("combo box") && element.isEditable())) {
-        VLOG_INFO(QStringLiteral("找到文本输入元素，角色: ") + *role);
-        return true;
-    }
-    if (element.value(QStringLiteral("AXValue")) || element.value(QStringLiteral("AXSelectedText"))) {
-        VLOG_INFO(QStringLiteral("找到支持文本编辑的元素"));
-        return true;
-    }
-    return false;
+    return FocusedFieldLookup::isTextInputElement(element);
 }
 
 bool TextInputMgr::isElementFocused(const AccessibilityElement& element)
 {
-    if (element.value(QStringLiteral("AXFocused")) == QVariant(true)) {
-        VLOG_INFO(QStringLiteral("元素处于焦点状态"));
-        return true;
-    }
-    return false;
+    return FocusedFieldLookup::isElementFocused(element);
 }
 
 std::optional<QString> TextInputMgr::getSelectedText()
@@ -500,7 +421,7 @@ std::optional<QString> TextInputMgr::getSelectedText()
         VLOG_INFO(QStringLiteral("[GetSelectedText] 无法获取焦点输入框"));
         return std::nullopt;
     }
-    const std::optional<QString> selected = stringValue(*field, "AXSelectedText");
+    const std::optional<QString> selected = FocusedFieldLookup::stringValue(*field, "AXSelectedText");
     if (!selected || selected->isEmpty()) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] 未获取到选中文本"));
         return std::nullopt;
@@ -514,7 +435,7 @@ bool TextInputMgr::busReportsNoSelection(const RunningApplication& application)
     if (!m_options.isProcessTrusted())
         return false;
     const std::optional<AccessibilityElement> root = getAppRootElement(application);
-    const std::optional<AccessibilityElement> field = root ? focusedElement(*root).field : std::nullopt;
+    const std::optional<AccessibilityElement> field = root ? m_lookup.focusedElement(*root).field : std::nullopt;
     // A field that is not editable may show a selection of the page around it as its own.
     return field && field->isEditable() && field->selectionCount() == 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/x11/ScreenLockPolicy.h"
 #include "platform/x11/Workspace.h"
 #include "textinput/ClipboardTool.h"
+#include "textinput/FocusedFieldLookup.h"
 #include "textinput/TerminalWindows.h"
 
 #include <QMap>
@@ -23,10 +24,13 @@ class Pasteboard;
 // that fails; text in place of a live selection is pasted first, which the target undoes in one
 // step (the bus's replacement is an insertion and a deletion), and written through the bus only
 // where no paste could be sent. A terminal (TerminalWindows) is never written through the bus
-// but pasted into as its family takes it. Where the focused client read no paste the text is
-// left on the clipboard for the user (InputResult::leftOnClipboard). The focused element is the one the
-// bus's focus events last named in the application (AccessibilityFocusTracker) while it is
-// focused and editable, else the application's own answer, else a bounded walk. The selection
+// but pasted into as its family takes it. Every text is typed as text (TypedText): no control
+// character goes out, and into a terminal no line break. Which way a field gets once the bus
+// did not take the text is FieldMethod's: a password field is typed into by keys and never
+// through the clipboard (InputResult::passwordRefused where no key can carry it); a field the
+// bus names read-only, this process's own window without a field, or a focused client that read
+// no paste get none, and the text is left on the clipboard for the user
+// (InputResult::leftOnClipboard). The focused element is FocusedFieldLookup's. The selection
 // is read through the bus, else (getSelectedTextBySimulatingCopy) from X's PRIMARY selection
 // when the focused application holds it and the bus does not say that its focused field has
 // nothing selected (many toolkits keep PRIMARY after the selection collapsed), and only then by
@@ -44,7 +48,8 @@ class Pasteboard;
 // to 5 s for its answer and the tree search starts none after 0.3 s, so that a paste follows a
 // fruitless search within about half a second of the call; a paste takes at least 0.16 s
 // (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 15 s even
-// when the clipboard's owner stops answering.
+// when the clipboard's owner stops answering; a password typed by keys about 4 ms a character,
+// 0.2 s more where keys are bound for characters the keymap lacks.
 class TextInputMgr {
 public:
     // "appName", "bundleId" and "processId"; empty when no application is frontmost.
@@ -52,14 +57,18 @@ public:
 
     static constexpr const char* AccessibilityMethod = "accessibility";
     static constexpr const char* ClipboardMethod = "clipboard";
+    static constexpr const char* KeyboardMethod = "keyboard"; // typed key by key (a password)
     static constexpr const char* UnknownMethod = "unknown";
 
     struct InputResult {
         ApplicationDescription application;
-        QString method; // AccessibilityMethod, ClipboardMethod or UnknownMethod
+        QString method; // AccessibilityMethod, ClipboardMethod, KeyboardMethod or UnknownMethod
         // No way known to work typed it (the focused client read no paste): the text is on the
         // clipboard for the user to paste, and the method is UnknownMethod.
         bool leftOnClipboard = false;
+        // A password field that no key could type it into: it is neither typed nor left on the
+        // clipboard, whose history would keep it. The method is UnknownMethod.
+        bool passwordRefused = false;
     };
 
     struct Options {
@@ -114,36 +123,28 @@ public:
         QStringLiteral("请在系统设置 > 辅助功能中开启辅助技术支持，或在本应用的权限引导中开启。");
 
 private:
-    struct SearchBudget;
-    // The focused element as the bus gave it: the field to write when it is one, and its role.
-    struct FocusedElement {
-        std::optional<AccessibilityElement> field;
-        std::optional<QString> role;
-    };
     // inputByAccessibility(), with what the bus said about the focused element.
     struct BusInsertion {
         bool inserted = false;
         TerminalWindows::Kind kind = TerminalWindows::Kind::Unknown;
         std::optional<AccessibilityElement> selectedField; // left to the paste: it holds a live selection
+        bool readOnly = false; // the bus named the focused field, and it takes no text
+        bool password = false; // the bus named it a password field: never written nor pasted
     };
     enum class OverSelection { Invalid = 0, Write, LeaveToPaste };
 
-    // Focus::LostToGrab: another client holds the keyboard grabbed, and GTK calls the field that
-    // had the focus unfocused until the grab ends: the field the focus events named last counts.
-    enum class Focus { Invalid = 0, Held, LostToGrab };
-    BusInsertion insertThroughBus(const QString& text, OverSelection overSelection, Focus focus = Focus::Held);
-    FocusedElement focusedElement(const AccessibilityElement& application, Focus focus = Focus::Held);
-    // The tracked focus, else the application's answer.
-    AccessibilityLookup lookUpFocused(const AccessibilityElement& application, Focus focus);
+    BusInsertion insertThroughBus(const QString& text, OverSelection overSelection,
+                                  FocusedFieldLookup::Focus focus = FocusedFieldLookup::Focus::Held);
     // The bus knows the focused field, an editable one, and it reports no selection.
     bool busReportsNoSelection(const RunningApplication& application);
-    // The first focused element that is a text input or a terminal.
-    std::optional<AccessibilityElement> searchFocused(const AccessibilityElement& element);
-    std::optional<AccessibilityElement> search(const AccessibilityElement& element, int depth, SearchBudget& budget);
     // The window's kind by its class, else by its focused element's role on the bus (asked without
     // the permission alert).
     TerminalWindows::Kind windowKind(const std::optional<RunningApplication>& application);
     GrabLockerCheck::Keyboard keyboardHolder();
+    // The paste chord; nothing when no paste went out and the bus could not stand in.
+    std::optional<InputResult> paste(const QString& text, const BusInsertion& insertion,
+                                     const ApplicationDescription& description);
+    InputResult typeByKeys(const QString& text, const ApplicationDescription& description);
     InputResult pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind, ApplicationDescription description);
     // The frontmost application is this process, whose windows take text through Qt.
     bool isOwnApplication(const std::optional<RunningApplication>& application) const;
@@ -152,6 +153,7 @@ private:
 
     Options m_options;
     ClipboardTool m_clipboardTool;
+    FocusedFieldLookup m_lookup;
     std::optional<ClipboardTool> m_selectionTool; // over PRIMARY, when there is one
     bool m_alertQueued = false; // from the queueing until the alert is dismissed
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(); // the alert's callbacks outlive no manager

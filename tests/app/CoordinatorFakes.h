@@ -61,7 +61,8 @@ public:
         typed.append(text);
         if (onType)
             onType(text);
-        return {.appInfo = appInfo, .method = method, .leftOnClipboard = leftOnClipboard};
+        return {.appInfo = appInfo, .method = method, .leftOnClipboard = leftOnClipboard,
+                .passwordRefused = passwordRefused};
     }
     std::optional<QString> getSelectedText() override { return selection; }
     std::optional<QString> getPrimarySelection() override { return primarySelection; }
@@ -79,6 +80,7 @@ public:
                                    {QStringLiteral("processId"), QStringLiteral("4242")}};
     QString method = QStringLiteral("accessibility");
     bool leftOnClipboard = false;
+    bool passwordRefused = false;
     std::optional<QString> selection;
     std::optional<QString> primarySelection;
     std::optional<QString> copiedSelection;

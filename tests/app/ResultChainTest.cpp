@@ -137,14 +137,26 @@ TEST_F(ResultChainTest, AChainOvertakenByANewDictationTypesAtItsKeyUpAndLeavesIt
     EXPECT_EQ(textInput.typed, QStringList{"改写"});
 }
 
-TEST_F(ResultChainTest, ATextLeftOnTheClipboardIsToldOnTheOverlay)
+TEST_F(ResultChainTest, ATextNotTypedIsToldOnTheOverlay)
 {
-    for (const bool left : {false, true}) {
-        SCOPED_TRACE(left ? "left on the clipboard" : "typed");
-        textInput.leftOnClipboard = left;
+    struct Case {
+        const char* name;
+        bool leftOnClipboard;
+        bool passwordRefused;
+        QStringList toasts;
+    };
+    const Case cases[] = {
+        {"typed", false, false, {}},
+        {"left on the clipboard", true, false, {DictationMessages::LeftOnClipboard}},
+        {"a password refused", false, true, {DictationMessages::PasswordNotTyped}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        textInput.leftOnClipboard = c.leftOnClipboard;
+        textInput.passwordRefused = c.passwordRefused;
         textInput.typed.clear();
         overlay.take();
         run("原文");
-        EXPECT_EQ(overlay.toasts(), left ? QStringList{DictationMessages::LeftOnClipboard} : QStringList());
+        EXPECT_EQ(overlay.toasts(), c.toasts);
     }
 }

@@ -14,6 +14,7 @@ public:
     struct Range {
         int start = 0;
         int end = 0; // equal to start: nothing selected
+        bool operator==(const Range&) const = default;
     };
     // The whole text as the user sees it, and the ways of counting its positions that the
     // element's character count leaves open (AccessibleTextUnits::readings), the likeliest first.

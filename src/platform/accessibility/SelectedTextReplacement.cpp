@@ -2,9 +2,19 @@
 
 #include "platform/accessibility/EditableText.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <chrono>
+
 namespace SelectedTextReplacement {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kMoveApplied = 1s;
+constexpr std::chrono::milliseconds kMovePoll{10};
 
 // What a wrong write left at one place of the field.
 struct Insertion {
@@ -32,10 +42,22 @@ void undo(EditableText& field, const AccessibleTextUnits& units, const Insertion
     }
     if (part(0, -1) != insertion.before)
         return;
+    // A toolkit may apply the move late, after the paste that follows has moved the caret on:
+    // no move where nothing moved, else the move seen done before the paste may go.
+    const auto inPlace = [&] {
+        if (original.start != original.end)
+            return field.selection() == std::optional(original);
+        return field.caret() == original.start && field.selectionCount().value_or(0) == 0;
+    };
+    if (inPlace())
+        return;
     if (original.start != original.end)
         field.select(original.start, original.end);
     else
         field.setCaret(original.start);
+    const QDeadlineTimer deadline(kMoveApplied);
+    while (!inPlace() && !deadline.hasExpired())
+        QThread::msleep(kMovePoll.count());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "KeyEventPoster.h"
 
 #include "platform/input/InputMonitor.h"
+#include "platform/input/TextKeymap.h"
 #include "platform/input/X11Keymap.h"
 #include "platform/x11/XlibErrorTrap.h"
 
@@ -135,6 +136,43 @@ std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)
     mark(keys.size());
     XSync(display, False);
     return std::nullopt;
+}
+
+std::optional<Error> KeyEventPoster::typeText(const QString& text, std::chrono::milliseconds pause)
+{
+    using namespace std::chrono_literals;
+    // A held modifier would make the keys shortcuts, and the levels are found without one.
+    if (hasModifiersBeyond(0).value_or(false))
+        return posterError(ErrorCode::ModifierHeld, QStringLiteral("a modifier is held"));
+    std::unique_ptr<TextKeymap> keymap;
+    QList<KeyStroke> strokes;
+    {
+        std::lock_guard lock(m_mutex);
+        Display* display = connection().display;
+        if (!display)
+            return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
+        keymap = std::make_unique<TextKeymap>(display);
+        const std::optional<QList<TextKeymap::Key>> keys = keymap->keysFor(text);
+        const int shift = keymap->shiftKeycode();
+        if (!keys)
+            return posterError(ErrorCode::NoKeycode, QStringLiteral("a character of the text has no key to type it"));
+        for (const TextKeymap::Key& key : *keys) {
+            if (key.shifted && shift == 0)
+                return posterError(ErrorCode::NoKeycode, QStringLiteral("no Shift key in the current keymap"));
+            if (key.shifted)
+                strokes.append(KeyStroke::keycode(quint32(shift), true, pause));
+            strokes.append(KeyStroke::keycode(quint32(key.keycode), true, pause));
+            strokes.append(KeyStroke::keycode(quint32(key.keycode), false, pause));
+            if (key.shifted)
+                strokes.append(KeyStroke::keycode(quint32(shift), false, pause));
+        }
+    }
+    const std::optional<Error> error = post(strokes);
+    if (keymap->bindsKeys())
+        std::this_thread::sleep_for(200ms);
+    std::lock_guard lock(m_mutex);
+    keymap.reset(); // on the display it was made on: connection() reopens only a failed one
+    return error;
 }
 
 QList<KeyEventPoster::KeyStroke> KeyEventPoster::chord(const QList<quint32>& modifiers, quint32 key,

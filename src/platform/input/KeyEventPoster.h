@@ -3,6 +3,7 @@
 #include "base/Error.h"
 
 #include <QList>
+#include <QString>
 
 #include <chrono>
 #include <memory>
@@ -38,7 +39,7 @@ public:
     };
 
     static constexpr const char* ErrorDomain = "KeyEventPoster";
-    enum class ErrorCode { Invalid = 0, NoDisplay, NoSyntheticInput, NoKeycode };
+    enum class ErrorCode { Invalid = 0, NoDisplay, NoSyntheticInput, NoKeycode, ModifierHeld };
 
     // On the process's InputMonitor; created on first use, which must be on the main thread when
     // that monitor does not exist yet.
@@ -54,6 +55,13 @@ public:
     // or XTEST is missing or a stroke's virtual key or keysym has no key in the current keymap.
     // Virtual for tests that need a poster that fails.
     virtual std::optional<Error> post(const QList<KeyStroke>& strokes);
+
+    // Types the text by keys (TextKeymap), each stroke followed by the pause, and gives the keys
+    // bound for characters the keymap lacks back 0.2 s after the last, once every client has
+    // read the keys with the keymap they were sent under. Nothing is posted when a character
+    // cannot be typed (a control character, no key left to bind), while the user holds a
+    // modifier (the locks aside), or as post() says. Virtual for tests that need a poster that fails.
+    virtual std::optional<Error> typeText(const QString& text, std::chrono::milliseconds pause);
 
     // Presses the modifiers in order, taps the key, releases the modifiers in reverse order; the
     // pause follows each stroke. The modifiers are virtual key codes.

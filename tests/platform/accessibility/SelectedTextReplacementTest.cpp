@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,12 +58,22 @@ public:
     }
     std::optional<int> characterCount() override { return m_actual.offsetOf(content, content.size()) + miscount; }
     std::optional<int> selectionCount() override { return m_selection.start != m_selection.end ? 1 : 0; }
-    std::optional<Range> selection() override { return m_selection; }
-    std::optional<int> caret() override { return m_caret; }
+    std::optional<Range> selection() override
+    {
+        applyLateMove();
+        return m_selection;
+    }
+    std::optional<int> caret() override
+    {
+        applyLateMove();
+        return m_caret;
+    }
     bool insert(int offset, const QString& text, int length) override
     {
         if (refuseInsert)
             return false;
+        if (insertMovesCaret)
+            m_caret = offset + length;
         // The bridge takes `length` in its own unit: too few cut the text, too many read past its
         // end (zeros and whatever follows, as Qt's does).
         QString taken;
@@ -88,14 +100,14 @@ public:
     }
     bool setCaret(int offset) override
     {
-        m_caret = offset;
-        m_selection = {offset, offset};
-        return true;
+        return move([this, offset] {
+            m_caret = offset;
+            m_selection = {offset, offset};
+        });
     }
     bool select(int start, int end) override
     {
-        m_selection = {start, end};
-        return true;
+        return move([this, start, end] { m_selection = {start, end}; });
     }
 
     // In characters, whatever the units.
@@ -109,9 +121,33 @@ public:
     QString content;
     int miscount = 0; // added to every count
     bool refuseInsert = false;
+    bool insertMovesCaret = false; // to after what it inserted, as a browser's
     int removalsRefused = 0; // the next ones
+    int lateMoveReads = 0; // a move shows only after that many reads, as a browser applies it late
+    int moves = 0;
+    std::function<void()> lateMove; // not applied yet: the next paste's text would go before it
 
 private:
+    bool move(std::function<void()> apply)
+    {
+        ++moves;
+        if (lateMoveReads == 0) {
+            apply();
+            return true;
+        }
+        lateMove = std::move(apply);
+        m_readsLeft = lateMoveReads;
+        return true;
+    }
+    void applyLateMove()
+    {
+        if (lateMove && --m_readsLeft <= 0) {
+            lateMove();
+            lateMove = nullptr;
+        }
+    }
+
+    int m_readsLeft = 0;
     AccessibleTextUnits m_reported;
     AccessibleTextUnits m_actual;
     Range m_selection;
@@ -172,6 +208,36 @@ TEST(SelectedTextReplacementTest, OnlyAnExactWriteIsKeptAndAnythingElseIsUndone)
             EXPECT_EQ(field.caretCharacters(), c.caretAfter);
         else
             EXPECT_EQ(field.selectionCharacters(), c.selection) << "the selection is back for the paste";
+    }
+}
+
+TEST(SelectedTextReplacementTest, AFailedWriteLeavesNoMoveOfTheCaretForLater)
+{
+    struct Case {
+        const char* name;
+        bool refuseInsert;
+        bool insertMovesCaret;
+        std::pair<int, int> selection; // characters
+        int moves;
+    };
+    // A browser's bridge: wrong lengths are never written exactly, and each move shows late.
+    const Case cases[] = {
+        {"refused at the caret: nothing moved", true, false, {1, 1}, 0},
+        {"refused over a selection: nothing moved", true, false, {0, 2}, 0},
+        {"a wrong write that moved the caret", false, true, {1, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeField field(kQt, kAtk, QStringLiteral("ab"), {c.selection.first, c.selection.second}, c.selection.second);
+        field.refuseInsert = c.refuseInsert;
+        field.insertMovesCaret = c.insertMovesCaret;
+        field.lateMoveReads = 3;
+        EXPECT_FALSE(SelectedTextReplacement::replace(field, QStringLiteral("你好")));
+        EXPECT_EQ(field.content, QStringLiteral("ab"));
+        EXPECT_EQ(field.moves, c.moves);
+        EXPECT_FALSE(field.lateMove) << "the move would come after the paste";
+        EXPECT_EQ(field.selectionCharacters(), c.selection);
+        EXPECT_EQ(field.caretCharacters(), c.selection.second);
     }
 }
 

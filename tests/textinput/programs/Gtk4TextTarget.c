@@ -1,5 +1,5 @@
 /* A GTK 4 window with one multi-line text view, for the text-input tests. It takes the options
- * --text T, --select START:END and --caret N (characters) of the other text targets and prints
+ * --text T, --select START:END, --caret N (characters) and --read-only of the other text targets and prints
  * their lines:
  *   text <caret> "<text>"   after every change of the text or the caret (character units)
  *   ready <pid>             once the text view has the focus in the active window
@@ -41,6 +41,7 @@ static void activate(GtkApplication* application, gpointer data)
     gtk_text_buffer_begin_irreversible_action(buffer);
     gtk_text_buffer_set_text(buffer, options->text, -1);
     gtk_text_buffer_end_irreversible_action(buffer);
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), !options->readOnly);
     gtk_window_set_child(GTK_WINDOW(window), view);
 
     GtkTextIter start, end;

@@ -6,7 +6,8 @@
  *   clipboard-owned                  once it owns the clipboard (--clipboard-text)
  *   focus-out                        every time the entry loses the focus
  *   ready <pid>                      once the entry has the focus in the active window
- * Options: --text T, --select START:END, --caret N, --read-only, --paste-delay MS (the clipboard
+ * Options: --text T, --select START:END, --caret N, --read-only, --password, --text-view (a multi-line
+ * text view in place of the entry), --paste-delay MS (the clipboard
  * is read that long after a paste key), --copy-delay MS (it is written that long after a copy
  * key), --wm-class CLASS, --clipboard-text T with --clipboard-png FILE (owns the clipboard with
  * UTF8_STRING and image/png). Control+Shift+V and Control+Shift+C paste and copy too, as in a
@@ -17,8 +18,9 @@
 
 #include <stdio.h>
 
-static GtkWidget* entry;
+static GtkWidget* entry; /* a GtkEntry, or with --text-view a GtkTextView */
 static GtkWidget* window;
+static GtkTextBuffer* buffer; /* the text view's; NULL for the entry */
 static int pasteDelayMs;
 static int copyDelayMs;
 static gchar* clipboardText;
@@ -27,7 +29,32 @@ static gsize clipboardPngSize;
 
 static void printText(void)
 {
-    printTextLine(gtk_editable_get_position(GTK_EDITABLE(entry)), gtk_entry_get_text(GTK_ENTRY(entry)));
+    if (!buffer) {
+        printTextLine(gtk_editable_get_position(GTK_EDITABLE(entry)), gtk_entry_get_text(GTK_ENTRY(entry)));
+        return;
+    }
+    GtkTextIter start, end, caret;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gtk_text_buffer_get_iter_at_mark(buffer, &caret, gtk_text_buffer_get_insert(buffer));
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    printTextLine(gtk_text_iter_get_offset(&caret), text);
+    g_free(text);
+}
+
+/* The text view of --text-view, with the text, selection or caret and editability given. */
+static GtkWidget* newTextView(const TargetOptions* options)
+{
+    GtkWidget* view = gtk_text_view_new();
+    buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_set_text(buffer, options->text, -1);
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), !options->readOnly);
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, options->selectStart >= 0 ? options->selectStart : options->caret);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, options->selectStart >= 0 ? options->selectEnd : options->caret);
+    gtk_text_buffer_select_range(buffer, &end, &start);
+    g_signal_connect_swapped(buffer, "changed", G_CALLBACK(printText), NULL);
+    g_signal_connect_swapped(buffer, "notify::cursor-position", G_CALLBACK(printText), NULL);
+    return view;
 }
 
 static void textChanged(void)
@@ -169,9 +196,14 @@ int main(int argc, char* argv[])
     gtk_window_set_title(GTK_WINDOW(window), "GTK text target");
     gtk_window_set_default_size(GTK_WINDOW(window), 320, 60);
     gtk_window_move(GTK_WINDOW(window), 420, 260);
-    entry = gtk_entry_new();
-    gtk_entry_set_text(GTK_ENTRY(entry), text);
-    gtk_editable_set_editable(GTK_EDITABLE(entry), !options.readOnly);
+    if (options.textView) {
+        entry = newTextView(&options);
+    } else {
+        entry = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(entry), text);
+        gtk_editable_set_editable(GTK_EDITABLE(entry), !options.readOnly);
+        gtk_entry_set_visibility(GTK_ENTRY(entry), !options.password);
+    }
     gtk_container_add(GTK_CONTAINER(window), entry);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keyEvent), NULL);
@@ -184,12 +216,17 @@ int main(int argc, char* argv[])
     gtk_widget_grab_focus(entry);
 
     const int length = (int)g_utf8_strlen(text, -1);
-    if (options.selectStart >= 0)
+    if (buffer) {
+        /* set up with the view */
+    } else if (options.selectStart >= 0) {
         gtk_editable_select_region(GTK_EDITABLE(entry), options.selectStart, options.selectEnd);
-    else
+    } else {
         gtk_editable_set_position(GTK_EDITABLE(entry), options.caret >= 0 ? options.caret : length);
-    g_signal_connect_swapped(entry, "changed", G_CALLBACK(textChanged), NULL);
-    g_signal_connect_swapped(entry, "notify::cursor-position", G_CALLBACK(textChanged), NULL);
+    }
+    if (!buffer) {
+        g_signal_connect_swapped(entry, "changed", G_CALLBACK(textChanged), NULL);
+        g_signal_connect_swapped(entry, "notify::cursor-position", G_CALLBACK(textChanged), NULL);
+    }
     printText();
     if (clipboardText)
         ownClipboard();

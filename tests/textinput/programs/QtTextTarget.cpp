@@ -6,7 +6,7 @@
 //   clipboard-owned                  once it owns the clipboard (--clipboard-text)
 //   primary-owned                    once it owns PRIMARY (--primary-text)
 //   ready <pid>                      once the line edit has the focus in the active window
-// Options: --text T, --select START:END, --caret N, --read-only, --paste-delay MS (the clipboard
+// Options: --text T, --select START:END, --caret N, --read-only, --password, --paste-delay MS (the clipboard
 // is read that long after a paste key), --copy-delay MS (it is written that long after a copy
 // key), --wm-class CLASS, --clipboard-text T with --clipboard-png FILE (owns the clipboard with
 // the text and image/png), --primary-text T (owns PRIMARY with T, as a selection since collapsed
@@ -140,6 +140,8 @@ int main(int argc, char* argv[])
     const QString text = option("--text").value_or(QString());
     target.setText(text);
     target.setReadOnly(arguments.contains(QStringLiteral("--read-only")));
+    if (arguments.contains(QStringLiteral("--password")))
+        target.setEchoMode(QLineEdit::Password);
     target.pasteDelayMs = option("--paste-delay").value_or(QStringLiteral("0")).toInt();
     target.copyDelayMs = option("--copy-delay").value_or(QStringLiteral("0")).toInt();
     if (const auto selection = option("--select")) {

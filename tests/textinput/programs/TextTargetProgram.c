@@ -20,6 +20,10 @@ void readTargetOptions(int argc, char* argv[], TargetOptions* options)
             options->caret = atoi(value), ++i;
         else if (!strcmp(argv[i], "--read-only"))
             options->readOnly = 1;
+        else if (!strcmp(argv[i], "--password"))
+            options->password = 1;
+        else if (!strcmp(argv[i], "--text-view"))
+            options->textView = 1;
         else if (!strcmp(argv[i], "--paste-delay"))
             options->pasteDelayMs = atoi(value), ++i;
         else if (!strcmp(argv[i], "--copy-delay"))

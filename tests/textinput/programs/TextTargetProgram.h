@@ -7,6 +7,8 @@ typedef struct {
     int selectEnd;
     int caret; /* characters; -1: at the end */
     int readOnly;
+    int password; /* shows dots: a password field */
+    int textView; /* GTK 3: a multi-line text view in place of the entry */
     int pasteDelayMs;
     int copyDelayMs;
     const char* wmClass;

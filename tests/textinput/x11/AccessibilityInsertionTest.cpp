@@ -148,21 +148,39 @@ TEST_F(TextInputX11Test, TheFocusedFieldIsTheOneTheFocusEventsNamedWithoutAWalk)
     }
 }
 
-TEST_F(TextInputX11Test, AReadOnlyFieldKeepsItsText)
+TEST_F(TextInputX11Test, AReadOnlyFieldKeepsItsTextAndTheTextWaitsOnTheClipboard)
+{
+    // GTK's text views read a paste into a read-only view and insert nothing: only what the bus
+    // says of the field tells that nothing was typed.
+    const std::pair<const char*, TextTarget::Options> cases[] = {
+        {"Qt", qt(QStringLiteral("只读"))},
+        {"GTK 3 entry", gtk(QStringLiteral("只读"))},
+        {"GTK 3 text view", {.toolkit = TextTarget::Toolkit::Gtk, .text = QStringLiteral("只读"), .textView = true}},
+        {"GTK 4 text view", {.toolkit = TextTarget::Toolkit::Gtk4, .text = QStringLiteral("只读")}},
+    };
+    for (auto [name, options] : cases) {
+        SCOPED_TRACE(name);
+        holdUserClipboard();
+        options.readOnly = true;
+        TextTarget target(options);
+        ASSERT_TRUE(target.isReady());
+        const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kChinese);
+        EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
+        EXPECT_TRUE(result.leftOnClipboard);
+        TestEnvironment::spin(std::chrono::milliseconds(300));
+        EXPECT_EQ(target.field().text, QStringLiteral("只读"));
+        EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kChinese);
+    }
+}
+
+TEST_F(TextInputX11Test, TextFromAServerArrivesAsTextInAField)
 {
     holdUserClipboard();
-    TextTarget::Options options = qt(QStringLiteral("只读"));
-    options.readOnly = true;
-    TextTarget target(options);
+    TextTarget target({.toolkit = TextTarget::Toolkit::Gtk4, .text = QStringLiteral("前")});
     ASSERT_TRUE(target.isReady());
-    // The bus refuses the write, and the paste that follows is read by nobody: the text waits on
-    // the clipboard, and the result says it was not typed.
-    const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kChinese);
-    EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
-    EXPECT_TRUE(result.leftOnClipboard);
-    TestEnvironment::spin(std::chrono::milliseconds(300));
-    EXPECT_EQ(target.field().text, QStringLiteral("只读"));
-    EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kChinese);
+    const QString reply = QStringLiteral("行一\r\n行二\x1b[201~\x1b[31m红\x1b[0m\x07\tend");
+    EXPECT_EQ(m_manager->inputTextToFocusedField(reply).method, QLatin1String(TextInputMgr::AccessibilityMethod));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("前行一\n行二红\tend"))) << target.field().text.toStdString();
 }
 
 TEST_F(TextInputX11Test, SelectedTextIsReadThroughTheBus)
@@ -196,6 +214,23 @@ TEST_F(TextInputX11Test, AFieldOfThisProcessTakesTheTextThroughQt)
     EXPECT_EQ(m_pasteboard->activity().generation, 0u);
 }
 
+TEST_F(TextInputX11Test, AWindowOfThisProcessWithoutAFieldLeavesTheTextOnTheClipboard)
+{
+    holdUserClipboard();
+    QWidget window;
+    window.setGeometry(420, 260, 320, 80);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const std::optional<RunningApplication> active = Workspace::shared().frontmostApplication();
+        return active && active->processIdentifier == QCoreApplication::applicationPid();
+    }));
+    const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kChinese);
+    EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
+    EXPECT_TRUE(result.leftOnClipboard);
+    EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kChinese);
+}
+
 TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
 {
     const QString secretField = QStringLiteral("机密字段内容");
@@ -221,7 +256,7 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
     }
     {
         // Read-only, with a selection: searched for, as the focus events name editable fields
-        // alone; the paste goes nowhere and is left on the clipboard, the copy is read.
+        // alone; no paste goes, the text is left on the clipboard, the copy is read.
         TextTarget target({.toolkit = TextTarget::Toolkit::Qt, .text = secretField + secretSelection,
                            .selection = std::pair(6, 10), .readOnly = true});
         ASSERT_TRUE(target.isReady());
@@ -252,9 +287,8 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         QStringLiteral("成功输入文字"), QStringLiteral("使用辅助功能API成功输入文字"),
         QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"),
         QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"), QStringLiteral("找到焦点输入框"),
-        QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"), QStringLiteral("焦点输入框有选中的文字，用粘贴替换，一次即可撤销"),
-        QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("粘贴的文字未被读取，不还原原有内容"),
-        QStringLiteral("前台应用没有读取粘贴的文字，文字留在剪贴板上"),
+        QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"), QStringLiteral("焦点输入框不可编辑"),
+        QStringLiteral("焦点输入框不可编辑，不粘贴"), QStringLiteral("所有输入方法都失败了，文字留在剪贴板上"),
     })) << all.join(QLatin1Char('\n')).toStdString();
 }
 

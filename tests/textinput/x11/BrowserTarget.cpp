@@ -125,11 +125,34 @@ bool BrowserTarget::reset()
     return false;
 }
 
-std::optional<AccessibilityElement> BrowserTarget::field()
+bool BrowserTarget::enter(Mode mode)
+{
+    const auto [key, shown] = mode == Mode::ReadOnly   ? std::pair(XK_F3, QStringLiteral(" read-only ["))
+                              : mode == Mode::Refusing ? std::pair(XK_F4, QStringLiteral(" refusing"))
+                                                       : std::pair(XK_F6, QStringLiteral(" password ["));
+    XTestInput keys;
+    keys.tap(keys.keycode(key));
+    return TestEnvironment::waitUntil([&] { return title().value_or(QString()).contains(shown); });
+}
+
+std::optional<QString> BrowserTarget::valueShown()
+{
+    const QString shown = title().value_or(QString());
+    const qsizetype start = shown.indexOf(QLatin1Char('['));
+    const qsizetype end = shown.lastIndexOf(QLatin1Char(']'));
+    return start >= 0 && end > start ? std::optional(shown.mid(start + 1, end - start - 1)) : std::nullopt;
+}
+
+std::optional<AccessibilityElement> BrowserTarget::focused()
 {
     const std::optional<AccessibilityElement> root = application();
-    const std::optional<AccessibilityElement> focused = root ? root->focusedElement().element : std::nullopt;
-    return focused && focused->isEditable() ? focused : std::nullopt;
+    return root ? root->focusedElement().element : std::nullopt;
+}
+
+std::optional<AccessibilityElement> BrowserTarget::field()
+{
+    const std::optional<AccessibilityElement> element = focused();
+    return element && element->isEditable() ? element : std::nullopt;
 }
 
 bool BrowserTarget::waitForText(const QString& text)

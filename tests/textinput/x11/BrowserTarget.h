@@ -14,6 +14,8 @@
 class BrowserTarget {
 public:
     enum class Browser { Invalid = 0, Firefox, Chromium };
+    // What the page makes of its fields until the next reset (pages/textarea.html).
+    enum class Mode { Invalid = 0, ReadOnly, Refusing, Password };
 
     // Starts it and waits until the page is loaded and its textarea focused.
     BrowserTarget(Browser browser, const QString& text);
@@ -24,8 +26,14 @@ public:
     bool isReady() const { return m_ready; }
     // The page puts the text back, with the caret after its second word, and has done so.
     bool reset();
-    // The textarea as the bus shows it.
+    // Puts the page in that mode, and it shows it.
+    bool enter(Mode mode);
+    // The value of the field of the mode (ReadOnly, Password) as the page's title shows it.
+    std::optional<QString> valueShown();
+    // The textarea as the bus shows it, while it is editable.
     std::optional<AccessibilityElement> field();
+    // The focused element, editable or not.
+    std::optional<AccessibilityElement> focused();
     bool waitForText(const QString& text);
 
 private:

@@ -100,6 +100,55 @@ TYPED_TEST(BrowserTextInputTest, PrimaryKeptAfterTheSelectionCollapsedIsNotTheSe
     EXPECT_EQ(this->clipboardNow(), this->userClipboardItems());
 }
 
+TYPED_TEST(BrowserTextInputTest, AReadOnlyTextareaGetsNoPasteAndTheTextWaitsOnTheClipboard)
+{
+    this->holdUserClipboard();
+    ASSERT_TRUE(this->s_browser->enter(BrowserTarget::Mode::ReadOnly));
+    // Chromium names its document focused then, Firefox the textarea.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const std::optional<AccessibilityElement> focused = this->s_browser->focused();
+        return focused && !focused->isEditable();
+    }));
+    const TextInputMgr::InputResult result = this->m_manager->inputTextToFocusedField(QStringLiteral("听写"));
+    EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
+    EXPECT_TRUE(result.leftOnClipboard);
+    TestEnvironment::spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(this->s_browser->valueShown(), kText);
+    EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), QStringLiteral("听写"));
+}
+
+TYPED_TEST(BrowserTextInputTest, APasswordIsTypedByKeysAndTheClipboardIsNeverTaken)
+{
+    this->holdUserClipboard();
+    ASSERT_TRUE(this->s_browser->enter(BrowserTarget::Mode::Password));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const std::optional<AccessibilityElement> focused = this->s_browser->focused();
+        return focused && focused->value(QStringLiteral("AXRole")) == QVariant(QStringLiteral("password text"));
+    }));
+    const QString password = QStringLiteral("Pa55 wörd密");
+    EXPECT_EQ(this->m_manager->inputTextToFocusedField(password).method, QLatin1String(TextInputMgr::KeyboardMethod));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return this->s_browser->valueShown() == password; }))
+        << this->s_browser->valueShown().value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_EQ(this->m_pasteboard->activity().generation, 0u);
+    EXPECT_EQ(this->clipboardNow(), this->userClipboardItems());
+}
+
+// The page's editor refuses the bus's insertion, so every text is pasted after a failed write:
+// each lands after the one before, at the caret the paste left.
+TYPED_TEST(BrowserTextInputTest, DictationsAfterAFailedWriteLandInOrder)
+{
+    this->holdUserClipboard();
+    ASSERT_TRUE(this->s_browser->enter(BrowserTarget::Mode::Refusing));
+    QString typed;
+    for (int i = 1; i <= 20; ++i) {
+        SCOPED_TRACE(i);
+        const QString dictated = QStringLiteral("第%1句。").arg(i);
+        EXPECT_EQ(this->m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        typed += dictated;
+        ASSERT_TRUE(this->s_browser->waitForText(QStringLiteral("😀𠀋 alpha") + typed + QStringLiteral(" beta")));
+    }
+}
+
 // A browser just started pasted into twenty times in a row, off the accessibility bus: each paste
 // is the dictation, never the user's clipboard, which comes back after each.
 TEST_F(TextInputX11Test, AFreshFirefoxPastesEveryDictationExactly)

@@ -288,7 +288,7 @@ TEST_F(TextInputX11Test, AShiftStillHeldIsWaitedOut)
     EXPECT_TRUE(keys.contains(QStringLiteral("press v control"))) << keys.join(',').toStdString();
 }
 
-TEST_F(TextInputX11Test, AFailingPosterGivesUnknownAndLeavesTheClipboard)
+TEST_F(TextInputX11Test, AFailingPosterGivesUnknownAndLeavesTheTextOnTheClipboard)
 {
     holdUserClipboard();
     FailingPoster poster(m_monitor);
@@ -297,8 +297,11 @@ TEST_F(TextInputX11Test, AFailingPosterGivesUnknownAndLeavesTheClipboard)
     TextInputMgr manager(failing);
     TextTarget target(inaccessible(qt(QStringLiteral("不变"))));
     ASSERT_TRUE(target.isReady());
-    EXPECT_EQ(manager.inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::UnknownMethod));
-    EXPECT_EQ(clipboardNow(), userClipboardItems());
+    // No paste went out: the text is not lost, it waits on the clipboard and the caller is told.
+    const TextInputMgr::InputResult result = manager.inputTextToFocusedField(kDictated);
+    EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
+    EXPECT_TRUE(result.leftOnClipboard);
+    EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kDictated);
     EXPECT_EQ(target.field().text, QStringLiteral("不变"));
 }
 

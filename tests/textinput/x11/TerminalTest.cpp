@@ -10,27 +10,31 @@ using namespace std::chrono_literals;
 
 const QString kDictated = QStringLiteral("终端里的听写 ok");
 
+struct TerminalCase {
+    const char* name;
+    QString program;
+    QStringList arguments;
+    QString windowClass;
+    bool onTheBus;
+};
+
+const TerminalCase kXterm{"xterm: Shift+Insert pastes PRIMARY", QStringLiteral("xterm"), {}, QStringLiteral("XTerm"), false};
+const TerminalCase kLxterminal{"lxterminal: Control+Shift+V", QStringLiteral("lxterminal"), {QStringLiteral("--no-remote")},
+                               QStringLiteral("Lxterminal"), true};
+
 } // namespace
 
 TEST_F(TextInputX11Test, ADictationArrivesInRealTerminalsAndTheClipboardAndSelectionStay)
 {
-    struct Case {
-        const char* name;
-        QString program;
-        QStringList arguments;
-        QString windowClass;
-        bool onTheBus;
-    };
-    const Case cases[] = {
-        {"xterm: Shift+Insert pastes PRIMARY", QStringLiteral("xterm"), {}, QStringLiteral("XTerm"), false},
-        {"lxterminal: Control+Shift+V", QStringLiteral("lxterminal"), {QStringLiteral("--no-remote")},
-         QStringLiteral("Lxterminal"), true},
+    const TerminalCase cases[] = {
+        kXterm,
+        kLxterminal,
         // No class rule knows it: its focused element's role on the bus says terminal.
         {"a VTE terminal of a class no rule knows", QStringLiteral("lxterminal"),
          {QStringLiteral("--no-remote"), QStringLiteral("--class=Mystery")}, QStringLiteral("Mystery"), true},
     };
     const Pasteboard::Snapshot userSelection = X11Pasteboard::itemsForString(QStringLiteral("用户选中的"));
-    for (const Case& c : cases) {
+    for (const TerminalCase& c : cases) {
         SCOPED_TRACE(c.name);
         holdUserClipboard();
         X11ClipboardOwner selectedElsewhere("PRIMARY");
@@ -64,5 +68,22 @@ TEST_F(TextInputX11Test, ATerminalThatReadsNoPasteLeavesTheTextOnTheClipboard)
         EXPECT_TRUE(result.leftOnClipboard);
         EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kDictated);
         EXPECT_EQ(target.field().text, QStringLiteral("$ "));
+    }
+}
+
+TEST_F(TextInputX11Test, TextFromAServerReachesATerminalsProgramAsOneLineOfText)
+{
+    // A shell would run each line, and the end marker would end a bracketed paste early.
+    const QString reply = QStringLiteral("回答\ntouch /tmp/x\r\n\x1b[201~\x1b]0;t\x07q\rls\x7f\x03");
+    const QByteArray arrived = QStringLiteral("回答 touch /tmp/x 0;tq ls").toUtf8();
+    for (const TerminalCase& c : {kXterm, kLxterminal}) {
+        SCOPED_TRACE(c.name);
+        holdUserClipboard();
+        RealTerminal terminal(c.program, c.arguments, c.windowClass, c.onTheBus);
+        ASSERT_TRUE(terminal.isReady());
+        EXPECT_EQ(m_manager->inputTextToFocusedField(reply).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_EQ(terminal.waitForInput(arrived.size()), arrived);
+        TestEnvironment::spin(200ms);
+        EXPECT_EQ(terminal.waitForInput(arrived.size()), arrived) << "nothing after it";
     }
 }

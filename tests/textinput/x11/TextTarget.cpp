@@ -34,6 +34,10 @@ TextTarget::TextTarget(const Options& options)
         arguments << QStringLiteral("--caret") << QString::number(*options.caret);
     if (options.readOnly)
         arguments << QStringLiteral("--read-only");
+    if (options.password)
+        arguments << QStringLiteral("--password");
+    if (options.textView)
+        arguments << QStringLiteral("--text-view");
     if (options.pasteDelayMs)
         arguments << QStringLiteral("--paste-delay") << QString::number(options.pasteDelayMs);
     if (options.copyDelayMs)

@@ -10,7 +10,7 @@
 // window with one field, which tells on standard output what happened to it.
 class TextTarget {
 public:
-    enum class Toolkit { Invalid = 0, Qt, Gtk, Gtk4 }; // Gtk4 takes the text, selection and caret alone
+    enum class Toolkit { Invalid = 0, Qt, Gtk, Gtk4 }; // Gtk4 takes the text, selection, caret and readOnly alone
     struct Options {
         Toolkit toolkit = Toolkit::Qt;
         bool accessible = true; // on the accessibility bus
@@ -18,6 +18,8 @@ public:
         std::optional<std::pair<int, int>> selection; // characters
         std::optional<int> caret;                     // characters; default: at the end
         bool readOnly = false;
+        bool password = false; // a password field (Qt, Gtk)
+        bool textView = false; // Gtk: a multi-line text view in place of the entry
         int pasteDelayMs = 0; // reads the clipboard that long after the paste key
         int copyDelayMs = 0;  // writes the clipboard that long after the copy key
         QString windowClass;
