@@ -18,8 +18,9 @@ class DictationOverlay;
 class TextInsertion;
 class Workspace;
 
-// The assistant key: while it is held a recorder and a temporary file of the press's own take
-// the instruction (a long recording may be using the shared recorder); on release the speech and
+// The assistant key: while it is held a recorder and a temporary file of the press's own, in a
+// folder only the user may enter, take the instruction (a long recording may be using the shared
+// recorder); on release the speech and
 // the selected text, if any, go to the assistant, and its answer is typed. The file is removed
 // once read, or with the press when it is dropped.
 //
