@@ -172,6 +172,8 @@ int main(int argc, char* argv[])
     entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), text);
     gtk_editable_set_editable(GTK_EDITABLE(entry), !options.readOnly);
+    if (options.accessibleName)
+        atk_object_set_name(gtk_widget_get_accessible(entry), options.accessibleName);
     gtk_container_add(GTK_CONTAINER(window), entry);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keyEvent), NULL);
