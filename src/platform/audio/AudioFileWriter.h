@@ -53,7 +53,7 @@ public:
     virtual QString fileFormatDescription() const = 0;
 
     // Creates the file at path in the format the settings name (rate and channels of the input),
-    // mode 0600 whatever the umask: a recording holds what the user said. Fails when anything exists at path already, and leaves it as it was; on any other error
-    // nothing is left at path.
+    // mode 0600 whatever the umask: a recording holds what the user said. Fails when anything
+    // exists at path already, and leaves it as it was; on any other error nothing is left at path.
     static std::unique_ptr<AudioFileWriter> open(const QString& path, const QVariantMap& settings, Error* error);
 };

@@ -52,7 +52,7 @@ void tightenFiles(const QString& path)
 std::optional<QString> runtime()
 {
     const QString given = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!given.isEmpty() && QDir::isAbsolutePath(given) && isPrivate(QFile::encodeName(given)))
+    if (!given.isEmpty() && QDir::isAbsolutePath(given) && ensure(given))
         return QDir::cleanPath(given);
     const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("vorlin-%1").arg(::geteuid()));
     if (ensure(own))

@@ -15,9 +15,9 @@ bool ensure(const QString& path);
 // Tightens every regular file directly in the folder to 0600 (files made before we did so).
 void tightenFiles(const QString& path);
 
-// The user's runtime folder ($XDG_RUNTIME_DIR) when it is a folder of ours of mode 0700; else a
-// folder of our own in the temporary folder ("vorlin-<uid>"), made private; none when that name
-// is taken by something that is not ours.
+// The user's runtime folder ($XDG_RUNTIME_DIR) when it is a folder of ours (tightened to 0700, as
+// Qt does); else a folder of our own in the temporary folder ("vorlin-<uid>"), made private; none
+// when that name is taken by something that is not ours.
 std::optional<QString> runtime();
 
 } // namespace PrivateFolder

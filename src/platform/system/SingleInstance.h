@@ -12,8 +12,8 @@ class QLocalSocket;
 // One running copy per desktop login. The first process listens on a local socket in the user's
 // runtime folder (mode 0700, ours, named after the display), else in a folder of our own
 // (PrivateFolder::runtime); with neither, it runs unguarded. A later one connects and asks it to
-// come forward; only peers of our own user are heard. A socket left behind by a copy that died is taken over; a file of another kind at that
-// path is left alone. A peer is read for one short line at most and then let go, however much it
+// come forward; only peers of our own user are heard. A socket left behind by a copy that died is
+// taken over; a file of another kind at that path is left alone. A peer is read for one short line at most and then let go, however much it
 // sends and even when it sends nothing; the listener keeps listening through a flood of peers and
 // a shortage of descriptors (LocalListener). Main thread.
 class SingleInstance : public QObject {

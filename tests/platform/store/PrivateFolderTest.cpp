@@ -43,4 +43,14 @@ TEST(PrivateFolder, AFolderIsMadeOrTightenedToTheOwnersAloneAndOnlyOursIsTaken)
     ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
     EXPECT_FALSE(PrivateFolder::ensure(foreign));
     EXPECT_EQ(FileModes::permissions(foreign), 0755) << "not ours to change";
+
+    // A runtime folder named in the environment but not ours is passed over for one of our own.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(foreign));
+    qputenv("TMPDIR", QFile::encodeName(root.path()));
+    const std::optional<QString> chosen = PrivateFolder::runtime();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    tmpdir.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmpdir);
+    EXPECT_EQ(chosen, root.filePath(QStringLiteral("vorlin-%1").arg(::geteuid())));
 }
