@@ -10,7 +10,9 @@
 // A session without a Secret Service keeps the secrets in the file, one with it in the service, so
 // a secret may have been left in either: with the service chosen, a secret found in the file moves
 // into the service (and leaves the file once the service holds it), a write leaves no older copy in
-// the file, and a removal clears both. Creating one never waits; the first call waits for the choice.
+// the file, and a removal clears both. A removal without the service marks the key in the file, and
+// the service's copy is removed when the service is next chosen. Creating one never waits; the
+// first call waits for the choice.
 class FallbackSecretStore : public SecretStore {
 public:
     // service: the Secret Service's store, or none when no service answers; called once.

@@ -81,7 +81,7 @@ TEST_F(FallbackSecretStoreTest, ChoosesItsStoreAtTheFirstCallNotBefore)
 }
 
 // Launches with and without a Secret Service in turn: the token is kept in one place only, and a
-// sign-out leaves it nowhere.
+// sign-out, with the service or without, leaves it nowhere.
 TEST_F(FallbackSecretStoreTest, ATokenLeftInTheFileMovesIntoTheServiceAndASignOutClearsBoth)
 {
     // Signed in where no service ran.
@@ -120,4 +120,13 @@ TEST_F(FallbackSecretStoreTest, ATokenLeftInTheFileMovesIntoTheServiceAndASignOu
     EXPECT_FALSE(m_service->secrets.contains(kKey));
     EXPECT_EQ(store->read(kKey), Lookup::absent());
     EXPECT_EQ(launch(false)->read(kKey), Lookup::absent());
+
+    // The reverse: signed in with the service, signed out where none ran; the service's token
+    // goes when it next answers, and a later sign-in is kept.
+    m_service->secrets.insert(kKey, QStringLiteral("service-token"));
+    EXPECT_TRUE(launch(false)->remove(kKey));
+    EXPECT_EQ(launch(true)->read(kKey), Lookup::absent());
+    EXPECT_FALSE(m_service->secrets.contains(kKey));
+    EXPECT_TRUE(launch(true)->write(kKey, QStringLiteral("new-token")));
+    EXPECT_EQ(launch(true)->read(kKey), Lookup::found(QStringLiteral("new-token")));
 }
