@@ -57,7 +57,9 @@ int main(int argc, char* argv[])
     // However the application ends, a long recording still running keeps its file and its place
     // in the journal; its upload waits for the next launch.
     const ApplicationTermination termination([] { LongRecordingManager::shared().stopLongRecordingForTermination(); });
-    if (claim == SingleInstance::Claim::Unguarded)
+    if (claim == SingleInstance::Claim::Unguarded && instance.socketPath().isEmpty())
+        VLOG_WARNING(QStringLiteral("[App] 没有只属于本用户的运行目录，不检查是否已有实例在运行"));
+    else if (claim == SingleInstance::Claim::Unguarded)
         VLOG_WARNING(QStringLiteral("[App] 无法确认是否已有实例在运行: ") + instance.socketPath());
     // A keyring may wait for an unlock prompt: the login token is read before anyone needs it,
     // off the main thread.

@@ -27,9 +27,9 @@ var HistoryPage = (function () {
         return node;
     }
 
-    // Only web addresses are followed or played; anything else is left out.
+    // Only addresses over TLS are played; anything else is left out.
     function webAddress(text) {
-        return typeof text === 'string' && /^https?:\/\//i.test(text) ? text : null;
+        return typeof text === 'string' && /^https:\/\/[^\/]/i.test(text) ? text : null;
     }
 
     function statusBadge(session) {

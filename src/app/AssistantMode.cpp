@@ -10,6 +10,8 @@
 #include "app/TextInsertion.h"
 #include "audio/AudioRecorder.h"
 #include "base/Dispatch.h"
+#include "platform/store/AppPaths.h"
+#include "platform/store/PrivateFolder.h"
 #include "platform/x11/Workspace.h"
 #include "services/AudioInputManager.h"
 #include "services/UserManager.h"
@@ -22,6 +24,22 @@
 #include <QFileInfo>
 
 using namespace DictationContext;
+
+namespace {
+
+// Where a press's instruction is recorded: a folder nobody else may enter, so that no other user
+// can open the recording while it is written. The runtime folder, else one in application support.
+QString instructionFolder()
+{
+    if (const std::optional<QString> runtime = PrivateFolder::runtime())
+        return *runtime;
+    const QString own = AppPaths::applicationSupport() + QStringLiteral("/assistant");
+    if (!PrivateFolder::ensure(own))
+        VLOG_ERROR(QStringLiteral("[AssistantMode] 无法创建私有录音目录: ") + own);
+    return own;
+}
+
+} // namespace
 
 AssistantMode::AssistantMode(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))
@@ -131,7 +149,7 @@ void AssistantMode::startRecording()
     ++m_press;
     discardRecording(); // a press whose key up never came
     m_recorder = m_dependencies.makeRecorder();
-    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vorlin-assistant-%1.m4a").arg(Uuid::newText()));
+    const QString path = QDir(instructionFolder()).filePath(QStringLiteral("vorlin-assistant-%1.m4a").arg(Uuid::newText()));
     m_recorder->startRecording(path);
     m_recordingPath = m_recorder->currentRecordingPath();
 }

@@ -18,10 +18,10 @@ class DictationOverlay;
 class TextInsertion;
 class Workspace;
 
-// The assistant key: while it is held a recorder and a temporary file of the press's own take
-// the instruction (a long recording may be using the shared recorder); on release the speech and
-// the selected text, if any, go to the assistant, and its answer is typed. The file is removed
-// once read, or with the press when it is dropped.
+// The assistant key: while it is held a recorder and a temporary file of the press's own, in a
+// folder only the user may enter, take the instruction (a long recording may be using the shared
+// recorder); on release the speech and the selected text, if any, go to the assistant, and its
+// answer is typed. The file is removed once read, or with the press when it is dropped.
 //
 // Nothing is posted over the keys the user holds: at key down the selection is read through the
 // accessibility bus, else from PRIMARY; a copy chord, if it is still needed, goes only at key up,

@@ -5,6 +5,7 @@
 #include "history/RecordingFolder.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/CorruptFile.h"
+#include "platform/store/PrivateFile.h"
 #include "platform/store/RegularFile.h"
 #include "util/DecimalText.h"
 #include "util/Logger.h"
@@ -68,6 +69,8 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
         m_print(QStringLiteral("录制历史文件不存在，初始化为空列表"));
         return {};
     }
+    if (!info.isSymLink())
+        PrivateFile::tightenMode(m_path); // it holds what was said; older versions left it 0644
     // Only a regular file of a bounded size: a FIFO would hold the launch, a device never end.
     const Result<QByteArray, QString> bytes = RegularFile::readAll(m_path, kMaximumBytes);
     if (!bytes.ok()) {
@@ -199,7 +202,8 @@ void LongRecordingJournal::save(const QList<LongRecordingSession>& sessions)
         array.append(session.toJson());
     QDir().mkpath(m_documentsFolder);
     QString error;
-    if (!AtomicFile::write(m_path, QJsonDocument(array).toJson(QJsonDocument::Compact), &error)) {
+    if (!AtomicFile::write(m_path, QJsonDocument(array).toJson(QJsonDocument::Compact), &error,
+                           QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         m_print(QStringLiteral("ERROR: 保存录制历史失败: ") + error);
         return;
     }

@@ -147,6 +147,7 @@ void LongRecordingManager::setRecordingDuration(double value)
 void LongRecordingManager::loadRecordingHistory()
 {
     const LongRecordingJournal::Loaded loaded = m_journal.load();
+    m_folder.makePrivate(); // after the journal moved old recordings in
     setRecordingSessions(loaded.sessions);
     if (loaded.changed)
         saveRecordingHistory();

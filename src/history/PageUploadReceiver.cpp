@@ -40,7 +40,7 @@ void PageUploadReceiver::receive(const std::optional<JSMessage>& message)
     // In the recordings folder, which the upload reads from and nothing cleans behind its back.
     const QString path = manager->recordingsFolder() + u'/' + PageUploadFile::storedFileName(*message->fileName);
     QString error;
-    if (!AtomicFile::write(path, *bytes, &error)) {
+    if (!AtomicFile::write(path, *bytes, &error, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         m_page.print(QStringLiteral("保存文件失败: ") + error);
         return sendUploadResult(false, QStringLiteral("文件保存失败: ") + error);
     }

@@ -1,5 +1,6 @@
 #include "RecordingFolder.h"
 
+#include "platform/store/PrivateFolder.h"
 #include "util/FileUtils.h"
 
 #include <QDir>
@@ -30,6 +31,11 @@ RecordingFolder::RecordingFolder(QString documentsFolder) : m_documentsFolder(st
 QString RecordingFolder::path() const
 {
     return FileUtils::longAudioDirectory(m_documentsFolder);
+}
+
+void RecordingFolder::makePrivate() const
+{
+    PrivateFolder::tightenFiles(path());
 }
 
 std::optional<QString> RecordingFolder::ownedFile(const QString& path) const

@@ -12,8 +12,11 @@ class RecordingFolder {
 public:
     explicit RecordingFolder(QString documentsFolder);
 
-    // The folder's path; created (with its parents) when missing.
+    // The folder's path; created (with its parents) when missing, mode 0700.
     QString path() const;
+    // Tightens the folder to 0700 and the files in it to 0600, as files of earlier versions or
+    // copied in by hand may be readable by everyone.
+    void makePrivate() const;
 
     // The file's resolved path (symbolic links and ".." resolved) when that is a regular file
     // directly in the resolved recordings folder; none for any other path, a missing file included.

@@ -1,5 +1,7 @@
 #include "WebSessionRows.h"
 
+#include <QUrl>
+
 #include <cmath>
 
 namespace {
@@ -29,6 +31,13 @@ std::optional<qint64> percent(const std::optional<double>& progress)
     if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
         return std::nullopt;
     return static_cast<qint64>(value);
+}
+
+// Played by the page: over TLS only, so that nobody on the way hears the recording or swaps it.
+bool isSecureWebAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
 
 } // namespace
@@ -88,6 +97,7 @@ WebSessionData WebSessionRows::detailRecord(const LongAudioDetail& detail, Detai
 {
     WebSessionData row = serverRow(detail, QStringLiteral("#10B981"));
     row.status = purpose == DetailPurpose::Refresh ? QStringLiteral("已完成") : detail.status.value_or(QStringLiteral("completed"));
-    row.audioUrl = detail.audioUrl;
+    if (detail.audioUrl && isSecureWebAddress(*detail.audioUrl))
+        row.audioUrl = detail.audioUrl;
     return row;
 }

@@ -22,7 +22,7 @@ public:
     // The server's status text ("已完成" when absent), always in "#34C759".
     WebSessionData convertServerItemToWebSessionData(const LongAudioItem& item) const;
     // The status as the server gave it ("completed" when absent) after a navigation, "已完成"
-    // after a refresh; always in "#10B981"; the audio address included.
+    // after a refresh; always in "#10B981"; the audio address included when it is https.
     WebSessionData detailRecord(const LongAudioDetail& detail, DetailPurpose purpose) const;
 
 private:

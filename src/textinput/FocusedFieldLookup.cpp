@@ -78,7 +78,7 @@ FocusedFieldLookup::FocusedElement FocusedFieldLookup::focusedElement(const Acce
         if (role)
             VLOG_INFO(QStringLiteral("焦点元素角色: ") + *role);
         if (const std::optional<QString> title = stringValue(element, "AXTitle"))
-            VLOG_INFO(QStringLiteral("焦点元素标题: ") + *title);
+            VLOG_INFO(QStringLiteral("焦点元素标题: ") + LogText::length(*title)); // a page or mail title: by length
         const std::optional<QVariant> value = element.value(QStringLiteral("AXValue"));
         if (value && value->typeId() == QMetaType::QString)
             VLOG_INFO(QStringLiteral("焦点元素当前值: ") + LogText::length(value->toString()));

@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include "platform/store/AppPaths.h"
+#include "platform/store/PrivateFolder.h"
 #include "util/Logger.h"
 
 #include <QDir>
@@ -21,8 +22,7 @@ QString FileUtils::longAudioDirectory()
 QString FileUtils::longAudioDirectory(const QString& documentsFolder)
 {
     const QString path = documentsFolder + QStringLiteral("/long_audio");
-    if (!QFileInfo::exists(path))
-        QDir().mkpath(path);
+    PrivateFolder::ensure(path);
     return path;
 }
 

@@ -10,8 +10,9 @@ class FileUtils {
 public:
     FileUtils() = delete;
 
-    // The folder's path; creates it (with its parents) when nothing exists there. A failure to
-    // create it is not reported: the next listing fails instead.
+    // The folder's path; creates it (with its parents) when nothing exists there, and makes it the
+    // owner's alone (0700): recordings hold what the user said. A failure to create it is not
+    // reported: the next listing fails instead.
     static QString longAudioDirectory();
     // The same folder in another documents folder.
     static QString longAudioDirectory(const QString& documentsFolder);

@@ -3,8 +3,11 @@
 #include "app/CoordinatorFixture.h"
 #include "app/DictationMessages.h"
 
+#include "support/FileModes.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
@@ -75,7 +78,8 @@ TEST_F(AssistantModeTest, TheSelectionAndThisPressesRecordingGoOutAndTheAnswerIs
     EXPECT_TRUE(coordinator().isAssistantMode());
     EXPECT_EQ(coordinator().assistantModeContext(), "选中的五字");
     ASSERT_EQ(recordedFiles.size(), 1);
-    EXPECT_TRUE(recordedFiles[0].startsWith(QDir::tempPath() + "/vorlin-assistant-")) << "a file of this press's own";
+    EXPECT_TRUE(QFileInfo(recordedFiles[0]).fileName().startsWith("vorlin-assistant-")) << "a file of this press's own";
+    EXPECT_EQ(FileModes::permissions(QFileInfo(recordedFiles[0]).absolutePath()), 0700) << "in a folder of the user's alone";
     EXPECT_EQ(pressFiles(), recordedFiles);
     coordinator().assistantModeKeyUp();
     ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));

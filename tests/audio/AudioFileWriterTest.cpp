@@ -1,5 +1,6 @@
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioFileWriter.h"
+#include "support/FileModes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,7 @@ TEST(AudioFileWriter, WrittenAudioDecodesBack)
         {AudioFormatID::LinearPCM, "wav", 48000, 2, true},
     };
     QTemporaryDir folder;
+    const FileModes::ScopedUmask umask(022);
     for (const Case& c : cases) {
         const QString path = folder.filePath(QStringLiteral("tone-%1-%2.%3").arg(uint(c.id)).arg(c.rate).arg(QLatin1String(c.extension)));
         const std::string label = path.toStdString();
@@ -70,6 +72,7 @@ TEST(AudioFileWriter, WrittenAudioDecodesBack)
             ASSERT_FALSE(writer->write({.samples = samples.data() + offset * c.channels, .frameCount = count, .format = format}));
         }
         ASSERT_FALSE(writer->close()) << label;
+        EXPECT_EQ(FileModes::permissions(path), 0600) << label; // what the user said is theirs alone
 
         const DecodedAudio decoded = AudioDecoder::decodeFileAll(path, &error);
         ASSERT_TRUE(decoded.format.isValid()) << label << ": " << error.description.toStdString();

@@ -2,6 +2,7 @@
 
 #include "history/HistoryFormats.h"
 #include "history/ScriptLiteral.h"
+#include "history/WebSessionRows.h"
 #include "support/ApiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +82,29 @@ TEST(ScriptLiteral, EscapesWhatWouldEndOrBreakTheLiteral)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScriptLiteral::quoted(c.text), c.literal) << c.text.toStdString();
+}
+
+TEST(HistoryFormats, ADetailsAudioAddressReachesThePageOnlyOverTls)
+{
+    const struct {
+        std::optional<QString> given;
+        bool kept;
+    } cases[] = {
+        {u"https://cdn.example/a.m4a"_s, true},
+        {u"HTTPS://cdn.example/a.m4a?sig=1"_s, true},
+        {u"http://cdn.example/a.m4a"_s, false},
+        {u"https:///a.m4a"_s, false},
+        {u"file:///home/u/a.m4a"_s, false},
+        {u"javascript:alert(1)"_s, false},
+        {u"//cdn.example/a.m4a"_s, false},
+        {u""_s, false},
+        {std::nullopt, false},
+    };
+    const WebSessionRows rows(u"UTC"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.value_or(u"(none)"_s).toStdString());
+        const LongAudioDetail detail{.id = u"s1"_s, .audioUrl = c.given};
+        for (const auto purpose : {WebSessionRows::DetailPurpose::Navigation, WebSessionRows::DetailPurpose::Refresh})
+            EXPECT_EQ(rows.detailRecord(detail, purpose).audioUrl, c.kept ? c.given : std::nullopt);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "history/BridgeFixture.h"
 #include "support/AudioFixtures.h"
+#include "support/FileModes.h"
 
 #include <QDir>
 
@@ -172,6 +173,7 @@ TEST_F(WebHistoryActionsTest, PageUploadsLandInTheRecordingsFolderAndTellThePage
          u"文件过大（上限 200 MB）"_s},
     };
     m_uploadCap = 4000;
+    const FileModes::ScopedUmask umask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_view.scripts.clear();
@@ -197,7 +199,7 @@ TEST_F(WebHistoryActionsTest, PageUploadsLandInTheRecordingsFolderAndTellThePage
         EXPECT_EQ(added.status, Status::Uploading);
         EXPECT_DOUBLE_EQ(added.duration, c.duration);
         EXPECT_EQ(added.recognizedText, QString());
-        EXPECT_TRUE(QFile::exists(added.audioFilePath));
+        EXPECT_EQ(FileModes::permissions(added.audioFilePath), 0600) << "the user's alone";
         EXPECT_EQ(m_scheduled.back().delay, 500ms);
     }
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return server().requests(u"qasr/recognize_long"_s).size() == 5; }));

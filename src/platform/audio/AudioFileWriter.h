@@ -52,8 +52,8 @@ public:
     // "AAC, 16000 Hz, 1 ch, 24000 bps" and the like.
     virtual QString fileFormatDescription() const = 0;
 
-    // Creates the file at path in the format the settings name (rate and channels of the input).
-    // Fails when anything exists at path already, and leaves it as it was; on any other error
-    // nothing is left at path.
+    // Creates the file at path in the format the settings name (rate and channels of the input),
+    // mode 0600 whatever the umask: a recording holds what the user said. Fails when anything
+    // exists at path already, and leaves it as it was; on any other error nothing is left at path.
     static std::unique_ptr<AudioFileWriter> open(const QString& path, const QVariantMap& settings, Error* error);
 };

@@ -175,8 +175,9 @@ std::unique_ptr<AudioFileWriter> FFmpegAudioFileWriter::open(const QString& path
     if (!writer->m_fifo || !writer->m_frame || !writer->m_packet)
         return fail(AVERROR(ENOMEM), QStringLiteral("内存不足"));
 
-    // Created here or not at all: a file already at the path is never truncated or removed.
-    writer->m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Created here or not at all: a file already at the path is never truncated or removed. The
+    // owner's alone from its creation on: another user could keep a descriptor opened meanwhile.
+    writer->m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (writer->m_fd < 0)
         return fail(AVERROR(errno), QStringLiteral("无法创建文件"));
     writer->m_ownsFile = true;

@@ -6,12 +6,17 @@
 
 #include <functional>
 
-// A secret store chosen at its first use rather than at its creation: the first store that the
-// factory makes (the Secret Service when one answers, else a file) serves every call after it.
-// Creating one never waits; the first call waits for the choice as well.
+// The Secret Service when one answers at the first use (asked then, not at creation), else a file.
+// A session without a Secret Service keeps the secrets in the file, one with it in the service, so
+// a secret may have been left in either: with the service chosen, a secret found in the file moves
+// into the service (and leaves the file once the service holds it), a write leaves no older copy in
+// the file, and a removal clears both. A removal without the service marks the key in the file, and
+// the service's copy is removed when the service is next chosen. Creating one never waits; the
+// first call waits for the choice.
 class FallbackSecretStore : public SecretStore {
 public:
-    explicit FallbackSecretStore(std::function<std::unique_ptr<SecretStore>()> choose);
+    // service: the Secret Service's store, or none when no service answers; called once.
+    FallbackSecretStore(std::function<std::unique_ptr<SecretStore>()> service, std::unique_ptr<SecretStore> file);
 
     Lookup read(const QString& key) override;
     bool write(const QString& key, const QString& value) override;
@@ -20,9 +25,12 @@ public:
     QString backendName() const override;
 
 private:
-    SecretStore& chosen();
+    // The service, none when the file serves; asks for it at the first call.
+    SecretStore* service();
 
-    mutable QMutex m_mutex; // guards m_choose and m_store; held while the choice is made
-    std::function<std::unique_ptr<SecretStore>()> m_choose;
-    std::unique_ptr<SecretStore> m_store;
+    mutable QMutex m_mutex; // guards the three members below; held while the choice is made
+    std::function<std::unique_ptr<SecretStore>()> m_makeService;
+    std::unique_ptr<SecretStore> m_service;
+    bool m_chosen = false;
+    const std::unique_ptr<SecretStore> m_file;
 };

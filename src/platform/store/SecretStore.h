@@ -35,7 +35,8 @@ public:
     static inline const QString FallbackFileName = QStringLiteral("secrets.json");
 
     // The Secret Service when one is running on the session bus, else a mode-0600 file
-    // FallbackFileName in the given folder. Secrets are scoped to that folder. Returns at once:
-    // the bus is asked at the first call that needs the store, not here.
+    // FallbackFileName in the given folder; a secret left in that file moves into the service, and
+    // a removal clears both (FallbackSecretStore). Secrets are scoped to that folder. Returns at
+    // once: the bus is asked at the first call that needs the store, not here.
     static std::unique_ptr<SecretStore> createDefault(const QString& configurationFolder);
 };

@@ -35,6 +35,16 @@ void closeDescriptor(int fd)
     }
 }
 
+// The file's mode keeps other users out, unless it was loosened or the folder is not ours: the
+// kernel's word on who connected decides.
+bool isOurUser(int fd)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && size == sizeof credentials
+        && credentials.uid == ::geteuid();
+}
+
 } // namespace
 
 LocalListener::LocalListener(QObject* parent)
@@ -128,7 +138,7 @@ void LocalListener::acceptPending()
                 return;
             }
         }
-        if (m_peers >= MaxPeers) {
+        if (m_peers >= MaxPeers || !isOurUser(fd)) {
             closeDescriptor(fd);
             continue;
         }

@@ -10,7 +10,8 @@
 class QLocalSocket;
 class QSocketNotifier;
 
-// A listening Unix-domain socket for the peers of this user (the file is made mode 0600). Unlike
+// A listening Unix-domain socket for the peers of this user (the file is made mode 0600, and a
+// peer of another user, by the kernel's credentials, is closed at once unannounced). Unlike
 // QLocalServer, which closes for good on the first failed accept, it keeps listening when the
 // process runs out of descriptors: the waiting peers are taken a moment later. It holds at most
 // MaxPeers peers at a time and closes any further one at once, so a flood of connections cannot

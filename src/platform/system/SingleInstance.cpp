@@ -2,9 +2,10 @@
 
 #include "LocalListener.h"
 
+#include "platform/store/PrivateFolder.h"
+
 #include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -26,10 +27,11 @@ QString displayPart()
     return display;
 }
 
-// Lets the peer go: no further reads, the socket deleted once it has closed.
+// Lets the peer go: no further reads, the socket deleted once it has closed. Only the reads are
+// cut: the listener counts its peers by their destruction.
 void release(QLocalSocket* socket)
 {
-    socket->disconnect();
+    QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
     socket->abort();
     socket->deleteLater();
 }
@@ -39,8 +41,10 @@ void release(QLocalSocket* socket)
 SingleInstance::SingleInstance(QString name, QObject* parent)
     : QObject(parent)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    m_socketPath = QDir(folder).filePath(name + QLatin1Char('-') + displayPart() + QStringLiteral(".socket"));
+    // Not Qt's runtime location: without $XDG_RUNTIME_DIR and with /tmp/runtime-<user> planted by
+    // another user it is empty, and the path would name a socket in the working folder.
+    if (const std::optional<QString> folder = PrivateFolder::runtime())
+        m_socketPath = QDir(*folder).filePath(name + QLatin1Char('-') + displayPart() + QStringLiteral(".socket"));
 }
 
 SingleInstance::~SingleInstance()
@@ -61,6 +65,8 @@ void SingleInstance::setApplication(SingleInstance* instance)
 
 SingleInstance::Claim SingleInstance::claim()
 {
+    if (m_socketPath.isEmpty())
+        return Claim::Unguarded;
     if (askRunningCopy())
         return Claim::Another;
     auto listener = std::make_unique<LocalListener>();

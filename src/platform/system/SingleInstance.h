@@ -10,9 +10,10 @@ class LocalListener;
 class QLocalSocket;
 
 // One running copy per desktop login. The first process listens on a local socket in the user's
-// runtime folder (mode 0700, named after the display); a later one connects and asks it to come
-// forward. A socket left behind by a copy that died is taken over; a file of another kind at that
-// path is left alone. A peer is read for one short line at most and then let go, however much it
+// runtime folder (mode 0700, ours, named after the display), else in a folder of our own
+// (PrivateFolder::runtime); with neither, it runs unguarded. A later one connects and asks it to
+// come forward; only peers of our own user are heard. A socket left behind by a copy that died is
+// taken over; a file of another kind at that path is left alone. A peer is read for one short line at most and then let go, however much it
 // sends and even when it sends nothing; the listener keeps listening through a flood of peers and
 // a shortage of descriptors (LocalListener). Main thread.
 class SingleInstance : public QObject {
@@ -26,9 +27,10 @@ public:
         First = 1, // this copy listens from now on
         Another,   // another copy runs and has been asked to come forward (a flood of peers
                    // holding it may keep it from hearing the request)
-        Unguarded, // neither listening nor reaching another copy worked
+        Unguarded, // neither listening nor reaching another copy worked, or no private folder
     };
     Claim claim();
+    // Empty when no private folder was found.
     QString socketPath() const { return m_socketPath; }
 
     // Hands the claim to a successor: stops listening (removing the socket) so that the copy

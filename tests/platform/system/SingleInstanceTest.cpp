@@ -1,6 +1,7 @@
 #include "platform/system/SingleInstance.h"
 
 #include "platform/system/LocalListener.h"
+#include "support/FileModes.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -9,12 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -104,12 +107,100 @@ TEST(SingleInstance, ALaterCopyAsksTheFirstToComeForward)
     ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
     EXPECT_EQ(QFile::permissions(first.socketPath()) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
 
-    SingleInstance second(name);
-    EXPECT_EQ(second.claim(), SingleInstance::Claim::Another);
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return activations == 1; }));
-    SingleInstance third(name);
-    EXPECT_EQ(third.claim(), SingleInstance::Claim::Another);
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return activations == 2; }));
+    // More launches than the copy holds peers at a time: every one of them is heard.
+    for (int launch = 1; launch <= 10; ++launch) {
+        SCOPED_TRACE(launch);
+        SingleInstance later(name);
+        EXPECT_EQ(later.claim(), SingleInstance::Claim::Another);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return activations == launch; }));
+    }
+}
+
+// Without $XDG_RUNTIME_DIR: a folder of our own in the temporary folder, and none where another
+// user has taken its name (and Qt's "runtime-<user>"), rather than a socket in the working folder,
+// where another user's listener would answer for it.
+TEST(SingleInstance, WithoutARuntimeFolderAFolderOfOurOwnOrNoneIsUsed)
+{
+    QTemporaryDir temporary(TestEnvironment::home() + QStringLiteral("/tmp-XXXXXX"));
+    QTemporaryDir working(TestEnvironment::home() + QStringLiteral("/cwd-XXXXXX"));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const QString cwd = QDir::currentPath();
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    QDir::setCurrent(working.path());
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        tmpdir.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmpdir);
+        QDir::setCurrent(cwd);
+    });
+    const QString name = uniqueName();
+    const QString own = temporary.filePath(QStringLiteral("vorlin-%1").arg(::geteuid()));
+    {
+        SingleInstance first(name);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+        EXPECT_EQ(QFileInfo(first.socketPath()).absolutePath(), own);
+        EXPECT_EQ(FileModes::permissions(own), 0700);
+        SingleInstance later(name);
+        EXPECT_EQ(later.claim(), SingleInstance::Claim::Another);
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's folders takes root";
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    const QString userName = qEnvironmentVariable("USER", QStringLiteral("root"));
+    for (const QString& planted : {own, temporary.filePath(QStringLiteral("runtime-root")),
+                                   temporary.filePath(QStringLiteral("runtime-") + userName)}) {
+        QDir().mkpath(planted);
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    }
+    // Another user's listener where a path relative to the working folder would lead.
+    LocalListener other;
+    ASSERT_EQ(other.listen(name + QStringLiteral("-") + QString::fromLocal8Bit(qgetenv("DISPLAY")).remove(u':')
+                           + QStringLiteral(".socket")),
+              LocalListener::Listen::Listening);
+    SingleInstance unguarded(name);
+    EXPECT_EQ(unguarded.claim(), SingleInstance::Claim::Unguarded);
+    EXPECT_TRUE(unguarded.socketPath().isEmpty());
+}
+
+// A socket whose mode let another user in (or a folder not ours): the peer is closed unheard.
+TEST(LocalListener, APeerOfAnotherUserIsClosedUnannounced)
+{
+    QTemporaryDir folder(TestEnvironment::home() + QStringLiteral("/peer-XXXXXX"));
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther);
+    const QString path = folder.filePath(QStringLiteral("open.socket"));
+    LocalListener listener;
+    ASSERT_EQ(listener.listen(path), LocalListener::Listen::Listening);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    int announced = 0;
+    QObject::connect(&listener, &LocalListener::peerConnected, [&](QLocalSocket* socket) {
+        ++announced;
+        socket->deleteLater();
+    });
+    // Connects, says its line and waits for the end: 0 when it was closed, else why not.
+    const auto peer = [](void*) -> int {
+        ::alarm(60);
+        const sockaddr_un address = [] {
+            sockaddr_un made{};
+            made.sun_family = AF_UNIX;
+            std::memcpy(made.sun_path, "open.socket", sizeof "open.socket");
+            return made;
+        }();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return 3;
+        if (::write(fd, "activate\n", 9) != 9)
+            return 4;
+        char byte;
+        return ::read(fd, &byte, 1) <= 0 ? 0 : 5;
+    };
+    const std::optional<pid_t> child = FileModes::startAsOtherUser(folder.path(), peer, nullptr);
+    if (!child)
+        GTEST_SKIP() << "becoming another user takes root";
+    std::optional<int> code;
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return (code = FileModes::exitCode(*child)).has_value(); }));
+    EXPECT_EQ(code, 0) << "3: no connection, 4: no write, 5: not closed";
+    EXPECT_EQ(announced, 0);
 }
 
 TEST(SingleInstance, ASocketLeftByACopyThatDiedIsTakenOverAndAnotherFileLeftAlone)

@@ -204,6 +204,8 @@ int main(int argc, char* argv[])
         gtk_editable_set_editable(GTK_EDITABLE(entry), !options.readOnly);
         gtk_entry_set_visibility(GTK_ENTRY(entry), !options.password);
     }
+    if (options.accessibleName)
+        atk_object_set_name(gtk_widget_get_accessible(entry), options.accessibleName);
     gtk_container_add(GTK_CONTAINER(window), entry);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keyEvent), NULL);

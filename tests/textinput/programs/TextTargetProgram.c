@@ -34,6 +34,8 @@ void readTargetOptions(int argc, char* argv[], TargetOptions* options)
             options->clipboardText = value, ++i;
         else if (!strcmp(argv[i], "--clipboard-png"))
             options->clipboardPngPath = value, ++i;
+        else if (!strcmp(argv[i], "--accessible-name"))
+            options->accessibleName = value, ++i;
     }
 }
 

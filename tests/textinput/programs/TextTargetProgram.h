@@ -14,6 +14,7 @@ typedef struct {
     const char* wmClass;
     const char* clipboardText;
     const char* clipboardPngPath;
+    const char* accessibleName; /* the field's name on the accessibility bus (GTK 3) */
 } TargetOptions;
 
 void readTargetOptions(int argc, char* argv[], TargetOptions* options);

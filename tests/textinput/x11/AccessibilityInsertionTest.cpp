@@ -236,10 +236,11 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
     const QString secretField = QStringLiteral("机密字段内容");
     const QString secretSelection = QStringLiteral("机密选择");
     const QString dictated = QStringLiteral("口述的机密");
+    const QString secretTitle = QStringLiteral("回复：机密的邮件主题"); // a mail subject, a page's title
     LogCapture capture;
     {
         TextTarget target({.toolkit = TextTarget::Toolkit::Gtk, .text = secretField + secretSelection,
-                           .selection = std::pair(6, 10)});
+                           .selection = std::pair(6, 10), .accessibleName = secretTitle});
         ASSERT_TRUE(target.isReady());
         EXPECT_EQ(m_manager->getSelectedText(), secretSelection);
         EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
@@ -264,7 +265,7 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         EXPECT_EQ(m_manager->inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::UnknownMethod));
     }
     const QString log = capture.text();
-    for (const QString& secret : {secretField, secretSelection, dictated})
+    for (const QString& secret : {secretField, secretSelection, dictated, secretTitle})
         EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
 
     const QStringList all = messages(log);
@@ -272,7 +273,7 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
     EXPECT_TRUE(inOrder(gtkRun, {
         QStringLiteral("辅助功能权限状态: true"), QStringLiteral("当前前台应用: "), QStringLiteral("创建根元素 - 应用: "),
         QStringLiteral("获取焦点元素结果: 0, focusedElementRef: AccessibilityElement("),
-        QStringLiteral("焦点元素角色: text"), QStringLiteral("焦点元素当前值: 长度 10"),
+        QStringLiteral("焦点元素角色: text"), QStringLiteral("焦点元素标题: 长度 10"), QStringLiteral("焦点元素当前值: 长度 10"),
         QStringLiteral("焦点元素支持的属性列表: AXRole, "), QStringLiteral("[GetSelectedText] 成功获取选中文本: 长度 4"),
         QStringLiteral("当前前台应用: "), QStringLiteral("辅助功能权限状态: true"), QStringLiteral("当前前台应用: "),
         QStringLiteral("创建根元素 - 应用: "), QStringLiteral("获取焦点元素结果: 0"),

@@ -50,6 +50,8 @@ TextTarget::TextTarget(const Options& options)
         arguments << QStringLiteral("--primary-text") << *options.primaryText;
     if (!options.clipboardPng.isEmpty())
         arguments << QStringLiteral("--clipboard-png") << options.clipboardPng;
+    if (!options.accessibleName.isEmpty())
+        arguments << QStringLiteral("--accessible-name") << options.accessibleName;
     const char* program = options.toolkit == Toolkit::Qt     ? QT_TEXT_TARGET
                         : options.toolkit == Toolkit::Gtk4 ? GTK4_TEXT_TARGET
                                                            : GTK_TEXT_TARGET;

@@ -26,6 +26,7 @@ public:
         std::optional<QString> clipboardText; // owns the clipboard with it (and clipboardPng)
         std::optional<QString> primaryText;   // owns PRIMARY with it (Qt)
         QString clipboardPng;                  // a file
+        QString accessibleName;                // the field's name on the bus (GTK 3)
     };
     struct FieldState {
         int caret = 0; // characters

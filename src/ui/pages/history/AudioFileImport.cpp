@@ -174,7 +174,7 @@ std::optional<QString> AudioFileImport::copyAudioFileToDocuments(QFile& source, 
         *error = why;
         return std::nullopt;
     };
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return failed(copy.errorString());
     // Read to the bound and no further: the file may still be growing.
     QByteArray chunk(kCopyChunkBytes, Qt::Uninitialized);

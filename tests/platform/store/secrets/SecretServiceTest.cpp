@@ -1,4 +1,5 @@
 // Against the test environment's Secret Service (gnome-keyring on the private session bus).
+#include "platform/store/FileSecretStore.h"
 #include "platform/store/LibsecretSecretStore.h"
 #include "platform/store/SecretStore.h"
 #include "platform/store/SettingsStore.h"
@@ -45,4 +46,25 @@ TEST(SecretService, TheDefaultStoreUsesItAndWritesNoSecretFile)
     EXPECT_EQ(reopened.string(QStringLiteral("/user/jwt")), QStringLiteral("keyring-token"));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/secrets.json")));
     reopened.remove(QStringLiteral("/user/jwt"));
+}
+
+TEST(SecretService, ATokenLeftInTheSecretFileMovesIntoItAndASignOutLeavesItNowhere)
+{
+    ASSERT_TRUE(LibsecretSecretStore::isAvailable()) << "run inside scripts/test-env --with secrets";
+    const QString folder = TestEnvironment::home() + QStringLiteral("/left-in-file");
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + SecretStore::FallbackFileName;
+    // As a session without a Secret Service left it.
+    ASSERT_TRUE(FileSecretStore(file).write(QStringLiteral("/user/jwt"), QStringLiteral("file-token")));
+
+    const auto secrets = SecretStore::createDefault(folder);
+    EXPECT_EQ(secrets->read(QStringLiteral("/user/jwt")), SecretStore::Lookup::found(QStringLiteral("file-token")));
+    EXPECT_EQ(FileSecretStore(file).read(QStringLiteral("/user/jwt")), SecretStore::Lookup::absent());
+    LibsecretSecretStore keyring(QDir(folder).absolutePath());
+    EXPECT_EQ(keyring.read(QStringLiteral("/user/jwt")), SecretStore::Lookup::found(QStringLiteral("file-token")));
+
+    ASSERT_TRUE(FileSecretStore(file).write(QStringLiteral("/user/jwt"), QStringLiteral("again-in-file")));
+    EXPECT_TRUE(secrets->remove(QStringLiteral("/user/jwt")));
+    EXPECT_EQ(keyring.read(QStringLiteral("/user/jwt")), SecretStore::Lookup::absent());
+    EXPECT_EQ(FileSecretStore(file).read(QStringLiteral("/user/jwt")), SecretStore::Lookup::absent());
 }

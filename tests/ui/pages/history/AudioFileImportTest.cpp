@@ -3,6 +3,7 @@
 #include "history/AudioFileLimit.h"
 #include "history/LongRecordingFixture.h"
 #include "support/AudioFixtures.h"
+#include "support/FileModes.h"
 #include "base/SerialQueue.h"
 #include "ui/pages/history/AudioFileImport.h"
 
@@ -80,6 +81,7 @@ TEST_F(AudioFileImportTest, OnlyARegularFileWithinTheBoundIsTaken)
 
 TEST_F(AudioFileImportTest, ALongNameIsShortenedToFitTheFileNameLimitKeepingItsExtension)
 {
+    const FileModes::ScopedUmask umask(022);
     const QString stem = QString(80, u'录'); // 240 bytes in UTF-8
     const QString source = writeFile(m_picked.filePath(stem + u".wav"_s), AudioFixtures::wav(std::vector<qint16>(16000, 200), 16000, 1));
     importAndWait(source);
@@ -92,6 +94,7 @@ TEST_F(AudioFileImportTest, ALongNameIsShortenedToFitTheFileNameLimitKeepingItsE
     EXPECT_TRUE(stem.startsWith(name.mid(37).chopped(4))) << name.toStdString();
     EXPECT_GT(name.size(), 37 + 4 + 60) << "only what does not fit is cut";
     EXPECT_DOUBLE_EQ(manager().recordingSessions().first().duration, 1.0);
+    EXPECT_EQ(FileModes::permissions(manager().recordingSessions().first().audioFilePath), 0600) << "the user's alone";
 }
 
 // The copy and the measurement are the worker's; the main thread only starts them and takes the

@@ -121,6 +121,29 @@ TEST_F(HistoryWebHostTest, WebLinksGoToTheBrowserAndNothingElseLeavesOurPages)
     EXPECT_EQ(m_external.size(), 2);
 }
 
+// Whatever address the detail names, the page plays only one over TLS.
+TEST_F(HistoryWebHostTest, TheDetailPagePlaysAudioOverHttpsOnly)
+{
+    load(QUrl(u"qrc:/web/recording_detail.html"_s));
+    const struct {
+        QString address;
+        QString played; // empty: no player
+    } cases[] = {
+        {u"https://cdn.example/a.m4a"_s, u"https://cdn.example/a.m4a"_s},
+        {u"http://cdn.example/a.m4a"_s, {}},
+        {u"HTTP://cdn.example/a.m4a"_s, {}},
+        {u"https:///a.m4a"_s, {}},
+        {u"//cdn.example/a.m4a"_s, {}},
+        {u"javascript:alert(1)"_s, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        evaluate(u"updateDetailData({id: 's1', status: 'completed', audioUrl: '%1'})"_s.arg(c.address));
+        EXPECT_EQ(evaluateText(u"document.getElementById('player').hidden"_s), c.played.isEmpty() ? u"true"_s : u"false"_s);
+        EXPECT_EQ(evaluateText(u"document.getElementById('player').getAttribute('src') || ''"_s), c.played);
+    }
+}
+
 TEST_F(HistoryWebHostTest, ScriptsGiveTheirValueOrTheirExceptionAndDialogsShowNothing)
 {
     load(kBlankPage);
