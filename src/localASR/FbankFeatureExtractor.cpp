@@ -123,45 +123,51 @@ FeatureMatrix FbankFeatureExtractor::extractFeatures(const std::vector<float>& s
 
 void FbankFeatureExtractor::extractFeatures(const std::vector<float>& samples, FeatureMatrix& rows) const
 {
-    RowStream stream(*this, samples);
-    rows.reshape(stream.rows(), NumMelBins);
-    stream.make(stream.rows(), rows.values.data());
-    stream.finish();
+    const qint64 n = qint64(samples.size());
+    rows.reshape(frameCount(n), NumMelBins);
+    RowMaker maker(*this);
+    if (n >= FrameLength)
+        maker.make(samples.data(), rows.rows, rows.values.data());
+    else if (rows.rows > 0)
+        maker.makeShort(samples.data(), int(n), rows.values.data());
+    logExtraction(n);
 }
 
-FbankFeatureExtractor::RowStream::RowStream(const FbankFeatureExtractor& extractor, const std::vector<float>& samples)
-    : m_extractor(extractor), m_samples(samples), m_rows(frameCount(qint64(samples.size())))
+void FbankFeatureExtractor::logExtraction(qint64 sampleCount)
 {
-    VLOG_INFO(QStringLiteral("[Fbank] 开始特征提取，音频长度: %1 samples").arg(qint64(samples.size())));
-    VLOG_INFO(QStringLiteral("[Fbank] 分帧完成，帧数: %1").arg(m_rows));
+    const qint64 rows = frameCount(sampleCount);
+    VLOG_INFO(QStringLiteral("[Fbank] 开始特征提取，音频长度: %1 samples").arg(sampleCount));
+    VLOG_INFO(QStringLiteral("[Fbank] 分帧完成，帧数: %1").arg(rows));
+    for (qint64 t = 0; t < rows; t += 100)
+        VLOG_INFO(QStringLiteral("[Fbank] 处理进度: %1/%2").arg(t).arg(rows));
+    VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(rows).arg(NumMelBins));
+}
+
+FbankFeatureExtractor::RowMaker::RowMaker(const FbankFeatureExtractor& extractor) : m_extractor(extractor)
+{
     std::fill(std::begin(m_frame), std::end(m_frame), 0.0f);
 }
 
-void FbankFeatureExtractor::RowStream::make(qint64 count, float* out)
+void FbankFeatureExtractor::RowMaker::make(const float* samples, qint64 count, float* out)
 {
-    const qint64 n = qint64(m_samples.size());
-    const qint64 end = m_next + std::clamp<qint64>(count, 0, m_rows - m_next);
-    const bool haveFft = realForwardPlan() != nullptr;
-    const float* window = m_extractor.m_window.data();
-    for (; m_next < end; ++m_next, out += NumMelBins) {
-        const qint64 t = m_next;
-        if (haveFft) {
-            const qint64 start = t * FrameShift;
-            const int available = int(std::min<qint64>(FrameLength, n - start));
-            const float* source = m_samples.data() + start;
-            for (int i = 0; i < available; ++i)
-                m_frame[i] = source[i] * window[i];
-            std::fill(m_frame + available, m_frame + FrameLength, 0.0f); // a short input's one frame
-            m_extractor.computeFrame(m_frame, m_spectrum, out);
-        } else {
-            std::fill(out, out + NumMelBins, -10.0f); // no power: every energy is 0
-        }
-        if (t % 100 == 0)
-            VLOG_INFO(QStringLiteral("[Fbank] 处理进度: %1/%2").arg(t).arg(m_rows));
-    }
+    for (qint64 t = 0; t < count; ++t)
+        makeFrame(samples + t * FrameShift, FrameLength, out + t * NumMelBins);
 }
 
-void FbankFeatureExtractor::RowStream::finish() const
+void FbankFeatureExtractor::RowMaker::makeShort(const float* samples, int available, float* out)
 {
-    VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(m_rows).arg(NumMelBins));
+    makeFrame(samples, available, out);
+}
+
+void FbankFeatureExtractor::RowMaker::makeFrame(const float* samples, int available, float* out)
+{
+    if (!realForwardPlan()) {
+        std::fill(out, out + NumMelBins, -10.0f); // no power: every energy is 0
+        return;
+    }
+    const float* window = m_extractor.m_window.data();
+    for (int i = 0; i < available; ++i)
+        m_frame[i] = samples[i] * window[i];
+    std::fill(m_frame + available, m_frame + FrameLength, 0.0f); // a short input's one frame
+    m_extractor.computeFrame(m_frame, m_spectrum, out);
 }

@@ -28,31 +28,34 @@ public:
     // The same rows written into `rows`, whose storage is kept and reused when large enough.
     void extractFeatures(const std::vector<float>& samples, FeatureMatrix& rows) const;
 
-    // The rows of extractFeatures() made in order a few at a time, for a caller that uses them as
-    // they come, with its log lines: the first two at construction, each progress line once its
-    // row is made, the last from finish(). The extractor and the samples must outlive it; one
-    // thread at a time.
-    class RowStream {
+    // Rows made from samples at hand, for a caller that has them a part at a time. The
+    // extractor must outlive it; one thread at a time.
+    class RowMaker {
     public:
-        RowStream(const FbankFeatureExtractor& extractor, const std::vector<float>& samples);
-        RowStream(const RowStream&) = delete;
-        RowStream& operator=(const RowStream&) = delete;
+        explicit RowMaker(const FbankFeatureExtractor& extractor);
+        RowMaker(const RowMaker&) = delete;
+        RowMaker& operator=(const RowMaker&) = delete;
 
-        qint64 rows() const { return m_rows; }
-        qint64 rowsMade() const { return m_next; }
-        // The next min(count, rows left) rows, NumMelBins values each, one after the other.
-        void make(qint64 count, float* out);
-        void finish() const;
+        // The rows of `count` whole frames, NumMelBins values each, one after the other: `samples`
+        // holds the first frame's FrameLength samples and FrameShift more for each further frame.
+        void make(const float* samples, qint64 count, float* out);
+        // The row of the one frame of an input shorter than a frame (`available` samples, more
+        // than 240), zero-padded.
+        void makeShort(const float* samples, int available, float* out);
 
     private:
+        void makeFrame(const float* samples, int available, float* out);
+
         const FbankFeatureExtractor& m_extractor;
-        const std::vector<float>& m_samples;
-        qint64 m_rows;
-        qint64 m_next = 0;
         // FFT input and output, aligned at least as FFTW's planning arrays were.
         alignas(64) float m_frame[FftSize]; // the padding past the frame stays zero
         alignas(64) float m_spectrum[FftSize + 2];
     };
+
+    // The log lines of extractFeatures() for an input of N samples, written after its rows are
+    // made (nothing logs while they are): the start, the framing, a progress line for every
+    // hundredth row, the end.
+    static void logExtraction(qint64 sampleCount);
 
     // Frames of N samples: (N − 400) / 160 + 1, truncated toward zero, at least 0.
     static qint64 frameCount(qint64 sampleCount);

@@ -83,6 +83,44 @@ TEST(AudioPreprocessor, DeclaredLengthsBeyondOneBufferAreErrors)
     EXPECT_EQ(held.value().size(), 2 * 16);
 }
 
+// The samples handed on a part at a time are those of the whole PCM; the length hint comes first,
+// and a header's claim is no allocation size.
+TEST(AudioPreprocessor, ThePcmComesInPartsAsItIsMade)
+{
+    struct Parts : AudioPreprocessor::PcmSink {
+        std::vector<qint64> hints;
+        QByteArray pcm;
+        int parts = 0;
+        void expect(qint64 frames) override
+        {
+            EXPECT_EQ(parts, 0);
+            hints.push_back(frames);
+        }
+        void write(const qint16* samples, qint64 count) override
+        {
+            ++parts;
+            pcm.append(reinterpret_cast<const char*>(samples), qsizetype(count * 2));
+        }
+    };
+    const QByteArray m4a = AudioFixtures::m4a(TestEnvironment::home() + QStringLiteral("/parts.m4a"),
+                                              AudioFixtures::tone(48000, 1, 3 * 48000, 440), 48000, 1);
+    const QByteArray wav = AudioFixtures::wav(std::vector<qint16>(3 * 16000, 1234), 16000, 1);
+    const QByteArray lying = TestEnvironment::fixture(QStringLiteral("audio/aiff-claims-2g-frames.aiff"));
+    for (const QByteArray& file : {m4a, wav, lying}) {
+        Parts parts;
+        const auto frames = AudioPreprocessor::convertToPCM(file, 16000.0, parts);
+        ASSERT_TRUE(frames.ok()) << frames.error().description.toStdString();
+        EXPECT_EQ(parts.pcm, AudioPreprocessor::convertToPCM(file, 16000.0).value());
+        EXPECT_EQ(frames.value() * 2, parts.pcm.size());
+        ASSERT_EQ(parts.hints.size(), 1u);
+        EXPECT_LE(parts.hints[0], 16 * file.size());
+    }
+    Parts parts;
+    ASSERT_TRUE(AudioPreprocessor::convertToPCM(wav, 16000.0, parts).ok());
+    EXPECT_GT(parts.parts, 1);
+    EXPECT_EQ(parts.hints[0], 3 * 16000);
+}
+
 TEST(AudioPreprocessor, PcmToFloats)
 {
     EXPECT_EQ(AudioPreprocessor::pcmDataToFloatArray(QByteArray("\x01", 1)).size(), 0u);
