@@ -5,12 +5,19 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace {
 
 constexpr int SpectrumBins = FbankFeatureExtractor::FftSize / 2; // power values P[0] … P[255]
+// Weights are taken four at a time: the power values past the last bin a group may reach are 0.
+constexpr int Lanes = 4;
+constexpr int PaddedBins = SpectrumBins + Lanes;
 
 // FFTW's planner is not thread-safe, its plans are: one plan for the process, made once, then run
 // with each caller's own arrays, aligned like the planning arrays.
@@ -27,6 +34,61 @@ fftwf_plan realForwardPlan()
     return plan;
 }
 
+// Four floats side by side in one register; each lane computes as a float alone would.
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 load4(const float* values)
+{
+    Float4 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+// The energies of `count` filters of `Groups` groups of weights each: four sums side by side,
+// added up in a fixed order at the end. A fixed trip count, so no branch mispredicts.
+template <int Groups>
+void sumTriangles(const float* weights, const int* starts, int count, const float* power, float* energies)
+{
+    for (int f = 0; f < count; ++f, weights += Groups * Lanes) {
+        const float* p = power + starts[f];
+        Float4 sums = {};
+        for (int g = 0; g < Groups; ++g)
+            sums += load4(weights + g * Lanes) * load4(p + g * Lanes);
+        energies[f] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    }
+}
+
+using TriangleSums = void (*)(const float*, const int*, int, const float*, float*);
+constexpr TriangleSums TriangleSumsOf[] = {sumTriangles<0>, sumTriangles<1>, sumTriangles<2>,
+                                           sumTriangles<3>, sumTriangles<4>, sumTriangles<5>};
+constexpr int MaxGroups = int(std::size(TriangleSumsOf)) - 1;
+
+// ln x for a positive, finite, normal x, within 2 units in the last place, branch-free so that a
+// loop of it vectorises: x = m·2^e with m in [√½, √2), ln x = e·ln 2 + ln m by a polynomial.
+inline float logPositive(float x)
+{
+    const auto bits = std::bit_cast<std::int32_t>(x);
+    float e = float((bits >> 23) - 126);
+    float m = std::bit_cast<float>((bits & 0x007fffff) | 0x3f000000); // [0.5, 1)
+    const float low = m < 0.70710678f ? 1.0f : 0.0f; // then m·2 in [√½, 1): selects of constants only
+    e -= low;
+    m = (m + m * low) - 1.0f;
+    const float z = m * m;
+    float y = 7.0376836292e-2f;
+    y = y * m - 1.1514610310e-1f;
+    y = y * m + 1.1676998740e-1f;
+    y = y * m - 1.2420140846e-1f;
+    y = y * m + 1.4249322787e-1f;
+    y = y * m - 1.6668057665e-1f;
+    y = y * m + 2.0000714765e-1f;
+    y = y * m - 2.4999993993e-1f;
+    y = y * m + 3.3333331174e-1f;
+    y = y * m * z;
+    y += e * -2.12194440e-4f;
+    y += z * -0.5f;
+    return (m + y) + e * 0.693359375f;
+}
+
 } // namespace
 
 FbankFeatureExtractor::FbankFeatureExtractor()
@@ -35,8 +97,9 @@ FbankFeatureExtractor::FbankFeatureExtractor()
     for (int n = 0; n < FrameLength; ++n)
         m_window[size_t(n)] = std::cos((float(n) * 6.283185f) / float(FrameLength - 1)) * -0.46f + 0.54f;
 
+    // Each filter's weights from its first non-zero one, in groups of four padded with zeros;
+    // filters of as many groups side by side form one run.
     const std::vector<std::vector<float>> bank = melFilterBank();
-    m_filters.resize(NumMelBins);
     for (int m = 0; m < NumMelBins; ++m) {
         const std::vector<float>& weights = bank[size_t(m)];
         int first = 0;
@@ -45,7 +108,14 @@ FbankFeatureExtractor::FbankFeatureExtractor()
             ++first;
         while (end > first && weights[size_t(end - 1)] == 0.0f)
             --end;
-        m_filters[size_t(m)] = {first, std::vector<float>(weights.begin() + first, weights.begin() + end)};
+        const int groups = (end - first + Lanes - 1) / Lanes;
+        Q_ASSERT(groups <= MaxGroups); // the widest filter, the last, has 16 weights
+        for (int j = 0; j < groups * Lanes; ++j)
+            m_weights.push_back(first + j < end ? weights[size_t(first + j)] : 0.0f);
+        m_starts.push_back(first);
+        if (m_runs.empty() || m_runs.back().groups != groups)
+            m_runs.push_back({groups, m, 0});
+        ++m_runs.back().count;
     }
     realForwardPlan();
 }
@@ -89,28 +159,38 @@ void FbankFeatureExtractor::computeFrame(float* frame, float* spectrum, float* r
     auto* bins = reinterpret_cast<fftwf_complex*>(spectrum);
     fftwf_execute_dft_r2c(realForwardPlan(), frame, bins);
 
-    // The packed form of a real FFT: twice the DFT, DC and Nyquist sharing the first value.
-    float power[SpectrumBins];
+    // The packed form of a real FFT: twice the DFT, DC and Nyquist sharing the first value; the
+    // power is the square of its magnitude.
+    alignas(16) float power[PaddedBins];
     {
         const float re = 2.0f * bins[0][0];
         const float im = 2.0f * bins[SpectrumBins][0];
-        const float magnitude = std::sqrt(re * re + im * im);
-        power[0] = magnitude * magnitude;
+        power[0] = re * re + im * im;
     }
     for (int k = 1; k < SpectrumBins; ++k) {
         const float re = 2.0f * bins[k][0];
         const float im = 2.0f * bins[k][1];
-        const float magnitude = std::sqrt(re * re + im * im);
-        power[k] = magnitude * magnitude;
+        power[k] = re * re + im * im;
     }
+    std::fill(power + SpectrumBins, power + PaddedBins, 0.0f);
 
+    alignas(16) float energies[NumMelBins];
+    const float* weights = m_weights.data();
+    for (const FilterRun& run : m_runs) {
+        TriangleSumsOf[run.groups](weights, m_starts.data() + run.first, run.count, power, energies + run.first);
+        weights += run.count * run.groups * Lanes;
+    }
+    // Separate loops, so that each vectorises.
+    int notFinite = 0;
     for (int m = 0; m < NumMelBins; ++m) {
-        const Filter& filter = m_filters[size_t(m)];
-        const float* p = power + filter.firstBin;
-        float energy = 0.0f;
-        for (size_t j = 0; j < filter.weights.size(); ++j)
-            energy += filter.weights[j] * p[j];
-        row[m] = std::max(std::log(energy + 1e-10f), -10.0f);
+        energies[m] += 1e-10f;
+        notFinite |= int(!(energies[m] <= std::numeric_limits<float>::max()));
+    }
+    for (int m = 0; m < NumMelBins; ++m)
+        row[m] = std::max(logPositive(energies[m]), -10.0f);
+    if (notFinite) { // an overflow or a NaN in the input: what the library's log makes of them
+        for (int m = 0; m < NumMelBins; ++m)
+            row[m] = std::max(std::log(energies[m]), -10.0f);
     }
 }
 

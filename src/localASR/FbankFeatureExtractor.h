@@ -9,7 +9,9 @@
 // its statistics file, not a general front end: a Hamming window with the constant 6.283185,
 // a 512-point FFT whose power is 4·|X[k]|² with DC and Nyquist combined in bin 0, 80 triangles
 // on the bin edges of the mel scale to 8 kHz (no normalisation), ln(E + 1e-10) floored at −10.
-// Everything is computed in float, in a fixed order.
+// Everything is computed in float, in a fixed order (each triangle's products summed four side by
+// side, the log a polynomial within 2 units in the last place), without fused multiply-adds: the
+// same rows on every machine and every run.
 //
 // Immutable after construction; extractFeatures() may run on several threads at once, each into
 // rows of its own.
@@ -65,14 +67,18 @@ public:
     static std::vector<std::vector<float>> melFilterBank();
 
 private:
-    struct Filter {
-        int firstBin = 0;
-        std::vector<float> weights; // bins firstBin … firstBin + size − 1, all below 256
+    // Consecutive filters whose weights take as many groups of four.
+    struct FilterRun {
+        int groups = 0;
+        int first = 0; // the first filter
+        int count = 0;
     };
 
     // The row of one windowed frame, zero-padded to FftSize (the FFT leaves it unchanged).
     void computeFrame(float* frame, float* spectrum, float* row) const;
 
     std::vector<float> m_window; // FrameLength values
-    std::vector<Filter> m_filters; // NumMelBins
+    std::vector<FilterRun> m_runs;
+    std::vector<int> m_starts; // each filter's first non-zero bin
+    std::vector<float> m_weights; // each filter's groups from its first bin on, in filter order
 };
