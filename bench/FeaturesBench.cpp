@@ -4,8 +4,8 @@
 // bank, LFR stacking and CMVN twice: step by step into the storage of the previous iteration, as
 // a caller that runs it again would ("FrontEnd"), and as one recognition runs it, into fresh
 // storage given back at the end ("FrontEndOneRecognition").
-// The floor of all of them is "FftFloor": the window, the FFT and the power spectrum of every
-// frame, nothing after them.
+// Under all of them: "FftFloor", the FFT of every frame alone (FFTW's transform of the same
+// plan, run as often), and "PowerSpectra", each frame windowed, transformed and squared.
 // Goals: FilterBank no slower than PlainFilterBank, both front ends within 1.15× of FilterBank,
 // FrontEndOneRecognition within 2.5× of FftFloor,
 // and the peak memory of one recognition's front end ("peak_MB") no more than the input and the
@@ -113,13 +113,24 @@ public:
         VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(frames).arg(Mel));
     }
 
-    // The floor of every filter bank: each frame's power spectrum alone, kept in one array.
+    // What every filter bank starts with: each frame's power spectrum, kept in one array.
     void runSpectra(const std::vector<float>& samples, float* power)
     {
         const qint64 frames = FbankFeatureExtractor::frameCount(qint64(samples.size()));
         for (qint64 t = 0; t < frames; ++t) {
             powerSpectrum(samples, t, power);
             benchmark::DoNotOptimize(power);
+        }
+    }
+
+    // The floor under it: as many transforms alone, of one frame.
+    void runTransforms(const std::vector<float>& samples)
+    {
+        const qint64 frames = FbankFeatureExtractor::frameCount(qint64(samples.size()));
+        std::copy_n(samples.begin(), FbankFeatureExtractor::FftSize, m_in);
+        for (qint64 t = 0; t < frames; ++t) {
+            fftwf_execute(m_plan);
+            benchmark::DoNotOptimize(m_out);
         }
     }
 
@@ -212,6 +223,17 @@ void BM_FftFloor(benchmark::State& state)
 {
     const std::vector<float>& samples = speechLikeNoise();
     PlainFilterBank bank;
+    for (auto _ : state) {
+        bank.runTransforms(samples);
+        benchmark::ClobberMemory();
+    }
+    reportRate(state);
+}
+
+void BM_PowerSpectra(benchmark::State& state)
+{
+    const std::vector<float>& samples = speechLikeNoise();
+    PlainFilterBank bank;
     float power[PlainFilterBank::Bins];
     for (auto _ : state) {
         bank.runSpectra(samples, power);
@@ -292,6 +314,7 @@ void BM_FrontEndOneRecognition(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FftFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PowerSpectra)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FilterBank)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlainFilterBank)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrontEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

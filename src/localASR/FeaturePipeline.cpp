@@ -41,13 +41,18 @@ void FeaturePipeline::write(const qint16* samples, qint64 count)
 
 void FeaturePipeline::append(const float* samples, qint64 count)
 {
-    for (qint64 done = 0; done < count;) {
-        const qint64 part = std::min(count - done, BlockSamples);
-        std::copy_n(samples + done, part, sampleSpace(part));
-        done += part;
-        if (qint64(m_samples.size()) >= BlockSamples)
-            makeRows();
-    }
+    // Enough samples to finish the frames begun before these; the frames after them are made
+    // where they lie, and only the samples of the frame still unfinished are kept.
+    const qint64 start = m_sampleCount;
+    const qint64 head = std::min(count, Length);
+    std::copy_n(samples, head, sampleSpace(head));
+    makeRows();
+    if (head == count)
+        return;
+    m_sampleCount = start + count;
+    makeRowsFrom(samples, start);
+    m_samplesStart = m_rowsMade * Shift;
+    m_samples.assign(samples + (m_samplesStart - start), samples + count);
 }
 
 float* FeaturePipeline::sampleSpace(qint64 count)
@@ -68,26 +73,32 @@ float* FeaturePipeline::rowPlace(qint64 first, qint64 end)
 
 void FeaturePipeline::makeRows()
 {
-    const qint64 whole = m_sampleCount >= Length ? (m_sampleCount - Length) / Shift + 1 : 0;
-    if (whole > m_rowsMade) {
-        const qint64 first = m_rowsMade;
-        m_maker.make(m_samples.data() + (first * Shift - m_samplesStart), whole - first, rowPlace(first, whole));
-        m_rowsMade = whole;
-        if (first == 0) {
-            for (qint64 v = m_rowsStart; v < 0; ++v) // rows before the start repeat the first
-                std::memcpy(rowPlace(v, 0), rowPlace(0, 1), Mel * sizeof(float));
-        }
-    }
+    makeRowsFrom(m_samples.data(), m_samplesStart);
     // The samples before the next frame are in no row still to be made.
     const qint64 next = m_rowsMade * Shift;
     if (next > m_samplesStart) {
         m_samples.erase(m_samples.begin(), m_samples.begin() + (next - m_samplesStart));
         m_samplesStart = next;
     }
-    qint64 ready = m_features.rows;
-    while (m_lfr.windowEnd(ready + 1) <= m_rowsMade)
-        ++ready;
-    stackUpTo(ready);
+}
+
+void FeaturePipeline::makeRowsFrom(const float* samples, qint64 start)
+{
+    const qint64 whole = m_sampleCount >= Length ? (m_sampleCount - Length) / Shift + 1 : 0;
+    while (whole > m_rowsMade) {
+        const qint64 first = m_rowsMade;
+        const qint64 end = std::min(whole, first + BlockRows);
+        m_maker.make(samples + (first * Shift - start), end - first, rowPlace(first, end));
+        m_rowsMade = end;
+        if (first == 0) {
+            for (qint64 v = m_rowsStart; v < 0; ++v) // rows before the start repeat the first
+                std::memcpy(rowPlace(v, 0), rowPlace(0, 1), Mel * sizeof(float));
+        }
+        qint64 ready = m_features.rows;
+        while (m_lfr.windowEnd(ready + 1) <= m_rowsMade)
+            ++ready;
+        stackUpTo(ready);
+    }
 }
 
 void FeaturePipeline::stackUpTo(qint64 outputEnd)

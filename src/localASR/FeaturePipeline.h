@@ -44,6 +44,8 @@ private:
     float* sampleSpace(qint64 count);
     // Makes the rows of the whole frames at hand and stacks every output row they complete.
     void makeRows();
+    // The same from `samples`, which hold every sample from number `start` up to m_sampleCount.
+    void makeRowsFrom(const float* samples, qint64 start);
     // Room for the filter-bank rows up to (not including) `end`; returns row `first`'s place.
     float* rowPlace(qint64 first, qint64 end);
     void stackUpTo(qint64 outputEnd);
