@@ -154,7 +154,9 @@ std::vector<std::vector<float>> FbankFeatureExtractor::melFilterBank()
     return bank;
 }
 
-void FbankFeatureExtractor::computeFrame(float* frame, float* spectrum, float* row) const
+// Twice as wide where the processor has AVX2; the same operations lane by lane, so the same rows.
+[[gnu::target_clones("avx2", "default")]] void FbankFeatureExtractor::computeFrame(float* frame, float* spectrum,
+                                                                                  float* row) const
 {
     auto* bins = reinterpret_cast<fftwf_complex*>(spectrum);
     fftwf_execute_dft_r2c(realForwardPlan(), frame, bins);
@@ -239,7 +241,8 @@ void FbankFeatureExtractor::RowMaker::makeShort(const float* samples, int availa
     makeFrame(samples, available, out);
 }
 
-void FbankFeatureExtractor::RowMaker::makeFrame(const float* samples, int available, float* out)
+[[gnu::target_clones("avx2", "default")]] void FbankFeatureExtractor::RowMaker::makeFrame(const float* samples,
+                                                                                           int available, float* out)
 {
     if (!realForwardPlan()) {
         std::fill(out, out + NumMelBins, -10.0f); // no power: every energy is 0
