@@ -63,7 +63,7 @@ constexpr TriangleSums TriangleSumsOf[] = {sumTriangles<0>, sumTriangles<1>, sum
                                            sumTriangles<3>, sumTriangles<4>, sumTriangles<5>};
 constexpr int MaxGroups = int(std::size(TriangleSumsOf)) - 1;
 
-// ln x for a positive, finite, normal x, within 2 units in the last place, branch-free so that a
+// ln x for a positive, finite, normal x, within 1 unit in the last place, branch-free so that a
 // loop of it vectorises: x = m·2^e with m in [√½, √2), ln x = e·ln 2 + ln m by a polynomial.
 inline float logPositive(float x)
 {

@@ -10,8 +10,8 @@
 // a 512-point FFT whose power is 4·|X[k]|² with DC and Nyquist combined in bin 0, 80 triangles
 // on the bin edges of the mel scale to 8 kHz (no normalisation), ln(E + 1e-10) floored at −10.
 // Everything is computed in float, in a fixed order (each triangle's products summed four side by
-// side, the log a polynomial within 2 units in the last place), without fused multiply-adds: the
-// same rows on every machine and every run.
+// side, the log a polynomial within 1 unit in the last place), without fused multiply-adds: the
+// same rows on every run (FFTW may round otherwise on another processor).
 //
 // Immutable after construction; extractFeatures() may run on several threads at once, each into
 // rows of its own.
