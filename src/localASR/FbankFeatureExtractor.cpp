@@ -190,9 +190,20 @@ std::vector<std::vector<float>> FbankFeatureExtractor::melFilterBank()
     }
     for (int m = 0; m < NumMelBins; ++m)
         row[m] = std::max(logPositive(energies[m]), -10.0f);
-    if (notFinite) { // an overflow or a NaN in the input: what the library's log makes of them
-        for (int m = 0; m < NumMelBins; ++m)
-            row[m] = std::max(std::log(energies[m]), -10.0f);
+    if (notFinite) {
+        // An overflow or a NaN from the input: the padding's zero weights would turn an infinite
+        // power into NaN, so the non-zero weights alone, in order, and the library's log.
+        const float* w = m_weights.data();
+        for (const FilterRun& run : m_runs) {
+            for (int f = run.first; f < run.first + run.count; ++f, w += run.groups * Lanes) {
+                float energy = 0.0f;
+                for (int j = 0; j < run.groups * Lanes; ++j) {
+                    if (w[j] != 0.0f)
+                        energy += w[j] * power[m_starts[size_t(f)] + j];
+                }
+                row[f] = std::max(std::log(energy + 1e-10f), -10.0f);
+            }
+        }
     }
 }
 
