@@ -106,7 +106,15 @@ TEST(AudioPreprocessor, ThePcmComesInPartsAsItIsMade)
                                               AudioFixtures::tone(48000, 1, 3 * 48000, 440), 48000, 1);
     const QByteArray wav = AudioFixtures::wav(std::vector<qint16>(3 * 16000, 1234), 16000, 1);
     const QByteArray lying = TestEnvironment::fixture(QStringLiteral("audio/aiff-claims-2g-frames.aiff"));
-    for (const QByteArray& file : {m4a, wav, lying}) {
+    // A .wav written as a stream, its sizes left at 0xFFFFFFFF: no declared length, so frames are
+    // held back until the source frames read so far allow them.
+    std::vector<qint16> ramp(3 * 11025);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = qint16(int(i * 37 % 20000) - 10000);
+    QByteArray unsized = AudioFixtures::wav(ramp, 11025, 1);
+    for (const int at : {4, 40})
+        unsized.replace(at, 4, QByteArray(4, '\xff'));
+    for (const QByteArray& file : {m4a, wav, lying, unsized}) {
         Parts parts;
         const auto frames = AudioPreprocessor::convertToPCM(file, 16000.0, parts);
         ASSERT_TRUE(frames.ok()) << frames.error().description.toStdString();
@@ -119,6 +127,10 @@ TEST(AudioPreprocessor, ThePcmComesInPartsAsItIsMade)
     ASSERT_TRUE(AudioPreprocessor::convertToPCM(wav, 16000.0, parts).ok());
     EXPECT_GT(parts.parts, 1);
     EXPECT_EQ(parts.hints[0], 3 * 16000);
+    Parts streamed;
+    ASSERT_TRUE(AudioPreprocessor::convertToPCM(unsized, 16000.0, streamed).ok());
+    EXPECT_EQ(streamed.hints[0], -1);
+    EXPECT_GT(streamed.parts, 1);
 }
 
 TEST(AudioPreprocessor, PcmToFloats)
