@@ -44,16 +44,43 @@ Float4 load4(const float* values)
     return v;
 }
 
+// The four lane sums of one filter.
+template <int Groups>
+Float4 laneSums(const float* weights, const float* p)
+{
+    Float4 sums = {};
+    for (int g = 0; g < Groups; ++g)
+        sums += load4(weights + g * Lanes) * load4(p + g * Lanes);
+    return sums;
+}
+
 // The energies of `count` filters of `Groups` groups of weights each: four sums side by side,
-// added up in a fixed order at the end. A fixed trip count, so no branch mispredicts.
+// added up as (s0 + s1) + (s2 + s3) at the end, for four filters at once by a transpose (the
+// same additions), with a fixed trip count, so no branch mispredicts.
 template <int Groups>
 void sumTriangles(const float* weights, const int* starts, int count, const float* power, float* energies)
 {
-    for (int f = 0; f < count; ++f, weights += Groups * Lanes) {
-        const float* p = power + starts[f];
-        Float4 sums = {};
-        for (int g = 0; g < Groups; ++g)
-            sums += load4(weights + g * Lanes) * load4(p + g * Lanes);
+    constexpr int Step = Groups * Lanes;
+    int f = 0;
+    for (; f + Lanes <= count; f += Lanes, weights += Lanes * Step) {
+        const Float4 a = laneSums<Groups>(weights, power + starts[f]);
+        const Float4 b = laneSums<Groups>(weights + Step, power + starts[f + 1]);
+        const Float4 c = laneSums<Groups>(weights + 2 * Step, power + starts[f + 2]);
+        const Float4 d = laneSums<Groups>(weights + 3 * Step, power + starts[f + 3]);
+        using Mask = std::int32_t __attribute__((vector_size(16)));
+        const Float4 abLow = __builtin_shuffle(a, b, Mask{0, 4, 1, 5});
+        const Float4 cdLow = __builtin_shuffle(c, d, Mask{0, 4, 1, 5});
+        const Float4 abHigh = __builtin_shuffle(a, b, Mask{2, 6, 3, 7});
+        const Float4 cdHigh = __builtin_shuffle(c, d, Mask{2, 6, 3, 7});
+        const Float4 lane0 = __builtin_shuffle(abLow, cdLow, Mask{0, 1, 4, 5});
+        const Float4 lane1 = __builtin_shuffle(abLow, cdLow, Mask{2, 3, 6, 7});
+        const Float4 lane2 = __builtin_shuffle(abHigh, cdHigh, Mask{0, 1, 4, 5});
+        const Float4 lane3 = __builtin_shuffle(abHigh, cdHigh, Mask{2, 3, 6, 7});
+        const Float4 sums = (lane0 + lane1) + (lane2 + lane3);
+        std::memcpy(energies + f, &sums, sizeof sums);
+    }
+    for (; f < count; ++f, weights += Step) {
+        const Float4 sums = laneSums<Groups>(weights, power + starts[f]);
         energies[f] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     }
 }
