@@ -4,7 +4,10 @@
 // bank, LFR stacking and CMVN twice: step by step into the storage of the previous iteration, as
 // a caller that runs it again would ("FrontEnd"), and as one recognition runs it, into fresh
 // storage given back at the end ("FrontEndOneRecognition").
+// Under all of them: "FftFloor", the FFT of every frame alone (FFTW's transform of the same
+// plan, run as often), and "PowerSpectra", each frame windowed, transformed and squared.
 // Goals: FilterBank no slower than PlainFilterBank, both front ends within 1.15× of FilterBank,
+// FrontEndOneRecognition within 2.5× of FftFloor,
 // and the peak memory of one recognition's front end ("peak_MB") no more than the input and the
 // output ("bound_MB") and a few blocks.
 #include "PrivateHomeMain.h"
@@ -96,14 +99,7 @@ public:
         rows.resize(size_t(frames * Mel));
         float power[Bins];
         for (qint64 t = 0; t < frames; ++t) {
-            const qint64 start = t * FbankFeatureExtractor::FrameShift;
-            const qint64 available = std::min<qint64>(FbankFeatureExtractor::FrameLength, qint64(samples.size()) - start);
-            for (int n = 0; n < FbankFeatureExtractor::FftSize; ++n)
-                m_in[n] = n < available ? samples[size_t(start + n)] * m_window[n] : 0.0f;
-            fftwf_execute(m_plan);
-            power[0] = 4.0f * (m_out[0][0] * m_out[0][0] + m_out[Bins][0] * m_out[Bins][0]);
-            for (int k = 1; k < Bins; ++k)
-                power[k] = 4.0f * (m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1]);
+            powerSpectrum(samples, t, power);
             float* row = rows.data() + t * Mel;
             for (int m = 0; m < Mel; ++m) {
                 float energy = 0.0f;
@@ -117,8 +113,45 @@ public:
         VLOG_INFO(QStringLiteral("[Fbank] ✅ 特征提取完成，形状: [%1, %2]").arg(frames).arg(Mel));
     }
 
-private:
+    // What every filter bank starts with: each frame's power spectrum, kept in one array.
+    void runSpectra(const std::vector<float>& samples, float* power)
+    {
+        const qint64 frames = FbankFeatureExtractor::frameCount(qint64(samples.size()));
+        for (qint64 t = 0; t < frames; ++t) {
+            powerSpectrum(samples, t, power);
+            benchmark::DoNotOptimize(power);
+        }
+    }
+
+    // The floor under it: as many transforms alone, of one frame.
+    void runTransforms(const std::vector<float>& samples)
+    {
+        const qint64 frames = FbankFeatureExtractor::frameCount(qint64(samples.size()));
+        std::copy_n(samples.begin(), FbankFeatureExtractor::FftSize, m_in);
+        for (qint64 t = 0; t < frames; ++t) {
+            fftwf_execute(m_plan);
+            benchmark::DoNotOptimize(m_out);
+        }
+    }
+
     static constexpr int Bins = FbankFeatureExtractor::FftSize / 2;
+
+private:
+    // The window, the FFT and P[0] = 4·(X[0]² + X[256]²), P[k] = 4·|X[k]|² of frame t.
+    void powerSpectrum(const std::vector<float>& samples, qint64 t, float* power)
+    {
+        const qint64 start = t * FbankFeatureExtractor::FrameShift;
+        const qint64 available = std::min<qint64>(FbankFeatureExtractor::FrameLength, qint64(samples.size()) - start);
+        const float* frame = samples.data() + start;
+        for (int n = 0; n < int(available); ++n)
+            m_in[n] = frame[n] * m_window[n];
+        std::fill(m_in + available, m_in + FbankFeatureExtractor::FftSize, 0.0f);
+        fftwf_execute(m_plan);
+        power[0] = 4.0f * (m_out[0][0] * m_out[0][0] + m_out[Bins][0] * m_out[Bins][0]);
+        for (int k = 1; k < Bins; ++k)
+            power[k] = 4.0f * (m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1]);
+    }
+
     static constexpr int Mel = FbankFeatureExtractor::NumMelBins;
 
     std::vector<std::vector<float>> m_bank;
@@ -181,6 +214,29 @@ void BM_PlainFilterBank(benchmark::State& state)
     for (auto _ : state) {
         bank.run(samples, rows);
         benchmark::DoNotOptimize(rows.data());
+        benchmark::ClobberMemory();
+    }
+    reportRate(state);
+}
+
+void BM_FftFloor(benchmark::State& state)
+{
+    const std::vector<float>& samples = speechLikeNoise();
+    PlainFilterBank bank;
+    for (auto _ : state) {
+        bank.runTransforms(samples);
+        benchmark::ClobberMemory();
+    }
+    reportRate(state);
+}
+
+void BM_PowerSpectra(benchmark::State& state)
+{
+    const std::vector<float>& samples = speechLikeNoise();
+    PlainFilterBank bank;
+    float power[PlainFilterBank::Bins];
+    for (auto _ : state) {
+        bank.runSpectra(samples, power);
         benchmark::ClobberMemory();
     }
     reportRate(state);
@@ -257,6 +313,8 @@ void BM_FrontEndOneRecognition(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_FftFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PowerSpectra)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FilterBank)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlainFilterBank)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrontEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

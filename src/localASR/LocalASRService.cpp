@@ -20,6 +20,10 @@
 
 namespace {
 
+// The stacking of every model: 7 rows spliced, every 6th kept.
+constexpr int StackedRows = 7;
+constexpr int StackStep = 6;
+
 std::optional<QString> customModelPath()
 {
     const auto path = SettingsManager::defaults().string(ModelPathManager::ModelPathKey);
@@ -196,7 +200,7 @@ std::optional<Error> LocalASRService::initializeModel()
         VLOG_INFO(QStringLiteral("[LocalASR] ℹ️ am.mvn 不存在，将跳过 CMVN 归一化"));
     }
 
-    auto lfr = std::make_shared<LFRProcessor>(7, 6);
+    auto lfr = std::make_shared<LFRProcessor>(StackedRows, StackStep);
     VLOG_INFO(QStringLiteral("[LocalASR] ✅ LFR 处理器初始化完成 (m=7, n=6)"));
     {
         std::lock_guard lock(m_modelLock);
@@ -218,11 +222,17 @@ void LocalASRService::recognizeAudio(const QByteArray& audioData, Completion com
     }
     QThreadPool::globalInstance()->start([self = shared_from_this(), audioData, completion = std::move(completion)] {
         Result<QString> result = [&]() -> Result<QString> {
-            Result<QByteArray> pcm = self->preprocessAudio(audioData);
-            if (!pcm.ok())
-                return pcm.error();
-            VLOG_INFO(QStringLiteral("[LocalASR] 音频预处理完成，大小: %1 bytes").arg(pcm.value().size()));
-            return self->runInference(std::move(pcm).value());
+            // The audio goes straight into the features as it is decoded. Before a model is
+            // loaded they are made without its statistics, which runInference applies after it.
+            const std::shared_ptr<const Model> model = self->loadedModel();
+            const FbankFeatureExtractor extractor;
+            const LFRProcessor stacking(StackedRows, StackStep);
+            FeaturePipeline features(extractor, model ? *model->lfr : stacking, model ? model->cmvn.get() : nullptr);
+            const Result<qint64> pcmBytes = self->preprocessAudio(audioData, features);
+            if (!pcmBytes.ok())
+                return pcmBytes.error();
+            VLOG_INFO(QStringLiteral("[LocalASR] 音频预处理完成，大小: %1 bytes").arg(pcmBytes.value()));
+            return self->runInference(features, model);
         }();
         if (result.ok()) {
             VLOG_INFO(QStringLiteral("[LocalASR] 识别成功: ") + LogText::length(result.value()));
@@ -236,22 +246,22 @@ void LocalASRService::recognizeAudio(const QByteArray& audioData, Completion com
     });
 }
 
-Result<QByteArray> LocalASRService::preprocessAudio(const QByteArray& audioData) const
+Result<qint64> LocalASRService::preprocessAudio(const QByteArray& audioData, FeaturePipeline& features) const
 {
     VLOG_INFO(QStringLiteral("[LocalASR] 开始音频预处理..."));
-    Result<QByteArray> pcm = AudioPreprocessor::convertToPCM(audioData, 16000.0);
-    if (!pcm.ok()) {
-        VLOG_ERROR(QStringLiteral("[LocalASR] ❌ 音频预处理失败: ") + pcm.error().description);
-        return LocalASRError::audioPreprocessingFailed(pcm.error().description);
+    const Result<qint64> samples = AudioPreprocessor::convertToPCM(audioData, 16000.0, features);
+    if (!samples.ok()) {
+        VLOG_ERROR(QStringLiteral("[LocalASR] ❌ 音频预处理失败: ") + samples.error().description);
+        return LocalASRError::audioPreprocessingFailed(samples.error().description);
     }
-    VLOG_INFO(QStringLiteral("[LocalASR] ✅ 音频预处理完成，PCM 大小: %1 bytes").arg(pcm.value().size()));
-    return pcm;
+    VLOG_INFO(QStringLiteral("[LocalASR] ✅ 音频预处理完成，PCM 大小: %1 bytes").arg(samples.value() * 2));
+    return samples.value() * 2;
 }
 
-Result<QString> LocalASRService::runInference(QByteArray pcm)
+Result<QString> LocalASRService::runInference(FeaturePipeline& pipeline, std::shared_ptr<const Model> model)
 {
     VLOG_INFO(QStringLiteral("[LocalASR] 开始模型推理..."));
-    std::shared_ptr<const Model> model = loadedModel();
+    const bool normalised = model != nullptr;
     if (!model) {
         if (auto error = initializeModel())
             return *error;
@@ -260,11 +270,11 @@ Result<QString> LocalASRService::runInference(QByteArray pcm)
             return LocalASRError::modelNotAvailable();
     }
 
-    std::vector<float> samples = AudioPreprocessor::pcmDataToFloatArray(pcm);
-    pcm = QByteArray(); // a long recording is held once, not twice
-    const FbankFeatureExtractor extractor;
-    Result<FeatureMatrix> stacked = FeaturePipeline::run(samples, extractor, *model->lfr, model->cmvn.get());
-    samples = std::vector<float>(); // the samples go once the rows exist
+    Result<FeatureMatrix> stacked = pipeline.finish();
+    if (stacked.ok() && !normalised && model->cmvn) {
+        if (auto error = model->cmvn->normalizeInPlace(stacked.value()))
+            stacked = *error;
+    }
     if (!stacked.ok())
         return stacked.error();
     const FeatureMatrix features = std::move(stacked).value();

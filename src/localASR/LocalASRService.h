@@ -11,6 +11,7 @@
 #include <optional>
 
 class CMVNNormalizer;
+class FeaturePipeline;
 class LFRProcessor;
 class ONNXInferenceEngine;
 class TokenDecoder;
@@ -55,8 +56,10 @@ private:
     // Loads and publishes the model unless one is loaded; waits for a load already running.
     std::optional<Error> initializeModel();
     std::shared_ptr<const Model> loadedModel() const;
-    Result<QByteArray> preprocessAudio(const QByteArray& audioData) const;
-    Result<QString> runInference(QByteArray pcm);
+    // Decodes the file's audio into `features`; returns the size of its 16 kHz PCM in bytes.
+    Result<qint64> preprocessAudio(const QByteArray& audioData, FeaturePipeline& features) const;
+    // The features' model, loaded first when `model` is null (the features then lack its statistics).
+    Result<QString> runInference(FeaturePipeline& features, std::shared_ptr<const Model> model);
 
     mutable std::mutex m_modelLock; // guards the four members below
     std::optional<QString> m_modelPath;

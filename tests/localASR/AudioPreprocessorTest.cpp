@@ -83,6 +83,56 @@ TEST(AudioPreprocessor, DeclaredLengthsBeyondOneBufferAreErrors)
     EXPECT_EQ(held.value().size(), 2 * 16);
 }
 
+// The samples handed on a part at a time are those of the whole PCM; the length hint comes first,
+// and a header's claim is no allocation size.
+TEST(AudioPreprocessor, ThePcmComesInPartsAsItIsMade)
+{
+    struct Parts : AudioPreprocessor::PcmSink {
+        std::vector<qint64> hints;
+        QByteArray pcm;
+        int parts = 0;
+        void expect(qint64 frames) override
+        {
+            EXPECT_EQ(parts, 0);
+            hints.push_back(frames);
+        }
+        void write(const qint16* samples, qint64 count) override
+        {
+            ++parts;
+            pcm.append(reinterpret_cast<const char*>(samples), qsizetype(count * 2));
+        }
+    };
+    const QByteArray m4a = AudioFixtures::m4a(TestEnvironment::home() + QStringLiteral("/parts.m4a"),
+                                              AudioFixtures::tone(48000, 1, 3 * 48000, 440), 48000, 1);
+    const QByteArray wav = AudioFixtures::wav(std::vector<qint16>(3 * 16000, 1234), 16000, 1);
+    const QByteArray lying = TestEnvironment::fixture(QStringLiteral("audio/aiff-claims-2g-frames.aiff"));
+    // A .wav written as a stream, its sizes left at 0xFFFFFFFF: no declared length, so frames are
+    // held back until the source frames read so far allow them.
+    std::vector<qint16> ramp(3 * 11025);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = qint16(int(i * 37 % 20000) - 10000);
+    QByteArray unsized = AudioFixtures::wav(ramp, 11025, 1);
+    for (const int at : {4, 40})
+        unsized.replace(at, 4, QByteArray(4, '\xff'));
+    for (const QByteArray& file : {m4a, wav, lying, unsized}) {
+        Parts parts;
+        const auto frames = AudioPreprocessor::convertToPCM(file, 16000.0, parts);
+        ASSERT_TRUE(frames.ok()) << frames.error().description.toStdString();
+        EXPECT_EQ(parts.pcm, AudioPreprocessor::convertToPCM(file, 16000.0).value());
+        EXPECT_EQ(frames.value() * 2, parts.pcm.size());
+        ASSERT_EQ(parts.hints.size(), 1u);
+        EXPECT_LE(parts.hints[0], 16 * file.size());
+    }
+    Parts parts;
+    ASSERT_TRUE(AudioPreprocessor::convertToPCM(wav, 16000.0, parts).ok());
+    EXPECT_GT(parts.parts, 1);
+    EXPECT_EQ(parts.hints[0], 3 * 16000);
+    Parts streamed;
+    ASSERT_TRUE(AudioPreprocessor::convertToPCM(unsized, 16000.0, streamed).ok());
+    EXPECT_EQ(streamed.hints[0], -1);
+    EXPECT_GT(streamed.parts, 1);
+}
+
 TEST(AudioPreprocessor, PcmToFloats)
 {
     EXPECT_EQ(AudioPreprocessor::pcmDataToFloatArray(QByteArray("\x01", 1)).size(), 0u);

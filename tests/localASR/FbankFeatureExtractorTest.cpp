@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -167,5 +168,22 @@ TEST(Fbank, ReusedStorageGivesTheRowsOfAFreshExtraction)
         extractor.extractFeatures(samples, rows);
         EXPECT_EQ(rows, extractor.extractFeatures(samples));
         EXPECT_EQ(rows.values.data(), storage);
+    }
+}
+
+// Energies past the float range, or NaN from the input, come out as the library's log gives them:
+// infinite or NaN, never a finite number that looks like speech.
+TEST(Fbank, EnergiesBeyondFloatsStayInfiniteOrNaN)
+{
+    const FbankFeatureExtractor extractor;
+    const FeatureMatrix loud = extractor.extractFeatures(std::vector<float>(400, 1e20f));
+    ASSERT_EQ(loud.rows, 1);
+    EXPECT_EQ(loud.row(0)[0], std::numeric_limits<float>::infinity());
+    std::vector<float> broken = noise(400, 5);
+    broken[200] = std::nanf("");
+    const FeatureMatrix features = extractor.extractFeatures(broken);
+    for (int m = 0; m < 80; ++m) {
+        if (m != 2) // no weights: its energy is 0
+            EXPECT_TRUE(std::isnan(features.row(0)[m])) << m;
     }
 }

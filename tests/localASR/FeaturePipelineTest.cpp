@@ -1,4 +1,5 @@
 // The one-pass front end against its steps run one after the other: rows, errors and log lines.
+#include "localASR/AudioPreprocessor.h"
 #include "localASR/CMVNError.h"
 #include "localASR/CMVNNormalizer.h"
 #include "localASR/FbankFeatureExtractor.h"
@@ -92,6 +93,46 @@ TEST(FeaturePipeline, GivesTheRowsOfTheStepsOneAfterTheOther)
             const auto streamed = FeaturePipeline::run(samples, FbankFeatureExtractor(), lfr, nullptr);
             ASSERT_TRUE(streamed.ok());
             EXPECT_EQ(streamed.value(), stepByStep(samples, lfr, nullptr).value());
+        }
+    }
+}
+
+// Samples given a part at a time, as a decoder gives them (16-bit PCM or floats, parts shorter
+// than a frame, than a frame's shift, longer than a block), with or without a length told first,
+// give the rows of all of them given at once.
+TEST(FeaturePipeline, SamplesInPartsGiveTheRowsOfAllAtOnce)
+{
+    const CMVNNormalizer cmvn = statistics(560);
+    const LFRProcessor usual;
+    const LFRProcessor gapped(2, 7);
+    for (const qint64 frames : {0, 1, 2, 7, 400, 1000}) {
+        std::vector<qint16> pcm = [&] {
+            std::vector<qint16> made;
+            for (float s : samplesFor(frames))
+                made.push_back(qint16(s * 30000));
+            return made;
+        }();
+        const std::vector<float> samples = AudioPreprocessor::pcmDataToFloatArray(
+            QByteArray(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size() * 2)));
+        for (const auto& [lfr, statistics] : {std::pair{&usual, &cmvn}, std::pair{&gapped, static_cast<const CMVNNormalizer*>(nullptr)}}) {
+            const FeatureMatrix whole = FeaturePipeline::run(samples, FbankFeatureExtractor(), *lfr, statistics).value();
+            for (const qint64 part : {1, 159, 401, 4096, 40000}) {
+                for (const bool told : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << frames << " frames, parts of " << part << (told ? ", told" : ""));
+                    const FbankFeatureExtractor extractor;
+                    FeaturePipeline fromPcm(extractor, *lfr, statistics);
+                    FeaturePipeline fromFloats(extractor, *lfr, statistics);
+                    if (told)
+                        fromPcm.expect(qint64(pcm.size()) / 2); // a hint short of the real length
+                    for (qint64 at = 0; at < qint64(pcm.size()); at += part) {
+                        const qint64 count = std::min<qint64>(part, qint64(pcm.size()) - at);
+                        fromPcm.write(pcm.data() + at, count);
+                        fromFloats.append(samples.data() + at, count);
+                    }
+                    EXPECT_EQ(fromPcm.finish().value(), whole);
+                    EXPECT_EQ(fromFloats.finish().value(), whole);
+                }
+            }
         }
     }
 }
