@@ -34,6 +34,9 @@ AssistantMode::~AssistantMode()
     if (m_grace)
         m_grace->cancel();
     discardRecording();
+    ++m_press; // a recording still waiting for its selection is given up with its file
+    if (std::function<void()> waiting = std::exchange(m_afterSelection, {}))
+        waiting();
 }
 
 void AssistantMode::keyDown()
@@ -89,11 +92,9 @@ void AssistantMode::handleKeyPress()
         VLOG_INFO(QStringLiteral("[AssistantMode] 检测到正在进行的识别任务，立即中断"));
         m_dependencies.cancelDictation();
     }
-    // Read without a key: one posted now would reach the application over the user's keys.
-    m_context = getSelectedTextWithoutKeys();
-    if (m_context)
-        logMode();
     startRecording();
+    // Read without a key: one posted now would reach the application over the user's keys.
+    readSelectionWithoutKeys(m_press);
 }
 
 void AssistantMode::graceEnded()
@@ -108,11 +109,31 @@ void AssistantMode::graceEnded()
         shown->startRecording();
 }
 
-std::optional<QString> AssistantMode::getSelectedTextWithoutKeys()
+void AssistantMode::readSelectionWithoutKeys(quint64 press)
 {
-    if (std::optional<QString> selected = nonEmpty(m_dependencies.textInput->getSelectedText()))
-        return selected;
-    return nonEmpty(m_dependencies.textInput->getPrimarySelection());
+    if (std::function<void()> earlier = std::exchange(m_afterSelection, {}))
+        earlier(); // an earlier press's, which gives its recording up
+    m_context.reset();
+    m_selectionRead = false;
+    m_dependencies.textInput->getSelectedTextWithoutKeys(
+        [this, alive = std::weak_ptr(m_alive), press](const std::optional<QString>& selected) {
+            if (!alive.lock() || press != m_press)
+                return; // a later press reads its own
+            m_context = nonEmpty(selected);
+            m_selectionRead = true;
+            if (m_context)
+                logMode();
+            if (std::function<void()> next = std::exchange(m_afterSelection, {}))
+                next();
+        });
+}
+
+void AssistantMode::afterSelectionRead(std::function<void()> next)
+{
+    if (m_selectionRead)
+        next();
+    else
+        m_afterSelection = std::move(next);
 }
 
 void AssistantMode::logMode()
@@ -192,11 +213,33 @@ void AssistantMode::handleTraditionalMode()
     m_dependencies.inputManager->updateLastWorkingDevice();
     if (DictationOverlay* shown = overlay())
         shown->startRecognizing();
-    if (!m_context) {
+    const quint64 press = m_press;
+    afterSelectionRead([this, alive = std::weak_ptr(m_alive), press, path] {
+        if (press != m_press || !m_isActive) {
+            QFile::remove(path); // a later press took over meanwhile
+            return;
+        }
+        if (m_context) {
+            sendRecording(path);
+            return;
+        }
         // The key is up: a copy chord reaches the application alone now.
-        m_context = nonEmpty(m_dependencies.textInput->getSelectedTextBySimulatingCopy());
-        logMode();
-    }
+        m_dependencies.textInput->getSelectedTextBySimulatingCopy([this, alive, press, path](const std::optional<QString>& copied) {
+            if (!alive.lock())
+                return;
+            if (press != m_press || !m_isActive) {
+                QFile::remove(path); // a later press took over meanwhile
+                return;
+            }
+            m_context = nonEmpty(copied);
+            logMode();
+            sendRecording(path);
+        });
+    });
+}
+
+void AssistantMode::sendRecording(const QString& path)
+{
     QFile recording(path);
     if (path.isEmpty() || !recording.exists()) {
         failPress(QStringLiteral("[AssistantMode] 没有找到录音文件"));

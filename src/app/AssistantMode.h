@@ -29,7 +29,8 @@ class Workspace;
 // be a shortcut of the focused application (Control+Shift+T): the overlay, the login toast and the
 // request wait for it to end; a release within it only says the press was too short.
 //
-// Main thread: every operation and every completion (each hops through the main queue first).
+// Main thread: every operation and every completion (each hops through the main queue first);
+// the selection is read on the typing thread (TextInsertion), its answers come back here.
 // Each press has a number: an answer of an earlier press is still typed but leaves the present
 // press's state alone, and collapses the overlay only while its dictation generation is current.
 class AssistantMode {
@@ -72,8 +73,12 @@ private:
     void handleKeyUp();
     void handleTraditionalMode();
     void cleanup();
-    // The selection as it can be read without a key: the bus, else PRIMARY.
-    std::optional<QString> getSelectedTextWithoutKeys();
+    // The selection as it can be read without a key (the bus, else PRIMARY), asked for the press.
+    void readSelectionWithoutKeys(quint64 press);
+    // Runs `next` once the press's read without keys has answered.
+    void afterSelectionRead(std::function<void()> next);
+    // The press's recording and context go to the assistant.
+    void sendRecording(const QString& path);
     void logMode();
     void startRecording();
     void discardRecording();
@@ -85,6 +90,8 @@ private:
     KeyTraces m_traces;
     bool m_isActive = false;
     std::optional<QString> m_context;
+    bool m_selectionRead = true;             // the present press's read without keys answered
+    std::function<void()> m_afterSelection;  // what waits for that answer
     quint64 m_press = 0;
     WorkItemPtr m_grace; // pending while the press may still be a shortcut
     bool m_signedIn = false; // of the present press

@@ -53,14 +53,15 @@ public:
     void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
                                      const std::optional<RunningApplication>& frontApp,
                                      std::optional<Origin> origin = std::nullopt);
-    // Types the text; where it could only be left on the clipboard, a toast says so.
-    TextInsertion::Outcome typeText(const QString& text);
+    // Types the text on the typing thread; where it could only be left on the clipboard, a toast
+    // says so. `typed` follows on the main thread, unless the chain is gone by then.
+    void typeText(const QString& text, std::function<void(const TextInsertion::Outcome& outcome)> typed);
 
 private:
     void translationStage(Origin run, const QString& text, const RecognizeAudioFileResponse& response,
                           std::optional<QString> targetLanguage);
     void finishAndInsertText(Origin run, const QString& text, const RecognizeAudioFileResponse& response);
-    void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
+    void performTextInput(const QString& text, const RecognizeAudioFileResponse& response, std::function<void()> finished);
     DictationOverlay* overlay() const;
 
     Dependencies m_dependencies;

@@ -19,7 +19,9 @@ class InputMonitor;
 //
 // A release posted here of a key the user holds on a real keyboard is not ignored: the server
 // takes the key up (its key state and modifiers drop it) for every application while the user
-// still holds it. Callers post chords only once the user's modifiers are up (hasModifiersBeyond).
+// still holds it; and a chord over a held modifier is another chord (Control+Alt+V pastes
+// nothing in a browser, a terminal types ESC ^V). The one rule for every chord of ours: it goes
+// only once the keys are free (waitUntilKeysFree), and not at all when they stay held.
 //
 // Threads: any thread; posts are serialised, and the pauses sleep on the calling thread.
 class KeyEventPoster {
@@ -61,10 +63,16 @@ public:
     static QList<KeyStroke> chord(const QList<quint32>& modifiers, const KeyStroke& key,
                                   std::chrono::milliseconds pause);
 
-    // Whether modifiers other than those of allowedFlags (InputMonitor's ShiftFlag and
-    // ControlFlag) are in effect on the server now, held or latched; the locks (Caps Lock, Num
-    // Lock) do not count. Nothing without a display. Virtual for tests of the callers' waits.
+    // Whether the keys are not free for a chord whose own modifiers are allowedFlags
+    // (InputMonitor's ShiftFlag and ControlFlag): another modifier is in effect on the server
+    // now, held or latched, or one of the chord's own is held on the very key the chord would
+    // post (its release would end the user's hold). The locks (Caps Lock, Num Lock) do not
+    // count. Nothing without a display. Virtual for tests of the callers' waits.
     virtual std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
+    // Waits, sleeping on the calling thread, until the keys are free for such a chord, at most
+    // KeysFreeWait; false when they are still held then: no chord may go out.
+    bool waitUntilKeysFree(quint32 allowedFlags);
+    static constexpr std::chrono::milliseconds KeysFreeWait{3000};
 
     // How long after the sequence's pauses the monitor waits for the last mark (a connection
     // lost mid-post sends none) before it gives the sequence up.

@@ -1,0 +1,80 @@
+// Typing and the hot keys at once, on the desktop: the user's keys on the Xvfb keyboard device,
+// a client that never reads a paste, the sound server's microphone and the fake engine.
+#include "app/x11/DesktopFixture.h"
+
+#include "app/DictationMessages.h"
+#include "platform/x11/X11Connection.h"
+#include "textinput/x11/PastingClient.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace std::chrono_literals;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+class TypingThreadOnXTest : public DesktopFixture {};
+
+// Waits on a connection of its own until another client owns CLIPBOARD than `before`.
+bool waitForClipboardOwnerOtherThan(X11Connection::Window before, std::chrono::milliseconds timeout)
+{
+    const X11Connection x;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (x.ok() && std::chrono::steady_clock::now() < end) {
+        const X11Connection::Window owner = x.selectionOwner("CLIPBOARD");
+        if (owner != 0 && owner != before)
+            return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+} // namespace
+
+// The first dictation's text is pasted into a client that never reads it, which keeps the paste
+// waiting 1.5 s for the read. The user presses the hot key again meanwhile and holds it 0.6 s,
+// speaking from key-down: the press is handled at once, so it is a dictation (not one too short),
+// and the speech said from key-down reaches the engine. The keys go down from a thread of the
+// test's own, whatever the main thread is doing.
+TEST_F(TypingThreadOnXTest, APressWhileAPasteWaitsForItsReadIsHandledAtOnce)
+{
+    PastingClient target({.asksTargets = true}); // asks for the targets, never for the text
+    ASSERT_TRUE(target.isReady());
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    coordinator().registerShortcuts();
+    const int control = key(XK_Control_R);
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "第一句。", true)};
+
+    m_user.key(control, true);
+    ASSERT_TRUE(waitUntil([&] { return sounds == 1; })) << "the first dictation";
+    TestEnvironment::spin(200ms);
+    const X11Connection::Window ownerBefore = X11Connection().selectionOwner("CLIPBOARD");
+
+    const QByteArray spoken = speech(600ms);
+    std::atomic<bool> pressed = false, released = false;
+    std::thread user([&] {
+        // The paste is under way once our text owns the clipboard.
+        if (!waitForClipboardOwnerOtherThan(ownerBefore, 10s))
+            return;
+        XTestInput keyboard(XTestInput::Source::UserDevices);
+        keyboard.key(control, true);
+        pressed = true;
+        std::this_thread::sleep_for(50ms); // the microphone opens with the press
+        microphone.write(spoken);
+        std::this_thread::sleep_for(550ms);
+        keyboard.key(control, false);
+        released = true;
+    });
+    m_user.key(control, false); // the first dictation's text comes and is pasted
+    const bool pressDone = waitUntil([&] { return released.load(); }, 15s);
+    user.join();
+    ASSERT_TRUE(pressed) << "the paste never took the clipboard";
+    ASSERT_TRUE(pressDone);
+
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().size() == 2 && realtime.engine.sessions()[1].receivedEnd(); }, 15s))
+        << "the second press became a dictation";
+    EXPECT_FALSE(windows.toasts.contains(DictationMessages::TooShort)) << "its length is the time it was held";
+    // Nearly all of it: the microphone's stream connects a moment after the key.
+    EXPECT_GE(realtime.engine.sessions()[1].pcm().size(), spoken.size() * 3 / 4) << "the speech from key-down";
+}
