@@ -73,7 +73,7 @@ TEST_F(AssistantModeTest, TheSelectionAndThisPressesRecordingGoOutAndTheAnswerIs
     textInput.selection = "选中的五字";
     assistantPress();
     EXPECT_TRUE(coordinator().isAssistantMode());
-    EXPECT_EQ(coordinator().assistantModeContext(), "选中的五字");
+    ASSERT_TRUE(waitUntil([&] { return coordinator().assistantModeContext() == "选中的五字"; })) << "read on the typing thread";
     ASSERT_EQ(recordedFiles.size(), 1);
     EXPECT_TRUE(recordedFiles[0].startsWith(QDir::tempPath() + "/vorlin-assistant-")) << "a file of this press's own";
     EXPECT_EQ(pressFiles(), recordedFiles);
@@ -261,8 +261,8 @@ TEST_F(AssistantModeTest, TheSelectionIsReadWithoutKeysWhileHeldAndCopiedOnlyAtT
         assistantPress();
         EXPECT_EQ(textInput.copies, 0) << "no copy chord while the key is held";
         coordinator().assistantModeKeyUp();
-        EXPECT_EQ(textInput.copies, c.copiesAtKeyUp);
         ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == typed + 1; }));
+        EXPECT_EQ(textInput.copies, c.copiesAtKeyUp);
         EXPECT_EQ(requests().last(), c.request);
     }
 }
