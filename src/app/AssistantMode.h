@@ -73,13 +73,22 @@ private:
     void handleKeyUp();
     void handleTraditionalMode();
     void cleanup();
-    // The selection as it can be read without a key (the bus, else PRIMARY), asked for the press.
-    void readSelectionWithoutKeys(quint64 press);
-    // Runs `next` once the press's read without keys has answered.
-    void afterSelectionRead(std::function<void()> next);
-    // The press's recording and context go to the assistant.
-    void sendRecording(const QString& path);
-    void logMode();
+    // The selection of one press, read on the typing thread: what came, and what waits for it.
+    struct Selection {
+        std::optional<QString> text;
+        bool read = false;
+        std::function<void()> then;
+    };
+    // A released press's recording on its way to the assistant.
+    struct Sending {
+        QString path;
+        quint64 press = 0;
+        quint64 generation = 0;
+    };
+    // The selection as it can be read without a key (the bus, else PRIMARY), for the present press.
+    void readSelectionWithoutKeys();
+    void sendRecording(const Sending& sending, const std::optional<QString>& context);
+    void logMode(const std::optional<QString>& context);
     void startRecording();
     void discardRecording();
     void answered(quint64 generation, quint64 press, const Result<QString>& answer);
@@ -90,8 +99,7 @@ private:
     KeyTraces m_traces;
     bool m_isActive = false;
     std::optional<QString> m_context;
-    bool m_selectionRead = true;             // the present press's read without keys answered
-    std::function<void()> m_afterSelection;  // what waits for that answer
+    std::shared_ptr<Selection> m_selection; // the present press's
     quint64 m_press = 0;
     WorkItemPtr m_grace; // pending while the press may still be a shortcut
     bool m_signedIn = false; // of the present press

@@ -167,6 +167,7 @@ TEST_F(AssistantModeTest, APressAnotherKeyJoinedIsDroppedAndLeavesARunningReques
     server().setReply("POST", "qasr/recognize_assistant", slow);
     assistantPress();
     coordinator().assistantModeKeyUp(); // answering
+    ASSERT_TRUE(waitUntil([&] { return pressFiles().isEmpty(); })) << "sent once its selection was read";
     assistantPress();
     coordinator().assistantModeKeyCancelled(ShortcutManager::Interruption::Key); // Control+Shift+T
     EXPECT_FALSE(coordinator().isAssistantMode());

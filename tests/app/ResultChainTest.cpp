@@ -145,6 +145,7 @@ TEST_F(ResultChainTest, ATextLeftOnTheClipboardIsToldOnTheOverlay)
         textInput.typed.clear();
         overlay.take();
         run("原文");
-        EXPECT_EQ(overlay.toasts(), left ? QStringList{DictationMessages::LeftOnClipboard} : QStringList());
+        const QStringList expected = left ? QStringList{DictationMessages::LeftOnClipboard} : QStringList();
+        EXPECT_TRUE(waitUntil([&] { return overlay.toasts() == expected; })) << "told once the outcome came back";
     }
 }
