@@ -41,12 +41,13 @@ TEST_F(TypingThreadOnXTest, APressWhileAPasteWaitsForItsReadIsHandledAtOnce)
 {
     PastingClient target({.asksTargets = true}); // asks for the targets, never for the text
     ASSERT_TRUE(target.isReady());
-    settings().setString("/vorlin/hotkey/start", "right_control");
+    // Alt, which the paste's chord waits for: the chord goes only once the key is up.
+    settings().setString("/vorlin/hotkey/start", "left_option");
     coordinator().registerShortcuts();
-    const int control = key(XK_Control_R);
+    const int hotKey = key(XK_Alt_L);
     realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "第一句。", true)};
 
-    m_user.key(control, true);
+    m_user.key(hotKey, true);
     ASSERT_TRUE(waitUntil([&] { return sounds == 1; })) << "the first dictation";
     TestEnvironment::spin(200ms);
     const X11Connection::Window ownerBefore = X11Connection().selectionOwner("CLIPBOARD");
@@ -58,15 +59,15 @@ TEST_F(TypingThreadOnXTest, APressWhileAPasteWaitsForItsReadIsHandledAtOnce)
         if (!waitForClipboardOwnerOtherThan(ownerBefore, 10s))
             return;
         XTestInput keyboard(XTestInput::Source::UserDevices);
-        keyboard.key(control, true);
+        keyboard.key(hotKey, true);
         pressed = true;
         std::this_thread::sleep_for(50ms); // the microphone opens with the press
         microphone.write(spoken);
         std::this_thread::sleep_for(550ms);
-        keyboard.key(control, false);
+        keyboard.key(hotKey, false);
         released = true;
     });
-    m_user.key(control, false); // the first dictation's text comes and is pasted
+    m_user.key(hotKey, false); // the first dictation's text comes and is pasted
     const bool pressDone = waitUntil([&] { return released.load(); }, 15s);
     user.join();
     ASSERT_TRUE(pressed) << "the paste never took the clipboard";
