@@ -97,10 +97,12 @@ TEST_F(TextInputX11Test, NoPasteGoesOverKeysTheUserHoldsInATerminal)
         ASSERT_TRUE(held.waitUntilDown());
         const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(dictated);
         EXPECT_EQ(result.leftOnClipboard, !c.typed);
-        if (c.typed)
+        if (c.typed) {
             expected += dictated.toUtf8();
-        else
+            EXPECT_EQ(terminal.waitForInput(expected.size()), expected) << "typed once";
+        } else {
             EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), dictated) << "for the user to paste";
+        }
     }
     // With the keys free, a last text: what the program read before it is only the texts typed,
     // nothing like ESC ^V from a chord over a held Alt.
