@@ -1,8 +1,7 @@
 #include "textinput/x11/BrowserTarget.h"
 
-#include "platform/x11/XlibErrorTrap.h"
-
 #include "platform/x11/Workspace.h"
+#include "platform/x11/XlibErrorTrap.h"
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
 

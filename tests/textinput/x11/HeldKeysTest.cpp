@@ -26,15 +26,30 @@ public:
             user.key(keycode, true);
             m_down = true;
             std::this_thread::sleep_for(hold);
+            m_stillDown = user.isKeyDown(keycode);
             user.key(keycode, false);
         })
     {
     }
-    ~HeldKey() { m_thread.join(); }
+    ~HeldKey() { join(); }
     bool waitUntilDown() { return TestEnvironment::waitUntil([this] { return m_down.load(); }); }
+    // Once the user let go: whether the server held the key until then (a release of ours
+    // would have lifted it for every application).
+    bool heldUntilReleased()
+    {
+        join();
+        return m_stillDown;
+    }
 
 private:
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
     std::atomic<bool> m_down = false;
+    std::atomic<bool> m_stillDown = false;
     std::thread m_thread;
 };
 
@@ -81,6 +96,7 @@ TEST_F(TextInputX11Test, NoPasteGoesOverKeysTheUserHoldsInABrowser)
             EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), dictated) << "for the user to paste";
         }
         EXPECT_TRUE(firefox.waitForText(expected)) << "typed once, or not at all";
+        EXPECT_TRUE(held.heldUntilReleased());
     }
 }
 
@@ -103,6 +119,7 @@ TEST_F(TextInputX11Test, NoPasteGoesOverKeysTheUserHoldsInATerminal)
         } else {
             EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), dictated) << "for the user to paste";
         }
+        EXPECT_TRUE(held.heldUntilReleased());
     }
     // With the keys free, a last text: what the program read before it is only the texts typed,
     // nothing like ESC ^V from a chord over a held Alt.
