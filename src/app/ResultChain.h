@@ -24,7 +24,8 @@ class DictationOverlay;
 // input on unchanged.
 //
 // Main thread: every operation and every service completion (each hops through the main queue
-// first, so the chain never re-enters itself). A chain overtaken by a newer dictation generation
+// first, so the chain never re-enters itself); the typing itself runs on the typing thread and
+// its outcome (report, toast, automatic Enter) follows here. A chain overtaken by a newer dictation generation
 // still types its text but does not collapse the newer one's overlay. Texts are typed in the
 // order of their places in the typing order (TypingOrder), not as their chains end.
 class ResultChain {
