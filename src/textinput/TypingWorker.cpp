@@ -50,12 +50,10 @@ struct DesktopTyping {
 
 TypingWorker& TypingWorker::shared()
 {
-    // Made here, on the main thread, as they must be.
-    InputMonitor& monitor = InputMonitor::shared();
-    ScreenLock& screenLock = ScreenLock::shared();
-    static TypingWorker* instance = new TypingWorker([&monitor, &screenLock] {
+    // The monitor and the desktop's lock are made here, on the main thread, as they must be.
+    static TypingWorker* instance = new TypingWorker([monitor = &InputMonitor::shared(), screenLock = &ScreenLock::shared()] {
         AtspiConnection::bindToCurrentThread(); // before the tracker's first call
-        auto typing = std::make_shared<DesktopTyping>(monitor, screenLock);
+        auto typing = std::make_shared<DesktopTyping>(*monitor, *screenLock);
         return std::shared_ptr<TextInputMgr>(typing, &typing->manager);
     }); // kept for the process's life
     return *instance;
