@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,13 +63,18 @@ struct Case {
 
 const std::chrono::milliseconds kPastTheWait = KeyEventPoster::KeysFreeWait + 1500ms;
 
-// Alt beyond the chord's own; Control on the very key the paste chord posts, whose release of it
-// would end the user's hold.
-const Case kCases[] = {
-    {"Alt released within the wait", XK_Alt_L, 800ms, true},
-    {"Control released within the wait", XK_Control_L, 800ms, true},
-    {"Alt held past the wait", XK_Alt_L, kPastTheWait, false},
-};
+// A modifier beyond the chord's own (Shift for a browser's Control+V: a lone Alt there opens the
+// menu bar; Alt for a terminal's Control+Shift+V), and Control on the very key the paste chord
+// posts, whose release of it would end the user's hold.
+std::vector<Case> casesBeyond(quint32 beyond)
+{
+    const bool alt = beyond == XK_Alt_L;
+    return {
+        {alt ? "Alt released within the wait" : "Shift released within the wait", beyond, 800ms, true},
+        {"Control released within the wait", XK_Control_L, 800ms, true},
+        {alt ? "Alt held past the wait" : "Shift held past the wait", beyond, kPastTheWait, false},
+    };
+}
 
 } // namespace
 
@@ -79,7 +85,7 @@ TEST_F(TextInputX11Test, NoPasteGoesOverKeysTheUserHoldsInABrowser)
     BrowserTarget firefox(BrowserTarget::Browser::Firefox, QStringLiteral("开始 了"));
     ASSERT_TRUE(firefox.isReady());
     QString expected = QStringLiteral("开始 了");
-    for (const Case& c : kCases) {
+    for (const Case& c : casesBeyond(XK_Shift_L)) {
         SCOPED_TRACE(c.name);
         const QString dictated = QString::fromUtf8(c.name);
         HeldKey held(c.keysym, c.hold);
@@ -103,7 +109,7 @@ TEST_F(TextInputX11Test, NoPasteGoesOverKeysTheUserHoldsInATerminal)
     RealTerminal terminal(QStringLiteral("lxterminal"), {QStringLiteral("--no-remote")}, QStringLiteral("Lxterminal"), true);
     ASSERT_TRUE(terminal.isReady());
     QByteArray expected;
-    for (const Case& c : kCases) {
+    for (const Case& c : casesBeyond(XK_Alt_L)) {
         SCOPED_TRACE(c.name);
         holdUserClipboard();
         const QString dictated = QString::fromUtf8(c.name);
