@@ -3,7 +3,7 @@
 #include "app/x11/DesktopFixture.h"
 
 #include "app/DictationMessages.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Pasteboard.h"
 #include "textinput/x11/PastingClient.h"
 
 #include <atomic>
@@ -16,16 +16,17 @@ namespace {
 
 class TypingThreadOnXTest : public DesktopFixture {};
 
-// Waits on a connection of its own until another client owns CLIPBOARD than `before`.
-bool waitForClipboardOwnerOtherThan(X11Connection::Window before, std::chrono::milliseconds timeout)
+const QString kFirst = QStringLiteral("粘贴中的第一句。");
+
+// Waits, reading as another client, until the clipboard holds the text.
+bool waitForClipboardText(const QString& text, std::chrono::milliseconds timeout)
 {
-    const X11Connection x;
+    X11Pasteboard reader;
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (x.ok() && std::chrono::steady_clock::now() < end) {
-        const X11Connection::Window owner = x.selectionOwner("CLIPBOARD");
-        if (owner != 0 && owner != before)
+    while (std::chrono::steady_clock::now() < end) {
+        if (reader.string(200ms) == text)
             return true;
-        std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(5ms);
     }
     return false;
 }
@@ -45,18 +46,17 @@ TEST_F(TypingThreadOnXTest, APressWhileAPasteWaitsForItsReadIsHandledAtOnce)
     settings().setString("/vorlin/hotkey/start", "left_option");
     coordinator().registerShortcuts();
     const int hotKey = key(XK_Alt_L);
-    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "第一句。", true)};
+    realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, kFirst, true)};
 
     m_user.key(hotKey, true);
     ASSERT_TRUE(waitUntil([&] { return sounds == 1; })) << "the first dictation";
     TestEnvironment::spin(200ms);
-    const X11Connection::Window ownerBefore = X11Connection().selectionOwner("CLIPBOARD");
 
     const QByteArray spoken = speech(600ms);
     std::atomic<bool> pressed = false, released = false;
     std::thread user([&] {
-        // The paste is under way once our text owns the clipboard.
-        if (!waitForClipboardOwnerOtherThan(ownerBefore, 10s))
+        // The paste is under way once our text is on the clipboard.
+        if (!waitForClipboardText(kFirst, 10s))
             return;
         XTestInput keyboard(XTestInput::Source::UserDevices);
         keyboard.key(hotKey, true);
