@@ -6,7 +6,8 @@ namespace AtspiConnection {
 
 namespace {
 
-GMainContext* g_bound = nullptr; // written once, by the bound thread, before anything else
+// The bound thread's context: written once, by that thread, and read only there.
+GMainContext* g_bound = nullptr;
 
 } // namespace
 
@@ -34,9 +35,10 @@ bool bindToCurrentThread()
 
 void keepOnBoundThread()
 {
-    if (!g_bound)
+    DBusConnection* bus = g_bound ? atspi_get_a11y_bus() : nullptr;
+    if (!bus)
         return;
-    atspi_dbus_connection_setup_with_g_main(atspi_get_a11y_bus(), g_bound);
+    atspi_dbus_connection_setup_with_g_main(bus, g_bound);
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return;
