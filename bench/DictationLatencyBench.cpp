@@ -6,6 +6,7 @@
 
 #include "app/AppSetupHelper.h"
 #include "app/TextInsertion.h"
+#include "base/Dispatch.h"
 #include "util/AppConfig.h"
 #include "util/SettingsManager.h"
 
@@ -20,14 +21,13 @@ namespace {
 // Notes how long after the start of the timer each text arrived.
 class TimedInsertion : public TextInsertion {
 public:
-    Outcome inputTextToFocusedField(const QString&) override
+    void inputTextToFocusedField(const QString&, Typed done) override
     {
         arrivedMs = double(timer.nsecsElapsed()) / 1e6;
-        return {.appInfo = {}, .method = QStringLiteral("accessibility")};
+        Dispatch::mainAsync([done] { done({.appInfo = {}, .method = QStringLiteral("accessibility")}); });
     }
-    std::optional<QString> getSelectedText() override { return std::nullopt; }
-    std::optional<QString> getPrimarySelection() override { return std::nullopt; }
-    std::optional<QString> getSelectedTextBySimulatingCopy() override { return std::nullopt; }
+    void getSelectedTextWithoutKeys(Selection done) override { Dispatch::mainAsync([done] { done(std::nullopt); }); }
+    void getSelectedTextBySimulatingCopy(Selection done) override { Dispatch::mainAsync([done] { done(std::nullopt); }); }
     std::optional<RunningApplication> getFrontmostApp() override { return std::nullopt; }
 
     QElapsedTimer timer;

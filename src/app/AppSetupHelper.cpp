@@ -116,7 +116,9 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
           .overlay = [this] { return overlay(); },
           .toast = [this](const QString& message) { showToast(message); },
           .type = [this](const QString& text) {
-              m_typingOrder.deliver(m_typingOrder.take(), [this, text] { m_resultChain.typeText(text); });
+              m_typingOrder.deliver(m_typingOrder.take(), [this, text](std::function<void()> finished) {
+                  m_resultChain.typeText(text, [finished](const TextInsertion::Outcome&) { finished(); });
+              });
           },
           .now = [this] { return now(); },
           .isDictating = [this] {

@@ -107,11 +107,9 @@ void AssistantMode::handleKeyPress()
         VLOG_INFO(QStringLiteral("[AssistantMode] 检测到正在进行的识别任务，立即中断"));
         m_dependencies.cancelDictation();
     }
-    // Read without a key: one posted now would reach the application over the user's keys.
-    m_context = getSelectedTextWithoutKeys();
-    if (m_context)
-        logMode();
     startRecording();
+    // Read without a key: one posted now would reach the application over the user's keys.
+    readSelectionWithoutKeys();
 }
 
 void AssistantMode::graceEnded()
@@ -126,18 +124,32 @@ void AssistantMode::graceEnded()
         shown->startRecording();
 }
 
-std::optional<QString> AssistantMode::getSelectedTextWithoutKeys()
+void AssistantMode::readSelectionWithoutKeys()
 {
-    if (std::optional<QString> selected = nonEmpty(m_dependencies.textInput->getSelectedText()))
-        return selected;
-    return nonEmpty(m_dependencies.textInput->getPrimarySelection());
+    auto selection = std::make_shared<Selection>();
+    m_selection = selection;
+    m_context.reset();
+    m_dependencies.textInput->getSelectedTextWithoutKeys(
+        [this, alive = std::weak_ptr(m_alive), selection](const std::optional<QString>& selected) {
+            if (alive.lock()) {
+                selection->text = nonEmpty(selected);
+                selection->read = true;
+                if (selection == m_selection) { // still the present press, whose state shows it
+                    m_context = selection->text;
+                    if (m_context)
+                        logMode(m_context);
+                }
+            }
+            if (std::function<void()> then = std::exchange(selection->then, {}))
+                then();
+        });
 }
 
-void AssistantMode::logMode()
+void AssistantMode::logMode(const std::optional<QString>& context)
 {
-    if (m_context) {
+    if (context) {
         VLOG_INFO(QStringLiteral("[AssistantMode] 检测到选中文本，进入处理模式"));
-        VLOG_INFO(QStringLiteral("[AssistantMode] - context: %1 个字符").arg(m_context->size()));
+        VLOG_INFO(QStringLiteral("[AssistantMode] - context: %1 个字符").arg(context->size()));
     } else {
         VLOG_INFO(QStringLiteral("[AssistantMode] 未检测到选中文本，进入生成模式"));
     }
@@ -210,19 +222,54 @@ void AssistantMode::handleTraditionalMode()
     m_dependencies.inputManager->updateLastWorkingDevice();
     if (DictationOverlay* shown = overlay())
         shown->startRecognizing();
-    if (!m_context) {
-        // The key is up: a copy chord reaches the application alone now.
-        m_context = nonEmpty(m_dependencies.textInput->getSelectedTextBySimulatingCopy());
-        logMode();
-    }
+    // The press's own selection: read without keys at key down, else copied now that the key is up.
+    const std::shared_ptr<Selection> selection = m_selection ? m_selection : std::make_shared<Selection>(Selection{.read = true});
+    const Sending sending{.path = path, .press = m_press, .generation = m_dependencies.generation->current()};
+    auto send = [this, alive = std::weak_ptr(m_alive), selection, sending] {
+        if (!alive.lock()) {
+            QFile::remove(sending.path);
+            return;
+        }
+        if (selection->text) {
+            sendRecording(sending, selection->text);
+            return;
+        }
+        m_dependencies.textInput->getSelectedTextBySimulatingCopy([this, alive, selection, sending](const std::optional<QString>& copied) {
+            if (!alive.lock()) {
+                QFile::remove(sending.path);
+                return;
+            }
+            selection->text = nonEmpty(copied);
+            if (selection == m_selection)
+                m_context = selection->text;
+            logMode(selection->text);
+            sendRecording(sending, selection->text);
+        });
+    };
+    if (selection->read)
+        send();
+    else
+        selection->then = std::move(send);
+}
+
+void AssistantMode::sendRecording(const Sending& sending, const std::optional<QString>& context)
+{
+    const QString& path = sending.path;
+    // A newer press may have begun while the selection was read: its state is its own.
+    const auto fail = [&](const QString& error) {
+        if (sending.press == m_press)
+            failPress(error);
+        else
+            VLOG_ERROR(error);
+    };
     QFile recording(path);
     if (path.isEmpty() || !recording.exists()) {
-        failPress(QStringLiteral("[AssistantMode] 没有找到录音文件"));
+        fail(QStringLiteral("[AssistantMode] 没有找到录音文件"));
         return;
     }
     VLOG_INFO(QStringLiteral("[AssistantMode] 处理录音文件: ") + QFileInfo(path).fileName());
     if (!recording.open(QIODevice::ReadOnly)) {
-        failPress(QStringLiteral("[AssistantMode] 读取音频文件数据失败: ") + recording.errorString());
+        fail(QStringLiteral("[AssistantMode] 读取音频文件数据失败: ") + recording.errorString());
         QFile::remove(path);
         return;
     }
@@ -231,10 +278,10 @@ void AssistantMode::handleTraditionalMode()
     QFile::remove(path); // sent from memory; nothing of the press stays behind
 
     const std::optional<RunningApplication> frontApp = m_dependencies.workspace->frontmostApplication();
-    const quint64 generation = m_dependencies.generation->current();
-    const quint64 press = m_press;
+    const quint64 generation = sending.generation;
+    const quint64 press = sending.press;
     AIAssistantService::shared().processWithAudioInstruction(
-        audioData, QStringLiteral("m4a"), m_context, bundleIdentifier(frontApp), localizedName(frontApp),
+        audioData, QStringLiteral("m4a"), context, bundleIdentifier(frontApp), localizedName(frontApp),
         outputLanguage(), AutomaticEnter::isEnabled(),
         [this, alive = std::weak_ptr(m_alive), generation, press](const Result<RecognizeAudioAssistantResponse>& result) {
             Dispatch::mainAsync([this, alive, generation, press, result] {

@@ -29,7 +29,8 @@ class Workspace;
 // be a shortcut of the focused application (Control+Shift+T): the overlay, the login toast and the
 // request wait for it to end; a release within it only says the press was too short.
 //
-// Main thread: every operation and every completion (each hops through the main queue first).
+// Main thread: every operation and every completion (each hops through the main queue first);
+// the selection is read on the typing thread (TextInsertion), its answers come back here.
 // Each press has a number: an answer of an earlier press is still typed but leaves the present
 // press's state alone, and collapses the overlay only while its dictation generation is current.
 class AssistantMode {
@@ -72,9 +73,22 @@ private:
     void handleKeyUp();
     void handleTraditionalMode();
     void cleanup();
-    // The selection as it can be read without a key: the bus, else PRIMARY.
-    std::optional<QString> getSelectedTextWithoutKeys();
-    void logMode();
+    // The selection of one press, read on the typing thread: what came, and what waits for it.
+    struct Selection {
+        std::optional<QString> text;
+        bool read = false;
+        std::function<void()> then;
+    };
+    // A released press's recording on its way to the assistant.
+    struct Sending {
+        QString path;
+        quint64 press = 0;
+        quint64 generation = 0;
+    };
+    // The selection as it can be read without a key (the bus, else PRIMARY), for the present press.
+    void readSelectionWithoutKeys();
+    void sendRecording(const Sending& sending, const std::optional<QString>& context);
+    void logMode(const std::optional<QString>& context);
     void startRecording();
     void discardRecording();
     void answered(quint64 generation, quint64 press, const Result<QString>& answer);
@@ -85,6 +99,7 @@ private:
     KeyTraces m_traces;
     bool m_isActive = false;
     std::optional<QString> m_context;
+    std::shared_ptr<Selection> m_selection; // the present press's
     quint64 m_press = 0;
     WorkItemPtr m_grace; // pending while the press may still be a shortcut
     bool m_signedIn = false; // of the present press

@@ -40,7 +40,7 @@ AutomaticEnter::Keys AutomaticEnter::Keys::standard()
         .canCreateEvents = &AccessibilityTrust::hasSyntheticInput,
         .post = [](const QList<KeyStroke>& strokes) { return KeyEventPoster::shared().post(strokes); },
         .sleep = [](milliseconds pause) { std::this_thread::sleep_for(pause); },
-        .lockedReason = [] { return TextInputMgr::shared().lockedReason(); },
+        .lockedReason = [] { return TextInputMgr::holdReason(ScreenLockPolicy::shared().keyboard()); },
     };
 }
 

@@ -99,30 +99,36 @@ void ResultChain::finishAndInsertText(Origin run, const QString& text, const Rec
     // A newer dictation keeps its overlay; this text is still typed, in its turn.
     if (DictationOverlay* shown = overlay(); shown && m_dependencies.generation->isCurrent(run.generation))
         shown->finishRecognizing();
-    m_dependencies.order->deliver(run.ticket, [this, alive = std::weak_ptr(m_alive), text, response] {
+    m_dependencies.order->deliver(run.ticket, [this, alive = std::weak_ptr(m_alive), text, response](std::function<void()> finished) {
         if (!alive.lock())
-            return;
-        performTextInput(text, response);
-        m_automaticEnter.handleOverOverIfNeeded(response);
+            return finished();
+        performTextInput(text, response, std::move(finished));
     });
 }
 
-void ResultChain::performTextInput(const QString& text, const RecognizeAudioFileResponse& response)
+void ResultChain::performTextInput(const QString& text, const RecognizeAudioFileResponse& response, std::function<void()> finished)
 {
-    const TextInsertion::Outcome outcome = typeText(text);
-    const int wordCount = countWords(text);
-    VLOG_INFO(QStringLiteral("识别文本字数统计: %1").arg(wordCount));
-    m_reporter.reportInput(response, outcome.appInfo, outcome.method, wordCount);
+    typeText(text, [this, text, response, finished = std::move(finished)](const TextInsertion::Outcome& outcome) {
+        const int wordCount = countWords(text);
+        VLOG_INFO(QStringLiteral("识别文本字数统计: %1").arg(wordCount));
+        m_reporter.reportInput(response, outcome.appInfo, outcome.method, wordCount);
+        m_automaticEnter.handleOverOverIfNeeded(response);
+        finished();
+    });
 }
 
-TextInsertion::Outcome ResultChain::typeText(const QString& text)
+void ResultChain::typeText(const QString& text, std::function<void(const TextInsertion::Outcome& outcome)> typed)
 {
-    TextInsertion::Outcome outcome = m_dependencies.textInput->inputTextToFocusedField(text);
-    if (outcome.leftOnClipboard)
-        m_dependencies.toast(DictationMessages::LeftOnClipboard);
-    else if (outcome.passwordRefused)
-        m_dependencies.toast(DictationMessages::PasswordNotTyped);
-    return outcome;
+    m_dependencies.textInput->inputTextToFocusedField(
+        text, [this, alive = std::weak_ptr(m_alive), typed = std::move(typed)](const TextInsertion::Outcome& outcome) {
+            if (!alive.lock())
+                return;
+            if (outcome.leftOnClipboard)
+                m_dependencies.toast(DictationMessages::LeftOnClipboard);
+            else if (outcome.passwordRefused)
+                m_dependencies.toast(DictationMessages::PasswordNotTyped);
+            typed(outcome);
+        });
 }
 
 DictationOverlay* ResultChain::overlay() const

@@ -24,7 +24,8 @@ class DictationOverlay;
 // input on unchanged.
 //
 // Main thread: every operation and every service completion (each hops through the main queue
-// first, so the chain never re-enters itself). A chain overtaken by a newer dictation generation
+// first, so the chain never re-enters itself); the typing itself runs on the typing thread and
+// its outcome (report, toast, automatic Enter) follows here. A chain overtaken by a newer dictation generation
 // still types its text but does not collapse the newer one's overlay. Texts are typed in the
 // order of their places in the typing order (TypingOrder), not as their chains end.
 class ResultChain {
@@ -53,14 +54,15 @@ public:
     void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
                                      const std::optional<RunningApplication>& frontApp,
                                      std::optional<Origin> origin = std::nullopt);
-    // Types the text; where it could only be left on the clipboard, a toast says so.
-    TextInsertion::Outcome typeText(const QString& text);
+    // Types the text on the typing thread; where it could only be left on the clipboard, a toast
+    // says so. `typed` follows on the main thread, unless the chain is gone by then.
+    void typeText(const QString& text, std::function<void(const TextInsertion::Outcome& outcome)> typed);
 
 private:
     void translationStage(Origin run, const QString& text, const RecognizeAudioFileResponse& response,
                           std::optional<QString> targetLanguage);
     void finishAndInsertText(Origin run, const QString& text, const RecognizeAudioFileResponse& response);
-    void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
+    void performTextInput(const QString& text, const RecognizeAudioFileResponse& response, std::function<void()> finished);
     DictationOverlay* overlay() const;
 
     Dependencies m_dependencies;

@@ -1,37 +1,56 @@
 #include "TextInsertion.h"
 
+#include "base/Dispatch.h"
 #include "platform/x11/Workspace.h"
 #include "textinput/TextInputMgr.h"
+#include "textinput/TypingWorker.h"
 
 namespace {
 
-// The text-input manager as the coordinator uses it.
-class ManagedTextInsertion : public TextInsertion {
+// The text-input manager on its thread, as the coordinator uses it.
+class WorkerTextInsertion : public TextInsertion {
 public:
-    explicit ManagedTextInsertion(TextInputMgr& manager) : m_manager(manager) {}
+    WorkerTextInsertion(TypingWorker& worker, Workspace& workspace) : m_worker(worker), m_workspace(workspace) {}
 
-    Outcome inputTextToFocusedField(const QString& text) override
+    void inputTextToFocusedField(const QString& text, Typed done) override
     {
-        TextInputMgr::InputResult result = m_manager.inputTextToFocusedField(text);
-        return {.appInfo = std::move(result.application), .method = std::move(result.method),
-                .leftOnClipboard = result.leftOnClipboard, .passwordRefused = result.passwordRefused};
+        m_worker.post([text, done = std::move(done)](TextInputMgr& manager) {
+            TextInputMgr::InputResult result = manager.inputTextToFocusedField(text);
+            Dispatch::mainAsync([done, outcome = Outcome{.appInfo = std::move(result.application),
+                                                         .method = std::move(result.method),
+                                                         .leftOnClipboard = result.leftOnClipboard,
+                                                         .passwordRefused = result.passwordRefused}] { done(outcome); });
+        });
     }
-    std::optional<QString> getSelectedText() override { return m_manager.getSelectedText(); }
-    std::optional<QString> getPrimarySelection() override
+    void getSelectedTextWithoutKeys(Selection done) override
     {
-        return m_manager.focusedPrimarySelection(m_manager.getFrontmostApp());
+        m_worker.post([done = std::move(done)](TextInputMgr& manager) {
+            std::optional<QString> selected = manager.getSelectedText();
+            if (!selected)
+                selected = manager.focusedPrimarySelection(manager.getFrontmostApp());
+            Dispatch::mainAsync([done, selected] { done(selected); });
+        });
     }
-    std::optional<QString> getSelectedTextBySimulatingCopy() override { return m_manager.getSelectedTextBySimulatingCopy(); }
-    std::optional<RunningApplication> getFrontmostApp() override { return m_manager.getFrontmostApp(); }
+    void getSelectedTextBySimulatingCopy(Selection done) override
+    {
+        m_worker.post([done = std::move(done)](TextInputMgr& manager) {
+            Dispatch::mainAsync([done, selected = manager.getSelectedTextBySimulatingCopy()] { done(selected); });
+        });
+    }
+    std::optional<RunningApplication> getFrontmostApp() override
+    {
+        return TextInputMgr::frontmostApplication(m_workspace);
+    }
 
 private:
-    TextInputMgr& m_manager;
+    TypingWorker& m_worker;
+    Workspace& m_workspace;
 };
 
 } // namespace
 
 TextInsertion& TextInsertion::standard()
 {
-    static ManagedTextInsertion instance(TextInputMgr::shared());
+    static WorkerTextInsertion instance(TypingWorker::shared(), Workspace::shared());
     return instance;
 }

@@ -3,13 +3,17 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 struct RunningApplication;
 
 // Typing into the focused application and reading its selection, as the dictation coordinator
-// uses them: a seam that tests fill with a fake. Main thread; every call may block for a moment
-// (the paste path sleeps).
+// uses them: a seam that tests fill with a fake.
+//
+// Threads: called on the main thread, and never waits there: the typing and the reads run on
+// the typing thread (TypingWorker), one at a time in the order called, and each answer comes to
+// its `done` on the main thread later, never inside the call. getFrontmostApp() answers at once.
 class TextInsertion {
 public:
     // What typing a text did: the frontmost application's description ("appName", "bundleId",
@@ -21,20 +25,21 @@ public:
         bool leftOnClipboard = false; // not typed: the text waits on the clipboard, and the user is told
         bool passwordRefused = false; // a password field took no key: not typed, not on the clipboard
     };
+    using Typed = std::function<void(const Outcome& outcome)>;
+    using Selection = std::function<void(const std::optional<QString>& selected)>; // none when empty
 
     virtual ~TextInsertion() = default;
 
-    virtual Outcome inputTextToFocusedField(const QString& text) = 0;
-    // The focused element's selection through the accessibility interface; none when empty.
-    virtual std::optional<QString> getSelectedText() = 0;
-    // X's PRIMARY selection when the focused application holds it and the bus does not say that
-    // nothing is selected there; posts no key. None when empty.
-    virtual std::optional<QString> getPrimarySelection() = 0;
-    // The selection as a synthetic copy puts it on the clipboard (PRIMARY first); none when empty.
-    virtual std::optional<QString> getSelectedTextBySimulatingCopy() = 0;
+    virtual void inputTextToFocusedField(const QString& text, Typed done) = 0;
+    // The selection as it can be read without a key: the focused element's through the
+    // accessibility bus, else X's PRIMARY when the focused application holds it and the bus does
+    // not say that nothing is selected there.
+    virtual void getSelectedTextWithoutKeys(Selection done) = 0;
+    // The selection as a synthetic copy puts it on the clipboard (PRIMARY first).
+    virtual void getSelectedTextBySimulatingCopy(Selection done) = 0;
     // The frontmost application (logged); none without one.
     virtual std::optional<RunningApplication> getFrontmostApp() = 0;
 
-    // The shared text-input manager.
+    // The desktop's text-input manager on the shared typing thread.
     static TextInsertion& standard();
 };

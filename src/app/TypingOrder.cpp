@@ -13,11 +13,11 @@ TypingOrder::~TypingOrder()
 TypingOrder::Ticket TypingOrder::take()
 {
     const Ticket ticket = ++m_last;
-    m_places.emplace(ticket, std::function<void()>());
+    m_places.emplace(ticket, Typing());
     return ticket;
 }
 
-void TypingOrder::deliver(Ticket ticket, std::function<void()> type)
+void TypingOrder::deliver(Ticket ticket, Typing type)
 {
     const auto place = m_places.find(ticket);
     if (place == m_places.end() || place->second)
@@ -43,9 +43,9 @@ void TypingOrder::keysReleased()
 void TypingOrder::flush()
 {
     if (m_flushing)
-        return; // a typing that released a key: the loop below goes on
+        return; // a typing that released a key or finished at once: the loop below goes on
     m_flushing = true;
-    while (!m_places.empty() && m_places.begin()->second) {
+    while (!m_typing && !m_places.empty() && m_places.begin()->second) {
         if (m_dependencies.keysHeld() && !m_heldWaitOver) {
             if (!m_heldWait) {
                 VLOG_INFO(QStringLiteral("热键仍按着，识别结果等热键松开后再输入"));
@@ -56,9 +56,15 @@ void TypingOrder::flush()
             }
             break;
         }
-        const std::function<void()> type = std::move(m_places.begin()->second);
+        const Typing type = std::move(m_places.begin()->second);
         m_places.erase(m_places.begin());
-        type();
+        m_typing = true;
+        type([this, alive = std::weak_ptr(m_alive)] {
+            if (!alive.lock())
+                return;
+            m_typing = false;
+            flush();
+        });
     }
     // Nothing due any more (or the keys are up): a text due later waits its own bound.
     if (m_places.empty() || !m_places.begin()->second || !m_dependencies.keysHeld()) {

@@ -26,8 +26,6 @@ constexpr auto kEnhancedRestoreWait = 1000ms;
 constexpr auto kAfterLastRequest = 150ms;
 constexpr auto kUnreadPaste = 1500ms;
 constexpr auto kLongestPasteWait = 5s; // a target still reading then has had its time
-constexpr auto kModifierWait = 500ms;
-constexpr auto kModifierPoll = 10ms;
 constexpr auto kCopyEarliest = 100ms;
 constexpr auto kCopyLatest = 500ms;
 constexpr auto kCopyRead = 1000ms;
@@ -108,7 +106,12 @@ ClipboardTool::Paste ClipboardTool::inputText(const QString& text, Chords chords
             restorePasteboard(before.items);
         return Paste::Failed;
     }
-    const std::optional<Clock::time_point> pasteSent = sendPaste(chords);
+    bool keysHeld = false;
+    const std::optional<Clock::time_point> pasteSent = sendPaste(chords, &keysHeld);
+    if (keysHeld) {
+        VLOG_INFO(QStringLiteral("用户仍按着其他按键，不发送粘贴按键，文字留在剪贴板上"));
+        return Paste::KeysHeld;
+    }
     if (!pasteSent) {
         const Pasteboard::Activity after = m_pasteboard.activity();
         if (restorable && after.generation == ours.generation && after.owned)
@@ -164,22 +167,13 @@ bool ClipboardTool::simulatePaste(Chords chords)
     return sendPaste(chords).has_value();
 }
 
-bool ClipboardTool::waitForModifiersUp(quint32 allowedFlags)
+std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords, bool* keysHeld)
 {
-    const Clock::time_point giveUp = Clock::now() + kModifierWait;
-    while (m_poster.hasModifiersBeyond(allowedFlags).value_or(false)) {
-        if (Clock::now() >= giveUp)
-            return false;
-        std::this_thread::sleep_for(kModifierPoll);
+    if (!m_poster.waitUntilKeysFree(chordFlags(chords))) {
+        if (keysHeld)
+            *keysHeld = true;
+        return std::nullopt;
     }
-    return true;
-}
-
-std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords)
-{
-    // Unlike the copy, the paste goes even past the wait: the pasteboard only gives the user's
-    // clipboard back once the target has read our text, so a chord lost to held keys leaves it there.
-    waitForModifiersUp(chordFlags(chords));
     const Clock::time_point sent = Clock::now();
     if (const std::optional<Error> error = m_poster.post(chordStrokes(chords, pasteKeysym(chords), kKeyPause))) {
         VLOG_INFO(QStringLiteral("无法发送粘贴按键: ") + error->description);
@@ -190,9 +184,8 @@ std::optional<Clock::time_point> ClipboardTool::sendPaste(Chords chords)
 
 bool ClipboardTool::sendCopy(Chords chords)
 {
-    // Our chord's releases would release the user's own keys for every application, and a held
-    // Shift would make Control+C another shortcut: the chord goes only once every modifier is up.
-    if (!waitForModifiersUp(0)) {
+    // A held Shift would make Control+C another shortcut: the copy waits for every modifier.
+    if (!m_poster.waitUntilKeysFree(0)) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] 仍有修饰键按下，不发送复制按键"));
         return false;
     }

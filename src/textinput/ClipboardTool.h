@@ -19,10 +19,10 @@ class KeyEventPoster;
 // meanwhile, or its content could not be read whole beforehand: giving back part of it (or
 // nothing) would lose the rest, so a paste then leaves the text there and no copy is sent.
 //
-// Threads: the calling thread (in this system the main thread) sleeps through every wait, at
+// Threads: the calling thread (in this system the typing thread) sleeps through every wait, at
 // least 0.16 s for a paste and 1.15 s with "/vorlin/textinput/claude_code_enhancement" set to
-// "true", at most about 5.5 s; the pasteboard serves other applications from its own thread
-// meanwhile.
+// "true", at most about 5.5 s after the keys, which wait up to KeyEventPoster::KeysFreeWait for
+// the user's; the pasteboard serves other applications from its own thread meanwhile.
 class ClipboardTool {
 public:
     // The chords the focused window takes for paste and copy.
@@ -39,6 +39,8 @@ public:
         Unread, // the target read no text within 1.5 s of the keys: the text stays on the pasteboard
         Failed, // the text could not be put on the pasteboard or the keys not sent; content given back
                 // when it was read whole
+        KeysHeld, // the user held other keys past the wait: no chord went out, and the text stays on
+                  // the pasteboard for the user to paste
     };
 
     // Neither is owned; both must outlive the tool.
@@ -52,13 +54,13 @@ public:
     // never given back, as that would drop the rest.
     Pasteboard::Contents backupPasteboard();
     void restorePasteboard(const Pasteboard::Snapshot& snapshot);
-    // Waits until no modifier beyond the chord's own is in effect (at most 0.5 s), then sends the
-    // paste chord; true when it was sent.
+    // Waits until the keys are free for the chord (KeyEventPoster::waitUntilKeysFree), then sends
+    // the paste chord; true when it was sent.
     bool simulatePaste(Chords chords = Chords::Standard);
     // Sends the copy chord over an empty clipboard and reads the text of the new owner, which
     // must appear within 0.5 s after the keys; the clipboard is then put back. The chord waits
-    // until the user's modifiers are up (at most 0.5 s). Nothing when no text came, when a
-    // modifier stays held, or when the chords have no copy.
+    // until the keys are free for it, as the paste's. Nothing when no text came, when keys stay
+    // held, or when the chords have no copy.
     std::optional<QString> copySelection(Chords chords = Chords::Standard);
 
     // The pasteboard it works on.
@@ -69,8 +71,9 @@ public:
 private:
     enum class Wait { Invalid = 0, Read, Unread, Lost };
 
-    // simulatePaste(): when the keys went out, after the wait for other modifiers.
-    std::optional<Pasteboard::Clock::time_point> sendPaste(Chords chords);
+    // simulatePaste(): when the keys went out, after the wait for free keys; *keysHeld says
+    // whether they stayed held.
+    std::optional<Pasteboard::Clock::time_point> sendPaste(Chords chords, bool* keysHeld = nullptr);
     // Waits until the target has read our text: not before the wait the setting asks for, then
     // until 150 ms after the last request our content answered once the target's client read the
     // text after the keys went out (a clipboard manager's read, or one before the keys, is not the
@@ -78,9 +81,6 @@ private:
     // meanwhile.
     Wait waitUntilRead(const Pasteboard::Activity& ours, Pasteboard::Clock::time_point pasteSent, quint32 targetWindow);
     bool sendCopy(Chords chords);
-    // Waits until no modifier beyond allowedFlags (InputMonitor flags) is in effect, at most
-    // 0.5 s; false when one still is.
-    bool waitForModifiersUp(quint32 allowedFlags);
 
     Pasteboard& m_pasteboard;
     KeyEventPoster& m_poster;

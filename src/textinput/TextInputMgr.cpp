@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -30,15 +32,20 @@ QString orUnknown(const QString& text)
     return text.isEmpty() ? kUnknown : text;
 }
 
-// The window the paste chord goes to, whose client must read the text; 0 when unknown.
-quint32 focusWindow()
+// Our own windows' focused item is Qt's, on the main thread; a caller there runs it at once.
+template <typename Result>
+Result onMainThread(const std::function<Result()>& ask)
 {
-    const X11Connection x;
-    return x.ok() ? x.inputFocus() : 0;
+    if (Dispatch::isMainThread() || !QCoreApplication::instance())
+        return ask();
+    Result result{};
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { result = ask(); }, Qt::BlockingQueuedConnection);
+    return result;
 }
 
-// Why no key may go out while the keyboard is held so; nothing when it is free.
-std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard)
+} // namespace
+
+std::optional<QString> TextInputMgr::holdReason(GrabLockerCheck::Keyboard keyboard)
 {
     switch (keyboard) {
     case GrabLockerCheck::Keyboard::Locked:
@@ -52,26 +59,6 @@ std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard)
     return std::nullopt;
 }
 
-} // namespace
-
-TextInputMgr& TextInputMgr::shared()
-{
-    static AccessibilityFocusTracker* tracker = new AccessibilityFocusTracker; // kept for the process's life
-    static TextInputMgr* instance = new TextInputMgr({
-        .workspace = &Workspace::shared(),
-        .pasteboard = &Pasteboard::general(),
-        .primarySelection = &Pasteboard::primary(),
-        .poster = &KeyEventPoster::shared(),
-        .lockPolicy = &ScreenLockPolicy::shared(),
-        .isProcessTrusted = &AccessibilityTrust::isProcessTrusted,
-        .hasSyntheticInput = &AccessibilityTrust::hasSyntheticInput,
-        .showAlert = &Alert::show,
-        .ownProcessId = QCoreApplication::applicationPid(),
-        .focusTracker = tracker,
-    }); // kept for the process's life
-    return *instance;
-}
-
 TextInputMgr::TextInputMgr(Options options)
     : m_options(std::move(options))
     , m_clipboardTool(*m_options.pasteboard, *m_options.poster)
@@ -82,6 +69,15 @@ TextInputMgr::TextInputMgr(Options options)
     // Focus that moves before the first dictation is known to it then.
     if (m_options.focusTracker && m_options.isProcessTrusted())
         m_options.focusTracker->start();
+}
+
+TextInputMgr::~TextInputMgr() = default;
+
+quint32 TextInputMgr::focusWindow()
+{
+    if (!m_focusX || !m_focusX->ok() || xcb_connection_has_error(m_focusX->get()))
+        m_focusX = std::make_unique<X11Connection>();
+    return m_focusX->ok() ? m_focusX->inputFocus() : 0;
 }
 
 TextInputMgr::ApplicationDescription TextInputMgr::describe(const std::optional<RunningApplication>& application)
@@ -193,6 +189,8 @@ std::optional<TextInputMgr::InputResult> TextInputMgr::paste(const QString& text
         VLOG_INFO(QStringLiteral("前台应用没有读取粘贴的文字，文字留在剪贴板上"));
         return InputResult{description, QLatin1String(UnknownMethod), true};
     }
+    if (paste == ClipboardTool::Paste::KeysHeld)
+        return InputResult{description, QLatin1String(UnknownMethod), true}; // no chord over the user's keys
     // No paste went out: the bus replaces the selection after all, in two steps of its undo.
     if (insertion.selectedField && insertion.selectedField->setValue(QStringLiteral("AXSelectedText"), text)) {
         VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
@@ -230,7 +228,8 @@ TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, T
         return {std::move(description), QLatin1String(ClipboardMethod)};
     }
     // Nothing known typed it: the text waits on the clipboard for the user.
-    const bool onClipboard = (chords && paste == ClipboardTool::Paste::Unread) || m_clipboardTool.pasteboard().setString(text);
+    const bool onClipboard = (chords && (paste == ClipboardTool::Paste::Unread || paste == ClipboardTool::Paste::KeysHeld))
+                             || m_clipboardTool.pasteboard().setString(text);
     VLOG_INFO(onClipboard ? QStringLiteral("终端没有接收粘贴的文字，文字留在剪贴板上")
                           : QStringLiteral("终端没有接收粘贴的文字，也无法放到剪贴板上"));
     return {std::move(description), QLatin1String(UnknownMethod), onClipboard};
@@ -247,7 +246,7 @@ TextInputMgr::BusInsertion TextInputMgr::insertThroughBus(const QString& text, O
     const std::optional<RunningApplication> frontmost = m_options.workspace->frontmostApplication();
     // This process cannot answer the bus while it waits for the answer: Qt takes the text itself.
     if (isOwnApplication(frontmost)) {
-        if (FocusedInputItem::commit(text)) {
+        if (onMainThread<bool>([&] { return FocusedInputItem::commit(text); })) {
             VLOG_INFO(QStringLiteral("成功输入文字"));
             return {.inserted = true, .kind = TerminalWindows::Kind::NotTerminal};
         }
@@ -327,9 +326,8 @@ void TextInputMgr::queuePermissionAlert()
 {
     // Shown inside the call, the alert would take the focus the text is meant for, and its
     // modal loop would run the hot key's release inside the press handler.
-    if (m_alertQueued)
+    if (m_alertQueued.exchange(true))
         return;
-    m_alertQueued = true;
     Dispatch::mainAsync([this, alive = std::weak_ptr(m_lifetime)] {
         if (alive.expired())
             return;
@@ -343,9 +341,9 @@ void TextInputMgr::queuePermissionAlert()
     });
 }
 
-std::optional<RunningApplication> TextInputMgr::getFrontmostApp()
+std::optional<RunningApplication> TextInputMgr::frontmostApplication(Workspace& workspace)
 {
-    std::optional<RunningApplication> application = m_options.workspace->frontmostApplication();
+    std::optional<RunningApplication> application = workspace.frontmostApplication();
     if (!application) {
         VLOG_INFO(QStringLiteral("无法获取前台应用信息"));
         return std::nullopt;
@@ -390,7 +388,8 @@ bool TextInputMgr::isElementFocused(const AccessibilityElement& element)
 std::optional<QString> TextInputMgr::getSelectedText()
 {
     if (isOwnApplication(m_options.workspace->frontmostApplication())) {
-        const QString selected = FocusedInputItem::selectedText().value_or(QString());
+        const QString selected =
+            onMainThread<std::optional<QString>>([] { return FocusedInputItem::selectedText(); }).value_or(QString());
         if (selected.isEmpty()) {
             VLOG_INFO(QStringLiteral("[GetSelectedText] 未获取到选中文本"));
             return std::nullopt;

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 class AccessibilityFocusTracker;
 class KeyEventPoster;
 class Pasteboard;
+class X11Connection;
 
 // Typing a text into the focused application and reading its selection. The text goes into the
 // focused field through the accessibility bus first, and by a paste through the clipboard when
@@ -44,12 +46,15 @@ class Pasteboard;
 // The permission alert is shown from the main queue after the call that found the permission
 // missing has returned, and only one at a time.
 //
-// Threads: main thread only. Calls block it, every wait bounded: an accessibility call waits up
-// to 5 s for its answer and the tree search starts none after 0.3 s, so that a paste follows a
-// fruitless search within about half a second of the call; a paste takes at least 0.16 s
-// (1.15 s with the enhancement setting), and a copy about 0.2 s, each at most about 15 s even
-// when the clipboard's owner stops answering; a password typed by keys about 4 ms a character,
-// 0.2 s more where keys are bound for characters the keymap lacks.
+// Threads: one thread, the one it was made on: in the application the typing thread
+// (TypingWorker), never the main thread, which reads and times the hot keys. Calls block that
+// thread, every wait bounded: an accessibility call waits up to 5 s for its answer and the tree
+// search starts none after 0.3 s, so that a paste follows a fruitless search within about half a
+// second of the call; a paste takes at least 0.16 s (1.15 s with the enhancement setting), and a
+// copy about 0.2 s, each at most about 15 s even when the clipboard's owner stops answering; a
+// password typed by keys about 4 ms a character, 0.2 s more where keys are bound for characters
+// the keymap lacks. Our
+// own windows' focused item is asked on the main thread, which the call then waits for.
 class TextInputMgr {
 public:
     // "appName", "bundleId" and "processId"; empty when no application is frontmost.
@@ -84,18 +89,19 @@ public:
         AccessibilityFocusTracker* focusTracker = nullptr; // not owned; none: the bus is searched
     };
 
-    // On the desktop's workspace, the general pasteboard and PRIMARY, the process's key poster and
-    // screen lock; created on first use, on the main thread.
-    static TextInputMgr& shared();
-
     explicit TextInputMgr(Options options);
+    ~TextInputMgr();
+    TextInputMgr(const TextInputMgr&) = delete;
+    TextInputMgr& operator=(const TextInputMgr&) = delete;
 
     InputResult inputTextToFocusedField(const QString& text);
     bool inputByAccessibility(const QString& text);
     // Trusted: the accessibility bus is on and the X server takes synthetic keys. Otherwise the
     // alert is queued (see above) and, once dismissed, the desktop's accessibility settings open.
     bool checkAccessibilityPermissions();
-    std::optional<RunningApplication> getFrontmostApp();
+    std::optional<RunningApplication> getFrontmostApp() { return frontmostApplication(*m_options.workspace); }
+    // The workspace's frontmost application, logged.
+    static std::optional<RunningApplication> frontmostApplication(Workspace& workspace);
     std::optional<AccessibilityElement> getAppRootElement(const RunningApplication& application);
     std::optional<AccessibilityElement> getFocusedTextField(const AccessibilityElement& application);
     // Depth first, in child order; at most 5000 elements, 64 levels and 0.3 s.
@@ -115,6 +121,8 @@ public:
     // Why no key may be posted now (the screen locked, another client's grab of the keyboard):
     // keys would reach the locker or the grabbing client. Nothing when they may.
     std::optional<QString> lockedReason();
+    // The same for the keyboard as a lock policy found it.
+    static std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard);
 
     ClipboardTool& clipboardTool() { return m_clipboardTool; }
 
@@ -146,6 +154,8 @@ private:
                                      const ApplicationDescription& description);
     InputResult typeByKeys(const QString& text, const ApplicationDescription& description);
     InputResult pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind, ApplicationDescription description);
+    // The window the paste chord goes to, whose client must read the text; 0 when unknown.
+    quint32 focusWindow();
     // The frontmost application is this process, whose windows take text through Qt.
     bool isOwnApplication(const std::optional<RunningApplication>& application) const;
     static ApplicationDescription describe(const std::optional<RunningApplication>& application);
@@ -155,6 +165,7 @@ private:
     ClipboardTool m_clipboardTool;
     FocusedFieldLookup m_lookup;
     std::optional<ClipboardTool> m_selectionTool; // over PRIMARY, when there is one
-    bool m_alertQueued = false; // from the queueing until the alert is dismissed
+    std::atomic<bool> m_alertQueued = false; // from the queueing until the alert is dismissed (main thread)
+    std::unique_ptr<X11Connection> m_focusX; // asked for the focused window; kept
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(); // the alert's callbacks outlive no manager
 };

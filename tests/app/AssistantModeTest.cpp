@@ -76,7 +76,7 @@ TEST_F(AssistantModeTest, TheSelectionAndThisPressesRecordingGoOutAndTheAnswerIs
     textInput.selection = "选中的五字";
     assistantPress();
     EXPECT_TRUE(coordinator().isAssistantMode());
-    EXPECT_EQ(coordinator().assistantModeContext(), "选中的五字");
+    ASSERT_TRUE(waitUntil([&] { return coordinator().assistantModeContext() == "选中的五字"; })) << "read on the typing thread";
     ASSERT_EQ(recordedFiles.size(), 1);
     EXPECT_TRUE(QFileInfo(recordedFiles[0]).fileName().startsWith("vorlin-assistant-")) << "a file of this press's own";
     EXPECT_EQ(FileModes::permissions(QFileInfo(recordedFiles[0]).absolutePath()), 0700) << "in a folder of the user's alone";
@@ -171,6 +171,7 @@ TEST_F(AssistantModeTest, APressAnotherKeyJoinedIsDroppedAndLeavesARunningReques
     server().setReply("POST", "qasr/recognize_assistant", slow);
     assistantPress();
     coordinator().assistantModeKeyUp(); // answering
+    ASSERT_TRUE(waitUntil([&] { return pressFiles().isEmpty(); })) << "sent once its selection was read";
     assistantPress();
     coordinator().assistantModeKeyCancelled(ShortcutManager::Interruption::Key); // Control+Shift+T
     EXPECT_FALSE(coordinator().isAssistantMode());
@@ -265,8 +266,8 @@ TEST_F(AssistantModeTest, TheSelectionIsReadWithoutKeysWhileHeldAndCopiedOnlyAtT
         assistantPress();
         EXPECT_EQ(textInput.copies, 0) << "no copy chord while the key is held";
         coordinator().assistantModeKeyUp();
-        EXPECT_EQ(textInput.copies, c.copiesAtKeyUp);
         ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == typed + 1; }));
+        EXPECT_EQ(textInput.copies, c.copiesAtKeyUp);
         EXPECT_EQ(requests().last(), c.request);
     }
 }

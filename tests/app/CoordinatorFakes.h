@@ -3,6 +3,7 @@
 #include "app/DictationOverlay.h"
 #include "app/OverlayPosition.h"
 #include "app/TextInsertion.h"
+#include "base/Dispatch.h"
 #include "platform/audio/AudioFileWriter.h"
 #include "platform/x11/Workspace.h"
 
@@ -54,22 +55,25 @@ private:
 };
 
 // Typing that notes each text and answers with a set method; the selection reads are set too.
+// Each answer comes from the main queue, as the real one's from the typing thread.
 class RecordingTextInsertion : public TextInsertion {
 public:
-    Outcome inputTextToFocusedField(const QString& text) override
+    void inputTextToFocusedField(const QString& text, Typed done) override
     {
         typed.append(text);
         if (onType)
             onType(text);
-        return {.appInfo = appInfo, .method = method, .leftOnClipboard = leftOnClipboard,
-                .passwordRefused = passwordRefused};
+        Dispatch::mainAsync([done, outcome = Outcome{.appInfo = appInfo, .method = method, .leftOnClipboard = leftOnClipboard,
+                                                     .passwordRefused = passwordRefused}] { done(outcome); });
     }
-    std::optional<QString> getSelectedText() override { return selection; }
-    std::optional<QString> getPrimarySelection() override { return primarySelection; }
-    std::optional<QString> getSelectedTextBySimulatingCopy() override
+    void getSelectedTextWithoutKeys(Selection done) override
+    {
+        Dispatch::mainAsync([done, selected = selection && !selection->isEmpty() ? selection : primarySelection] { done(selected); });
+    }
+    void getSelectedTextBySimulatingCopy(Selection done) override
     {
         ++copies;
-        return copiedSelection;
+        Dispatch::mainAsync([done, selected = copiedSelection] { done(selected); });
     }
     std::optional<RunningApplication> getFrontmostApp() override { return frontmost; }
 

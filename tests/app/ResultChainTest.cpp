@@ -157,6 +157,6 @@ TEST_F(ResultChainTest, ATextNotTypedIsToldOnTheOverlay)
         textInput.typed.clear();
         overlay.take();
         run("原文");
-        EXPECT_EQ(overlay.toasts(), c.toasts);
+        EXPECT_TRUE(waitUntil([&] { return overlay.toasts() == c.toasts; })) << "told once the outcome came back";
     }
 }

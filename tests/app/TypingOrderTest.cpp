@@ -16,7 +16,12 @@ TEST(TypingOrder, EachTextDueWhileTheKeysAreHeldWaitsForThemUpToTheBound)
     bool held = true;
     QStringList typed;
     TypingOrder order({.keysHeld = [&] { return held; }, .scheduleOnMain = clock.scheduler()});
-    const auto typing = [&](const char* text) { return [&typed, text] { typed.append(QString::fromUtf8(text)); }; };
+    const auto typing = [&](const char* text) {
+        return [&typed, text](std::function<void()> finished) {
+            typed.append(QString::fromUtf8(text));
+            finished();
+        };
+    };
 
     const TypingOrder::Ticket first = order.take();
     const TypingOrder::Ticket second = order.take();
@@ -35,13 +40,23 @@ TEST(TypingOrder, EachTextDueWhileTheKeysAreHeldWaitsForThemUpToTheBound)
 }
 
 // Texts are typed in the order their places were taken, whatever order they come in; a dropped
-// place lets the ones after it through.
+// place lets the ones after it through, and a typing under way (on the typing thread) holds the
+// next until it has finished.
 TEST(TypingOrder, TextsAreTypedInTheOrderOfTheirPlaces)
 {
     ManualScheduler clock;
     QStringList typed;
+    std::function<void()> finishSecond;
     TypingOrder order({.keysHeld = [] { return false; }, .scheduleOnMain = clock.scheduler()});
-    const auto typing = [&](const char* text) { return [&typed, text] { typed.append(QString::fromUtf8(text)); }; };
+    const auto typing = [&](const char* text) {
+        return [&, text](std::function<void()> finished) {
+            typed.append(QString::fromUtf8(text));
+            if (typed.size() == 1)
+                finishSecond = std::move(finished); // still typing
+            else
+                finished();
+        };
+    };
 
     const TypingOrder::Ticket first = order.take();
     const TypingOrder::Ticket second = order.take();
@@ -50,6 +65,9 @@ TEST(TypingOrder, TextsAreTypedInTheOrderOfTheirPlaces)
     order.deliver(second, typing("二"));
     EXPECT_TRUE(typed.isEmpty()) << "an earlier place is still open";
     order.drop(first);
+    EXPECT_EQ(typed, QStringList{"二"}) << "the next waits for the typing under way";
+    EXPECT_EQ(order.waiting(), 2);
+    finishSecond();
     EXPECT_EQ(typed, (QStringList{"二", "三"}));
     EXPECT_EQ(order.waiting(), 0);
 }

@@ -250,33 +250,51 @@ TEST_F(ClipboardToolTest, OnlyTheTargetsReadOfTheTextGivesTheClipboardBack)
     }
 }
 
-// The copy chord goes only once the user's modifiers are up: posted over held keys, its releases
-// would release them for every application (and Shift would make it another shortcut).
-TEST_F(ClipboardToolTest, TheCopyChordWaitsForTheUsersModifiersToGoUp)
+// The copy and paste chords go only once the user's keys are free: posted over held keys, their
+// releases would release them for every application (and a held modifier would make them other
+// shortcuts). Held past the wait, no chord goes out: the copy gives the clipboard back, the paste
+// leaves the text there for the user.
+TEST_F(ClipboardToolTest, TheChordsWaitForTheUsersKeysAndNeverGoOverThem)
 {
     using Chords = ClipboardTool::Chords;
+    const std::chrono::milliseconds heldOn = KeyEventPoster::KeysFreeWait + 500ms;
     struct Case {
         const char* name;
+        bool paste;
         Chords chords;
         std::chrono::milliseconds heldFor;
         bool posted;
     };
     const Case cases[] = {
-        {"Control+C, keys up soon", Chords::Standard, 200ms, true},
-        {"Control+Shift+C, keys up soon", Chords::Terminal, 200ms, true},
-        {"Control+C, keys held on", Chords::Standard, 2s, false},
-        {"Control+Shift+C, keys held on", Chords::Terminal, 2s, false},
+        {"Control+C, keys up soon", false, Chords::Standard, 200ms, true},
+        {"Control+Shift+C, keys up soon", false, Chords::Terminal, 200ms, true},
+        {"Control+C, keys held on", false, Chords::Standard, heldOn, false},
+        {"Control+Shift+C, keys held on", false, Chords::Terminal, heldOn, false},
+        {"Control+V, keys up soon", true, Chords::Standard, 200ms, true},
+        {"Control+V, keys held on", true, Chords::Standard, heldOn, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_poster.posted.clear();
+        m_pasteboard.restore(kUserClipboard);
         const Clock::time_point start = Clock::now();
         m_poster.modifiersHeld = [&] { return Clock::now() < start + c.heldFor; };
-        m_tool.copySelection(c.chords);
+        if (c.paste) {
+            readAfter(0ms);
+            const ClipboardTool::Paste result = paste();
+            EXPECT_EQ(result, c.posted ? ClipboardTool::Paste::Read : ClipboardTool::Paste::KeysHeld);
+            if (m_reader.joinable())
+                m_reader.join();
+            m_poster.onPost = nullptr;
+        } else {
+            m_tool.copySelection(c.chords);
+        }
         EXPECT_EQ(!m_poster.posted.isEmpty(), c.posted);
         if (c.posted) {
             EXPECT_GE(m_poster.postedAt, start + c.heldFor);
         }
-        EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+        // The paste held off leaves its text for the user; otherwise the user's clipboard is back.
+        const Pasteboard::Snapshot ours{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QStringLiteral("文字").toUtf8()}};
+        EXPECT_EQ(m_pasteboard.snapshot(), c.paste && !c.posted ? ours : kUserClipboard);
     }
 }

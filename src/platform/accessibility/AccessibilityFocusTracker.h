@@ -16,9 +16,9 @@ struct _AtspiEventListener;
 // focused element is known without a search of the application's tree, which bridges without
 // the Collection interface (Qt's, GTK 4's) answer only by a walk of every element.
 //
-// Main thread, libatspi's one thread: its events come through the GLib main context that Qt's
-// event loop runs (and during any blocking libatspi call, which is why an event is only noted);
-// between events nothing runs. It knows no focus that moved before start().
+// libatspi's one thread (the typing thread in the application, AtspiConnection; else the main
+// thread): its events come through the GLib context that thread's Qt event loop runs (and during
+// any blocking libatspi call, which is why an event is only noted); between events nothing runs. It knows no focus that moved before start().
 class AccessibilityFocusTracker {
 public:
     AccessibilityFocusTracker();

@@ -1,7 +1,9 @@
 #include "KeyEventPoster.h"
 
 #include "platform/input/InputMonitor.h"
+#include "platform/input/HeldKeys.h"
 #include "platform/input/TextKeymap.h"
+#include "platform/input/VirtualKeyTable.h"
 #include "platform/input/X11Keymap.h"
 #include "platform/x11/XlibErrorTrap.h"
 
@@ -10,6 +12,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <thread>
 
 struct KeyEventPoster::Connection {
@@ -142,7 +145,7 @@ std::optional<Error> KeyEventPoster::typeText(const QString& text, std::chrono::
 {
     using namespace std::chrono_literals;
     // A held modifier would make the keys shortcuts, and the levels are found without one.
-    if (hasModifiersBeyond(0).value_or(false))
+    if (!waitUntilKeysFree(0))
         return posterError(ErrorCode::ModifierHeld, QStringLiteral("a modifier is held"));
     std::unique_ptr<TextKeymap> keymap;
     QList<KeyStroke> strokes;
@@ -202,9 +205,34 @@ std::optional<bool> KeyEventPoster::hasModifiersBeyond(quint32 allowedFlags)
     if (!display || XkbGetState(display, XkbUseCoreKbd, &state) != Success)
         return std::nullopt;
     unsigned ignored = LockMask | XkbKeysymToModifiers(display, XK_Num_Lock);
-    if (allowedFlags & InputMonitor::ShiftFlag)
+    QList<quint32> ownKeys; // the chord's own modifiers, as it posts them
+    if (allowedFlags & InputMonitor::ShiftFlag) {
         ignored |= ShiftMask;
-    if (allowedFlags & InputMonitor::ControlFlag)
+        ownKeys.append(VirtualKeyTable::Shift);
+    }
+    if (allowedFlags & InputMonitor::ControlFlag) {
         ignored |= ControlMask;
-    return ((state.base_mods | state.latched_mods) & ~ignored) != 0;
+        ownKeys.append(VirtualKeyTable::Control);
+    }
+    if (((state.base_mods | state.latched_mods) & ~ignored) != 0)
+        return true;
+    X11Keymap keymap;
+    keymap.load(display);
+    const HeldKeys held = HeldKeys::query(display);
+    return std::any_of(ownKeys.cbegin(), ownKeys.cend(), [&](quint32 virtualKey) {
+        const std::optional<int> keycode = keymap.keycodeForVirtualCode(virtualKey);
+        return keycode && held.isDown(*keycode);
+    });
+}
+
+bool KeyEventPoster::waitUntilKeysFree(quint32 allowedFlags)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp = Clock::now() + KeysFreeWait;
+    while (hasModifiersBeyond(allowedFlags).value_or(false)) {
+        if (Clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }

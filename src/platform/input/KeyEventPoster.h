@@ -20,7 +20,9 @@ class InputMonitor;
 //
 // A release posted here of a key the user holds on a real keyboard is not ignored: the server
 // takes the key up (its key state and modifiers drop it) for every application while the user
-// still holds it. Callers post chords only once the user's modifiers are up (hasModifiersBeyond).
+// still holds it; and a chord over a held modifier is another chord (Control+Alt+V pastes
+// nothing in a browser, a terminal types ESC ^V). The one rule for every chord of ours: it goes
+// only once the keys are free (waitUntilKeysFree), and not at all when they stay held.
 //
 // Threads: any thread; posts are serialised, and the pauses sleep on the calling thread.
 class KeyEventPoster {
@@ -59,8 +61,8 @@ public:
     // Types the text by keys (TextKeymap), each stroke followed by the pause, and gives the keys
     // bound for characters the keymap lacks back 0.2 s after the last, once every client has
     // read the keys with the keymap they were sent under. Nothing is posted when a character
-    // cannot be typed (a control character, no key left to bind), while the user holds a
-    // modifier (the locks aside), or as post() says. Virtual for tests that need a poster that fails.
+    // cannot be typed (a control character, no key left to bind), while the user still holds a
+    // modifier (the locks aside) once waitUntilKeysFree gives up, or as post() says. Virtual for tests that need a poster that fails.
     virtual std::optional<Error> typeText(const QString& text, std::chrono::milliseconds pause);
 
     // Presses the modifiers in order, taps the key, releases the modifiers in reverse order; the
@@ -69,10 +71,16 @@ public:
     static QList<KeyStroke> chord(const QList<quint32>& modifiers, const KeyStroke& key,
                                   std::chrono::milliseconds pause);
 
-    // Whether modifiers other than those of allowedFlags (InputMonitor's ShiftFlag and
-    // ControlFlag) are in effect on the server now, held or latched; the locks (Caps Lock, Num
-    // Lock) do not count. Nothing without a display. Virtual for tests of the callers' waits.
+    // Whether the keys are not free for a chord whose own modifiers are allowedFlags
+    // (InputMonitor's ShiftFlag and ControlFlag): another modifier is in effect on the server
+    // now, held or latched, or one of the chord's own is held on the very key the chord would
+    // post (its release would end the user's hold). The locks (Caps Lock, Num Lock) do not
+    // count. Nothing without a display. Virtual for tests of the callers' waits.
     virtual std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
+    // Waits, sleeping on the calling thread, until the keys are free for such a chord, at most
+    // KeysFreeWait; false when they are still held then: no chord may go out.
+    bool waitUntilKeysFree(quint32 allowedFlags);
+    static constexpr std::chrono::milliseconds KeysFreeWait{3000};
 
     // How long after the sequence's pauses the monitor waits for the last mark (a connection
     // lost mid-post sends none) before it gives the sequence up.

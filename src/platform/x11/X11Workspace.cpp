@@ -50,7 +50,7 @@ QIcon windowIcon(const QByteArray& bytes)
 // The application of one top-level window, named through the given desktop entries; nothing
 // when the window has gone.
 std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xcb_window_t window,
-                                                      const QList<DesktopEntry>& entries)
+                                                      const QList<DesktopEntry>& entries, bool withIcon)
 {
     const auto attributes =
         xcbOwned(xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
@@ -71,9 +71,10 @@ std::optional<RunningApplication> applicationOfWindow(const X11Connection& x, xc
     if (const auto entry = DesktopEntry::matching(entries, className, instance)) {
         application.bundleIdentifier = entry->id;
         application.localizedName = entry->name;
-        application.icon = DesktopEntryIcon::load(entry->icon);
+        if (withIcon)
+            application.icon = DesktopEntryIcon::load(entry->icon);
     }
-    if (application.icon.isNull())
+    if (withIcon && application.icon.isNull())
         application.icon = windowIcon(x.property(window, x.atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL));
     return application;
 }
@@ -95,8 +96,9 @@ Workspace& Workspace::shared()
     return workspace;
 }
 
-X11Workspace::X11Workspace()
-    : m_entries(std::make_unique<DesktopEntryCatalog>())
+X11Workspace::X11Workspace(Icons icons)
+    : m_icons(icons)
+    , m_entries(std::make_unique<DesktopEntryCatalog>())
     , m_notificationCenter(std::make_unique<NotificationCenter>())
 {
 }
@@ -129,7 +131,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
     if (!window)
         return std::nullopt;
     // A window that has gone since it was made active answers nothing.
-    return applicationOfWindow(*x, *window, desktopEntries());
+    return applicationOfWindow(*x, *window, desktopEntries(), m_icons != Icons::Skipped);
 }
 
 std::optional<quint32> X11Workspace::activeWindowId()
@@ -151,7 +153,7 @@ std::optional<RunningApplication> X11Workspace::currentApplication()
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow* window : windows) {
         if (window->handle())
-            return applicationOfWindow(*x, xcb_window_t(window->winId()), desktopEntries());
+            return applicationOfWindow(*x, xcb_window_t(window->winId()), desktopEntries(), m_icons != Icons::Skipped);
     }
     return std::nullopt;
 }
@@ -175,7 +177,7 @@ QList<RunningApplication> X11Workspace::runningApplications()
             continue;
         seen.insert(window);
         // Without WM_CLASS a window names no application.
-        auto application = applicationOfWindow(x, window, entries);
+        auto application = applicationOfWindow(x, window, entries, m_icons != Icons::Skipped);
         if (application && !application->bundleIdentifier.isEmpty())
             applications.append(std::move(*application));
     }

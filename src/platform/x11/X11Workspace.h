@@ -20,7 +20,11 @@ public:
     static constexpr int MaxListedWindows = 16384;
     static constexpr int MaxWindows = 256;
 
-    X11Workspace();
+    // Skipped: applications come without their icons, which are GUI objects: for a workspace
+    // asked on a thread other than the GUI thread.
+    enum class Icons { Invalid = 0, Loaded, Skipped };
+
+    explicit X11Workspace(Icons icons = Icons::Loaded);
     ~X11Workspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
@@ -34,6 +38,7 @@ private:
     const X11Connection* connection();
     QList<DesktopEntry> desktopEntries();
 
+    Icons m_icons;
     std::unique_ptr<X11Connection> m_x;
     std::unique_ptr<DesktopEntryCatalog> m_entries;
     std::unique_ptr<NotificationCenter> m_notificationCenter;

@@ -190,7 +190,7 @@ TEST_F(DictationOnXTest, UnderALockerThatHoldsTheKeyboardNoHotKeyStartsAnything)
     coordinator().registerShortcuts();
     realtime.engine.repliesAfterEnd = {realtime.engine.sentenceReply(0, 1, "不该出现。", true)};
     I3Lock locker;
-    ASSERT_TRUE(waitUntil([] { return TextInputMgr::shared().isScreenLocked(); }));
+    ASSERT_TRUE(waitUntil([] { return ScreenLockPolicy::shared().isLocked(); }));
     for (const quint32 hotKey : {XK_Control_R, XK_Alt_L}) {
         SCOPED_TRACE(hotKey == XK_Control_R ? "dictation key" : "assistant key");
         m_user.key(key(hotKey), true);
@@ -415,7 +415,7 @@ TEST_F(DictationOnXTest, ALockerStartingWhileTheKeyIsHeldEndsTheDictationWithout
     microphone.write(speech(1000ms));
     ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions().value(0).pcm().size() >= 16000; }));
     auto locker = std::make_unique<I3Lock>();
-    ASSERT_TRUE(waitUntil([] { return TextInputMgr::shared().isScreenLocked(); }));
+    ASSERT_TRUE(waitUntil([] { return ScreenLockPolicy::shared().isLocked(); }));
     ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[0].disconnected; })) << "the session ends under the lock";
     EXPECT_FALSE(coordinator().isRealtimeRecognizing());
     const qsizetype sent = realtime.engine.sessions()[0].pcm().size();

@@ -1,6 +1,7 @@
 #include "textinput/x11/BrowserTarget.h"
 
 #include "platform/x11/Workspace.h"
+#include "platform/x11/XlibErrorTrap.h"
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
 
@@ -82,6 +83,7 @@ std::optional<QString> BrowserTarget::title()
     Display* display = window ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
         return std::nullopt;
+    XlibErrorTrap::adopt(display); // the window may be gone by now: no answer, not the end of the process
     Atom type = None;
     int format = 0;
     unsigned long length = 0, after = 0;
@@ -93,7 +95,7 @@ std::optional<QString> BrowserTarget::title()
         title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(length));
     if (data)
         XFree(data);
-    XCloseDisplay(display);
+    XlibErrorTrap::close(display);
     return title;
 }
 

@@ -154,9 +154,7 @@ TYPED_TEST(BrowserTextInputTest, DictationsAfterAFailedWriteLandInOrder)
 TEST_F(TextInputX11Test, AFreshFirefoxPastesEveryDictationExactly)
 {
     holdUserClipboard();
-    TextInputMgr::Options untrusted = managerOptions();
-    untrusted.isProcessTrusted = [] { return false; }; // the bus is not asked: every text is pasted
-    TextInputMgr manager(untrusted);
+    TextInputMgr manager(pastingOptions());
     BrowserTarget firefox(BrowserTarget::Browser::Firefox, QStringLiteral("开始 了"));
     ASSERT_TRUE(firefox.isReady());
     QString expected = QStringLiteral("开始 了");

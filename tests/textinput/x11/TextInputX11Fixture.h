@@ -72,6 +72,14 @@ protected:
         };
     }
 
+    // The bus is not asked: every text is pasted.
+    TextInputMgr::Options pastingOptions()
+    {
+        TextInputMgr::Options options = managerOptions();
+        options.isProcessTrusted = [] { return false; };
+        return options;
+    }
+
     // Another client owns the clipboard with this text and a PNG, as the user left it.
     void holdUserClipboard()
     {
