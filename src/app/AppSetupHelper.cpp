@@ -9,6 +9,7 @@
 #include "audio/AudioRecorder.h"
 #include "base/NotificationCenter.h"
 #include "localASR/LocalASRService.h"
+#include "platform/input/InputMonitor.h"
 #include "platform/system/StatusItem.h"
 #include "services/AudioInputManager.h"
 #include "services/PermissionManager.h"
@@ -52,6 +53,7 @@ AppSetupHelper::Dependencies AppSetupHelper::Dependencies::standard()
     return {
         .clock = [] { return std::chrono::system_clock::now(); },
         .pressClock = [] { return std::chrono::steady_clock::now(); },
+        .inputTime = [] { return InputMonitor::shared().timeOfInput(); },
         .scheduleOnMain = &Dispatch::scheduleOnMain,
         .credentials = [] { return TencentRealtimeV2Credentials::fromConfig(AppConfig::current()); },
         .environment = [] { return TencentRealtimeV2Environment::standard(); },
@@ -267,7 +269,7 @@ void AppSetupHelper::handleGeneralModeKeyPress(DictationPress::Trigger trigger)
     // Until it is long enough the press is no dictation: nothing of it leaves the machine or shows.
     const QPointer<AppSetupHelper> guard(this);
     std::weak_ptr<DictationPress> weak = m_press;
-    m_press->setDictationStep(m_dependencies.scheduleOnMain(m_press->untilDictation(pressTime()), [guard, weak] {
+    m_press->setDictationStep(m_dependencies.scheduleOnMain(m_press->untilDictation(m_dependencies.pressClock()), [guard, weak] {
         if (guard && guard->isPresent(weak.lock()))
             guard->startRealtimeRecognition();
     }));
