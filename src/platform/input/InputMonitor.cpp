@@ -45,6 +45,7 @@ InputMonitor::MonitorId InputMonitor::addWanting(int kind, MonitorId id, Wants w
         m_everyKeyHandlers.emplace(id, kind);
         ++m_everyKey[kind];
     }
+    m_added[kind] = true;
     return id;
 }
 

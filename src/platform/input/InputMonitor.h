@@ -146,10 +146,11 @@ public:
                                                     std::chrono::milliseconds window) = 0;
 
 protected:
-    // Whether a handler of each kind wants every key; any thread.
-    bool everyKeyWanted() const { return m_everyKey[0] > 0; }
-    bool everyKeyInputWanted() const { return m_everyKey[1] > 0; }
-    bool everyPressWanted() const { return m_everyKey[2] > 0; }
+    // Whether a handler of each kind wants every key, or none of the kind was added yet (what
+    // comes before the first is kept for it); any thread.
+    bool everyKeyWanted() const { return wantsEvery(0); }
+    bool everyKeyInputWanted() const { return wantsEvery(1); }
+    bool everyPressWanted() const { return wantsEvery(2); }
 
     void deliver(const KeyEvent& event);
     void deliver(const MouseEvent& event);
@@ -163,6 +164,7 @@ private:
     template <typename Handler, typename Event>
     void deliverTimed(const std::map<MonitorId, Handler>& handlers, const Event& event);
     MonitorId addWanting(int kind, MonitorId id, Wants wants);
+    bool wantsEvery(int kind) const { return m_everyKey[kind] > 0 || !m_added[kind]; }
 
     MonitorId m_nextId = 1;
     std::map<MonitorId, KeyHandler> m_keyHandlers;
@@ -172,5 +174,6 @@ private:
     std::map<MonitorId, DeviceHandler> m_deviceHandlers;
     std::map<MonitorId, int> m_everyKeyHandlers; // id → kind (key, key input, press)
     std::atomic<int> m_everyKey[3] = {0, 0, 0};  // by kind: handlers that want every key
+    std::atomic<bool> m_added[3] = {false, false, false}; // by kind: one was added
     std::optional<Clock::time_point> m_inputTime; // of the event being delivered
 };

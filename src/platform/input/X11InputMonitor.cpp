@@ -22,7 +22,10 @@ X11InputMonitor::X11InputMonitor(Options options)
             QMetaObject::invokeMethod(
                 &m_context,
                 [this, batch = std::move(batch)] {
-                    for (const X11InputReader::Delivery& delivery : batch) {
+                    // What the handlers ask of the monitor is as of their events.
+                    m_availability = batch.availability;
+                    m_functionKeyAvailable = batch.functionKeyAvailable;
+                    for (const X11InputReader::Delivery& delivery : batch.deliveries) {
                         switch (delivery.kind) {
                         case X11InputReader::Delivery::Kind::Key: deliver(delivery.key); break;
                         case X11InputReader::Delivery::Kind::Mouse: deliver(delivery.mouse); break;
@@ -41,7 +44,11 @@ X11InputMonitor::X11InputMonitor(Options options)
                    .keyInputs = [this] { return everyKeyInputWanted(); },
                    .presses = [this] { return everyPressWanted(); }},
     };
-    onInputThread([this, &reader] { m_reader = std::make_unique<X11InputReader>(std::move(reader)); });
+    onInputThread([this, &reader] {
+        m_reader = std::make_unique<X11InputReader>(std::move(reader));
+        m_availability = m_reader->availability();
+        m_functionKeyAvailable = m_reader->isFunctionKeyAvailable();
+    });
 }
 
 X11InputMonitor::~X11InputMonitor()
@@ -59,7 +66,7 @@ void X11InputMonitor::onInputThread(Work work)
 
 InputMonitor::Availability X11InputMonitor::availability() const
 {
-    return m_reader->availability();
+    return m_availability;
 }
 
 QList<InputMonitor::KeyboardInfo> X11InputMonitor::keyboards()
@@ -71,7 +78,7 @@ QList<InputMonitor::KeyboardInfo> X11InputMonitor::keyboards()
 
 bool X11InputMonitor::isFunctionKeyAvailable() const
 {
-    return m_reader->isFunctionKeyAvailable();
+    return m_functionKeyAvailable;
 }
 
 bool X11InputMonitor::usesEvdevKeycodes() const

@@ -51,5 +51,8 @@ private:
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_inputContext; // lives on the input thread
     std::unique_ptr<X11InputReader> m_reader; // made, used and destroyed there
+    // Main thread: as of the events handed over so far.
+    Availability m_availability;
+    bool m_functionKeyAvailable = false;
     QObject m_context; // main-thread work of this monitor; dropped with it
 };

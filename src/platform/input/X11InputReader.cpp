@@ -99,7 +99,7 @@ struct X11InputReader::Connection {
     BurstPacing pacing{kBurstInterval};
     std::unique_ptr<QTimer> pause; // while it runs, the notifier is off
     EventClock clock;
-    Batch batch; // of the read under way
+    std::vector<Delivery> batch; // of the read under way
     QSet<int> deliveredDown; // keys that are no modifier whose press was handed over
     std::optional<InputMonitor::KeyInput> skippedInput; // the latest one not handed over
     std::optional<int> lastInputSource; // of the latest key input handed over
@@ -206,7 +206,6 @@ void X11InputReader::connectToServer()
 
     m_x->events = connection;
     m_x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
-    m_x->notifier->setObjectName(QStringLiteral("vorlin.input"));
     QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, &m_context,
                      [this] { readPaced(Reading::Once); });
     m_x->pause = std::make_unique<QTimer>();
@@ -454,7 +453,9 @@ void X11InputReader::push(Delivery delivery)
 void X11InputReader::flush()
 {
     if (!m_x->batch.empty() && m_options.post)
-        m_options.post(std::exchange(m_x->batch, {}));
+        m_options.post({.deliveries = std::exchange(m_x->batch, {}),
+                        .availability = availability(),
+                        .functionKeyAvailable = isFunctionKeyAvailable()});
 }
 
 void X11InputReader::handleRawKey(int keycode, int sourceId, bool pressed, Clock::time_point time)
@@ -477,8 +478,8 @@ void X11InputReader::handleRawKey(int keycode, int sourceId, bool pressed, Clock
     const InputMonitor::KeyInput input{.sourceId = sourceId, .pressed = pressed};
     if (matters || m_options.wanted.keyInputs())
         push({.kind = Delivery::Kind::Input, .input = input});
-    else if (x.lastInputSource != sourceId)
-        x.skippedInput = input;
+    else // the keyboard last typed on is told only when it changed
+        x.skippedInput = x.lastInputSource == sourceId ? std::nullopt : std::optional(input);
 
     ModifierKeyTracker& tracker = x.tracker;
     if (pressed && role) {

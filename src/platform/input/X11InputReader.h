@@ -46,7 +46,12 @@ public:
         int sourceId = 0; // a device that came (present) or went
         bool present = false;
     };
-    using Batch = std::vector<Delivery>;
+    struct Batch {
+        std::vector<Delivery> deliveries;
+        // The reader's state once they happened.
+        InputMonitor::Availability availability;
+        bool functionKeyAvailable = false;
+    };
     // Whether some handler wants every key of the kind.
     struct Wanted {
         std::function<bool()> keys;

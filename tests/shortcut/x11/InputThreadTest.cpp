@@ -1,9 +1,12 @@
 // The X11 monitor reads and judges input on a thread of its own: keys the handlers do not want
 // never reach the main thread, and every event keeps the server's time of it, however late the
 // main thread takes it. The user's keys are pressed on the server's own keyboard.
+#include "platform/input/FunctionKeyReader.h"
 #include "platform/input/X11InputMonitor.h"
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
