@@ -372,7 +372,8 @@ TEST_F(CoordinatorTest, StartAndStreamFailuresEndTheDictationWithTheirTexts)
     realtime.audio->startError.reset();
     overlay.take();
     press();
-    ASSERT_TRUE(waitUntil([&] { return sounds == 2 && realtime.audio->isRunning(); }));
+    // The session under way: the microphone's check has let it connect.
+    ASSERT_TRUE(waitUntil([&] { return sounds == 2 && realtime.audio->isRunning() && !realtime.engine.sessions().isEmpty(); }));
     realtime.audio->reportError(Error{.domain = "AudioCapture", .code = 6, .description = "设备已拔出"});
     ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }));
     EXPECT_EQ(overlay.toasts(), QStringList{"识别失败: 设备已拔出"});
