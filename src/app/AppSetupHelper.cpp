@@ -475,12 +475,17 @@ void AppSetupHelper::handleGeneralModeKeyUp()
         press->release();
         return;
     }
-    if (press->stream() && press->state() == DictationPress::State::Pending) {
+    // A release taken late (the main thread was busy) is too short by its own time, also when the
+    // press has been made a dictation meanwhile.
+    if (press->stream() && (press->state() == DictationPress::State::Pending
+                            || (press->state() == DictationPress::State::Listening && press->isTooShort(pressTime())))) {
         const QString seconds = QString::asprintf("%.2f", std::chrono::duration<double>(press->heldFor(pressTime())).count());
         m_traces.print(QStringLiteral("⏱️ [KeyUp] 录音时长: %1秒").arg(seconds));
         if (press->isTooShort(pressTime())) {
             m_traces.print(QStringLiteral("⚠️ [KeyUp] 录音时间太短(%1秒)，忽略此次操作").arg(seconds));
             VLOG_INFO(QStringLiteral("录音时间太短(%1秒)，忽略此次操作").arg(seconds));
+            if (DictationOverlay* shown = overlay(); shown && press->isDictation())
+                shown->resetToInitialState();
             endStreamWithoutResult();
             showToast(DictationMessages::TooShort);
             return;
