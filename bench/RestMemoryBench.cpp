@@ -40,6 +40,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -362,6 +363,11 @@ public:
         closeMainWindow(pid());
         settle();
         const Memory afterStart = report(QStringLiteral("after start-up (main window closed)"));
+        if (qEnvironmentVariableIsSet("RESTMEMORY_TYPING_ONLY")) {
+            measureCpuWhileTyping();
+            measureCpuWhileTypistTypes();
+            return stop();
+        }
 
         // Twice, so that what each round keeps shows beside what the first showing loads once.
         visitEveryPage();
@@ -387,6 +393,12 @@ public:
 
         measureCpuAtRest(QStringLiteral("after %1 dictations").arg(done));
         measureCpuWhileTyping();
+        measureCpuWhileTypistTypes();
+        return stop();
+    }
+
+    int stop()
+    {
         m_program.terminate();
         if (!m_program.waitForFinished(10000))
             m_program.kill();
@@ -588,7 +600,35 @@ private:
     // 2,000 keys typed through XTest while another client's window has the focus.
     void measureCpuWhileTyping()
     {
-        XTestInput keys;
+        typeIntoAnotherWindow(XTestInput::Source::XTestDevices, "through XTest", [](XTestInput& keys, int letter, int) {
+            keys.tap(letter);
+        }, [](int i) {
+            if (i % 20 == 19)
+                spin(100ms); // about 200 keys a second
+        });
+    }
+
+    // 2,000 keys at a typist's pace (ten a second, each held 40 ms) on the server's own keyboard,
+    // with a Shift now and then, as a user types into another application.
+    void measureCpuWhileTypistTypes()
+    {
+        typeIntoAnotherWindow(XTestInput::Source::UserDevices, "at a typist's pace", [](XTestInput& keys, int letter, int i) {
+            const int shift = keys.keycode(XK_Shift_L);
+            if (i % 50 == 0)
+                keys.key(shift, true);
+            keys.key(letter, true);
+            spin(40ms);
+            keys.key(letter, false);
+            if (i % 50 == 0)
+                keys.key(shift, false);
+        }, [](int) { spin(60ms); });
+    }
+
+    void typeIntoAnotherWindow(XTestInput::Source source, const char* how,
+                               const std::function<void(XTestInput&, int letter, int i)>& type,
+                               const std::function<void(int i)>& pause)
+    {
+        XTestInput keys(source);
         const X11Connection& x = m_x;
         const xcb_window_t window = xcb_generate_id(x.get());
         xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 300, 200, 0,
@@ -603,16 +643,15 @@ private:
         QElapsedTimer elapsed;
         elapsed.start();
         for (int i = 0; i < 2000; ++i) {
-            keys.tap(letter);
-            if (i % 20 == 19)
-                spin(100ms); // about 200 keys a second
+            type(keys, letter, i);
+            pause(i);
         }
         spin(1s);
         const double seconds = double(elapsed.elapsed()) / 1000;
         const double percent = cpuPercentBetween(before, threadCpuOf(pid()), seconds);
-        std::printf("CPU while typing 2,000 keys into another window (%.1f s): %.2f %% of a core, %lld main-thread "
-                    "wake-ups\n",
-                    seconds, percent, mainThreadWakeUpsOf(pid()) - wakeUps);
+        std::printf("CPU while typing 2,000 keys into another window %s (%.1f s): %.2f %% of a core, %lld "
+                    "main-thread wake-ups\n",
+                    how, seconds, percent, mainThreadWakeUpsOf(pid()) - wakeUps);
         xcb_destroy_window(x.get(), window);
         xcb_flush(x.get());
     }

@@ -9,6 +9,7 @@
 #include "audio/AudioRecorder.h"
 #include "base/NotificationCenter.h"
 #include "localASR/LocalASRService.h"
+#include "platform/input/InputMonitor.h"
 #include "platform/system/StatusItem.h"
 #include "services/AudioInputManager.h"
 #include "services/PermissionManager.h"
@@ -52,6 +53,7 @@ AppSetupHelper::Dependencies AppSetupHelper::Dependencies::standard()
     return {
         .clock = [] { return std::chrono::system_clock::now(); },
         .pressClock = [] { return std::chrono::steady_clock::now(); },
+        .inputTime = [] { return InputMonitor::shared().timeOfInput(); },
         .scheduleOnMain = &Dispatch::scheduleOnMain,
         .credentials = [] { return TencentRealtimeV2Credentials::fromConfig(AppConfig::current()); },
         .environment = [] { return TencentRealtimeV2Environment::standard(); },
@@ -269,7 +271,7 @@ void AppSetupHelper::handleGeneralModeKeyPress(DictationPress::Trigger trigger)
     // Until it is long enough the press is no dictation: nothing of it leaves the machine or shows.
     const QPointer<AppSetupHelper> guard(this);
     std::weak_ptr<DictationPress> weak = m_press;
-    m_press->setDictationStep(m_dependencies.scheduleOnMain(m_press->untilDictation(pressTime()), [guard, weak] {
+    m_press->setDictationStep(m_dependencies.scheduleOnMain(m_press->untilDictation(m_dependencies.pressClock()), [guard, weak] {
         if (guard && guard->isPresent(weak.lock()))
             guard->startRealtimeRecognition();
     }));
@@ -475,12 +477,17 @@ void AppSetupHelper::handleGeneralModeKeyUp()
         press->release();
         return;
     }
-    if (press->stream() && press->state() == DictationPress::State::Pending) {
+    // A release taken late (the main thread was busy) is too short by its own time, also when the
+    // press has been made a dictation meanwhile.
+    if (press->stream() && (press->state() == DictationPress::State::Pending
+                            || (press->state() == DictationPress::State::Listening && press->isTooShort(pressTime())))) {
         const QString seconds = QString::asprintf("%.2f", std::chrono::duration<double>(press->heldFor(pressTime())).count());
         m_traces.print(QStringLiteral("⏱️ [KeyUp] 录音时长: %1秒").arg(seconds));
         if (press->isTooShort(pressTime())) {
             m_traces.print(QStringLiteral("⚠️ [KeyUp] 录音时间太短(%1秒)，忽略此次操作").arg(seconds));
             VLOG_INFO(QStringLiteral("录音时间太短(%1秒)，忽略此次操作").arg(seconds));
+            if (DictationOverlay* shown = overlay(); shown && press->isDictation())
+                shown->resetToInitialState();
             endStreamWithoutResult();
             showToast(DictationMessages::TooShort);
             return;

@@ -72,7 +72,8 @@ public:
 
     struct Dependencies {
         Clock clock;           // the times logged and reported
-        PressClock pressClock; // how long a key is held: a step of the wall clock changes no press
+        PressClock pressClock; // now, for the steps: a step of the wall clock changes no press
+        PressClock inputTime;  // when the input being handled happened (none: pressClock): a press's length
         MainScheduler scheduleOnMain; // the recording limit and the automatic Enter's delay
         std::function<TencentRealtimeV2Credentials()> credentials; // read for every stream
         std::function<TencentRealtimeV2Environment()> environment;
@@ -212,7 +213,10 @@ private:
     void showToast(const QString& message);
     DictationOverlay* overlay() const { return m_dependencies.overlay ? m_dependencies.overlay() : nullptr; }
     QString now() const;
-    DictationPress::Clock::time_point pressTime() const { return m_dependencies.pressClock(); }
+    DictationPress::Clock::time_point pressTime() const
+    {
+        return m_dependencies.inputTime ? m_dependencies.inputTime() : m_dependencies.pressClock();
+    }
 
     Dependencies m_dependencies;
     KeyTraces m_traces;

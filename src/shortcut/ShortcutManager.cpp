@@ -53,8 +53,11 @@ ShortcutManager::~ShortcutManager()
 
 void ShortcutManager::registerShortcut(const ShortcutPtr& shortcut)
 {
-    if (shortcut && !m_registeredShortcuts.contains(shortcut))
+    if (shortcut && !m_registeredShortcuts.contains(shortcut)) {
         m_registeredShortcuts.append(shortcut);
+        if (m_eventMonitor)
+            followKeys();
+    }
 }
 
 void ShortcutManager::unregisterShortcut(const Shortcut* shortcut)
@@ -64,23 +67,43 @@ void ShortcutManager::unregisterShortcut(const Shortcut* shortcut)
     m_cancelled.remove(shortcut);
     m_pressedSinceKeysUp.remove(shortcut);
     followPresses();
+    if (m_eventMonitor)
+        followKeys();
 }
 
 void ShortcutManager::startMonitoring()
 {
     if (m_eventMonitor)
         return;
-    m_eventMonitor =
-        m_options.monitor->addKeyMonitor([this](const InputMonitor::KeyEvent& event) { handleEvent(event); });
-    m_pressObserver = m_options.monitor->addPressObserver([this](const InputMonitor::Press& press) {
-        if (!press.isModifier)
-            interruptPresses(Interruption::Key);
-    });
+    followKeys();
+    // A key only ends a press that is held, which holds a modifier (Fn included).
+    m_pressObserver = m_options.monitor->addPressObserver(
+        [this](const InputMonitor::Press& press) {
+            if (!press.isModifier)
+                interruptPresses(Interruption::Key);
+        },
+        InputMonitor::Wants::KeysWithModifiersHeld);
     m_options.print(QStringLiteral("✅ [ShortcutManager] 双事件监听器已设置：Global Monitor（其他应用）+ Local Monitor（自己应用）"));
     if (!m_options.monitor->usesEvdevKeycodes()) {
         m_options.warning(QStringLiteral("[ShortcutManager] the X server's keycodes are not evdev's; keys are mapped "
                                          "by their keysyms"));
     }
+}
+
+void ShortcutManager::followKeys()
+{
+    // A shortcut of a key alone needs every key; the others only those typed with a modifier.
+    const bool everyKey = std::any_of(m_registeredShortcuts.begin(), m_registeredShortcuts.end(), [](const ShortcutPtr& shortcut) {
+        return shortcut->keyCode() && shortcut->modifiers().subtracting(ModifierKey::capsLock).isEmpty();
+    });
+    if (m_eventMonitor && everyKey == m_everyKey)
+        return;
+    if (m_eventMonitor)
+        m_options.monitor->removeMonitor(*m_eventMonitor);
+    m_everyKey = everyKey;
+    m_eventMonitor = m_options.monitor->addKeyMonitor(
+        [this](const InputMonitor::KeyEvent& event) { handleEvent(event); },
+        everyKey ? InputMonitor::Wants::EveryKey : InputMonitor::Wants::KeysWithModifiersHeld);
 }
 
 void ShortcutManager::handleEvent(const InputMonitor::KeyEvent& event)

@@ -95,6 +95,8 @@ public:
     static ModifierKey modifierKey(quint32 flags, std::optional<quint32> eventKeyCode);
 
 private:
+    // Its key monitor wants the keys its shortcuts need.
+    void followKeys();
     bool acceptsKeyboard();
     void handleKey(const InputMonitor::KeyEvent& event);
     // Every pressed shortcut is interrupted.
@@ -113,6 +115,7 @@ private:
     QList<ShortcutPtr> m_registeredShortcuts;
     std::optional<InputMonitor::MonitorId> m_eventMonitor;
     std::optional<InputMonitor::MonitorId> m_pressObserver;
+    bool m_everyKey = false; // the key monitor wants every key
     ModifierKey m_currentModifiers;
     std::optional<KeyboardReport> m_lastKeyboardEvent;
     QSet<const Shortcut*> m_pressed;   // modifier-only shortcuts whose press ran and release did not

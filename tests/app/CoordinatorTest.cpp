@@ -41,6 +41,22 @@ protected:
     }
 };
 
+// Key events the main thread takes late: each carries when its key went down or up.
+class CoordinatorWithLateInputTest : public CoordinatorTest {
+protected:
+    AppSetupHelper::Dependencies dependencies() override
+    {
+        AppSetupHelper::Dependencies made = CoordinatorTest::dependencies();
+        made.inputTime = [this, now = made.pressClock] { return inputAt.value_or(now()); };
+        return made;
+    }
+    std::chrono::steady_clock::time_point at(std::chrono::milliseconds sinceNow)
+    {
+        return std::chrono::steady_clock::time_point(scheduler.now() + sinceNow);
+    }
+    std::optional<std::chrono::steady_clock::time_point> inputAt; // the event being handled's
+};
+
 // Cloud credentials whose secret key is outside its form, as config.json gave them.
 class CoordinatorWithBadCredentialsTest : public CoordinatorTest {
 protected:
@@ -372,7 +388,8 @@ TEST_F(CoordinatorTest, StartAndStreamFailuresEndTheDictationWithTheirTexts)
     realtime.audio->startError.reset();
     overlay.take();
     press();
-    ASSERT_TRUE(waitUntil([&] { return sounds == 2 && realtime.audio->isRunning(); }));
+    // The session under way: the microphone's check has let it connect.
+    ASSERT_TRUE(waitUntil([&] { return sounds == 2 && realtime.audio->isRunning() && !realtime.engine.sessions().isEmpty(); }));
     realtime.audio->reportError(Error{.domain = "AudioCapture", .code = 6, .description = "设备已拔出"});
     ASSERT_TRUE(waitUntil([&] { return !overlay.toasts().isEmpty(); }));
     EXPECT_EQ(overlay.toasts(), QStringList{"识别失败: 设备已拔出"});
@@ -406,4 +423,29 @@ TEST_F(CoordinatorWithBadCredentialsTest, AStartThatTheCredentialsStopNamesTheFi
     EXPECT_EQ(overlay.toasts(), QStringList{u"启动失败: 配置文件 %1 中的 \"realtime_secret_key\" 只能包含字母和数字"_s.arg(file)});
     EXPECT_TRUE(realtime.engine.sessions().isEmpty()) << "nothing is signed with them";
     release();
+}
+
+// A key down taken 0.3 s late is a dictation 0.2 s later, half a second after the key went down;
+// a 0.45 s press whose release is taken 0.3 s late is too short all the same.
+TEST_F(CoordinatorWithLateInputTest, APressIsTimedFromItsKeyEventsNotFromTheirHandling)
+{
+    inputAt = at(-300ms);
+    keyDown();
+    inputAt.reset();
+    scheduler.advance(199ms);
+    EXPECT_EQ(sounds, 0);
+    scheduler.advance(1ms);
+    EXPECT_EQ(sounds, 1) << "half a second after the key went down";
+    release();
+    ASSERT_TRUE(waitForStream());
+
+    overlay.take();
+    inputAt = at(0ms);
+    keyDown();
+    inputAt = at(450ms);
+    scheduler.advance(DictationLimits::ShortestPress + 250ms); // the release waits, untaken
+    EXPECT_EQ(overlay.toasts(), QStringList());
+    release();
+    inputAt.reset();
+    EXPECT_EQ(overlay.toasts(), QStringList{kTooShort});
 }

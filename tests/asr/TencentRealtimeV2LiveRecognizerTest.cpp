@@ -666,3 +666,34 @@ TEST_F(LiveRecognizerTest, InterruptionsAtEveryStage)
             recognizer->teardown(true);
     }
 }
+
+// The microphone's check asks the sound server, slow on a loaded machine: the microphone runs
+// without waiting for it, and nothing is streamed until it answers; a refusal stops it.
+TEST_F(LiveRecognizerTest, TheMicrophoneRunsBeforeItsCheckAnswersAndARefusalStopsIt)
+{
+    for (const bool granted : {true, false}) {
+        SCOPED_TRACE(granted);
+        m_holdPermission = true;
+        m_permission = granted;
+        const qsizetype sessions = m_engine.sessions().size();
+        Observed seen;
+        auto recognizer = make(seen);
+        recognizer->startCapture(); // at the key press
+        ASSERT_TRUE(waitUntil([&] { return m_audio->isRunning() && m_heldPermission; })) << "the microphone waits";
+        recognizer->start(seen.completion());
+        spin(100ms);
+        EXPECT_EQ(m_engine.sessions().size(), sessions) << "nothing goes before the check answers";
+        m_heldPermission();
+        ASSERT_TRUE(seen.waitStarted());
+        if (granted) {
+            EXPECT_EQ(*seen.started, std::nullopt);
+            EXPECT_EQ(m_engine.sessions().size(), sessions + 1);
+        } else {
+            EXPECT_EQ(*seen.started, TencentRealtimeV2Error::invalidConfiguration("麦克风权限未授权").toError());
+            EXPECT_FALSE(m_audio->isRunning());
+            EXPECT_EQ(m_engine.sessions().size(), sessions);
+        }
+        recognizer->teardown(true);
+        m_heldPermission = nullptr;
+    }
+}

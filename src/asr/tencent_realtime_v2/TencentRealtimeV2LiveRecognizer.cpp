@@ -61,7 +61,7 @@ void TencentRealtimeV2LiveRecognizer::startCapture()
     if ((m_capture != Capture::Off && m_capture != Capture::StoppingWhenStarted) || isRunning())
         return;
     const quint64 session = ++m_session;
-    m_capture = Capture::AskingPermission;
+    m_permitted.reset();
     m_captureError.reset();
     std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
     m_sendQueue = std::make_shared<TencentRealtimeV2LiveSendQueue>([weak, session](const Error& error) {
@@ -71,11 +71,18 @@ void TencentRealtimeV2LiveRecognizer::startCapture()
                 self->fail(error);
         });
     });
+    startAudio();
+}
+
+void TencentRealtimeV2LiveRecognizer::askPermission()
+{
+    const quint64 session = m_session;
+    std::weak_ptr<TencentRealtimeV2LiveRecognizer> weak = weak_from_this();
     m_environment.requestMicrophonePermission([weak, session](bool granted) {
         // The answer may come before requestMicrophonePermission returns, or on another thread.
         Dispatch::mainAsync([weak, session, granted] {
             auto self = weak.lock();
-            if (self && self->sameSession(session))
+            if (self && self->sameSession(session) && self->m_capture == Capture::Running)
                 self->captureAllowed(granted);
         });
     });
@@ -102,13 +109,14 @@ void TencentRealtimeV2LiveRecognizer::start(StartCompletion completion)
     case Capture::StoppingWhenStarted:
         return startCapture();
     case Capture::Running:
+        if (!m_permitted)
+            return; // the check's answer goes on
         // The session's callbacks run after start() has returned, as when the microphone answers.
         return Dispatch::mainAsync([weak = weak_from_this(), session = m_session] {
             auto self = weak.lock();
             if (self && self->sameSession(session) && self->isAwaitingMicrophone())
                 self->continueStart();
         });
-    case Capture::AskingPermission:
     case Capture::Starting:
     case Capture::Failed: // answered above
     case Capture::Invalid:
@@ -120,7 +128,10 @@ void TencentRealtimeV2LiveRecognizer::captureAllowed(bool granted)
 {
     if (!granted)
         return failCapture(TencentRealtimeV2Error::invalidConfiguration(QStringLiteral("麦克风权限未授权")).toError());
-    startAudio();
+    m_permitted = true;
+    // The connection waits for the microphone: a session without one sends nothing.
+    if (isAwaitingMicrophone())
+        continueStart();
 }
 
 void TencentRealtimeV2LiveRecognizer::failCapture(const Error& error)
@@ -266,9 +277,7 @@ void TencentRealtimeV2LiveRecognizer::audioStarted(const std::optional<Error>& e
     if (m_capture == Capture::StoppingWhenStarted)
         return dropAudio();
     m_capture = Capture::Running;
-    // The connection waits for the microphone: a session without one sends nothing.
-    if (isAwaitingMicrophone())
-        continueStart();
+    askPermission();
 }
 
 void TencentRealtimeV2LiveRecognizer::audioFailed(const Error& error)

@@ -16,8 +16,9 @@
 class LiveAudioSource;
 class TencentRealtimeV2LiveSendQueue;
 
-// One live dictation session with the cloud engine at a time: asks for the microphone, starts
-// it, opens the signed WebSocket once the microphone runs, waits at most 5 s for the socket and
+// One live dictation session with the cloud engine at a time: starts the microphone, asks for
+// it once it runs (the check is the sound server's and slow on a loaded machine: the first words
+// do not wait for it), opens the signed WebSocket once the microphone runs and is allowed, waits at most 5 s for the socket and
 // 5 s more for the engine's first message, streams the microphone as 16 kHz 16-bit mono PCM in
 // 1280-byte frames, reports the partial text and, after stop(), the final result.
 //
@@ -105,10 +106,9 @@ private:
     enum class Capture {
         Invalid = 0,
         Off,                // none
-        AskingPermission,   // the permission is asked
         Starting,           // the source has not answered its start yet
         StoppingWhenStarted, // the same, and it is to stop as soon as it runs
-        Running,
+        Running,            // m_permitted says whether it may be streamed
         Failed,             // m_captureError says why; the start() to come fails with it
     };
 
@@ -117,6 +117,8 @@ private:
     {
         return m_start && (m_phase == Phase::AwaitingMicrophone || m_phase == Phase::StopAwaitingMicrophone);
     }
+    // Once the microphone runs: whether it may be streamed.
+    void askPermission();
     void captureAllowed(bool granted);
     void continueStart();
     void connectSession(const std::optional<QString>& hotwordList);
@@ -161,6 +163,7 @@ private:
     std::shared_ptr<TencentRealtimeV2LiveSendQueue> m_sendQueue;
     std::unique_ptr<LiveAudioSource> m_audioSource;
     Capture m_capture = Capture::Off;
+    std::optional<bool> m_permitted; // the microphone check's answer for this capture, once it came
     std::optional<Error> m_captureError; // why the capture failed
     TencentRealtimeV2SentenceAssembler m_assembler;
     QString m_voiceId;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -41,6 +43,19 @@ Error localError(AudioCaptureError kind, const QString& what)
     return {.domain = QString::fromLatin1(AudioCapture::ErrorDomain), .code = int(kind), .description = what};
 }
 
+// One connection for every capture, kept from one recording to the next: a press's capture starts
+// without the handshake with the server, which a loaded machine makes slow. It holds no stream
+// between recordings, so nothing is recorded then.
+std::shared_ptr<PulseConnection> sharedConnection(Error* failure)
+{
+    static std::mutex mutex;
+    static auto* const connection = new std::shared_ptr<PulseConnection>(); // kept for the process
+    const std::lock_guard lock(mutex);
+    if (!*connection || !(*connection)->isConnected())
+        *connection = PulseConnection::connect(QStringLiteral("Vorlin capture"), ConnectTimeout, failure);
+    return *connection;
+}
+
 } // namespace
 
 std::unique_ptr<AudioCapture> AudioCapture::createDefault(int framesPerBuffer)
@@ -67,7 +82,7 @@ std::optional<AudioFormat> PulseAudioCapture::open(const QString& sourceName, Er
     if (!m_connection || !m_connection->isConnected()) {
         m_connection.reset();
         Error failure;
-        m_connection = PulseConnection::connect(QStringLiteral("Vorlin capture"), ConnectTimeout, &failure);
+        m_connection = sharedConnection(&failure);
         if (!m_connection) {
             if (error)
                 *error = captureError(AudioCaptureError::ServerUnavailable, QStringLiteral("无法连接声音服务"), failure.code);

@@ -8,7 +8,8 @@
 struct pa_stream;
 
 // AudioCapture on a record stream of the sound server, recording one source by name. Buffers are
-// assembled on the connection's loop thread (the capture thread) from what the server sends.
+// assembled on the connection's loop thread (the capture thread) from what the server sends; every
+// capture shares one connection, kept between recordings (with no stream, nothing recorded).
 class PulseAudioCapture final : public AudioCapture {
 public:
     explicit PulseAudioCapture(int framesPerBuffer);
@@ -27,7 +28,7 @@ private:
     void releaseStreamLocked();
 
     const int m_framesPerBuffer;
-    std::unique_ptr<PulseConnection> m_connection;
+    std::shared_ptr<PulseConnection> m_connection; // the one of every capture
     QString m_sourceName; // the server's name of the opened source
     AudioFormat m_format;
     // The members below are touched with the loop locked only.

@@ -39,6 +39,16 @@ bool reportsFunctionKey(int descriptor)
     return (bits[key / kLongBits] >> (key % kLongBits)) & 1UL;
 }
 
+// The record's time when it is one of the steady clock's from the last minute; else now.
+InputMonitor::Clock::time_point keyTime(const timeval& stamp)
+{
+    using namespace std::chrono;
+    const InputMonitor::Clock::time_point now = InputMonitor::Clock::now();
+    const InputMonitor::Clock::time_point time(duration_cast<InputMonitor::Clock::duration>(
+        seconds(stamp.tv_sec) + microseconds(stamp.tv_usec)));
+    return time <= now && time > now - minutes(1) ? time : now;
+}
+
 } // namespace
 
 std::optional<FunctionKeyReader::OpenedDevice> FunctionKeyReader::openKeyboardWithFunctionKey(const QString& path)
@@ -52,6 +62,9 @@ std::optional<FunctionKeyReader::OpenedDevice> FunctionKeyReader::openKeyboardWi
         ::close(descriptor);
         return std::nullopt;
     }
+    // The key times on the steady clock, as the X server's are placed.
+    int clock = CLOCK_MONOTONIC;
+    (void)ioctl(descriptor, EVIOCSCLOCKID, &clock);
     return OpenedDevice{.descriptor = descriptor,
                         .identity = {.busType = id.bustype, .vendor = id.vendor, .product = id.product, .node = path}};
 }
@@ -90,6 +103,7 @@ int FunctionKeyReader::watch(int descriptor, const InputMonitor::EvdevIdentity& 
     Device* raw = device.get();
     QObject::connect(device->notifier.get(), &QSocketNotifier::activated, [this, raw] { read(*raw); });
     m_devices.push_back(std::move(device));
+    m_deviceCount = int(m_devices.size());
     if (m_onDevice)
         m_onDevice(raw->sourceId, true);
     return raw->sourceId;
@@ -99,6 +113,14 @@ void FunctionKeyReader::setHandlers(KeyHandler onKey, DeviceHandler onDevice)
 {
     m_onKey = std::move(onKey);
     m_onDevice = std::move(onDevice);
+}
+
+void FunctionKeyReader::moveToThread(QThread* thread)
+{
+    if (m_watcher)
+        m_watcher->moveToThread(thread);
+    for (const auto& device : m_devices)
+        device->notifier->moveToThread(thread);
 }
 
 void FunctionKeyReader::rescan()
@@ -155,7 +177,7 @@ void FunctionKeyReader::read(Device& device)
             // Value 2 is the kernel's auto-repeat: a held key is one press and one release.
             if (event.type == EV_KEY && event.code == VirtualKeyTable::EvdevFunctionKey && event.value != 2
                 && m_onKey)
-                m_onKey(device.sourceId, device.identity, event.value != 0);
+                m_onKey(device.sourceId, device.identity, event.value != 0, keyTime(event.time));
         }
         device.pending.remove(0, at);
     }
@@ -171,6 +193,7 @@ void FunctionKeyReader::remove(int sourceId)
     // The notifier may be what is calling us: it goes once the call is over.
     (*found)->notifier.release()->deleteLater();
     m_devices.erase(found);
+    m_deviceCount = int(m_devices.size());
     if (m_onDevice)
         m_onDevice(sourceId, false);
 }

@@ -5,12 +5,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QFileSystemWatcher;
+class QThread;
 class QSocketNotifier;
 
 // Fn, read from the keyboards' evdev devices: KEY_FN is beyond X's keycode range, so X never
@@ -23,10 +26,15 @@ class QSocketNotifier;
 // opened when its node appears or becomes readable, and one whose node goes is closed, so
 // isAvailable() answers for the keyboards there now.
 //
-// Threads: main thread (descriptors are read by the event loop; handlers run there).
+// Each key carries the kernel's time of it (the devices are asked for the steady clock's), or the
+// time it was read where the record has none that fits (a pipe's).
+//
+// Threads: the thread it was made on, or moved to (descriptors are read by that thread's event
+// loop; handlers run there); isAvailable() from any thread.
 class FunctionKeyReader {
 public:
-    using KeyHandler = std::function<void(int sourceId, const InputMonitor::EvdevIdentity& device, bool pressed)>;
+    using KeyHandler = std::function<void(int sourceId, const InputMonitor::EvdevIdentity& device, bool pressed,
+                                          InputMonitor::Clock::time_point time)>;
     // A device came (present) or went (unplugged or unreadable: a held Fn counts as released).
     using DeviceHandler = std::function<void(int sourceId, bool present)>;
 
@@ -48,8 +56,10 @@ public:
     // Reads Fn from a descriptor of input_event records (a device, or a pipe); takes it over.
     // Returns the source id its keys carry (negative, so never an X device's).
     int watch(int descriptor, const InputMonitor::EvdevIdentity& device);
-    bool isAvailable() const { return !m_devices.empty(); }
+    bool isAvailable() const { return m_deviceCount > 0; }
     void setHandlers(KeyHandler onKey, DeviceHandler onDevice);
+    // From its present thread, before that thread reads it.
+    void moveToThread(QThread* thread);
 
     static std::optional<OpenedDevice> openKeyboardWithFunctionKey(const QString& path);
 
@@ -64,6 +74,7 @@ private:
     Opener m_opener;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
     std::vector<std::unique_ptr<Device>> m_devices;
+    std::atomic<int> m_deviceCount = 0; // m_devices' size, for any thread
     int m_nextSourceId = -1;
     KeyHandler m_onKey;
     DeviceHandler m_onDevice;

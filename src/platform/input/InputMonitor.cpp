@@ -39,9 +39,19 @@ InputMonitor::MonitorId InputMonitor::add(std::map<MonitorId, Handler>& handlers
     return id;
 }
 
-InputMonitor::MonitorId InputMonitor::addKeyMonitor(KeyHandler handler)
+InputMonitor::MonitorId InputMonitor::addWanting(int kind, MonitorId id, Wants wants)
 {
-    return add(m_keyHandlers, std::move(handler));
+    if (wants == Wants::EveryKey) {
+        m_everyKeyHandlers.emplace(id, kind);
+        ++m_everyKey[kind];
+    }
+    m_added[kind] = true;
+    return id;
+}
+
+InputMonitor::MonitorId InputMonitor::addKeyMonitor(KeyHandler handler, Wants wants)
+{
+    return addWanting(0, add(m_keyHandlers, std::move(handler)), wants);
 }
 
 InputMonitor::MonitorId InputMonitor::addMouseMonitor(MouseHandler handler)
@@ -49,14 +59,14 @@ InputMonitor::MonitorId InputMonitor::addMouseMonitor(MouseHandler handler)
     return add(m_mouseHandlers, std::move(handler));
 }
 
-InputMonitor::MonitorId InputMonitor::addKeyInputObserver(KeyInputHandler handler)
+InputMonitor::MonitorId InputMonitor::addKeyInputObserver(KeyInputHandler handler, Wants wants)
 {
-    return add(m_keyInputHandlers, std::move(handler));
+    return addWanting(1, add(m_keyInputHandlers, std::move(handler)), wants);
 }
 
-InputMonitor::MonitorId InputMonitor::addPressObserver(PressHandler handler)
+InputMonitor::MonitorId InputMonitor::addPressObserver(PressHandler handler, Wants wants)
 {
-    return add(m_pressHandlers, std::move(handler));
+    return addWanting(2, add(m_pressHandlers, std::move(handler)), wants);
 }
 
 InputMonitor::MonitorId InputMonitor::addDeviceObserver(DeviceHandler handler)
@@ -71,16 +81,35 @@ void InputMonitor::removeMonitor(MonitorId id)
     m_keyInputHandlers.erase(id);
     m_pressHandlers.erase(id);
     m_deviceHandlers.erase(id);
+    if (const auto wanting = m_everyKeyHandlers.find(id); wanting != m_everyKeyHandlers.end()) {
+        --m_everyKey[wanting->second];
+        m_everyKeyHandlers.erase(wanting);
+    }
+}
+
+InputMonitor::Clock::time_point InputMonitor::timeOfInput() const
+{
+    return m_inputTime.value_or(Clock::now());
+}
+
+template <typename Handler, typename Event>
+void InputMonitor::deliverTimed(const std::map<MonitorId, Handler>& handlers, const Event& event)
+{
+    // A handler may deliver again (a fake's, in tests): the outer time comes back after it.
+    const std::optional<Clock::time_point> outer = m_inputTime;
+    m_inputTime = event.time == Clock::time_point() ? Clock::now() : event.time;
+    callEach(handlers, m_nextId, event);
+    m_inputTime = outer;
 }
 
 void InputMonitor::deliver(const KeyEvent& event)
 {
-    callEach(m_keyHandlers, m_nextId, event);
+    deliverTimed(m_keyHandlers, event);
 }
 
 void InputMonitor::deliver(const MouseEvent& event)
 {
-    callEach(m_mouseHandlers, m_nextId, event);
+    deliverTimed(m_mouseHandlers, event);
 }
 
 void InputMonitor::deliver(const KeyInput& input)
@@ -90,7 +119,7 @@ void InputMonitor::deliver(const KeyInput& input)
 
 void InputMonitor::deliverPress(const Press& press)
 {
-    callEach(m_pressHandlers, m_nextId, press);
+    deliverTimed(m_pressHandlers, press);
 }
 
 void InputMonitor::deliverDeviceChange(int sourceId, bool present)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -24,10 +25,18 @@
 // for the press observers, delivered before that key's or button's other events. A wheel that
 // scrolls smoothly (libinput's) moves scroll axes instead, which are not followed.
 //
-// Threads: created on the main thread, whose event loop reads the input; every handler runs
-// there, and add/remove are called there. expectInjected() may be called from any thread.
+// Each event carries when it happened (the X server's or the kernel's time, on the steady clock):
+// a press is as long as the user held it, however late the main thread gets to it.
+//
+// A key that is no modifier (nor Caps Lock, nor Fn) pressed while no modifier is held can be part
+// of no hot key and end none: handlers added with Wants::KeysWithModifiersHeld may not be given it
+// (nor its key input, nor its release), so typing elsewhere need not wake the main thread.
+//
+// Threads: created on the main thread; every handler runs there, and add/remove are called
+// there. expectInjected() may be called from any thread.
 class InputMonitor {
 public:
+    using Clock = std::chrono::steady_clock;
     // Device-independent modifier flags.
     static constexpr quint32 CapsLockFlag = 0x10000;
     static constexpr quint32 ShiftFlag = 0x20000;
@@ -41,12 +50,14 @@ public:
         KeyEventType type = KeyEventType::Invalid;
         quint32 keyCode = 0;       // virtual key code
         quint32 modifierFlags = 0; // after the event
+        Clock::time_point time{};  // when it happened; the clock's epoch when unknown
     };
 
     enum class MouseEventType { Invalid = 0, OtherMouseDown = 25, OtherMouseUp = 26 };
     struct MouseEvent {
         MouseEventType type = MouseEventType::Invalid;
         int buttonNumber = 0; // 2 the middle button, 3 and 4 back and forward, then on
+        Clock::time_point time{};
     };
 
     // A key or a mouse button going down.
@@ -54,6 +65,7 @@ public:
     struct Press {
         PressKind kind = PressKind::Invalid;
         bool isModifier = false; // a modifier key (its flags-changed event follows), Fn included
+        Clock::time_point time{};
     };
 
     // A keyboard that the evdev reader opened itself (no X device stands behind its keys).
@@ -96,22 +108,28 @@ public:
     using KeyInputHandler = std::function<void(const KeyInput&)>;
     using PressHandler = std::function<void(const Press&)>;
     using DeviceHandler = std::function<void(int sourceId, bool present)>;
+    // Which keys that are no modifier a handler is given.
+    enum class Wants { EveryKey, KeysWithModifiersHeld };
 
     // The X11 monitor, created on first use (on the main thread), with the evdev reader of Fn.
     static InputMonitor& shared();
 
     virtual ~InputMonitor() = default;
 
-    MonitorId addKeyMonitor(KeyHandler handler);
+    MonitorId addKeyMonitor(KeyHandler handler, Wants wants = Wants::EveryKey);
     MonitorId addMouseMonitor(MouseHandler handler);
-    MonitorId addKeyInputObserver(KeyInputHandler handler);
-    MonitorId addPressObserver(PressHandler handler);
+    MonitorId addKeyInputObserver(KeyInputHandler handler, Wants wants = Wants::EveryKey);
+    MonitorId addPressObserver(PressHandler handler, Wants wants = Wants::EveryKey);
     // A slave keyboard added or enabled (present) or removed or disabled; also a keyboard of the
     // evdev reader (a negative id) opened or gone, which may change isFunctionKeyAvailable().
     MonitorId addDeviceObserver(DeviceHandler handler);
     // The handler is not called again, not even for an event under way; a monitor added during an
     // event sees the next one.
     void removeMonitor(MonitorId id);
+
+    // While a key, mouse or press event is delivered, when it happened (now where unknown);
+    // outside a delivery, now. Main thread.
+    Clock::time_point timeOfInput() const;
 
     virtual Availability availability() const = 0;
     virtual QList<KeyboardInfo> keyboards() = 0;
@@ -128,6 +146,12 @@ public:
                                                     std::chrono::milliseconds window) = 0;
 
 protected:
+    // Whether a handler of each kind wants every key, or none of the kind was added yet (what
+    // comes before the first is kept for it); any thread.
+    bool everyKeyWanted() const { return wantsEvery(0); }
+    bool everyKeyInputWanted() const { return wantsEvery(1); }
+    bool everyPressWanted() const { return wantsEvery(2); }
+
     void deliver(const KeyEvent& event);
     void deliver(const MouseEvent& event);
     void deliver(const KeyInput& input);
@@ -137,6 +161,10 @@ protected:
 private:
     template <typename Handler>
     MonitorId add(std::map<MonitorId, Handler>& handlers, Handler handler);
+    template <typename Handler, typename Event>
+    void deliverTimed(const std::map<MonitorId, Handler>& handlers, const Event& event);
+    MonitorId addWanting(int kind, MonitorId id, Wants wants);
+    bool wantsEvery(int kind) const { return m_everyKey[kind] > 0 || !m_added[kind]; }
 
     MonitorId m_nextId = 1;
     std::map<MonitorId, KeyHandler> m_keyHandlers;
@@ -144,4 +172,8 @@ private:
     std::map<MonitorId, KeyInputHandler> m_keyInputHandlers;
     std::map<MonitorId, PressHandler> m_pressHandlers;
     std::map<MonitorId, DeviceHandler> m_deviceHandlers;
+    std::map<MonitorId, int> m_everyKeyHandlers; // id → kind (key, key input, press)
+    std::atomic<int> m_everyKey[3] = {0, 0, 0};  // by kind: handlers that want every key
+    std::atomic<bool> m_added[3] = {false, false, false}; // by kind: one was added
+    std::optional<Clock::time_point> m_inputTime; // of the event being delivered
 };

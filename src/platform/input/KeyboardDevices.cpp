@@ -31,7 +31,9 @@ InputMonitor::Availability KeyboardDevices::open(Handlers handlers)
         return availability;
     m_handlers = std::move(handlers);
     m_observers = {
-        m_options.monitor->addKeyInputObserver([this](const InputMonitor::KeyInput& input) { keyInput(input); }),
+        // The keyboard behind each event the hot keys are given is all that is asked of it.
+        m_options.monitor->addKeyInputObserver([this](const InputMonitor::KeyInput& input) { keyInput(input); },
+                                               InputMonitor::Wants::KeysWithModifiersHeld),
         m_options.monitor->addDeviceObserver([this](int sourceId, bool present) { deviceChanged(sourceId, present); }),
     };
     for (const InputMonitor::KeyboardInfo& keyboard : m_options.monitor->keyboards())

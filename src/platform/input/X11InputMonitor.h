@@ -1,30 +1,24 @@
 #pragma once
 
 #include "platform/input/InputMonitor.h"
-#include "platform/input/ModifierKeyTracker.h"
 
 #include <QObject>
 
 #include <memory>
 
 class FunctionKeyReader;
+class QThread;
+class X11InputReader;
 
-// The InputMonitor of an X11 session, on its own Xlib connection: XInput 2.2 raw key and button
-// events of every master device, selected on the root window (they arrive whichever window has
-// the focus and are neither grabbed nor consumed), XKB state for Caps Lock and keymap changes,
-// hierarchy events for devices coming and going, and Fn from the evdev reader. The server's
-// keycodes are mapped through X11Keymap; the modifier flags come from the modifier keys held
-// (read from the server at start, then followed), so a held key stays one press and one release.
-// When the server shows no base modifier while keys are still held here (a release lost to a
-// VT switch or a grab), the keyboard state is read again and the missing releases are delivered;
-// the keys of a device that goes away count as released.
-// When the connection fails (the server gone, or another client killed ours), availability() says
-// ConnectionBroken, nothing more is read from it, and the X keys still held count as released;
-// Fn from the evdev reader goes on.
-// Input is read as it comes, but in a burst (three reads that find events, each less than 10 ms
-// after the one before, or two less than 1 ms apart, as synthetic keys give) once per 10 ms pause
-// until a read finds none: a burst costs a few wake-ups of the main thread instead of one per
-// event, and its events reach the handlers up to one pause later (BurstPacing).
+// The InputMonitor of an X11 session. Its input is read and judged on a thread of its own
+// ("vorlin.input", X11InputReader: its own Xlib connection, and the evdev reader of Fn moved
+// there), which hands the main thread only what a handler wants, a read's worth at a time: a key
+// typed into another application with no modifier held wakes nothing but that thread. Event
+// times are the server's and the kernel's, so a busy main thread changes no press's length.
+//
+// Threads: made, used and destroyed on the main thread, where every handler runs;
+// expectInjected() may be called from any thread. keyboards() waits for the input thread, which
+// never waits for the main thread.
 class X11InputMonitor final : public InputMonitor {
 public:
     struct Options {
@@ -37,9 +31,13 @@ public:
     ~X11InputMonitor() override;
 
     Availability availability() const override;
+    // Also hands the handlers, before any call queued after this one runs, everything the server
+    // had sent before its answer.
     QList<KeyboardInfo> keyboards() override;
     bool isFunctionKeyAvailable() const override;
     bool usesEvdevKeycodes() const override;
+    // The window starts when the input thread gets to it; when it ends, what the server has sent
+    // by then is read first.
     InjectedKeyGuard::Marker expectInjected(const QList<InjectedKeyGuard::Key>& keys,
                                             std::chrono::milliseconds window) override;
 
@@ -47,29 +45,14 @@ public:
     int reads() const;
 
 private:
-    struct Connection;
-    void connectToServer();
-    void readInitialState();
-    enum class Reading {
-        Invalid = 0,
-        Once,         // one read, then what is queued: for the notifier, which fires again for more
-        Everything,   // reads until the socket is empty: at the end of a pause
-        AllSentSoFar, // after a round trip: everything the server had for us by then
-    };
-    void readPaced(Reading reading); // for the notifier and the end of a pause (BurstPacing)
-    bool processPendingEvents(Reading reading = Reading::Once); // true when it handled any event
-    void handleEvent(const void* event); // one xcb event
-    void drainSoon();
-    void connectionBroken();
-    void handleRawKey(int keycode, int sourceId, bool pressed);
-    void handleRawButton(int button, bool pressed, bool emulated);
-    void handleDeviceChange(int sourceId, bool present);
-    void handleStateChange(bool capsLock, bool baseModifiersChanged, unsigned baseModifiers);
-    void handleFunctionKey(int sourceId, const EvdevIdentity& device, bool pressed);
-    void deliverChange(const std::optional<ModifierKeyTracker::Change>& change);
-    void refreshSyntheticDevices();
+    template <typename Work>
+    void onInputThread(Work work); // and waits for it
 
-    Options m_options;
-    std::unique_ptr<Connection> m_x;
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<QObject> m_inputContext; // lives on the input thread
+    std::unique_ptr<X11InputReader> m_reader; // made, used and destroyed there
+    // Main thread: as of the events handed over so far.
+    Availability m_availability;
+    bool m_functionKeyAvailable = false;
     QObject m_context; // main-thread work of this monitor; dropped with it
 };

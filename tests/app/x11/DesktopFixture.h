@@ -110,6 +110,7 @@ protected:
         return {
             .clock = [] { return std::chrono::system_clock::now(); },
             .pressClock = [] { return std::chrono::steady_clock::now(); },
+            .inputTime = [this] { return m_monitor->timeOfInput(); },
             .scheduleOnMain = &Dispatch::scheduleOnMain,
             .credentials = [this] { return realtime.credentials; },
             .environment = [this] {

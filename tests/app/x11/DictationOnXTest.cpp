@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
 
@@ -430,4 +432,24 @@ TEST_F(DictationOnXTest, ALockerStartingWhileTheKeyIsHeldEndsTheDictationWithout
     TestEnvironment::spin(300ms);
     EXPECT_EQ(target.field().text, "开头：");
     EXPECT_TRUE(server().requests("qasr/recognize/update").isEmpty());
+}
+
+// The main thread is busy (a slow step of another part) while the user holds the key for 0.55 s:
+// the press is as long as the keyboard says, a dictation, not one too short.
+TEST_F(DictationOnXTest, AHoldWhileTheMainThreadIsBusyIsAsLongAsTheKeyWasHeld)
+{
+    settings().setString("/vorlin/hotkey/start", "right_control");
+    coordinator().registerShortcuts();
+    const int control = key(XK_Control_R);
+    std::thread user([&] {
+        m_user.key(control, true);
+        std::this_thread::sleep_for(550ms);
+        m_user.key(control, false);
+    });
+    std::this_thread::sleep_for(1200ms); // busy: nothing of the main thread's runs meanwhile
+    user.join();
+    ASSERT_TRUE(waitUntil([&] { return sounds == 1 && realtime.engine.sessions().size() == 1; }))
+        << windows.toasts.join(", ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return realtime.engine.sessions()[0].receivedEnd(); })) << "its text is asked for";
+    EXPECT_FALSE(windows.toasts.contains(DictationMessages::TooShort));
 }

@@ -26,12 +26,14 @@ TEST(FunctionKeyReader, OnlyFnPressesAndReleasesLeaveItEvenFromSplitRecords)
     EXPECT_TRUE(reader.isAvailable());
 
     QStringList seen;
+    QList<InputMonitor::Clock::time_point> times;
     int gone = 0;
     reader.setHandlers(
-        [&](int from, const InputMonitor::EvdevIdentity& identity, bool pressed) {
+        [&](int from, const InputMonitor::EvdevIdentity& identity, bool pressed, InputMonitor::Clock::time_point time) {
             EXPECT_EQ(from, source);
             EXPECT_EQ(identity.product, device.product);
             seen.append(pressed ? QStringLiteral("down") : QStringLiteral("up"));
+            times.append(time);
         },
         [&](int from, bool present) {
             EXPECT_EQ(from, source);
@@ -39,8 +41,13 @@ TEST(FunctionKeyReader, OnlyFnPressesAndReleasesLeaveItEvenFromSplitRecords)
             ++gone;
         });
 
+    // The press stamped by the kernel on the steady clock a while ago; the release unstamped.
+    const auto pressedAt = std::chrono::time_point_cast<std::chrono::microseconds>(
+        InputMonitor::Clock::now() - std::chrono::milliseconds(400));
+    const auto sinceBoot = pressedAt.time_since_epoch().count();
+    const timeval stamp{.tv_sec = time_t(sinceBoot / 1000000), .tv_usec = suseconds_t(sinceBoot % 1000000)};
     const input_event records[] = {
-        {.type = EV_KEY, .code = KEY_A, .value = 1},  {.type = EV_KEY, .code = KEY_FN, .value = 1},
+        {.type = EV_KEY, .code = KEY_A, .value = 1},  {.time = stamp, .type = EV_KEY, .code = KEY_FN, .value = 1},
         {.type = EV_KEY, .code = KEY_FN, .value = 2}, {.type = EV_SYN, .code = SYN_REPORT, .value = 0},
         {.type = EV_MSC, .code = KEY_FN, .value = 0}, {.type = EV_KEY, .code = KEY_FN, .value = 0},
     };
@@ -51,6 +58,9 @@ TEST(FunctionKeyReader, OnlyFnPressesAndReleasesLeaveItEvenFromSplitRecords)
     ASSERT_EQ(::write(ends[1], bytes + half, sizeof(records) - half), ssize_t(sizeof(records) - half));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("down"), QStringLiteral("up")})) << "the repeat is no press";
+    ASSERT_EQ(times.size(), 2);
+    EXPECT_EQ(times[0], pressedAt) << "the kernel's time of the press";
+    EXPECT_GT(times[1], pressedAt) << "a record without a time of the clock's is placed when read";
 
     ::close(ends[1]);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return gone == 1; }));
@@ -76,7 +86,7 @@ TEST(FunctionKeyReader, AKeyboardPluggedInLaterDeliversFnAndOneUnpluggedIsGone)
     FunctionKeyReader reader(folder.path(), folder.opener());
     QStringList seen;
     reader.setHandlers(
-        [&](int, const InputMonitor::EvdevIdentity& identity, bool pressed) {
+        [&](int, const InputMonitor::EvdevIdentity& identity, bool pressed, InputMonitor::Clock::time_point) {
             seen.append(QStringLiteral("%1 %2").arg(identity.node.section(QLatin1Char('/'), -1),
                                                     pressed ? QStringLiteral("down") : QStringLiteral("up")));
         },

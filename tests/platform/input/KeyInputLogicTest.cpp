@@ -1,6 +1,7 @@
 // The pure parts behind the input monitor: the key table, the modifier tracker, the guard of our
-// own synthetic keys and the pacing of reads in a burst.
+// own synthetic keys, the pacing of reads in a burst and the clock of the server's event times.
 #include "platform/input/BurstPacing.h"
+#include "platform/input/EventClock.h"
 #include "platform/input/InjectedKeyGuard.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/input/ModifierKeyTracker.h"
@@ -139,4 +140,32 @@ TEST(BurstPacing, ThreeReadsCloseTogetherOrTwoCloserThanAHandsStartPausesThatLas
         EXPECT_EQ(pacing.pauseAfterRead(read.foundEvents, start + at), read.pauses)
             << "read at " << read.atMs << " ms";
     }
+}
+
+// The offset of the server's clock is the smallest one seen: events read late keep their own
+// times, one read sooner than any before moves the clock, and the 32-bit times wrap.
+TEST(EventClock, EachEventIsPlacedAtItsServerTimeWhenItWasReadLate)
+{
+    using std::chrono::milliseconds;
+    const EventClock::Clock::time_point start(std::chrono::hours(5));
+    struct Case {
+        quint32 serverTime;
+        milliseconds readAfterStart;
+        milliseconds placedAfterStart;
+    };
+    const Case cases[] = {
+        {1000, milliseconds(2), milliseconds(2)},        // the round trip at the start
+        {1100, milliseconds(900), milliseconds(102)},    // read 0.8 s late
+        {1650, milliseconds(905), milliseconds(652)},    // its release, read with it
+        {2000, milliseconds(1001), milliseconds(1001)},  // read sooner than the first: the clock moves
+        {1990, milliseconds(1002), milliseconds(991)},   // a little out of order
+    };
+    EventClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serverTime);
+        EXPECT_EQ(clock.place(c.serverTime, start + c.readAfterStart), start + c.placedAfterStart);
+    }
+    EventClock wrapping;
+    wrapping.place(4294967000u, start);
+    EXPECT_EQ(wrapping.place(200, start + milliseconds(496)), start + milliseconds(496)) << "after the wrap";
 }
