@@ -241,11 +241,16 @@ void AppSetupHelper::generalModeKeyCancelled(const QString& keyName, ShortcutMan
 
 void AppSetupHelper::endPressWithoutTrace()
 {
+    dropHeldPress();
+    m_typingOrder.keysReleased();
+}
+
+void AppSetupHelper::dropHeldPress()
+{
     const bool shown = m_press->isDictation();
     endStreamWithoutResult();
     if (DictationOverlay* overlayShown = overlay(); overlayShown && shown)
         overlayShown->resetToInitialState();
-    m_typingOrder.keysReleased();
 }
 
 void AppSetupHelper::handleGeneralModeKeyPress(DictationPress::Trigger trigger)
@@ -257,7 +262,7 @@ void AppSetupHelper::handleGeneralModeKeyPress(DictationPress::Trigger trigger)
     if (m_press && m_press->awaitsText() && !m_press->isHeld())
         m_finishing.append(m_press); // it keeps its session until its final text
     else if (isPressHeld())
-        endStreamWithoutResult(); // a press whose key up never came
+        dropHeldPress(); // a press whose key up never came: the other trigger went down
     m_press = makePress(trigger, pressedAt);
     if (m_press->stream()) {
         m_traces.print(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: %1"));

@@ -196,6 +196,8 @@ private:
     void streamFailed(const PressPtr& press, const Error& error);
     void handleRealtimeFinalText(const PressPtr& press, const TencentRealtimeV2SessionResult& result);
     // The held press ends without a result; the overlay is idle again when it showed.
+    void dropHeldPress();
+    // The same, then what is due is typed unless a key is still held.
     void endPressWithoutTrace();
     // The present press ends without a result.
     void endStreamWithoutResult();

@@ -299,6 +299,28 @@ TEST_F(CoordinatorTest, AnInterruptedPressEndsAsItsKindAndTimeSayAndThePressAfte
     EXPECT_EQ(textInput.typed.last(), QStringLiteral("加了 Shift。"));
 }
 
+// The other trigger goes down while a dictation is held (the middle button under the hot key):
+// the held one ends without a result, and once the new press is over the overlay is idle, not
+// listening for a dictation that has gone.
+TEST_F(CoordinatorTest, APressReplacingAHeldDictationLeavesTheOverlayIdle)
+{
+    answerWith(QStringLiteral("不该出现"));
+    press();
+    ASSERT_TRUE(waitForStream());
+    ASSERT_TRUE(speak());
+    coordinator().generalModeKeyDown(QStringLiteral("right_control"), DictationPress::Trigger::MiddleButton);
+    scheduler.advance(100ms);
+    coordinator().generalModeKeyCancelled(QStringLiteral("right_control"), ShortcutManager::Interruption::Key);
+    ASSERT_TRUE(streamEnded());
+    EXPECT_FALSE(realtime.engine.sessions()[0].receivedEnd());
+    const QStringList states =
+        overlay.log.filter(QRegularExpression("^(startLiveRecording|resetToInitialState|finishRecognizing)"));
+    EXPECT_EQ(states.value(states.size() - 1), QStringLiteral("resetToInitialState")) << states.join(", ").toStdString();
+    EXPECT_TRUE(overlay.toasts().isEmpty());
+    TestEnvironment::spin(200ms);
+    EXPECT_TRUE(textInput.typed.isEmpty());
+}
+
 // A dictation whose key is up keeps its session until its final text; the next press starts its
 // own at once. Texts are typed in press order, and none while the key is held.
 TEST_F(CoordinatorTest, ASecondPressLeavesAFinishingDictationItsTextTypedFirst)
