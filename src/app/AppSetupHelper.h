@@ -163,8 +163,8 @@ public:
     // after the grace sends it, as a release); a request still running for an earlier press goes on.
     void assistantModeKeyCancelled(ShortcutManager::Interruption by);
 
-    // A stream has started (the grace is over) and has not delivered its final text, failed or
-    // been cancelled: the present press's, or one still finishing.
+    // A stream has started (the press became a dictation) and has not delivered its final text,
+    // failed or been cancelled: the present press's, or one still finishing.
     bool isRealtimeRecognizing() const;
     bool isCurrentlyRecognizing() const { return m_fileRecognition.isRecognizing(); }
     bool isRecordingHandledByTimeout() const;
