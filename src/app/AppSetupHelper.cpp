@@ -233,6 +233,11 @@ void AppSetupHelper::generalModeKeyCancelled(const QString& keyName, ShortcutMan
         generalModeKeyUp(keyName);
         return;
     }
+    if (by == ShortcutManager::Interruption::Key && m_press->state() == DictationPress::State::LimitReached) {
+        // The limit ended the dictation already: what is left of it is its text, not a shortcut.
+        generalModeKeyUp(keyName);
+        return;
+    }
     m_traces.interrupted(keyName);
     VLOG_INFO(by == ShortcutManager::Interruption::Lock ? QStringLiteral("一般模式：屏幕已锁定，放弃本次录音")
                                                          : QStringLiteral("一般模式：热键与其他按键组成快捷键，放弃本次录音"));

@@ -131,7 +131,8 @@ public:
     // The held press was interrupted: by another key (a shortcut of the focused application), a
     // modifier within the grace (a chord being built) or the screen's lock, it ends without a
     // trace, its stream closed without a result, the overlay idle again; no toast, sound, typing
-    // or report follows, nor the key up. A modifier after the grace ends it as a release.
+    // or report follows, nor the key up. A modifier after the grace ends it as a release, and so
+    // does another key once the recording limit has stopped its stream.
     void generalModeKeyCancelled(const QString& keyName, ShortcutManager::Interruption by);
     void handleGeneralModeKeyPress(DictationPress::Trigger trigger = DictationPress::Trigger::Key);
     void handleGeneralModeKeyUp();

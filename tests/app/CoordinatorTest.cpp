@@ -207,6 +207,22 @@ TEST_F(CoordinatorTest, TheLimitStopsTheStreamAndItsTextWaitsForTheKeyUp)
     EXPECT_EQ(textInput.typed.last(), QStringLiteral("下一次。"));
 }
 
+// The limit has ended the dictation while its key is still held: another key going down then
+// makes no shortcut of a dictation under way, and what was said before the limit is typed.
+TEST_F(CoordinatorTest, AKeyGoingDownAfterTheLimitLeavesTheTextToCome)
+{
+    press();
+    ASSERT_TRUE(waitForStream());
+    ASSERT_TRUE(speak());
+    scheduler.advance(AppSetupHelper::RecordingLimit);
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[0].receivedEnd(); }));
+    coordinator().generalModeKeyCancelled(QStringLiteral("right_control"), ShortcutManager::Interruption::Key);
+    realtime.engine.sendText(realtime.engine.sentenceReply(0, 1, QStringLiteral("三分钟的话。"), true), 0);
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"三分钟的话。"});
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+}
+
 TEST_F(CoordinatorTest, WithoutASignedInUserOnlyTheToastShows)
 {
     settings().remove(UserManager::PhoneKey);
