@@ -49,10 +49,10 @@ class StatusItem;
 // Main thread only: every operation, every recogniser callback, every service completion (each
 // hops through the main queue first, so the chain never re-enters itself) and every timer.
 //
-// A press of the general key (DictationPress) is a dictation only once it is ShortestPress long:
-// until then the microphone's audio is kept here and nothing else happens; another key joining
-// it makes it a shortcut of the focused application, and so does a modifier within the grace
-// (after it, a modifier ends the dictation as a release). A dictation whose key went up keeps its
+// A press of the general key (DictationPress) is a dictation only once it is
+// DictationLimits::ShortestPress long: until then the microphone's audio is kept here and nothing
+// else happens; another key joining it makes it a shortcut of the focused application, and so
+// does a modifier within the grace (after it, a modifier ends the dictation as a release). A dictation whose key went up keeps its
 // session until its final text, the next press starts its own meanwhile, and their texts are
 // typed in press order, never while a hot key is held (TypingOrder). No press reaches it while the
 // screen is locked, and one held when a locker starts is interrupted (the hot keys ask
@@ -94,7 +94,6 @@ public:
     };
 
     static constexpr std::chrono::seconds RecordingLimit = DictationLimits::RecordingLimit;
-    static constexpr std::chrono::milliseconds ShortestPress = DictationLimits::ShortestPress;
     static constexpr double ToastSeconds = 2.5;
 
     // Made on first use with the standard dependencies and kept for the life of the process.
