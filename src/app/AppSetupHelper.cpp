@@ -237,6 +237,11 @@ void AppSetupHelper::generalModeKeyCancelled(const QString& keyName, ShortcutMan
         generalModeKeyUp(keyName);
         return;
     }
+    if (by == ShortcutManager::Interruption::Key && m_press->state() == DictationPress::State::LimitReached) {
+        // The limit ended the dictation already: what is left of it is its text, not a shortcut.
+        generalModeKeyUp(keyName);
+        return;
+    }
     m_traces.interrupted(keyName);
     VLOG_INFO(by == ShortcutManager::Interruption::Lock ? QStringLiteral("一般模式：屏幕已锁定，放弃本次录音")
                                                          : QStringLiteral("一般模式：热键与其他按键组成快捷键，放弃本次录音"));
@@ -245,11 +250,16 @@ void AppSetupHelper::generalModeKeyCancelled(const QString& keyName, ShortcutMan
 
 void AppSetupHelper::endPressWithoutTrace()
 {
+    dropHeldPress();
+    m_typingOrder.keysReleased();
+}
+
+void AppSetupHelper::dropHeldPress()
+{
     const bool shown = m_press->isDictation();
     endStreamWithoutResult();
     if (DictationOverlay* overlayShown = overlay(); overlayShown && shown)
         overlayShown->resetToInitialState();
-    m_typingOrder.keysReleased();
 }
 
 void AppSetupHelper::handleGeneralModeKeyPress(DictationPress::Trigger trigger)
@@ -261,7 +271,7 @@ void AppSetupHelper::handleGeneralModeKeyPress(DictationPress::Trigger trigger)
     if (m_press && m_press->awaitsText() && !m_press->isHeld())
         m_finishing.append(m_press); // it keeps its session until its final text
     else if (isPressHeld())
-        endStreamWithoutResult(); // a press whose key up never came
+        dropHeldPress(); // a press whose key up never came: the other trigger went down
     m_press = makePress(trigger, pressedAt);
     if (m_press->stream()) {
         m_traces.print(QStringLiteral("⏱️ [KeyPress] 记录录音开始时间: %1"));

@@ -51,10 +51,10 @@ class StatusItem;
 // typing and the selection reads run on the typing thread (TextInsertion) and answer here, so no
 // press waits for a target, the bus or the clipboard.
 //
-// A press of the general key (DictationPress) is a dictation only once it is ShortestPress long:
-// until then the microphone's audio is kept here and nothing else happens; another key joining
-// it makes it a shortcut of the focused application, and so does a modifier within the grace
-// (after it, a modifier ends the dictation as a release). A dictation whose key went up keeps its
+// A press of the general key (DictationPress) is a dictation only once it is
+// DictationLimits::ShortestPress long: until then the microphone's audio is kept here and nothing
+// else happens; another key joining it makes it a shortcut of the focused application, and so
+// does a modifier within the grace (after it, a modifier ends the dictation as a release). A dictation whose key went up keeps its
 // session until its final text, the next press starts its own meanwhile, and their texts are
 // typed in press order, never while a hot key is held (TypingOrder). No press reaches it while the
 // screen is locked, and one held when a locker starts is interrupted (the hot keys ask
@@ -97,7 +97,6 @@ public:
     };
 
     static constexpr std::chrono::seconds RecordingLimit = DictationLimits::RecordingLimit;
-    static constexpr std::chrono::milliseconds ShortestPress = DictationLimits::ShortestPress;
     static constexpr double ToastSeconds = 2.5;
 
     // Made on first use with the standard dependencies and kept for the life of the process.
@@ -134,7 +133,8 @@ public:
     // The held press was interrupted: by another key (a shortcut of the focused application), a
     // modifier within the grace (a chord being built) or the screen's lock, it ends without a
     // trace, its stream closed without a result, the overlay idle again; no toast, sound, typing
-    // or report follows, nor the key up. A modifier after the grace ends it as a release.
+    // or report follows, nor the key up. A modifier after the grace ends it as a release, and so
+    // does another key once the recording limit has stopped its stream.
     void generalModeKeyCancelled(const QString& keyName, ShortcutManager::Interruption by);
     void handleGeneralModeKeyPress(DictationPress::Trigger trigger = DictationPress::Trigger::Key);
     void handleGeneralModeKeyUp();
@@ -166,8 +166,8 @@ public:
     // after the grace sends it, as a release); a request still running for an earlier press goes on.
     void assistantModeKeyCancelled(ShortcutManager::Interruption by);
 
-    // A stream has started (the grace is over) and has not delivered its final text, failed or
-    // been cancelled: the present press's, or one still finishing.
+    // A stream has started (the press became a dictation) and has not delivered its final text,
+    // failed or been cancelled: the present press's, or one still finishing.
     bool isRealtimeRecognizing() const;
     bool isCurrentlyRecognizing() const { return m_fileRecognition.isRecognizing(); }
     bool isRecordingHandledByTimeout() const;
@@ -199,6 +199,8 @@ private:
     void streamFailed(const PressPtr& press, const Error& error);
     void handleRealtimeFinalText(const PressPtr& press, const TencentRealtimeV2SessionResult& result);
     // The held press ends without a result; the overlay is idle again when it showed.
+    void dropHeldPress();
+    // The same, then what is due is typed unless a key is still held.
     void endPressWithoutTrace();
     // The present press ends without a result.
     void endStreamWithoutResult();

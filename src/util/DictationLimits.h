@@ -10,8 +10,9 @@ namespace DictationLimits {
 inline constexpr std::chrono::seconds RecordingLimit{180};
 // The shortest press that is a dictation: before it nothing leaves the machine or shows.
 inline constexpr std::chrono::milliseconds ShortestPress{500};
-// For this long after key down another key or a modifier joining the press makes it a shortcut
-// of the focused application (a chord being built), and a middle press released is a click.
+// For this long after key down a modifier joining the press makes it a shortcut of the focused
+// application (a chord being built; later it ends the press as a release), and a middle press
+// released is a click. Another key makes it a shortcut at any time.
 inline constexpr std::chrono::milliseconds Grace{300};
 // How long a text that is due may wait for the hot keys to go up: a dictation's worth.
 inline constexpr std::chrono::seconds HeldKeysWait = RecordingLimit;

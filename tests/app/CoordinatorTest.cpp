@@ -223,6 +223,22 @@ TEST_F(CoordinatorTest, TheLimitStopsTheStreamAndItsTextWaitsForTheKeyUp)
     EXPECT_EQ(textInput.typed.last(), QStringLiteral("下一次。"));
 }
 
+// The limit has ended the dictation while its key is still held: another key going down then
+// makes no shortcut of a dictation under way, and what was said before the limit is typed.
+TEST_F(CoordinatorTest, AKeyGoingDownAfterTheLimitLeavesTheTextToCome)
+{
+    press();
+    ASSERT_TRUE(waitForStream());
+    ASSERT_TRUE(speak());
+    scheduler.advance(AppSetupHelper::RecordingLimit);
+    ASSERT_TRUE(waitUntil([&] { return realtime.engine.sessions()[0].receivedEnd(); }));
+    coordinator().generalModeKeyCancelled(QStringLiteral("right_control"), ShortcutManager::Interruption::Key);
+    realtime.engine.sendText(realtime.engine.sentenceReply(0, 1, QStringLiteral("三分钟的话。"), true), 0);
+    ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
+    EXPECT_EQ(textInput.typed, QStringList{"三分钟的话。"});
+    EXPECT_FALSE(coordinator().isRealtimeRecognizing());
+}
+
 TEST_F(CoordinatorTest, WithoutASignedInUserOnlyTheToastShows)
 {
     settings().remove(UserManager::PhoneKey);
@@ -313,6 +329,28 @@ TEST_F(CoordinatorTest, AnInterruptedPressEndsAsItsKindAndTimeSayAndThePressAfte
     coordinator().generalModeKeyCancelled(QStringLiteral("right_control"), By::Modifier);
     ASSERT_TRUE(waitUntil([&] { return textInput.typed.size() == 2; }));
     EXPECT_EQ(textInput.typed.last(), QStringLiteral("加了 Shift。"));
+}
+
+// The other trigger goes down while a dictation is held (the middle button under the hot key):
+// the held one ends without a result, and once the new press is over the overlay is idle, not
+// listening for a dictation that has gone.
+TEST_F(CoordinatorTest, APressReplacingAHeldDictationLeavesTheOverlayIdle)
+{
+    answerWith(QStringLiteral("不该出现"));
+    press();
+    ASSERT_TRUE(waitForStream());
+    ASSERT_TRUE(speak());
+    coordinator().generalModeKeyDown(QStringLiteral("right_control"), DictationPress::Trigger::MiddleButton);
+    scheduler.advance(100ms);
+    coordinator().generalModeKeyCancelled(QStringLiteral("right_control"), ShortcutManager::Interruption::Key);
+    ASSERT_TRUE(streamEnded());
+    EXPECT_FALSE(realtime.engine.sessions()[0].receivedEnd());
+    const QStringList states =
+        overlay.log.filter(QRegularExpression("^(startLiveRecording|resetToInitialState|finishRecognizing)"));
+    EXPECT_EQ(states.value(states.size() - 1), QStringLiteral("resetToInitialState")) << states.join(", ").toStdString();
+    EXPECT_TRUE(overlay.toasts().isEmpty());
+    TestEnvironment::spin(200ms);
+    EXPECT_TRUE(textInput.typed.isEmpty());
 }
 
 // A dictation whose key is up keeps its session until its final text; the next press starts its

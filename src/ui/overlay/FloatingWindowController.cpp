@@ -4,6 +4,7 @@
 #include "base/NotificationCenter.h"
 #include "platform/system/MemoryRelease.h"
 #include "platform/system/ScreenLock.h"
+#include "platform/x11/ScreenLockPolicy.h"
 #include "platform/x11/Workspace.h"
 #include "ui/overlay/CustomContentView.h"
 #include "ui/overlay/LiveRecordingView.h"
@@ -94,8 +95,8 @@ FloatingWindowController::Dependencies FloatingWindowController::Dependencies::s
         .workspace = &Workspace::shared(),
         .scheduleOnMain = &Dispatch::scheduleOnMain,
         .frontmostAppIcon = [] { return AppIconProvider::getFrontmostAppIcon(); },
-        // A raise would put the overlay over the screen locker.
-        .isScreenLocked = [] { return ScreenLock::shared().isLocked(); },
+        // A raise would put the overlay over the screen locker, also one that tells nobody.
+        .isScreenLocked = [] { return ScreenLockPolicy::shared().isLocked(); },
         .observeLock =
             [](QObject* context, std::function<void(bool locked)> changed) {
                 QObject::connect(&ScreenLock::shared(), &ScreenLock::lockedChanged, context, std::move(changed));

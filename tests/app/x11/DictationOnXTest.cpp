@@ -367,7 +367,7 @@ TEST_F(DictationOnXTest, AModifierJoiningTheHotKeyEndsItAsItsTimeSays)
     microphone.write(speech(700ms));
     ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 1000; }));
     m_user.key(shift, true); // joins the dictation
-    EXPECT_TRUE(target.waitForText("开头听写。")) << "typed once the keys are up";
+    EXPECT_TRUE(target.waitForText("开头听写。")) << "typed as after a release, the keys still down";
     ASSERT_TRUE(realtime.engine.sessions()[0].receivedEnd());
     EXPECT_FALSE(coordinator().isAssistantMode());
     m_user.key(shift, false);

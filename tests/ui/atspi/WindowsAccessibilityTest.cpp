@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
 #include "textinput/ClipboardTool.h"
+#include "ui/atspi/AtspiTree.h"
 #include "util/DictationSettings.h"
 #include "util/HotkeySettings.h"
 
@@ -28,151 +29,6 @@ using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
 
 namespace {
-
-// One element of the other program, with the few reads this test needs. A read fails (none)
-// once the element is gone, as those of a page that is being replaced do.
-class Element {
-public:
-    explicit Element(AtspiAccessible* object) : m_object(object, &g_object_unref) {}
-
-    std::optional<QString> role() const { return read(atspi_accessible_get_role_name); }
-    std::optional<QString> name() const { return read(atspi_accessible_get_name); }
-    bool has(AtspiStateType state) const
-    {
-        AtspiStateSet* states = atspi_accessible_get_state_set(get());
-        const bool found = states && atspi_state_set_contains(states, state);
-        if (states)
-            g_object_unref(states);
-        return found;
-    }
-    QList<Element> children() const
-    {
-        QList<Element> found;
-        const int count = atspi_accessible_get_child_count(get(), nullptr);
-        for (int i = 0; i < count; ++i) {
-            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(get(), i, nullptr))
-                found.append(Element(child));
-        }
-        return found;
-    }
-    QStringList actions() const
-    {
-        QStringList names;
-        if (AtspiAction* actions = atspi_accessible_get_action_iface(get())) {
-            const int count = atspi_action_get_n_actions(actions, nullptr);
-            for (int i = 0; i < count; ++i)
-                names.append(take(atspi_action_get_action_name(actions, i, nullptr)));
-            g_object_unref(actions);
-        }
-        return names;
-    }
-    // Runs the action of that name; false when the element has none.
-    bool perform(const QString& action) const
-    {
-        AtspiAction* actions = atspi_accessible_get_action_iface(get());
-        if (!actions)
-            return false;
-        bool done = false;
-        const int count = atspi_action_get_n_actions(actions, nullptr);
-        for (int i = 0; i < count && !done; ++i) {
-            if (take(atspi_action_get_action_name(actions, i, nullptr)) == action)
-                done = atspi_action_do_action(actions, i, nullptr);
-        }
-        g_object_unref(actions);
-        return done;
-    }
-    AtspiAccessible* get() const { return m_object.get(); }
-
-private:
-    static QString take(gchar* text)
-    {
-        const QString value = QString::fromUtf8(text);
-        g_free(text);
-        return value;
-    }
-    std::optional<QString> read(gchar* (*reader)(AtspiAccessible*, GError**)) const
-    {
-        GError* error = nullptr;
-        gchar* text = reader(get(), &error);
-        if (error) {
-            g_error_free(error);
-            g_free(text);
-            return std::nullopt;
-        }
-        return take(text);
-    }
-
-    std::shared_ptr<AtspiAccessible> m_object;
-};
-
-// What a user can act on: these roles want a name (a text field only where it takes typing), and
-// so does whatever can take the focus.
-bool isControl(const Element& element, const QString& role)
-{
-    static const QStringList controls = {
-        "push button", "toggle button", "check box", "radio button", "combo box", "list item", "page tab",
-        "menu item", "check menu item", "radio menu item", "slider", "spin button", "link", "switch",
-    };
-    if (controls.contains(role) || element.has(ATSPI_STATE_FOCUSABLE))
-        return true;
-    return (role == "text" || role == "entry" || role == "password text") && element.has(ATSPI_STATE_EDITABLE);
-}
-
-struct Control {
-    QString role;
-    QString name;
-    QString path; // the named elements above it, for the failure message
-    bool shown;   // on screen: neither hidden nor scrolled away
-    Element element;
-};
-
-// The controls of the application, depth first: those on screen and those hidden or scrolled
-// away for now, which show in another state. What a combo box holds (its text) is read with it,
-// so it counts as a control too; web content is the page's, not ours.
-void collect(const Element& element, const QString& path, QList<Control>& found, int depth = 0)
-{
-    if (depth > 40)
-        return;
-    const bool inSelect = element.role() == QStringLiteral("combo box");
-    for (const Element& child : element.children()) {
-        const std::optional<QString> role = child.role();
-        const std::optional<QString> name = child.name();
-        if (!role || !name)
-            continue;
-        if (inSelect || isControl(child, *role))
-            found.append({*role, *name, path, child.has(ATSPI_STATE_SHOWING), child});
-        if (*role == "document web")
-            continue;
-        collect(child, name->isEmpty() ? path : (path.isEmpty() ? *name : path + " › " + *name), found, depth + 1);
-    }
-}
-
-// The control that has the keyboard focus below `element` (the active window and a sheet's frame
-// say they are focused too), with the child-index path to it, which tells two of one name apart.
-struct Focus {
-    QString role;
-    QString name;
-    QString path;
-    bool shown = false;
-    std::optional<Element> element;
-};
-
-void findFocus(const Element& element, const QString& path, Focus& found, int depth = 0)
-{
-    if (depth > 40 || found.element)
-        return;
-    const QList<Element> children = element.children();
-    for (qsizetype i = 0; i < children.size() && !found.element; ++i) {
-        const Element& child = children[i];
-        const QString childPath = path + '/' + QString::number(i);
-        if (child.has(ATSPI_STATE_FOCUSED) && child.has(ATSPI_STATE_FOCUSABLE)) { // not the active window
-            found = {child.role().value_or(QString()), child.name().value_or(QString()), childPath,
-                     child.has(ATSPI_STATE_SHOWING), child};
-            return;
-        }
-        findFocus(child, childPath, found, depth + 1);
-    }
-}
 
 class WindowsAccessibilityTest : public ::testing::Test {
 protected:
@@ -308,6 +164,10 @@ protected:
             findFocus(*app, QString(), found);
         return found;
     }
+
+    // Presses the key on the X server's keyboard, for a key whose effect the caller waits for:
+    // a Return or an Escape may leave no control focused, so there is no focus to wait for.
+    void tap(quint32 keysym) { m_keys.tap(m_keys.keycode(keysym)); }
 
     // Presses the key on the X server's keyboard; the focus once it has moved (or, for keys that
     // need not move it, once it settles).
@@ -490,8 +350,9 @@ TEST_F(WindowsAccessibilityTest, EverySwitchFlippedOverTheBusChangesItsSetting)
         SCOPED_TRACE(c.name.toStdString());
         if (c.tab != shownTab) {
             ASSERT_TRUE(press(kTab, c.tab));
-            if (c.tab == QStringLiteral("设置"))
+            if (c.tab == QStringLiteral("设置")) {
                 ASSERT_TRUE(command("click cloudTab")); // the cloud engine's switch shows with it
+            }
             shownTab = c.tab;
         }
         for (const char* flip : {"a flip", "the flip back"}) {
@@ -561,20 +422,22 @@ TEST_F(WindowsAccessibilityTest, EveryPageAndSheetIsWalkedWithTheKeyboardAlone)
     press(XK_Return, false);
     walk(kSwitch, "智能优化");
     ASSERT_TRUE(walk(kButton, "新建分组"));
-    press(XK_Return);
+    tap(XK_Return);
     EXPECT_TRUE(waitUntil([&] { return dialogs().contains(QStringLiteral("新建分组")); })) << dialogs().join(", ").toStdString();
-    EXPECT_EQ(focus().name, QStringLiteral("分组名称")) << "the sheet opens at its first control";
+    EXPECT_TRUE(waitUntil([&] { return focus().name == QStringLiteral("分组名称"); }))
+        << "the sheet opens at its first control, not at " << focus().name.toStdString();
     walk(kField, "提示词");
     walk(kButton, "选择应用"); // Tab left the prompt editor
     walk(kButton, "取消");
     walk(kButton, "关闭");
     walk(kField, "分组名称"); // and came round inside the sheet
-    press(XK_Escape);
+    tap(XK_Escape);
     EXPECT_TRUE(waitUntil([&] { return dialogs().isEmpty(); }));
     ASSERT_TRUE(walk(kRow, "邮件"));
-    press(XK_Return);
+    tap(XK_Return);
+    ASSERT_TRUE(waitFor({{kButton, "返回"}}).size() > 0) << "on the group's detail";
     walk(kButton, "返回");
-    press(XK_Return);
+    tap(XK_Return);
     ASSERT_TRUE(waitFor({{kButton, "新建分组"}}).size() > 0) << "back on the list";
 
     ASSERT_TRUE(walk(kTab, "设置"));
@@ -590,15 +453,16 @@ TEST_F(WindowsAccessibilityTest, EveryPageAndSheetIsWalkedWithTheKeyboardAlone)
     ASSERT_TRUE(walk(kButton, "账号菜单"));
     press(XK_Return, false);
     ASSERT_TRUE(walk(kButton, "注销"));
-    press(XK_Return);
+    tap(XK_Return);
+    ASSERT_TRUE(waitFor({{kButton, "登录"}}).size() > 0) << "signed out";
     ASSERT_TRUE(walk(kButton, "登录"));
-    press(XK_Return);
+    tap(XK_Return);
     EXPECT_TRUE(waitUntil([&] { return dialogs().contains(QStringLiteral("手机号登录")); })) << dialogs().join(", ").toStdString();
     EXPECT_TRUE(waitUntil([&] { return focus().name == QStringLiteral("手机号"); })) << focus().name.toStdString();
     for (const auto& [role, name] : QList<QPair<QString, QString>>{
              {kField, "验证码"}, {kButton, "登录"}, {kButton, "《用户协议》"}, {kButton, "关闭"}, {kField, "手机号"}})
         walk(role, name);
-    press(XK_Escape);
+    tap(XK_Escape);
     EXPECT_TRUE(waitUntil([&] { return dialogs().isEmpty(); })) << dialogs().join(", ").toStdString();
 
     // The onboarding's sheet: its first button has the focus, Return goes on.

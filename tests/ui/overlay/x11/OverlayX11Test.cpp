@@ -8,6 +8,7 @@
 #include "qml/overlay/QuickOverlayPanel.h"
 #include "qml/overlay/QuickOverlayWindows.h"
 #include "qml/overlay/QuickToastWindow.h"
+#include "support/KeyboardGrabber.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 #include "support/X11TestWindows.h"
@@ -287,7 +288,7 @@ protected:
             .workspace = &Workspace::shared(),
             .scheduleOnMain = &Dispatch::scheduleOnMain,
             .frontmostAppIcon = [] { return QPixmap(18, 18); },
-            .isScreenLocked = [this] { return locked; },
+            .isScreenLocked = [this] { return lockCheck ? lockCheck() : locked; },
             .observeLock = [this](QObject*, std::function<void(bool)> changed) { lockChanged = std::move(changed); },
             .view = FloatingWindowView::Dependencies::standard(),
         });
@@ -310,6 +311,7 @@ protected:
     RecordingWindows windows;
     std::unique_ptr<FloatingWindowController> controller;
     bool locked = false;
+    std::function<bool()> lockCheck; // in place of `locked`
     std::function<void(bool)> lockChanged;
 
 private:
@@ -411,6 +413,34 @@ TEST_F(OverlayX11Test, APillRaisedOverALockersWindowLeavesItWhenTheLockIsAnnounc
 
     announceLock(false);
     EXPECT_TRUE(waitUntil([&] { return client.isShownAbove(panelWindow(), locker); })) << "shown again at the unlock";
+}
+
+// A locker that tells nobody (i3lock) is a lock to the overlay as well: the pill, which raises
+// itself over whatever covers it and at every key up, stays under the locker's window.
+TEST_F(OverlayX11Test, ThePillStaysUnderALockerThatTellsNobody)
+{
+    lockCheck = FloatingWindowController::Dependencies::standard().isScreenLocked;
+    EXPECT_FALSE(lockCheck());
+    FloatingWindowController& overlay = make();
+    overlay.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return windows.panel->window().isExposed(); }));
+    const QList<xcb_window_t> before = client.stack();
+
+    I3Lock locker;
+    ASSERT_TRUE(locker.isRunning());
+    EXPECT_TRUE(waitUntil([&] { return lockCheck(); }));
+    const auto lockerWindow = [&] {
+        for (const xcb_window_t window : client.stack()) {
+            if (!before.contains(window) && client.isShown(window))
+                return window;
+        }
+        return xcb_window_t(XCB_NONE);
+    };
+    ASSERT_TRUE(waitUntil([&] { return lockerWindow() != XCB_NONE && !client.isShownAbove(panelWindow(), lockerWindow()); }));
+    overlay.showWindow();
+    overlay.startLiveRecording();
+    TestEnvironment::spin(500ms);
+    EXPECT_FALSE(client.isShownAbove(panelWindow(), lockerWindow()));
 }
 
 TEST_F(OverlayX11Test, ThePillTakesTheLookOfACompositorThatStartsOrStopsWhileItSitsIdle)
