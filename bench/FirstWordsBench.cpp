@@ -9,6 +9,7 @@
 #include "app/AppSetupHelper.h"
 #include "app/TextInsertion.h"
 #include "asr/MicrophoneLiveAudioSource.h"
+#include "base/Dispatch.h"
 #include "platform/audio/AudioCapture.h"
 #include "platform/audio/AudioDeviceBackend.h"
 #include "platform/input/InputMonitor.h"
@@ -48,10 +49,18 @@ namespace {
 // Types nothing: the text's way to the focused field is not what is measured.
 class NoInsertion : public TextInsertion {
 public:
-    Outcome inputTextToFocusedField(const QString&) override { return {.appInfo = {}, .method = QStringLiteral("accessibility")}; }
-    std::optional<QString> getSelectedText() override { return std::nullopt; }
-    std::optional<QString> getPrimarySelection() override { return std::nullopt; }
-    std::optional<QString> getSelectedTextBySimulatingCopy() override { return std::nullopt; }
+    void inputTextToFocusedField(const QString&, Typed done) override
+    {
+        Dispatch::mainAsync([done] { done({.appInfo = {}, .method = QStringLiteral("accessibility")}); });
+    }
+    void getSelectedTextWithoutKeys(Selection done) override
+    {
+        Dispatch::mainAsync([done] { done(std::nullopt); });
+    }
+    void getSelectedTextBySimulatingCopy(Selection done) override
+    {
+        Dispatch::mainAsync([done] { done(std::nullopt); });
+    }
     std::optional<RunningApplication> getFrontmostApp() override { return std::nullopt; }
 };
 
