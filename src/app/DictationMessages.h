@@ -33,5 +33,7 @@ inline const QString TooShort = QStringLiteral("你刚才说得有点短，再�
 inline const QString NoText = QStringLiteral("没有识别到文字");
 // Nothing typed the text (a terminal that read no paste): it waits on the clipboard.
 inline const QString LeftOnClipboard = QStringLiteral("这里没法直接输入，文字已放到剪贴板，请手动粘贴");
+// Another program took the clipboard during a paste: the user's content could not come back.
+inline const QString ClipboardTaken = QStringLiteral("剪贴板已被其他程序接管，原来的内容没能放回");
 
 } // namespace DictationMessages

@@ -53,7 +53,8 @@ public:
     void handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
                                      const std::optional<RunningApplication>& frontApp,
                                      std::optional<Origin> origin = std::nullopt);
-    // Types the text; where it could only be left on the clipboard, a toast says so.
+    // Types the text; where it could only be left on the clipboard, a toast says so, until a
+    // late read of the paste takes it back. A clipboard that another program took is told too.
     TextInsertion::Outcome typeText(const QString& text);
 
 private:
@@ -62,6 +63,7 @@ private:
     void finishAndInsertText(Origin run, const QString& text, const RecognizeAudioFileResponse& response);
     void performTextInput(const QString& text, const RecognizeAudioFileResponse& response);
     DictationOverlay* overlay() const;
+    void followPaste(ClipboardTool::FollowUp followUp);
 
     Dependencies m_dependencies;
     PostInputReporter m_reporter;

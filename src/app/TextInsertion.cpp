@@ -16,6 +16,10 @@ public:
         return {.appInfo = std::move(result.application), .method = std::move(result.method),
                 .leftOnClipboard = result.leftOnClipboard};
     }
+    void setPasteFollowUpHandler(ClipboardTool::FollowUpHandler handler) override
+    {
+        m_manager.setPasteFollowUpHandler(handler);
+    }
     std::optional<QString> getSelectedText() override { return m_manager.getSelectedText(); }
     std::optional<QString> getPrimarySelection() override
     {

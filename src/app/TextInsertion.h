@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textinput/ClipboardTool.h"
+
 #include <QMap>
 #include <QString>
 
@@ -24,6 +26,9 @@ public:
     virtual ~TextInsertion() = default;
 
     virtual Outcome inputTextToFocusedField(const QString& text) = 0;
+    // What became of a paste after inputTextToFocusedField() returned; the handler is called on any
+    // thread. Set before the first typing. Typing without a paste has none to tell.
+    virtual void setPasteFollowUpHandler(ClipboardTool::FollowUpHandler /*handler*/) {}
     // The focused element's selection through the accessibility interface; none when empty.
     virtual std::optional<QString> getSelectedText() = 0;
     // X's PRIMARY selection when the focused application holds it and the bus does not say that

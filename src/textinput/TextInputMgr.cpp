@@ -2,6 +2,7 @@
 
 #include "base/Dispatch.h"
 #include "platform/accessibility/AccessibilityFocusTracker.h"
+#include "platform/accessibility/AccessibilityTextWatch.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/FocusedInputItem.h"
 #include "platform/input/KeyEventPoster.h"
@@ -89,6 +90,7 @@ struct TextInputMgr::SearchBudget {
 TextInputMgr& TextInputMgr::shared()
 {
     static AccessibilityFocusTracker* tracker = new AccessibilityFocusTracker; // kept for the process's life
+    static AccessibilityTextWatch* textWatch = new AccessibilityTextWatch;    // kept for the process's life
     static TextInputMgr* instance = new TextInputMgr({
         .workspace = &Workspace::shared(),
         .pasteboard = &Pasteboard::general(),
@@ -100,6 +102,7 @@ TextInputMgr& TextInputMgr::shared()
         .showAlert = &Alert::show,
         .ownProcessId = QCoreApplication::applicationPid(),
         .focusTracker = tracker,
+        .textWatch = textWatch,
     }); // kept for the process's life
     return *instance;
 }
@@ -113,6 +116,8 @@ TextInputMgr::TextInputMgr(Options options)
     // Focus that moves before the first dictation is known to it then.
     if (m_options.focusTracker && m_options.isProcessTrusted())
         m_options.focusTracker->start();
+    if (m_options.textWatch && m_options.isProcessTrusted())
+        m_options.textWatch->start();
 }
 
 TextInputMgr::ApplicationDescription TextInputMgr::describe(const std::optional<RunningApplication>& application)
@@ -185,7 +190,11 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& t
         if (TerminalWindows::isTerminal(insertion.kind))
             return pasteIntoTerminal(text, insertion.kind, description);
         VLOG_INFO(QStringLiteral("尝试使用剪贴板方式"));
-        const ClipboardTool::Paste paste = m_clipboardTool.inputText(text, ClipboardTool::Chords::Standard, focusWindow());
+        const std::optional<AccessibilityElement> root = m_options.textWatch && application && m_options.isProcessTrusted()
+                                                             ? AccessibilityElement::application(application->processIdentifier)
+                                                             : std::nullopt;
+        const ClipboardTool::Paste paste = m_clipboardTool.inputText(
+            text, ClipboardTool::Chords::Standard, focusWindow(), root ? m_options.textWatch->shownCheck(*root, text) : nullptr);
         if (paste == ClipboardTool::Paste::Read) {
             VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
             return {description, QLatin1String(ClipboardMethod)};
@@ -194,6 +203,9 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& t
             VLOG_INFO(QStringLiteral("前台应用没有读取粘贴的文字，文字留在剪贴板上"));
             return {description, QLatin1String(UnknownMethod), true};
         }
+        // The keys went out, but what read the text is unknown; the tool tells the user.
+        if (paste == ClipboardTool::Paste::Taken)
+            return {description, QLatin1String(UnknownMethod)};
         // No paste went out: the bus replaces the selection after all, in two steps of its undo.
         if (insertion.selectedField && insertion.selectedField->setValue(QStringLiteral("AXSelectedText"), text)) {
             VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
@@ -220,6 +232,8 @@ TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, T
         VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
         return {std::move(description), QLatin1String(ClipboardMethod)};
     }
+    if (paste == ClipboardTool::Paste::Taken)
+        return {std::move(description), QLatin1String(UnknownMethod)};
     // Nothing known typed it: the text waits on the clipboard for the user.
     const bool onClipboard = (chords && paste == ClipboardTool::Paste::Unread) || m_clipboardTool.pasteboard().setString(text);
     VLOG_INFO(onClipboard ? QStringLiteral("终端没有接收粘贴的文字，文字留在剪贴板上")
@@ -298,6 +312,8 @@ bool TextInputMgr::checkAccessibilityPermissions()
         queuePermissionAlert();
     else if (m_options.focusTracker)
         m_options.focusTracker->start(); // the bus may have been switched on since
+    if (trusted && m_options.textWatch)
+        m_options.textWatch->start();
     return trusted;
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AccessibilityFocusTracker;
+class AccessibilityTextWatch;
 class KeyEventPoster;
 class Pasteboard;
 
@@ -73,6 +74,8 @@ public:
         std::function<void(const Alert::Content& content, std::function<void()> dismissed)> showAlert;
         qint64 ownProcessId = 0; // windows of this process are typed into through Qt itself
         AccessibilityFocusTracker* focusTracker = nullptr; // not owned; none: the bus is searched
+        // Not owned, outlives the manager; none: only the focused client's reads tell that a paste arrived.
+        AccessibilityTextWatch* textWatch = nullptr;
     };
 
     // On the desktop's workspace, the general pasteboard and PRIMARY, the process's key poster and
@@ -108,6 +111,21 @@ public:
     std::optional<QString> lockedReason();
 
     ClipboardTool& clipboardTool() { return m_clipboardTool; }
+    // What became of a paste after inputTextToFocusedField() returned (ClipboardTool::FollowUp),
+    // for both pasteboards; on any thread.
+    void setPasteFollowUpHandler(const ClipboardTool::FollowUpHandler& handler)
+    {
+        m_clipboardTool.setFollowUpHandler(handler);
+        if (m_selectionTool)
+            m_selectionTool->setFollowUpHandler(handler);
+    }
+    // Waits until the last paste on each pasteboard is over (ClipboardTool::settleLastPaste()).
+    void settlePastes()
+    {
+        m_clipboardTool.settleLastPaste();
+        if (m_selectionTool)
+            m_selectionTool->settleLastPaste();
+    }
 
     static inline const QString AlertMessage = QStringLiteral("需要辅助功能权限");
     static inline const QString AlertInformativeText =

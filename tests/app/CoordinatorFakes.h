@@ -29,6 +29,7 @@ public:
         note(QStringLiteral("toast ") + message);
         toastSeconds = durationSeconds;
     }
+    void dismissToast(const QString& message) override { note(QStringLiteral("dismissToast ") + message); }
     QString currentSizeDescription() const override { return QStringLiteral("small"); }
     bool isRecording() const override { return false; }
     bool isRecognizing() const override { return false; }
@@ -63,6 +64,7 @@ public:
             onType(text);
         return {.appInfo = appInfo, .method = method, .leftOnClipboard = leftOnClipboard};
     }
+    void setPasteFollowUpHandler(ClipboardTool::FollowUpHandler handler) override { followUp = std::move(handler); }
     std::optional<QString> getSelectedText() override { return selection; }
     std::optional<QString> getPrimarySelection() override { return primarySelection; }
     std::optional<QString> getSelectedTextBySimulatingCopy() override
@@ -83,6 +85,7 @@ public:
     std::optional<QString> primarySelection;
     std::optional<QString> copiedSelection;
     int copies = 0; // copy chords asked for
+    ClipboardTool::FollowUpHandler followUp; // the coordinator's, once it has set one
     std::optional<RunningApplication> frontmost;
 };
 

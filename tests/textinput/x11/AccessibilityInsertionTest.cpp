@@ -131,6 +131,22 @@ TEST_F(TextInputX11Test, ASelectionAfterCharactersBeyondTheBmpIsReadAndReplacedI
     }
 }
 
+TEST_F(TextInputX11Test, APasteOverASelectionIsSeenArrivingOnTheBus)
+{
+    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk4, TextTarget::Toolkit::Gtk}) {
+        SCOPED_TRACE(toolkitName(toolkit));
+        holdUserClipboard();
+        TextTarget target({.toolkit = toolkit, .text = QStringLiteral("前 选中 后"), .selection = std::pair(2, 4)});
+        ASSERT_TRUE(target.isReady());
+        LogCapture capture;
+        EXPECT_EQ(m_manager->inputTextToFocusedField(QStringLiteral("新的")).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_TRUE(target.waitForText(QStringLiteral("前 新的 后"))) << target.field().text.toStdString();
+        // Its text-changed event ends the paste, before the quiet after the last read would.
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return capture.text().contains(QStringLiteral("焦点输入框已显示粘贴的文字")); }));
+        EXPECT_EQ(clipboardNow(), userClipboardItems());
+    }
+}
+
 TEST_F(TextInputX11Test, TheFocusedFieldIsTheOneTheFocusEventsNamedWithoutAWalk)
 {
     // Neither bridge can name its focused element in one call.
@@ -253,7 +269,7 @@ TEST_F(TextInputX11Test, TheLogFollowsEveryStepAndHoldsNoTextOfTheUsers)
         QStringLiteral("[GetSelectedText] 尝试模拟复制方式获取选中文本"),
         QStringLiteral("[GetSelectedText] X 选择（PRIMARY）不属于前台窗口"), QStringLiteral("找到焦点输入框"),
         QStringLiteral("[GetSelectedText] 模拟复制成功: 长度 4"), QStringLiteral("焦点输入框有选中的文字，用粘贴替换，一次即可撤销"),
-        QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("粘贴的文字未被读取，不还原原有内容"),
+        QStringLiteral("尝试使用剪贴板方式"), QStringLiteral("粘贴的文字未被读取，文字留在剪贴板上，5 秒内读取仍算输入"),
         QStringLiteral("前台应用没有读取粘贴的文字，文字留在剪贴板上"),
     })) << all.join(QLatin1Char('\n')).toStdString();
 }
