@@ -1,6 +1,7 @@
 #include "textinput/x11/BrowserTarget.h"
 
 #include "platform/x11/Workspace.h"
+#include "platform/x11/XlibErrorTrap.h"
 #include "support/TestEnvironment.h"
 #include "support/XTestInput.h"
 
@@ -82,18 +83,25 @@ std::optional<QString> BrowserTarget::title()
     Display* display = window ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
         return std::nullopt;
-    Atom type = None;
-    int format = 0;
-    unsigned long length = 0, after = 0;
-    unsigned char* data = nullptr;
+    XlibErrorTrap::adopt(display); // the window may be gone by now: a browser's first ones come and go
     std::optional<QString> title;
-    if (XGetWindowProperty(display, *window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &length, &after, &data) == Success
-        && data)
-        title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(length));
-    if (data)
-        XFree(data);
-    XCloseDisplay(display);
+    {
+        XlibErrorTrap trap(display);
+        Atom type = None;
+        int format = 0;
+        unsigned long length = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, *window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(display, "UTF8_STRING", False), &type, &format, &length, &after, &data)
+                == Success
+            && data)
+            title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(length));
+        if (data)
+            XFree(data);
+        if (trap.sync() != 0)
+            title.reset();
+    }
+    XlibErrorTrap::close(display);
     return title;
 }
 
