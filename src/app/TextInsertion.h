@@ -16,7 +16,7 @@ class TextInsertion {
 public:
     // What typing a text did: the frontmost application's description ("appName", "bundleId",
     // "processId"; empty without one) and the method that worked: "accessibility", "clipboard",
-    // or "unknown" when both failed.
+    // or "unknown" when neither is known to have typed it.
     struct Outcome {
         QMap<QString, QString> appInfo;
         QString method;

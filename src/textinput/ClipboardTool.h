@@ -13,18 +13,16 @@
 class KeyEventPoster;
 
 // The paste and copy paths over a pasteboard (the general one; X's PRIMARY selection for a
-// terminal that pastes it). A paste puts the text on the pasteboard, sends the paste chord and
-// counts as typed only once the target has read the text: its application (the one whose window
-// has the keyboard focus) has been given the text itself after the keys went out, which a request
-// for the list of targets alone is not. The user's content comes back only once the paste is over:
-// no read by the target for a quiet period (toolkits read one paste more than once, some hundreds
-// of milliseconds apart), at most 5 s after the keys. A target that reads none within 1.5 s leaves
-// the text on the pasteboard for the user to paste; it is served on until the 5 s, and a read by
-// then is a follow-up (LateRead) that gives the user's content back after all. A copy sends the copy
-// chord and reads what the focused application put on the clipboard. Either way the pasteboard
-// ends as it was, unless another client took it meanwhile (a follow-up, ClipboardTaken), or its
-// content could not be read whole beforehand: giving back part of it (or nothing) would lose the
-// rest, so a paste then leaves the text there and no copy is sent.
+// terminal that pastes it). A paste counts as typed only once the target has taken the text: the
+// client of the window with the keyboard focus read it after the keys (asking for the list of
+// targets is no read), or its field showed it on the accessibility bus. The user's content comes
+// back only once the paste is over: the field showed the text, or the target has not read for a
+// second (Chromium reads one paste twice), at most 5 s after the keys. A target that read nothing
+// in 1.5 s leaves the text for the user to paste, served on to the 5 s (a read by then is a
+// LateRead follow-up). A copy sends the copy chord, reads what the focused application put on the
+// clipboard and gives the content back. Content that another client took meanwhile is never
+// overwritten (a ClipboardTaken follow-up), nor content that could not be read whole put back in
+// part: a paste then leaves its text, and no copy is sent.
 //
 // Threads: inputText() and copySelection() on one thread at a time (in this system the main
 // thread); it sleeps through their waits, at least 0.16 s for a paste and 1.15 s with

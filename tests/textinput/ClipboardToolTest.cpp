@@ -368,6 +368,18 @@ TEST_F(ClipboardToolTest, AFieldThatShowsTheTextHasTakenItWhoeverReadIt)
     }
 }
 
+TEST_F(ClipboardToolTest, AToolThatGoesGivesTheClipboardOfAReadPasteBackAtOnce)
+{
+    readAfter(50ms);
+    {
+        ClipboardTool tool(m_pasteboard, m_poster);
+        EXPECT_EQ(paste(tool), ClipboardTool::Paste::Read);
+        readAt();
+    }
+    EXPECT_TRUE(m_pasteboard.restoredAt) << "not left to a watch that outlives it";
+    EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+}
+
 TEST_F(ClipboardToolTest, AChordThatCouldNotBeSentGivesTheClipboardBackAtOnce)
 {
     m_poster.failure = Error{.domain = KeyEventPoster::ErrorDomain, .code = 1, .description = "no XTEST"};

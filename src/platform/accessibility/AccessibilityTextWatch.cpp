@@ -10,12 +10,6 @@ namespace {
 constexpr const char* kInsertEvent = "object:text-changed:insert";
 constexpr qsizetype kKeptInsertions = 64;
 
-QByteArray busNameOf(AtspiAccessible* object)
-{
-    const AtspiApplication* application = object ? ATSPI_OBJECT(object)->app : nullptr;
-    return application && application->bus_name ? QByteArray(application->bus_name) : QByteArray();
-}
-
 } // namespace
 
 AccessibilityTextWatch::AccessibilityTextWatch()
@@ -49,7 +43,7 @@ void AccessibilityTextWatch::noteEvent(AtspiEvent* event, void* watch)
 {
     // It may run inside another libatspi call: nothing here asks the bus.
     auto* self = static_cast<AccessibilityTextWatch*>(watch);
-    const QByteArray application = busNameOf(event->source);
+    const QByteArray application = AtspiConnection::applicationBusName(event->source);
     if (!application.isEmpty() && G_VALUE_HOLDS_STRING(&event->any_data)) {
         const QString text = QString::fromUtf8(g_value_get_string(&event->any_data));
         std::lock_guard lock(self->m_mutex);
@@ -84,5 +78,5 @@ bool AccessibilityTextWatch::hasShown(const QByteArray& application, Mark since,
 
 std::function<bool()> AccessibilityTextWatch::shownCheck(const AccessibilityElement& application, const QString& text) const
 {
-    return [this, key = busNameOf(application.object()), since = mark(), text] { return hasShown(key, since, text); };
+    return [this, key = AtspiConnection::applicationBusName(application.object()), since = mark(), text] { return hasShown(key, since, text); };
 }

@@ -10,4 +10,10 @@ bool ensure()
     return ready;
 }
 
+QByteArray applicationBusName(AtspiAccessible* object)
+{
+    const AtspiApplication* application = object ? ATSPI_OBJECT(object)->app : nullptr;
+    return application && application->bus_name ? QByteArray(application->bus_name) : QByteArray();
+}
+
 } // namespace AtspiConnection
