@@ -232,7 +232,7 @@ TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, T
         VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
         return {std::move(description), QLatin1String(ClipboardMethod)};
     }
-    if (paste == ClipboardTool::Paste::Taken)
+    if (paste == ClipboardTool::Paste::Taken && chords) // the tool tells; a new selection takes PRIMARY
         return {std::move(description), QLatin1String(UnknownMethod)};
     // Nothing known typed it: the text waits on the clipboard for the user.
     const bool onClipboard = (chords && paste == ClipboardTool::Paste::Unread) || m_clipboardTool.pasteboard().setString(text);

@@ -111,13 +111,17 @@ public:
     std::optional<QString> lockedReason();
 
     ClipboardTool& clipboardTool() { return m_clipboardTool; }
-    // What became of a paste after inputTextToFocusedField() returned (ClipboardTool::FollowUp),
-    // for both pasteboards; on any thread.
+    // What became of a paste after inputTextToFocusedField() returned (ClipboardTool::FollowUp);
+    // on any thread. PRIMARY tells only a late read: any new selection takes it.
     void setPasteFollowUpHandler(const ClipboardTool::FollowUpHandler& handler)
     {
         m_clipboardTool.setFollowUpHandler(handler);
-        if (m_selectionTool)
-            m_selectionTool->setFollowUpHandler(handler);
+        if (m_selectionTool) {
+            m_selectionTool->setFollowUpHandler([handler](ClipboardTool::FollowUp followUp) {
+                if (handler && followUp == ClipboardTool::FollowUp::LateRead)
+                    handler(followUp);
+            });
+        }
     }
     // Waits until the last paste on each pasteboard is over (ClipboardTool::settleLastPaste()).
     void settlePastes()
