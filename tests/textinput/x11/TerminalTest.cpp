@@ -4,6 +4,8 @@
 #include "textinput/x11/RealTerminal.h"
 #include "textinput/x11/TextInputX11Fixture.h"
 
+#include <QProcess>
+
 #include <atomic>
 #include <thread>
 
@@ -91,4 +93,35 @@ TEST_F(TextInputX11Test, ATerminalThatReadsNoPasteLeavesTheTextOnTheClipboard)
         EXPECT_EQ(target.field().text, QStringLiteral("$ "));
         EXPECT_EQ(toldTaken, 0) << "a new selection is the user's own doing, not a lost clipboard";
     }
+}
+
+TEST_F(TextInputX11Test, AnXtermsOwnSelectionIsItsAgainAfterADictation)
+{
+    // xterm lists information targets beside its text and refuses USER.
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("40x5+0+0"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                          QStringLiteral("echo selected here; cat >/dev/null")});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const std::optional<RunningApplication> active = Workspace::shared().frontmostApplication();
+        return active && active->windowClass == QStringLiteral("XTerm");
+    }));
+    // A triple click on its first line selects it, once the line shows; clicks closer together
+    // than xterm's multi-click time would count as one run of more.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        TestEnvironment::spin(std::chrono::milliseconds(600));
+        TestEnvironment::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("mousemove"),
+                                                         QStringLiteral("--window"), QStringLiteral("%1"), QStringLiteral("20"),
+                                                         QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"),
+                                                         QStringLiteral("3"), QStringLiteral("1")});
+        const std::optional<QString> line = X11Pasteboard("PRIMARY").string(TestEnvironment::Patience);
+        return line && line->trimmed() == QStringLiteral("selected here");
+    }));
+    const Pasteboard::Contents selected = X11Pasteboard("PRIMARY").contents();
+    EXPECT_TRUE(selected.isComplete()) << selected.missing.toStdString();
+
+    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    m_manager->settlePastes();
+    EXPECT_EQ(X11Pasteboard("PRIMARY").snapshot(), selected.items);
+    xterm.kill();
+    xterm.waitForFinished();
 }
