@@ -95,11 +95,12 @@ TEST_F(TextInputX11Test, ATerminalThatReadsNoPasteLeavesTheTextOnTheClipboard)
     }
 }
 
-TEST_F(TextInputX11Test, AnXtermsOwnSelectionIsItsAgainAfterADictation)
+TEST_F(TextInputX11Test, WhatAnXtermHadSelectedComesBackAfterADictation)
 {
     // xterm lists information targets beside its text and refuses USER.
     QProcess xterm;
-    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("40x5+0+0"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("40x5+0+0"), QStringLiteral("-e"),
+                                          QStringLiteral("sh"), QStringLiteral("-c"),
                                           QStringLiteral("echo selected here; cat >/dev/null")});
     ASSERT_TRUE(TestEnvironment::waitUntil([&] {
         const std::optional<RunningApplication> active = Workspace::shared().frontmostApplication();
