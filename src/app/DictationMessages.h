@@ -35,5 +35,7 @@ inline const QString NoText = QStringLiteral("没有识别到文字");
 inline const QString LeftOnClipboard = QStringLiteral("这里没法直接输入，文字已放到剪贴板，请手动粘贴");
 // A password field no key could type into: the text is not put on the clipboard, whose history keeps it.
 inline const QString PasswordNotTyped = QStringLiteral("密码框没法直接输入，为了安全没有放到剪贴板，请手动输入");
+// Another program took the clipboard during a paste: the user's content could not come back.
+inline const QString ClipboardTaken = QStringLiteral("剪贴板已被其他程序接管，原来的内容没能放回");
 
 } // namespace DictationMessages

@@ -11,6 +11,7 @@
 #include "util/WordCount.h"
 
 using namespace DictationContext;
+using namespace std::chrono_literals;
 
 ResultChain::ResultChain(Dependencies dependencies)
     : m_dependencies(std::move(dependencies)),
@@ -24,6 +25,15 @@ ResultChain::ResultChain(Dependencies dependencies)
           .keys = m_dependencies.keys,
       })
 {
+    if (!m_dependencies.textInput)
+        return;
+    m_dependencies.textInput->setPasteFollowUpHandler(
+        [schedule = m_dependencies.scheduleOnMain, this, alive = std::weak_ptr(m_alive)](ClipboardTool::FollowUp followUp) {
+            schedule(0ms, [this, alive, followUp] {
+                if (alive.lock())
+                    followPaste(followUp);
+            });
+        });
 }
 
 void ResultChain::handleSuccessfulRecognition(const RecognizeAudioFileResponse& response,
@@ -129,6 +139,16 @@ void ResultChain::typeText(const QString& text, std::function<void(const TextIns
                 m_dependencies.toast(DictationMessages::PasswordNotTyped);
             typed(outcome);
         });
+}
+
+void ResultChain::followPaste(ClipboardTool::FollowUp followUp)
+{
+    if (followUp == ClipboardTool::FollowUp::ClipboardTaken) {
+        m_dependencies.toast(DictationMessages::ClipboardTaken);
+    } else if (followUp == ClipboardTool::FollowUp::LateRead) {
+        if (DictationOverlay* shown = overlay())
+            shown->dismissToast(DictationMessages::LeftOnClipboard);
+    }
 }
 
 DictationOverlay* ResultChain::overlay() const

@@ -55,7 +55,8 @@ public:
                                      const std::optional<RunningApplication>& frontApp,
                                      std::optional<Origin> origin = std::nullopt);
     // Types the text on the typing thread; where it could only be left on the clipboard, a toast
-    // says so. `typed` follows on the main thread, unless the chain is gone by then.
+    // says so, until a late read of the paste takes it back; a clipboard that another program took
+    // is told too. `typed` follows on the main thread, unless the chain is gone by then.
     void typeText(const QString& text, std::function<void(const TextInsertion::Outcome& outcome)> typed);
 
 private:
@@ -64,6 +65,7 @@ private:
     void finishAndInsertText(Origin run, const QString& text, const RecognizeAudioFileResponse& response);
     void performTextInput(const QString& text, const RecognizeAudioFileResponse& response, std::function<void()> finished);
     DictationOverlay* overlay() const;
+    void followPaste(ClipboardTool::FollowUp followUp);
 
     Dependencies m_dependencies;
     PostInputReporter m_reporter;

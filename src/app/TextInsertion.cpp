@@ -22,6 +22,10 @@ public:
                                                          .passwordRefused = result.passwordRefused}] { done(outcome); });
         });
     }
+    void setPasteFollowUpHandler(ClipboardTool::FollowUpHandler handler) override
+    {
+        m_worker.post([handler](TextInputMgr& manager) { manager.setPasteFollowUpHandler(handler); });
+    }
     void getSelectedTextWithoutKeys(Selection done) override
     {
         m_worker.post([done = std::move(done)](TextInputMgr& manager) {

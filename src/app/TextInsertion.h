@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textinput/ClipboardTool.h"
+
 #include <QMap>
 #include <QString>
 
@@ -18,7 +20,7 @@ class TextInsertion {
 public:
     // What typing a text did: the frontmost application's description ("appName", "bundleId",
     // "processId"; empty without one) and the method that worked: "accessibility", "clipboard",
-    // "keyboard", or "unknown" when none did.
+    // "keyboard", or "unknown" when none is known to have typed it.
     struct Outcome {
         QMap<QString, QString> appInfo;
         QString method;
@@ -31,6 +33,9 @@ public:
     virtual ~TextInsertion() = default;
 
     virtual void inputTextToFocusedField(const QString& text, Typed done) = 0;
+    // What became of a paste after its outcome was told; the handler is called on any thread.
+    // Set before the first typing. Typing without a paste has none to tell.
+    virtual void setPasteFollowUpHandler(ClipboardTool::FollowUpHandler /*handler*/) {}
     // The selection as it can be read without a key: the focused element's through the
     // accessibility bus, else X's PRIMARY when the focused application holds it and the bus does
     // not say that nothing is selected there.

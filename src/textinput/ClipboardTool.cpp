@@ -23,9 +23,13 @@ constexpr auto kWriteSettle = 50ms;
 constexpr auto kKeyPause = 50ms;
 constexpr auto kRestoreWait = 10ms;
 constexpr auto kEnhancedRestoreWait = 1000ms;
-constexpr auto kAfterLastRequest = 150ms;
+// A paste is over once its target has not read for this long: toolkits read one paste more than
+// once, Chromium up to several hundred milliseconds apart after a fresh start.
+constexpr auto kQuietAfterRead = 1000ms;
 constexpr auto kUnreadPaste = 1500ms;
 constexpr auto kLongestPasteWait = 5s; // a target still reading then has had its time
+constexpr auto kStopPoll = 50ms;       // how soon an unread paste's watch sees the next paste come
+constexpr auto kShownPoll = 20ms;      // how soon a field's text-changed event is seen
 constexpr auto kCopyEarliest = 100ms;
 constexpr auto kCopyLatest = 500ms;
 constexpr auto kCopyRead = 1000ms;
@@ -74,10 +78,75 @@ quint32 pasteKeysym(ClipboardTool::Chords chords)
 
 } // namespace
 
+// One paste as it is watched: our content on the pasteboard and the target's reads of it.
+struct ClipboardTool::Watch {
+    enum class Text { Invalid = 0, Ours, Replaced, Taken };
+
+    Pasteboard::Activity ours;
+    Clock::time_point pasteSent;
+    Clock::time_point earliest; // not given back before (the setting's wait)
+    Clock::time_point latest;   // nor served on after
+    quint32 targetWindow = 0;
+    Pasteboard::Snapshot before;
+    bool restorable = false;
+    ShownCheck shown;
+    std::optional<Clock::time_point> lastTargetRead;
+    bool fieldShowsText = false;
+    QHash<quint32, bool> ofTarget; // by requestor: each is asked about once
+
+    bool isRead() const { return lastTargetRead || fieldShowsText; }
+    // The paste is over: the field shows the text, or the target stopped reading.
+    Clock::time_point overAt() const
+    {
+        const Clock::time_point quiet = fieldShowsText ? earliest : *lastTargetRead + kQuietAfterRead;
+        return std::min(latest, std::max(earliest, quiet));
+    }
+
+    // Takes in the reads of the activity; whether our text is still the pasteboard's. Replaced:
+    // content of ours took its place.
+    Text see(Pasteboard& pasteboard, const Pasteboard::Activity& activity)
+    {
+        if (activity.generation != ours.generation)
+            return Text::Replaced;
+        if (!activity.owned)
+            return Text::Taken;
+        for (const Pasteboard::Read& read : activity.reads) {
+            if (read.at < pasteSent || (lastTargetRead && read.at <= *lastTargetRead) || !isTargets(pasteboard, read.requestor))
+                continue;
+            lastTargetRead = read.at;
+        }
+        if (!fieldShowsText && shown && shown()) {
+            fieldShowsText = true;
+            VLOG_INFO(QStringLiteral("焦点输入框已显示粘贴的文字"));
+        }
+        return Text::Ours;
+    }
+    bool isTargets(Pasteboard& pasteboard, quint32 requestor)
+    {
+        if (targetWindow == 0)
+            return true;
+        const auto known = ofTarget.constFind(requestor);
+        if (known != ofTarget.cend())
+            return *known;
+        return ofTarget[requestor] = pasteboard.areOfOneClient(requestor, targetWindow);
+    }
+};
+
 ClipboardTool::ClipboardTool(Pasteboard& pasteboard, KeyEventPoster& poster)
     : m_pasteboard(pasteboard)
     , m_poster(poster)
 {
+}
+
+ClipboardTool::~ClipboardTool()
+{
+    m_closing = true;
+    settleLastPaste();
+}
+
+void ClipboardTool::setFollowUpHandler(FollowUpHandler handler)
+{
+    m_followUp = std::move(handler);
 }
 
 Pasteboard::Contents ClipboardTool::backupPasteboard()
@@ -90,14 +159,23 @@ void ClipboardTool::restorePasteboard(const Pasteboard::Snapshot& snapshot)
     m_pasteboard.restore(snapshot);
 }
 
-ClipboardTool::Paste ClipboardTool::inputText(const QString& text, Chords chords, quint32 targetWindow)
+void ClipboardTool::settleLastPaste()
 {
+    if (!m_lastPaste.joinable())
+        return;
+    m_lastPaste.request_stop();
+    m_lastPaste.join();
+}
+
+ClipboardTool::Paste ClipboardTool::inputText(const QString& text, Chords chords, quint32 targetWindow, ShownCheck shown)
+{
+    settleLastPaste();
     const Pasteboard::Contents before = backupPasteboard();
     // Giving back what was read would drop the rest, and giving back nothing would empty it.
     const bool restorable = before.isComplete();
     if (!restorable)
         VLOG_INFO(QStringLiteral("原有内容未能完整读取（%1），粘贴后保留输入的文字").arg(before.missing));
-    const bool written = m_pasteboard.setString(text);
+    const bool written = m_pasteboard.setTransientString(text);
     const Pasteboard::Activity ours = m_pasteboard.activity();
     std::this_thread::sleep_for(kWriteSettle);
     if (!written) {
@@ -118,47 +196,84 @@ ClipboardTool::Paste ClipboardTool::inputText(const QString& text, Chords chords
             restorePasteboard(before.items);
         return Paste::Failed;
     }
-    const Wait wait = waitUntilRead(ours, *pasteSent, targetWindow);
-    if (wait == Wait::Unread) {
-        VLOG_INFO(QStringLiteral("粘贴的文字未被读取，不还原原有内容"));
-        return Paste::Unread;
+    const bool enhanced = SettingsManager::defaults().string(QLatin1String(EnhancementKey)) == QLatin1String("true");
+    Watch watch{.ours = ours,
+                .pasteSent = *pasteSent,
+                .earliest = Clock::now() + (enhanced ? kEnhancedRestoreWait : kRestoreWait),
+                .latest = *pasteSent + kLongestPasteWait,
+                .targetWindow = targetWindow,
+                .before = before.items,
+                .restorable = restorable,
+                .shown = std::move(shown)};
+    const Paste paste = waitUntilRead(watch);
+    if (paste == Paste::Taken) {
+        // Not when content of ours took its place: then the user's content was ours to give back.
+        const bool byAnotherClient = m_pasteboard.activity().generation == ours.generation;
+        VLOG_INFO(QStringLiteral("粘贴期间剪贴板被接管，无法确认输入，也无法还原原有内容"));
+        if (byAnotherClient && restorable && m_followUp)
+            m_followUp(FollowUp::ClipboardTaken);
+        return paste;
     }
-    if (wait == Wait::Read && restorable)
-        restorePasteboard(before.items);
-    VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文本"));
-    return Paste::Read;
+    const bool read = paste == Paste::Read;
+    VLOG_INFO(read ? QStringLiteral("使用剪贴板方式成功输入文本")
+                   : QStringLiteral("粘贴的文字未被读取，文字留在剪贴板上，5 秒内读取仍算输入"));
+    m_lastPaste = std::jthread([this, watch = std::move(watch), read, followUp = m_followUp](std::stop_token stop) mutable {
+        finishPaste(stop, std::move(watch), read, std::move(followUp));
+    });
+    return paste;
 }
 
-ClipboardTool::Wait ClipboardTool::waitUntilRead(const Pasteboard::Activity& ours, Clock::time_point pasteSent,
-                                                 quint32 targetWindow)
+ClipboardTool::Paste ClipboardTool::waitUntilRead(Watch& watch)
 {
-    const bool enhanced = SettingsManager::defaults().string(QLatin1String(EnhancementKey)) == QLatin1String("true");
-    const Clock::time_point earliest = Clock::now() + (enhanced ? kEnhancedRestoreWait : kRestoreWait);
-    const Clock::time_point latest = pasteSent + kLongestPasteWait;
-    QHash<quint32, bool> ofTarget; // by requestor: each is asked about once
-    const auto readByTarget = [&](const Pasteboard::Activity& activity) {
-        return std::any_of(activity.reads.cbegin(), activity.reads.cend(), [&](const Pasteboard::Read& read) {
-            if (read.at < pasteSent)
-                return false;
-            if (targetWindow == 0)
-                return true;
-            const auto known = ofTarget.constFind(read.requestor);
-            if (known != ofTarget.cend())
-                return *known;
-            return ofTarget[read.requestor] = m_pasteboard.areOfOneClient(read.requestor, targetWindow);
-        });
-    };
-    Pasteboard::Activity now = m_pasteboard.activity();
-    bool read = false; // kept: later reads push the target's out of the activity's list
+    const Clock::time_point unreadAt = std::min(watch.latest, std::max(watch.earliest, watch.pasteSent + kUnreadPaste));
     for (;;) {
-        if (now.generation != ours.generation || !now.owned)
-            return Wait::Lost;
-        read = read || readByTarget(now);
-        const Clock::time_point due =
-            std::min(latest, std::max(earliest, read ? *now.lastServed + kAfterLastRequest : pasteSent + kUnreadPaste));
+        const Pasteboard::Activity now = m_pasteboard.activity();
+        if (watch.see(m_pasteboard, now) != Watch::Text::Ours)
+            return Paste::Taken;
+        const Clock::time_point due = watch.isRead() ? watch.earliest : unreadAt;
         if (Clock::now() >= due)
-            return read ? Wait::Read : Wait::Unread;
-        now = m_pasteboard.waitForActivity(now, due);
+            return watch.isRead() ? Paste::Read : Paste::Unread;
+        // The field's events come with no activity of ours.
+        m_pasteboard.waitForActivity(now, watch.shown ? std::min(due, Clock::now() + kShownPoll) : due);
+    }
+}
+
+void ClipboardTool::finishPaste(std::stop_token stop, Watch watch, bool read, FollowUpHandler followUp)
+{
+    for (;;) {
+        const Pasteboard::Activity now = m_pasteboard.activity();
+        const Watch::Text text = watch.see(m_pasteboard, now);
+        if (text == Watch::Text::Replaced)
+            return;
+        const bool readNow = watch.isRead();
+        if (text == Watch::Text::Taken) {
+            VLOG_INFO(QStringLiteral("剪贴板被其他程序接管，无法还原原有内容"));
+            if (readNow && watch.restorable && followUp)
+                followUp(FollowUp::ClipboardTaken);
+            return;
+        }
+        if (readNow && !read) {
+            read = true;
+            VLOG_INFO(QStringLiteral("粘贴的文字稍后被读取，算作已输入"));
+            if (followUp)
+                followUp(FollowUp::LateRead);
+        }
+        const Clock::time_point due = readNow ? watch.overAt() : watch.latest;
+        if (readNow && (Clock::now() >= due || m_closing)) {
+            if (watch.restorable)
+                restorePasteboard(watch.before);
+            return;
+        }
+        // An unread text stays for the user: past the bound, or once the next paste comes.
+        if (!readNow && (Clock::now() >= due || stop.stop_requested()))
+            return;
+        // Neither the field's events nor the next paste come with activity of ours.
+        Clock::time_point wakeAt = due;
+        if (watch.shown)
+            wakeAt = std::min(wakeAt, Clock::now() + kShownPoll);
+        if (!readNow)
+            wakeAt = std::min(wakeAt, Clock::now() + kStopPoll);
+        m_pasteboard.waitForActivity(now, wakeAt);
     }
 }
 
@@ -202,6 +317,7 @@ std::optional<QString> ClipboardTool::copySelection(Chords chords)
         VLOG_INFO(QStringLiteral("[GetSelectedText] 该窗口没有复制按键"));
         return std::nullopt;
     }
+    settleLastPaste();
     const Pasteboard::Contents before = backupPasteboard();
     if (!before.isComplete()) {
         VLOG_INFO(QStringLiteral("[GetSelectedText] 剪贴板内容未能完整读取（%1），不模拟复制").arg(before.missing));

@@ -2,6 +2,7 @@
 
 #include "base/Dispatch.h"
 #include "platform/accessibility/AccessibilityFocusTracker.h"
+#include "platform/accessibility/AccessibilityTextWatch.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/FocusedInputItem.h"
 #include "platform/input/KeyEventPoster.h"
@@ -69,6 +70,8 @@ TextInputMgr::TextInputMgr(Options options)
     // Focus that moves before the first dictation is known to it then.
     if (m_options.focusTracker && m_options.isProcessTrusted())
         m_options.focusTracker->start();
+    if (m_options.textWatch && m_options.isProcessTrusted())
+        m_options.textWatch->start();
 }
 
 TextInputMgr::~TextInputMgr() = default;
@@ -157,7 +160,7 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& r
     case FieldMethod::Method::TerminalPaste:
         return pasteIntoTerminal(TypedText::cleaned(text, TypedText::Target::Terminal), insertion.kind, description);
     case FieldMethod::Method::Paste:
-        if (std::optional<InputResult> pasted = paste(text, insertion, description))
+        if (std::optional<InputResult> pasted = paste(text, insertion, application, description))
             return *pasted;
         break;
     case FieldMethod::Method::LeaveOnClipboard:
@@ -177,10 +180,15 @@ TextInputMgr::InputResult TextInputMgr::inputTextToFocusedField(const QString& r
 }
 
 std::optional<TextInputMgr::InputResult> TextInputMgr::paste(const QString& text, const BusInsertion& insertion,
+                                                             const std::optional<RunningApplication>& application,
                                                              const ApplicationDescription& description)
 {
     VLOG_INFO(QStringLiteral("尝试使用剪贴板方式"));
-    const ClipboardTool::Paste paste = m_clipboardTool.inputText(text, ClipboardTool::Chords::Standard, focusWindow());
+    const std::optional<AccessibilityElement> root = m_options.textWatch && application && m_options.isProcessTrusted()
+                                                         ? AccessibilityElement::application(application->processIdentifier)
+                                                         : std::nullopt;
+    const ClipboardTool::Paste paste = m_clipboardTool.inputText(
+        text, ClipboardTool::Chords::Standard, focusWindow(), root ? m_options.textWatch->shownCheck(*root, text) : nullptr);
     if (paste == ClipboardTool::Paste::Read) {
         VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
         return InputResult{description, QLatin1String(ClipboardMethod)};
@@ -191,6 +199,9 @@ std::optional<TextInputMgr::InputResult> TextInputMgr::paste(const QString& text
     }
     if (paste == ClipboardTool::Paste::KeysHeld)
         return InputResult{description, QLatin1String(UnknownMethod), true}; // no chord over the user's keys
+    // The keys went out, but what read the text is unknown; the tool tells the user.
+    if (paste == ClipboardTool::Paste::Taken)
+        return InputResult{description, QLatin1String(UnknownMethod)};
     // No paste went out: the bus replaces the selection after all, in two steps of its undo.
     if (insertion.selectedField && insertion.selectedField->setValue(QStringLiteral("AXSelectedText"), text)) {
         VLOG_INFO(QStringLiteral("使用辅助功能API成功输入文字"));
@@ -227,6 +238,8 @@ TextInputMgr::InputResult TextInputMgr::pasteIntoTerminal(const QString& text, T
         VLOG_INFO(QStringLiteral("使用剪贴板方式成功输入文字"));
         return {std::move(description), QLatin1String(ClipboardMethod)};
     }
+    if (paste == ClipboardTool::Paste::Taken && chords) // the tool tells; a new selection takes PRIMARY
+        return {std::move(description), QLatin1String(UnknownMethod)};
     // Nothing known typed it: the text waits on the clipboard for the user.
     const bool onClipboard = (chords && (paste == ClipboardTool::Paste::Unread || paste == ClipboardTool::Paste::KeysHeld))
                              || m_clipboardTool.pasteboard().setString(text);
@@ -319,6 +332,8 @@ bool TextInputMgr::checkAccessibilityPermissions()
         queuePermissionAlert();
     else if (m_options.focusTracker)
         m_options.focusTracker->start(); // the bus may have been switched on since
+    if (trusted && m_options.textWatch)
+        m_options.textWatch->start();
     return trusted;
 }
 

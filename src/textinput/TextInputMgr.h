@@ -17,6 +17,7 @@
 #include <optional>
 
 class AccessibilityFocusTracker;
+class AccessibilityTextWatch;
 class KeyEventPoster;
 class Pasteboard;
 class X11Connection;
@@ -87,6 +88,8 @@ public:
         std::function<void(const Alert::Content& content, std::function<void()> dismissed)> showAlert;
         qint64 ownProcessId = 0; // windows of this process are typed into through Qt itself
         AccessibilityFocusTracker* focusTracker = nullptr; // not owned; none: the bus is searched
+        // Not owned, outlives the manager; none: only the focused client's reads tell that a paste arrived.
+        AccessibilityTextWatch* textWatch = nullptr;
     };
 
     explicit TextInputMgr(Options options);
@@ -125,6 +128,25 @@ public:
     static std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard);
 
     ClipboardTool& clipboardTool() { return m_clipboardTool; }
+    // What became of a paste after inputTextToFocusedField() returned (ClipboardTool::FollowUp);
+    // on any thread. PRIMARY tells only a late read: any new selection takes it.
+    void setPasteFollowUpHandler(const ClipboardTool::FollowUpHandler& handler)
+    {
+        m_clipboardTool.setFollowUpHandler(handler);
+        if (m_selectionTool) {
+            m_selectionTool->setFollowUpHandler([handler](ClipboardTool::FollowUp followUp) {
+                if (handler && followUp == ClipboardTool::FollowUp::LateRead)
+                    handler(followUp);
+            });
+        }
+    }
+    // Waits until the last paste on each pasteboard is over (ClipboardTool::settleLastPaste()).
+    void settlePastes()
+    {
+        m_clipboardTool.settleLastPaste();
+        if (m_selectionTool)
+            m_selectionTool->settleLastPaste();
+    }
 
     static inline const QString AlertMessage = QStringLiteral("需要辅助功能权限");
     static inline const QString AlertInformativeText =
@@ -151,6 +173,7 @@ private:
     GrabLockerCheck::Keyboard keyboardHolder();
     // The paste chord; nothing when no paste went out and the bus could not stand in.
     std::optional<InputResult> paste(const QString& text, const BusInsertion& insertion,
+                                     const std::optional<RunningApplication>& application,
                                      const ApplicationDescription& description);
     InputResult typeByKeys(const QString& text, const ApplicationDescription& description);
     InputResult pasteIntoTerminal(const QString& text, TerminalWindows::Kind kind, ApplicationDescription description);

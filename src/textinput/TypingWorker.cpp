@@ -1,6 +1,7 @@
 #include "TypingWorker.h"
 
 #include "platform/accessibility/AccessibilityFocusTracker.h"
+#include "platform/accessibility/AccessibilityTextWatch.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/AtspiConnection.h"
 #include "platform/input/InputMonitor.h"
@@ -34,6 +35,7 @@ struct DesktopTyping {
               .showAlert = &Alert::show,
               .ownProcessId = QCoreApplication::applicationPid(),
               .focusTracker = &tracker,
+              .textWatch = &textWatch,
           })
     {
     }
@@ -43,6 +45,7 @@ struct DesktopTyping {
     GrabLockerCheck grabLockers;
     ScreenLockPolicy lockPolicy;
     AccessibilityFocusTracker tracker;
+    AccessibilityTextWatch textWatch;
     TextInputMgr manager;
 };
 

@@ -30,6 +30,7 @@ public:
         note(QStringLiteral("toast ") + message);
         toastSeconds = durationSeconds;
     }
+    void dismissToast(const QString& message) override { note(QStringLiteral("dismissToast ") + message); }
     QString currentSizeDescription() const override { return QStringLiteral("small"); }
     bool isRecording() const override { return false; }
     bool isRecognizing() const override { return false; }
@@ -66,6 +67,7 @@ public:
         Dispatch::mainAsync([done, outcome = Outcome{.appInfo = appInfo, .method = method, .leftOnClipboard = leftOnClipboard,
                                                      .passwordRefused = passwordRefused}] { done(outcome); });
     }
+    void setPasteFollowUpHandler(ClipboardTool::FollowUpHandler handler) override { followUp = std::move(handler); }
     void getSelectedTextWithoutKeys(Selection done) override
     {
         Dispatch::mainAsync([done, selected = selection && !selection->isEmpty() ? selection : primarySelection] { done(selected); });
@@ -89,6 +91,7 @@ public:
     std::optional<QString> primarySelection;
     std::optional<QString> copiedSelection;
     int copies = 0; // copy chords asked for
+    ClipboardTool::FollowUpHandler followUp; // the coordinator's, once it has set one
     std::optional<RunningApplication> frontmost;
 };
 

@@ -2,6 +2,8 @@
 #include "app/CoordinatorFixture.h"
 #include "app/DictationMessages.h"
 
+#include <thread>
+
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
 
@@ -135,6 +137,27 @@ TEST_F(ResultChainTest, AChainOvertakenByANewDictationTypesAtItsKeyUpAndLeavesIt
     scheduler.advance(1s);
     release();
     EXPECT_EQ(textInput.typed, QStringList{"改写"});
+}
+
+TEST_F(ResultChainTest, WhatBecameOfAPasteLaterIsToldOnTheOverlay)
+{
+    using FollowUp = ClipboardTool::FollowUp;
+    ASSERT_TRUE(textInput.followUp);
+    struct Case {
+        FollowUp followUp;
+        QString call;
+    };
+    const Case cases[] = {
+        {FollowUp::LateRead, QStringLiteral("dismissToast ") + DictationMessages::LeftOnClipboard},
+        {FollowUp::ClipboardTaken, QStringLiteral("toast ") + DictationMessages::ClipboardTaken},
+    };
+    for (const Case& c : cases) {
+        overlay.take();
+        std::thread([&] { textInput.followUp(c.followUp); }).join(); // from the clipboard's own thread
+        EXPECT_TRUE(overlay.log.isEmpty()) << "on the main thread, in its turn";
+        scheduler.advance(0ms);
+        EXPECT_EQ(overlay.take(), QStringList{c.call});
+    }
 }
 
 TEST_F(ResultChainTest, ATextNotTypedIsToldOnTheOverlay)

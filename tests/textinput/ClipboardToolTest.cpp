@@ -1,6 +1,6 @@
 // The paste's timing against a pasteboard whose other clients the test plays: the user's clipboard
-// returns only once the target's client has read the text, never over another client's, and at
-// once when the paste could not go out.
+// returns only once the target's client has read the text and read no more for a while, never over
+// another client's, and at once when the paste could not go out.
 #include "platform/input/KeyEventPoster.h"
 #include "support/FakeInputMonitor.h"
 #include "textinput/ClipboardTool.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -43,8 +44,9 @@ public:
     bool clear() override { return own({}); }
     bool restore(const Snapshot& snapshot) override
     {
-        locked([&] { restoredAt = Clock::now(); });
-        return own(snapshot);
+        const bool owned = own(snapshot);
+        change([&](Activity&) { restoredAt = Clock::now(); });
+        return owned;
     }
     Activity activity() override { return locked([&] { return m_activity; }); }
     Activity waitForActivity(const Activity& seen, Clock::time_point deadline) override
@@ -61,8 +63,10 @@ public:
     {
         change([&](Activity& a) {
             a.lastServed = Clock::now();
-            if (text)
-                a.reads.append({.requestor = requestor, .at = *a.lastServed});
+            if (!text)
+                return;
+            a.reads.append({.requestor = requestor, .at = *a.lastServed});
+            readContent.append(m_content);
         });
     }
     void takeOver(const Snapshot& content)
@@ -73,8 +77,19 @@ public:
         });
     }
 
+    // Until the user's content is back, at most `timeout`; when it came back.
+    std::optional<Clock::time_point> waitForRestore(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, timeout, [&] { return restoredAt.has_value(); });
+        return restoredAt;
+    }
+
+    void forgetRestore() { locked([&] { restoredAt.reset(); }); }
+
     std::optional<Clock::time_point> restoredAt;
     QString missing; // what contents() says it could not read
+    QList<Snapshot> readContent; // what each read got
 
 private:
     void change(const std::function<void(Activity&)>& f)
@@ -127,25 +142,63 @@ protected:
             m_reader.join();
         SettingsManager::defaults().remove(QLatin1String(ClipboardTool::EnhancementKey));
     }
-    // The target (or the requestor) reads the clipboard that long after the keys.
+    // The target (or the requestor) reads the clipboard that long after the keys, once for each.
     void readAfter(std::chrono::milliseconds delay, quint32 requestor = kTargetRequestor, bool text = true)
     {
-        m_poster.onPost = [this, delay, requestor, text] {
-            m_reader = std::thread([this, delay, requestor, text] {
-                std::this_thread::sleep_for(delay);
-                m_readAt = Clock::now();
-                m_pasteboard.read(requestor, text);
+        readsAfter({delay}, requestor, text);
+    }
+    void readsAfter(QList<std::chrono::milliseconds> delays, quint32 requestor = kTargetRequestor, bool text = true)
+    {
+        m_poster.onPost = [this, delays, requestor, text] {
+            if (m_reader.joinable())
+                m_reader.join();
+            m_reader = std::thread([this, delays, requestor, text, keys = Clock::now()] {
+                for (const std::chrono::milliseconds delay : delays) {
+                    std::this_thread::sleep_until(keys + delay);
+                    m_readAt = Clock::now();
+                    m_pasteboard.read(requestor, text);
+                }
             });
         };
     }
-    ClipboardTool::Paste paste() { return m_tool.inputText(QStringLiteral("文字"), ClipboardTool::Chords::Standard, kTargetWindow); }
-    // When the target read, once it has (a restore before that must not compare with no time).
+    ClipboardTool::Paste paste(ClipboardTool& tool)
+    {
+        return tool.inputText(QStringLiteral("文字"), ClipboardTool::Chords::Standard, kTargetWindow);
+    }
+    ClipboardTool::Paste paste() { return paste(m_tool); }
+    // When the target last read, once it has (a restore before that must not compare with no time).
     Clock::time_point readAt()
     {
         if (m_reader.joinable())
             m_reader.join();
         return m_readAt;
     }
+    // The follow-ups the tool's handler heard, as they come.
+    void hearFollowUps(ClipboardTool& tool)
+    {
+        tool.setFollowUpHandler([this](ClipboardTool::FollowUp followUp) {
+            {
+                std::lock_guard lock(m_followUpsMutex);
+                m_followUps.append(followUp);
+            }
+            m_followUpCame.notify_all();
+        });
+    }
+    QList<ClipboardTool::FollowUp> followUps()
+    {
+        std::lock_guard lock(m_followUpsMutex);
+        return m_followUps;
+    }
+    // Until one has come, at most `timeout`.
+    QList<ClipboardTool::FollowUp> waitForFollowUp(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_followUpsMutex);
+        m_followUpCame.wait_for(lock, timeout, [&] { return !m_followUps.isEmpty(); });
+        return m_followUps;
+    }
+
+    static inline const Pasteboard::Snapshot kOurs{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QStringLiteral("文字").toUtf8()}};
+    static constexpr auto kPatience = 10s; // only a fault misses it
 
     FakeInputMonitor m_monitor;
     FakePasteboard m_pasteboard;
@@ -153,17 +206,30 @@ protected:
     ClipboardTool m_tool{m_pasteboard, m_poster};
     std::thread m_reader;
     Clock::time_point m_readAt;
+    std::mutex m_followUpsMutex; // guards m_followUps
+    std::condition_variable m_followUpCame;
+    QList<ClipboardTool::FollowUp> m_followUps;
 };
 
 } // namespace
 
-TEST_F(ClipboardToolTest, TheClipboardReturnsAfterTheTargetsLateRead)
+TEST_F(ClipboardToolTest, TheClipboardReturnsOnlyOnceTheTargetHasStoppedReading)
 {
-    readAfter(400ms);
-    EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
-    ASSERT_TRUE(m_pasteboard.restoredAt);
-    EXPECT_GE(*m_pasteboard.restoredAt, readAt() + 150ms);
-    EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+    // Chromium reads one paste twice, some hundred milliseconds apart after a fresh start.
+    const std::chrono::milliseconds secondReadGaps[] = {0ms, 50ms, 120ms, 200ms, 400ms};
+    for (const std::chrono::milliseconds gap : secondReadGaps) {
+        SCOPED_TRACE(gap.count());
+        ASSERT_TRUE(m_pasteboard.restore(kUserClipboard));
+        m_pasteboard.restoredAt.reset();
+        m_pasteboard.readContent.clear();
+        readsAfter(gap == 0ms ? QList{100ms} : QList{100ms, 100ms + gap});
+        EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
+        const std::optional<Clock::time_point> restored = m_pasteboard.waitForRestore(kPatience);
+        ASSERT_TRUE(restored);
+        EXPECT_GT(*restored, readAt());
+        EXPECT_EQ(m_pasteboard.readContent, QList<Pasteboard::Snapshot>(gap == 0ms ? 1 : 2, kOurs)) << "every read got the text";
+        EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+    }
 }
 
 TEST_F(ClipboardToolTest, AReadBeforeTheKeysWentOutIsNotTheTargets)
@@ -182,8 +248,10 @@ TEST_F(ClipboardToolTest, AReadBeforeTheKeysWentOutIsNotTheTargets)
     readAfter(300ms);
     EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
     ASSERT_TRUE(managerRead);
-    ASSERT_TRUE(m_pasteboard.restoredAt);
-    EXPECT_GE(*m_pasteboard.restoredAt, readAt() + 150ms);
+    EXPECT_GE(Clock::now(), readAt()) << "told only once the target read";
+    const std::optional<Clock::time_point> restored = m_pasteboard.waitForRestore(kPatience);
+    ASSERT_TRUE(restored);
+    EXPECT_GT(*restored, readAt());
 }
 
 TEST_F(ClipboardToolTest, WithTheEnhancementTheTextStaysASecondEvenWhenReadAtOnce)
@@ -191,17 +259,125 @@ TEST_F(ClipboardToolTest, WithTheEnhancementTheTextStaysASecondEvenWhenReadAtOnc
     SettingsManager::defaults().setString(QLatin1String(ClipboardTool::EnhancementKey), QStringLiteral("true"));
     readAfter(0ms);
     EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
-    ASSERT_TRUE(m_pasteboard.restoredAt);
-    EXPECT_GE(*m_pasteboard.restoredAt, m_poster.postedAt + 1000ms);
+    const std::optional<Clock::time_point> restored = m_pasteboard.waitForRestore(kPatience);
+    ASSERT_TRUE(restored);
+    EXPECT_GE(*restored, m_poster.postedAt + 1000ms);
 }
 
-TEST_F(ClipboardToolTest, AnotherClientsClipboardIsNeverOverwritten)
+TEST_F(ClipboardToolTest, AReadUpToFiveSecondsAfterTheKeysStillCountsAndGivesTheClipboardBack)
 {
+    hearFollowUps(m_tool);
+    readAfter(2500ms);
+    EXPECT_EQ(paste(), ClipboardTool::Paste::Unread) << "the user is told to paste by hand meanwhile";
+    EXPECT_LT(Clock::now(), m_poster.postedAt + 2500ms);
+    EXPECT_TRUE(followUps().isEmpty());
+    const std::optional<Clock::time_point> restored = m_pasteboard.waitForRestore(kPatience);
+    ASSERT_TRUE(restored);
+    EXPECT_GT(*restored, readAt());
+    EXPECT_EQ(m_pasteboard.readContent, QList<Pasteboard::Snapshot>{kOurs});
+    EXPECT_EQ(waitForFollowUp(kPatience), QList{ClipboardTool::FollowUp::LateRead});
+    EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+}
+
+TEST_F(ClipboardToolTest, AnotherClientsClipboardIsNeverOverwrittenAndTheUserIsTold)
+{
+    using Paste = ClipboardTool::Paste;
     const Pasteboard::Snapshot other{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = "other"}};
-    m_poster.onPost = [&] { m_pasteboard.takeOver(other); };
+    struct Case {
+        const char* name;
+        bool readFirst; // the target read the text before the other client took the clipboard
+        Paste paste;
+    };
+    const Case cases[] = {
+        {"taken before the target read", false, Paste::Taken},
+        {"taken while the target may still read", true, Paste::Read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_pasteboard.restore(kUserClipboard));
+        m_pasteboard.restoredAt.reset();
+        {
+            ClipboardTool tool(m_pasteboard, m_poster);
+            hearFollowUps(tool);
+            m_followUps.clear();
+            m_poster.onPost = [&] {
+                if (c.readFirst)
+                    m_pasteboard.read(kTargetRequestor);
+                m_reader = std::thread([&] {
+                    std::this_thread::sleep_for(100ms);
+                    m_pasteboard.takeOver(other);
+                });
+            };
+            EXPECT_EQ(paste(tool), c.paste);
+            readAt();
+            waitForFollowUp(kPatience);
+        }
+        EXPECT_EQ(followUps(), QList{ClipboardTool::FollowUp::ClipboardTaken});
+        EXPECT_FALSE(m_pasteboard.restoredAt);
+        EXPECT_EQ(m_pasteboard.snapshot(), other);
+    }
+}
+
+TEST_F(ClipboardToolTest, TheNextPasteStartsFromTheUsersClipboardNotTheLastText)
+{
+    readAfter(50ms);
     EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
-    EXPECT_FALSE(m_pasteboard.restoredAt);
-    EXPECT_EQ(m_pasteboard.snapshot(), other);
+    readAfter(50ms);
+    EXPECT_EQ(paste(), ClipboardTool::Paste::Read);
+    m_pasteboard.forgetRestore(); // the first paste's, given back before the second began
+    ASSERT_TRUE(m_pasteboard.waitForRestore(kPatience));
+    EXPECT_EQ(m_pasteboard.readContent, QList<Pasteboard::Snapshot>(2, kOurs));
+    EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+}
+
+TEST_F(ClipboardToolTest, AFieldThatShowsTheTextHasTakenItWhoeverReadIt)
+{
+    // A browser may read through a client that is not its window's; its field's bus events tell.
+    hearFollowUps(m_tool);
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds shownAfter;
+        ClipboardTool::Paste paste;
+        QList<ClipboardTool::FollowUp> followUps;
+    };
+    const Case cases[] = {
+        {"shown at once", 200ms, ClipboardTool::Paste::Read, {}},
+        {"shown after the user was told", 2000ms, ClipboardTool::Paste::Unread, {ClipboardTool::FollowUp::LateRead}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_pasteboard.restore(kUserClipboard));
+        m_pasteboard.restoredAt.reset();
+        m_followUps.clear();
+        readAfter(100ms, kOtherRequestor);
+        Clock::time_point keysAt;
+        std::atomic<bool> keysOut = false; // keysAt is set
+        const auto onPost = m_poster.onPost;
+        m_poster.onPost = [&] {
+            keysAt = Clock::now();
+            keysOut = true;
+            onPost();
+        };
+        const auto shown = [&] { return keysOut && Clock::now() >= keysAt + c.shownAfter; };
+        EXPECT_EQ(m_tool.inputText(QStringLiteral("文字"), ClipboardTool::Chords::Standard, kTargetWindow, shown), c.paste);
+        ASSERT_TRUE(m_pasteboard.waitForRestore(kPatience));
+        EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
+        EXPECT_EQ(followUps(), c.followUps);
+        readAt();
+        m_tool.settleLastPaste(); // before what `shown` asks about goes
+    }
+}
+
+TEST_F(ClipboardToolTest, AToolThatGoesGivesTheClipboardOfAReadPasteBackAtOnce)
+{
+    readAfter(50ms);
+    {
+        ClipboardTool tool(m_pasteboard, m_poster);
+        EXPECT_EQ(paste(tool), ClipboardTool::Paste::Read);
+        readAt();
+    }
+    EXPECT_TRUE(m_pasteboard.restoredAt) << "not left to a watch that outlives it";
+    EXPECT_EQ(m_pasteboard.snapshot(), kUserClipboard);
 }
 
 TEST_F(ClipboardToolTest, AChordThatCouldNotBeSentGivesTheClipboardBackAtOnce)
@@ -242,11 +418,15 @@ TEST_F(ClipboardToolTest, OnlyTheTargetsReadOfTheTextGivesTheClipboardBack)
             readAfter(100ms, *c.requestor, c.text);
         else
             m_poster.onPost = nullptr;
-        EXPECT_EQ(m_tool.inputText(QStringLiteral("文字"), ClipboardTool::Chords::Standard, c.targetWindow), c.paste);
-        readAt();
+        {
+            ClipboardTool tool(m_pasteboard, m_poster);
+            EXPECT_EQ(tool.inputText(QStringLiteral("文字"), ClipboardTool::Chords::Standard, c.targetWindow), c.paste);
+            readAt();
+            if (c.restored)
+                m_pasteboard.waitForRestore(kPatience);
+        } // gone: a text that no read had asked for stays
         EXPECT_EQ(m_pasteboard.restoredAt.has_value(), c.restored);
-        const Pasteboard::Snapshot ours{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QStringLiteral("文字").toUtf8()}};
-        EXPECT_EQ(m_pasteboard.snapshot(), c.restored ? kUserClipboard : ours);
+        EXPECT_EQ(m_pasteboard.snapshot(), c.restored ? kUserClipboard : kOurs);
     }
 }
 

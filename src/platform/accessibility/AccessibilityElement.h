@@ -93,6 +93,7 @@ public:
 
 private:
     friend class AccessibilityFocusTracker;
+    friend class AccessibilityTextWatch;
     static constexpr std::chrono::milliseconds DefaultTimeout{1500};
 
     explicit AccessibilityElement(_AtspiAccessible* object); // takes the reference

@@ -8,12 +8,6 @@ namespace {
 
 constexpr const char* kFocusEvents[] = {"object:state-changed:focused", "focus:"};
 
-QByteArray busNameOf(AtspiAccessible* object)
-{
-    const AtspiApplication* application = object ? ATSPI_OBJECT(object)->app : nullptr;
-    return application && application->bus_name ? QByteArray(application->bus_name) : QByteArray();
-}
-
 } // namespace
 
 AccessibilityFocusTracker::AccessibilityFocusTracker()
@@ -51,7 +45,7 @@ void AccessibilityFocusTracker::noteEvent(AtspiEvent* event, void* tracker)
 {
     // It may run inside another libatspi call: nothing here asks the bus.
     const bool gained = event->detail1 == 1 || g_str_equal(event->type, "focus:");
-    const QByteArray busName = busNameOf(event->source);
+    const QByteArray busName = AtspiConnection::applicationBusName(event->source);
     if (gained && !busName.isEmpty()) {
         static_cast<AccessibilityFocusTracker*>(tracker)->m_lastFocused.insert(
             busName, std::shared_ptr<AtspiAccessible>(ATSPI_ACCESSIBLE(g_object_ref(event->source)), g_object_unref));
@@ -72,7 +66,7 @@ std::optional<AccessibilityElement> AccessibilityFocusTracker::lastFocusedElemen
 std::optional<AccessibilityElement> AccessibilityFocusTracker::lastGained(const AccessibilityElement& application,
                                                                           bool stillFocused) const
 {
-    const auto found = m_lastFocused.constFind(busNameOf(application.object()));
+    const auto found = m_lastFocused.constFind(AtspiConnection::applicationBusName(application.object()));
     if (found == m_lastFocused.cend())
         return std::nullopt;
     AtspiAccessible* object = found->get();

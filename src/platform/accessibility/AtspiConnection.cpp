@@ -52,4 +52,10 @@ void keepOnBoundThread()
     g_object_unref(desktop);
 }
 
+QByteArray applicationBusName(AtspiAccessible* object)
+{
+    const AtspiApplication* application = object ? ATSPI_OBJECT(object)->app : nullptr;
+    return application && application->bus_name ? QByteArray(application->bus_name) : QByteArray();
+}
+
 } // namespace AtspiConnection

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+
+struct _AtspiAccessible;
+
 // libatspi's connection to the accessibility bus, one per process. libatspi tries to connect
 // once: after a failure it calls itself initialised, and the next call that needs the bus ends
 // the process. Every user of libatspi asks here first.
@@ -21,5 +25,8 @@ bool bindToCurrentThread();
 // has made since are moved to the bound thread's. Call it on that thread, after every job and
 // before the thread sleeps, so that no reply or event of theirs is dispatched on the main thread.
 void keepOnBoundThread();
+// The bus name of the object's application, from libatspi's cache without a call: what events
+// of one application share. Empty when unknown.
+QByteArray applicationBusName(_AtspiAccessible* object);
 
 } // namespace AtspiConnection

@@ -53,8 +53,9 @@ public:
     virtual ~Pasteboard() = default;
 
     // Every data target of the clipboard's owner with its answer, in the owner's order; empty
-    // when nobody owns it. Side-effect and meta targets (TARGETS, MULTIPLE, TIMESTAMP,
-    // SAVE_TARGETS, DELETE, INSERT_SELECTION, INSERT_PROPERTY) are left out. At most 1 s per
+    // when nobody owns it. Meta, side-effect and ICCCM's information targets (TARGETS, MULTIPLE,
+    // TIMESTAMP, SAVE_TARGETS, DELETE, INSERT_SELECTION, INSERT_PROPERTY, USER, HOSTNAME, NAME,
+    // CLIENT_WINDOW, LENGTH, …) are left out. At most 1 s per
     // answer, 3 s and 64 MiB in all, INCR transfers included: an owner that does not list its
     // targets in time, and a target that it refuses, that does not answer in time or that is past
     // the size left, leave the snapshot incomplete (contents() says so). A copy in this process's own
@@ -68,11 +69,19 @@ public:
     // Takes the clipboard with the text as UTF8_STRING, "text/plain;charset=utf-8", TEXT and, for
     // Latin-1 text, STRING. True once we own it (within 2 s).
     virtual bool setString(const QString& text) = 0;
-    // Takes the clipboard offering no data at all, so that the next owner shows. True once we own it.
+    // As setString(), for content of ours that is there only for a moment (a paste): it also offers
+    // PasswordManagerHint, so that clipboard managers keep it out of their history.
+    virtual bool setTransientString(const QString& text) { return setString(text); }
+    // Takes the clipboard offering no data at all (only PasswordManagerHint), so that the next owner
+    // shows. True once we own it.
     virtual bool clear() = 0;
     // Puts a snapshot back as we own it: its items exactly (TARGETS and TIMESTAMP answered beside
     // them); after an empty snapshot nobody owns the clipboard.
     virtual bool restore(const Snapshot& snapshot) = 0;
+
+    // The target and value by which history managers (Klipper, CopyQ, …) skip content.
+    static constexpr const char* PasswordManagerHint = "x-kde-passwordManagerHint";
+    static constexpr const char* PasswordManagerSecret = "secret";
 
     virtual Activity activity() = 0;
     // Waits until the activity is no longer `seen` or the deadline passes; the activity then.

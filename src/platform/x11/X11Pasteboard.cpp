@@ -14,12 +14,21 @@ namespace {
 
 constexpr qsizetype kSnapshotBytes = 64 * 1024 * 1024;
 
-// Targets that describe the selection or act on it instead of holding data.
+// Targets that describe the selection, its owner or where it came from, or act on it, instead of
+// holding its data. Some owners list ICCCM's information targets and refuse them (xterm does):
+// they are no content a restore could lose.
 bool isDataTarget(const QByteArray& target)
 {
-    static const QSet<QByteArray> meta{"TARGETS",  "MULTIPLE",         "TIMESTAMP",       "SAVE_TARGETS",
-                                       "DELETE",   "INSERT_SELECTION", "INSERT_PROPERTY"};
-    return !meta.contains(target);
+    static const QSet<QByteArray> notData{
+        // meta and side-effect targets
+        "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY",
+        // about the owner
+        "CLIENT_WINDOW", "HOST_NAME", "HOSTNAME", "IP_ADDRESS", "DECNET_ADDRESS", "OWNER_OS", "PROCESS", "TASK",
+        "USER", "NAME", "CLASS",
+        // about the selection
+        "LENGTH", "LIST_LENGTH", "CHARACTER_POSITION", "LINE_NUMBER", "COLUMN_NUMBER", "FILE_NAME", "MODULE",
+        "PROCEDURE"};
+    return !notData.contains(target);
 }
 
 QClipboard::Mode qtMode(const QByteArray& selection)
@@ -47,6 +56,12 @@ QString gap(const QByteArray& target, X11SelectionReader::Failure failure)
 bool isLatin1(const QString& text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; });
+}
+
+Pasteboard::Item secretHint()
+{
+    return {.target = Pasteboard::PasswordManagerHint, .type = Pasteboard::PasswordManagerHint,
+            .data = Pasteboard::PasswordManagerSecret};
 }
 
 } // namespace
@@ -148,9 +163,14 @@ bool X11Pasteboard::setString(const QString& text)
     return m_owner->own(itemsForString(text));
 }
 
+bool X11Pasteboard::setTransientString(const QString& text)
+{
+    return m_owner->own(itemsForString(text) << secretHint());
+}
+
 bool X11Pasteboard::clear()
 {
-    return m_owner->own({});
+    return m_owner->own({secretHint()});
 }
 
 bool X11Pasteboard::restore(const Snapshot& snapshot)

@@ -28,6 +28,7 @@ public:
     Contents contents() override;
     std::optional<QString> string(std::chrono::milliseconds timeout) override;
     bool setString(const QString& text) override;
+    bool setTransientString(const QString& text) override;
     bool clear() override;
     bool restore(const Snapshot& snapshot) override;
     Activity activity() override;

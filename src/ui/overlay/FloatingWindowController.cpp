@@ -355,6 +355,16 @@ void FloatingWindowController::showToast(const QString& message, double duration
     });
 }
 
+void FloatingWindowController::dismissToast(const QString& message)
+{
+    // After a toast asked for before it, from whichever thread the call comes.
+    QPointer<FloatingWindowController> self(this);
+    m_dependencies.scheduleOnMain(0ms, [self, message] {
+        if (self)
+            self->m_toasts.dismiss(message);
+    });
+}
+
 void FloatingWindowController::dismissToast()
 {
     m_toasts.dismiss();

@@ -125,6 +125,7 @@ public:
     // Toasts: one at a time; a new one replaces the current one. A duration that is NaN or negative
     // lasts no time, one beyond a timer's reach the longest a timer waits (OverlayDuration).
     void showToast(const QString& message, double durationSeconds) override;
+    void dismissToast(const QString& message) override;
     void dismissToast();
     // The origin of a toast of that size beside the large box at the anchor; none without a screen.
     std::optional<QPointF> toastFrame(AnchorPoint anchor, const QSizeF& toastSize) const;

@@ -37,6 +37,7 @@ void OverlayToasts::show(const QString& message, double durationSeconds)
         return;
     }
     m_current = std::move(toast);
+    m_currentMessage = message;
     m_current->show(*at);
     QPointer<OverlayToasts> self(this);
     m_dismissTimer = m_scheduleOnMain(OverlayDuration::delay(durationSeconds), [self] {
@@ -69,6 +70,12 @@ void OverlayToasts::dismiss()
             }
         }
     });
+}
+
+void OverlayToasts::dismiss(const QString& message)
+{
+    if (m_current && m_currentMessage == message)
+        dismiss();
 }
 
 std::optional<QPointF> OverlayToasts::origin(AnchorPoint anchor, const QSizeF& toastSize) const

@@ -28,6 +28,8 @@ public:
     // Shows the message for that long (OverlayDuration), replacing the current toast.
     void show(const QString& message, double durationSeconds);
     void dismiss();
+    // Dismisses the current toast when it shows that message.
+    void dismiss(const QString& message);
     // The origin of a toast of that size beside the large box at the anchor; none without a screen.
     std::optional<QPointF> origin(AnchorPoint anchor, const QSizeF& toastSize) const;
 
@@ -36,6 +38,7 @@ private:
     const PanelPlacement& m_placement;
     MainScheduler m_scheduleOnMain;
     std::unique_ptr<ToastWindow> m_current;
+    QString m_currentMessage;
     std::vector<std::unique_ptr<ToastWindow>> m_leaving; // fading out
     WorkItemPtr m_dismissTimer;
 };

@@ -112,6 +112,18 @@ TEST_F(X11PasteboardTest, TextIsOfferedAsEveryTextTargetAndLatin1OnlyWhereItFits
     EXPECT_EQ(reader.string(TestEnvironment::Patience), QStringLiteral("咖啡"));
 }
 
+TEST_F(X11PasteboardTest, OnlyTransientContentAsksClipboardManagersToKeepItOutOfTheirHistory)
+{
+    const Pasteboard::Item hint{.target = "x-kde-passwordManagerHint", .type = "x-kde-passwordManagerHint", .data = "secret"};
+    X11Pasteboard pasteboard;
+    ASSERT_TRUE(pasteboard.setTransientString(QStringLiteral("听写")));
+    EXPECT_EQ(X11Pasteboard().snapshot(), X11Pasteboard::itemsForString(QStringLiteral("听写")) << hint);
+    ASSERT_TRUE(pasteboard.clear());
+    EXPECT_EQ(X11Pasteboard().snapshot(), Pasteboard::Snapshot{hint});
+    ASSERT_TRUE(pasteboard.setString(QStringLiteral("用户复制的"))); // the user's own copy belongs in the history
+    EXPECT_EQ(X11Pasteboard().snapshot(), X11Pasteboard::itemsForString(QStringLiteral("用户复制的")));
+}
+
 TEST_F(X11PasteboardTest, OwnershipIsFollowedAndAnEmptyRestoreLeavesNoOwner)
 {
     X11Pasteboard pasteboard;
@@ -225,6 +237,12 @@ TEST_F(X11PasteboardTest, AnOwnerThatDoesNotAnswerInTimeOrRefusesLeavesTheSnapsh
         {"every target refused", {{.name = "UTF8_STRING", .answer = Answer::Refusal}, {.name = "image/png", .answer = Answer::Refusal}},
          Answer::Data, {}, false},
         {"every target answered", {text}, Answer::Data, textOnly, true},
+        // xterm lists them and refuses them: they describe the owner, and no restore needs them.
+        {"information and side-effect targets refused",
+         {text, {.name = "USER", .answer = Answer::Refusal}, {.name = "HOSTNAME", .answer = Answer::Refusal},
+          {.name = "CLIENT_WINDOW", .answer = Answer::Refusal}, {.name = "OWNER_OS", .answer = Answer::Refusal},
+          {.name = "LENGTH", .answer = Answer::Refusal}, {.name = "DELETE", .answer = Answer::Refusal}},
+         Answer::Data, textOnly, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

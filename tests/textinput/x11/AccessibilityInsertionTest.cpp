@@ -131,6 +131,22 @@ TEST_F(TextInputX11Test, ASelectionAfterCharactersBeyondTheBmpIsReadAndReplacedI
     }
 }
 
+TEST_F(TextInputX11Test, APasteOverASelectionIsSeenArrivingOnTheBus)
+{
+    for (const TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk4, TextTarget::Toolkit::Gtk}) {
+        SCOPED_TRACE(toolkitName(toolkit));
+        holdUserClipboard();
+        TextTarget target({.toolkit = toolkit, .text = QStringLiteral("前 选中 后"), .selection = std::pair(2, 4)});
+        ASSERT_TRUE(target.isReady());
+        LogCapture capture;
+        EXPECT_EQ(m_manager->inputTextToFocusedField(QStringLiteral("新的")).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_TRUE(target.waitForText(QStringLiteral("前 新的 后"))) << target.field().text.toStdString();
+        // Its text-changed event ends the paste, before the quiet after the last read would.
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return capture.text().contains(QStringLiteral("焦点输入框已显示粘贴的文字")); }));
+        EXPECT_EQ(clipboardNow(), userClipboardItems());
+    }
+}
+
 TEST_F(TextInputX11Test, TheFocusedFieldIsTheOneTheFocusEventsNamedWithoutAWalk)
 {
     // Neither bridge can name its focused element in one call.

@@ -83,18 +83,24 @@ std::optional<QString> BrowserTarget::title()
     Display* display = window ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
         return std::nullopt;
-    XlibErrorTrap::adopt(display); // the window may be gone by now: no answer, not the end of the process
-    Atom type = None;
-    int format = 0;
-    unsigned long length = 0, after = 0;
-    unsigned char* data = nullptr;
+    XlibErrorTrap::adopt(display); // the window may be gone by now: a browser's first ones come and go
     std::optional<QString> title;
-    if (XGetWindowProperty(display, *window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &length, &after, &data) == Success
-        && data)
-        title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(length));
-    if (data)
-        XFree(data);
+    {
+        XlibErrorTrap trap(display);
+        Atom type = None;
+        int format = 0;
+        unsigned long length = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, *window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(display, "UTF8_STRING", False), &type, &format, &length, &after, &data)
+                == Success
+            && data)
+            title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(length));
+        if (data)
+            XFree(data);
+        if (trap.sync() != 0)
+            title.reset();
+    }
     XlibErrorTrap::close(display);
     return title;
 }

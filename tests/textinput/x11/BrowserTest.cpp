@@ -165,6 +165,28 @@ TEST_F(TextInputX11Test, AFreshFirefoxPastesEveryDictationExactly)
         EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
         expected += dictated;
         ASSERT_TRUE(firefox.waitForText(expected));
-        EXPECT_EQ(clipboardNow(), userClipboardItems());
+        EXPECT_EQ(clipboardNow(manager), userClipboardItems());
+    }
+}
+
+// Chromium just started reads one paste twice, some hundred milliseconds apart: each of twenty
+// dictations, a fresh start before each, is the dictation, and the user's clipboard comes back
+// after each. Twenty starts take minutes: only with VORLIN_SLOW_TESTS set.
+TEST_F(TextInputX11Test, AFreshlyStartedChromiumPastesEachDictationExactly)
+{
+    if (qEnvironmentVariableIsEmpty("VORLIN_SLOW_TESTS"))
+        GTEST_SKIP() << "twenty browser starts: run with VORLIN_SLOW_TESTS=1";
+    holdUserClipboard();
+    TextInputMgr::Options untrusted = managerOptions();
+    untrusted.isProcessTrusted = [] { return false; }; // the bus is not asked: every text is pasted
+    TextInputMgr manager(untrusted);
+    for (int i = 1; i <= 20; ++i) {
+        SCOPED_TRACE(i);
+        BrowserTarget chromium(BrowserTarget::Browser::Chromium, QStringLiteral("开始 了"));
+        ASSERT_TRUE(chromium.isReady());
+        const QString dictated = QStringLiteral("第%1句。").arg(i);
+        EXPECT_EQ(manager.inputTextToFocusedField(dictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_TRUE(chromium.waitForText(QStringLiteral("开始 了") + dictated));
+        EXPECT_EQ(clipboardNow(manager), userClipboardItems());
     }
 }

@@ -130,7 +130,7 @@ TEST_F(TextInputX11Test, WhatThisProcessCopiedComesBackToo)
 
     EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
     EXPECT_TRUE(target.waitForText(kDictated)) << target.field().text.toStdString();
-    const Pasteboard::Snapshot after = std::async(std::launch::async, [] { return clipboardNow(); }).get(); // as another client
+    const Pasteboard::Snapshot after = std::async(std::launch::async, [this] { return clipboardNow(); }).get(); // as another client
     const auto data = [&after](const QByteArray& target) {
         const auto found = std::find_if(after.cbegin(), after.cend(), [&](const Pasteboard::Item& i) { return i.target == target; });
         return found == after.cend() ? std::nullopt : std::optional(found->data);
@@ -203,12 +203,48 @@ TEST_F(TextInputX11Test, TheUsersClipboardReturnsOnlyOnceTheFocusedClientReadThe
             EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod));
             EXPECT_TRUE(result.leftOnClipboard);
             EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), kDictated);
+            const Pasteboard::Snapshot left = clipboardNow();
+            EXPECT_TRUE(left.contains(Pasteboard::Item{.target = "x-kde-passwordManagerHint",
+                                                       .type = "x-kde-passwordManagerHint", .data = "secret"}))
+                << "kept out of clipboard managers' history";
         }
     }
 }
 
-TEST_F(TextInputX11Test, AClientTakingTheClipboardMeanwhileKeepsIt)
+TEST_F(TextInputX11Test, ATargetReadingOnePasteTwiceGetsTheTextBothTimes)
 {
+    for (const std::chrono::milliseconds gap : {200ms, 400ms}) {
+        SCOPED_TRACE(gap.count());
+        holdUserClipboard();
+        PastingClient client({.asksTargets = false, .textDelay = 20ms, .againAfter = gap});
+        ASSERT_TRUE(client.isReady());
+        const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
+        EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
+        EXPECT_EQ(client.waitForReads(2, TestEnvironment::Patience), QList<QString>(2, kDictated));
+        EXPECT_EQ(clipboardNow(), userClipboardItems());
+    }
+}
+
+TEST_F(TextInputX11Test, AReadAfterTheUserWasToldStillTypesAndGivesTheClipboardBack)
+{
+    std::promise<ClipboardTool::FollowUp> told;
+    m_manager->setPasteFollowUpHandler([&told](ClipboardTool::FollowUp followUp) { told.set_value(followUp); });
+    holdUserClipboard();
+    PastingClient client({.asksTargets = true, .textDelay = 2500ms});
+    ASSERT_TRUE(client.isReady());
+    const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
+    EXPECT_TRUE(result.leftOnClipboard) << "no read yet: the user is told to paste by hand";
+    std::future<ClipboardTool::FollowUp> followUp = told.get_future();
+    ASSERT_EQ(followUp.wait_for(TestEnvironment::Patience), std::future_status::ready);
+    EXPECT_EQ(followUp.get(), ClipboardTool::FollowUp::LateRead);
+    EXPECT_EQ(client.waitForPaste(TestEnvironment::Patience), kDictated);
+    EXPECT_EQ(clipboardNow(), userClipboardItems());
+}
+
+TEST_F(TextInputX11Test, AClientTakingTheClipboardMeanwhileKeepsItAndTheUserIsTold)
+{
+    std::promise<ClipboardTool::FollowUp> told;
+    m_manager->setPasteFollowUpHandler([&told](ClipboardTool::FollowUp followUp) { told.set_value(followUp); });
     holdUserClipboard();
     TextTarget::Options options = inaccessible(qt(QString()));
     options.pasteDelayMs = 1000; // our text stays on the clipboard until it reads
@@ -227,9 +263,14 @@ TEST_F(TextInputX11Test, AClientTakingTheClipboardMeanwhileKeepsIt)
         }
         XCloseDisplay(display);
     });
-    EXPECT_EQ(m_manager->inputTextToFocusedField(kDictated).method, QLatin1String(TextInputMgr::ClipboardMethod));
+    const TextInputMgr::InputResult result = m_manager->inputTextToFocusedField(kDictated);
     taker.join();
     ASSERT_TRUE(took);
+    EXPECT_EQ(result.method, QLatin1String(TextInputMgr::UnknownMethod)) << "no read of ours says it was typed";
+    EXPECT_FALSE(result.leftOnClipboard);
+    std::future<ClipboardTool::FollowUp> followUp = told.get_future();
+    ASSERT_EQ(followUp.wait_for(TestEnvironment::Patience), std::future_status::ready);
+    EXPECT_EQ(followUp.get(), ClipboardTool::FollowUp::ClipboardTaken);
     EXPECT_EQ(clipboardNow(), third);
 }
 

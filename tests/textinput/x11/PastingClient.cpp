@@ -66,15 +66,21 @@ PastingClient::~PastingClient()
 
 std::optional<QString> PastingClient::waitForPaste(std::chrono::milliseconds timeout)
 {
-    std::optional<QString> pasted;
+    const QList<QString> reads = waitForReads(1, timeout);
+    return reads.isEmpty() ? std::nullopt : std::optional(reads.first());
+}
+
+QList<QString> PastingClient::waitForReads(qsizetype count, std::chrono::milliseconds timeout)
+{
+    QList<QString> reads;
     TestEnvironment::waitUntil(
         [&] {
             std::lock_guard lock(m_mutex);
-            pasted = m_pasted;
-            return pasted.has_value();
+            reads = m_reads;
+            return reads.size() >= count;
         },
         timeout);
-    return pasted;
+    return reads;
 }
 
 void PastingClient::serve()
@@ -95,9 +101,16 @@ void PastingClient::paste(unsigned long time)
     if (!m_script.textDelay)
         return;
     std::this_thread::sleep_for(*m_script.textDelay);
-    if (const std::optional<QByteArray> text = convert("UTF8_STRING", time)) {
-        std::lock_guard lock(m_mutex);
-        m_pasted = QString::fromUtf8(*text);
+    const auto read = [&] {
+        if (const std::optional<QByteArray> text = convert("UTF8_STRING", time)) {
+            std::lock_guard lock(m_mutex);
+            m_reads.append(QString::fromUtf8(*text));
+        }
+    };
+    read();
+    if (m_script.againAfter) {
+        std::this_thread::sleep_for(*m_script.againAfter);
+        read();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -12,12 +13,14 @@ typedef struct _XDisplay Display;
 
 // A bare X client with a focused window that pastes the clipboard on Control+V as told: it asks
 // for the list of targets first when `asksTargets`, then for UTF8_STRING `textDelay` later (never
-// without one), on a connection and thread of its own.
+// without one), and again `againAfter` after that read when told (as Chromium reads one paste
+// twice), on a connection and thread of its own.
 class PastingClient {
 public:
     struct Script {
         bool asksTargets = true;
         std::optional<std::chrono::milliseconds> textDelay;
+        std::optional<std::chrono::milliseconds> againAfter;
     };
 
     // Maps its window and gives it the keyboard focus.
@@ -29,6 +32,8 @@ public:
     bool isReady() const { return m_ready; }
     // What it pasted, once it has (waiting at most `timeout`); nothing when it read no text.
     std::optional<QString> waitForPaste(std::chrono::milliseconds timeout);
+    // What each read of the text got, once it has read that many times (waiting at most `timeout`).
+    QList<QString> waitForReads(qsizetype count, std::chrono::milliseconds timeout);
 
 private:
     void serve();
@@ -40,8 +45,8 @@ private:
     Display* m_display = nullptr;
     unsigned long m_window = 0;
     bool m_ready = false;
-    std::mutex m_mutex; // guards m_pasted
-    std::optional<QString> m_pasted;
+    std::mutex m_mutex; // guards m_reads
+    QList<QString> m_reads;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
 };

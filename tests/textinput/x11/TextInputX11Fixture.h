@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accessibility/AccessibilityFocusTracker.h"
+#include "platform/accessibility/AccessibilityTextWatch.h"
 #include "platform/input/KeyEventPoster.h"
 #include "platform/x11/Workspace.h"
 #include "platform/x11/X11ClipboardOwner.h"
@@ -29,9 +30,13 @@ protected:
         ASSERT_TRUE(s_windowManager->isRunning());
         s_focusTracker = new AccessibilityFocusTracker;
         ASSERT_TRUE(s_focusTracker->start());
+        s_textWatch = new AccessibilityTextWatch;
+        ASSERT_TRUE(s_textWatch->start());
     }
     static void TearDownTestSuite()
     {
+        delete s_textWatch;
+        s_textWatch = nullptr;
         delete s_focusTracker;
         s_focusTracker = nullptr;
         delete s_windowManager;
@@ -69,6 +74,7 @@ protected:
             },
             .ownProcessId = QCoreApplication::applicationPid(),
             .focusTracker = s_focusTracker,
+            .textWatch = s_textWatch,
         };
     }
 
@@ -104,8 +110,13 @@ protected:
         });
     }
 
-    // The clipboard as another client reads it now.
-    static Pasteboard::Snapshot clipboardNow() { return X11Pasteboard().snapshot(); }
+    // The clipboard as another client reads it once the manager's last paste is over.
+    Pasteboard::Snapshot clipboardNow() { return m_manager ? clipboardNow(*m_manager) : X11Pasteboard().snapshot(); }
+    static Pasteboard::Snapshot clipboardNow(TextInputMgr& manager)
+    {
+        manager.settlePastes();
+        return X11Pasteboard().snapshot();
+    }
 
     static TextTarget::Options qt(const QString& text) { return {.toolkit = TextTarget::Toolkit::Qt, .text = text}; }
     static TextTarget::Options gtk(const QString& text) { return {.toolkit = TextTarget::Toolkit::Gtk, .text = text}; }
@@ -117,6 +128,7 @@ protected:
 
     static inline WindowManager* s_windowManager = nullptr;
     static inline AccessibilityFocusTracker* s_focusTracker = nullptr;
+    static inline AccessibilityTextWatch* s_textWatch = nullptr;
     FakeInputMonitor m_monitor;
     std::unique_ptr<X11Pasteboard> m_pasteboard;
     std::unique_ptr<X11Pasteboard> m_primary;

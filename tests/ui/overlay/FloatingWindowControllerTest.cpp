@@ -464,6 +464,21 @@ TEST_F(FloatingWindowControllerTest, ToastsSitBesideTheLargeBoxAndReplaceEachOth
     EXPECT_TRUE(log.text().contains("无法计算 Toast 位置"));
 }
 
+TEST_F(FloatingWindowControllerTest, AToastIsTakenBackEarlyOnlyWhileItShowsThatMessage)
+{
+    FloatingWindowController& overlay = make();
+    overlay.showToast("文字已放到剪贴板", 2.5);
+    clock.advance(0ms);
+    ASSERT_EQ(windows.toasts.size(), 1u);
+    overlay.dismissToast("另一条提示");
+    clock.advance(0ms);
+    EXPECT_FALSE(windows.toasts[0]->hidden) << "another message's toast stays";
+    overlay.dismissToast("文字已放到剪贴板");
+    EXPECT_FALSE(windows.toasts[0]->hidden) << "on a later turn of the main queue";
+    clock.advance(0ms);
+    EXPECT_TRUE(windows.toasts[0]->hidden);
+}
+
 TEST_F(FloatingWindowControllerTest, ToastsLieWithinTheVisibleFramesMargins)
 {
     FloatingWindowController& overlay = make();
