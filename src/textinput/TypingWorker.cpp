@@ -54,11 +54,16 @@ struct DesktopTyping {
 TypingWorker& TypingWorker::shared()
 {
     // The monitor and the desktop's lock are made here, on the main thread, as they must be.
-    static TypingWorker* instance = new TypingWorker([monitor = &InputMonitor::shared(), screenLock = &ScreenLock::shared()] {
-        AtspiConnection::bindToCurrentThread(); // before the tracker's first call
-        auto typing = std::make_shared<DesktopTyping>(*monitor, *screenLock);
-        return std::shared_ptr<TextInputMgr>(typing, &typing->manager);
-    }); // kept for the process's life
+    static TypingWorker* instance = [] {
+        auto* worker = new TypingWorker([monitor = &InputMonitor::shared(), screenLock = &ScreenLock::shared()] {
+            AtspiConnection::bindToCurrentThread(); // before the tracker's first call
+            auto typing = std::make_shared<DesktopTyping>(*monitor, *screenLock);
+            return std::shared_ptr<TextInputMgr>(typing, &typing->manager);
+        });
+        // Ended with the application, before the statics a paste still under way would use go.
+        qAddPostRoutine([] { delete instance; });
+        return worker;
+    }();
     return *instance;
 }
 

@@ -38,7 +38,7 @@ public:
     const QThread* thread() const { return &m_thread; }
 
     // On the desktop: the general clipboard and PRIMARY, the accessibility bus, the process's
-    // input monitor; made on first use, on the main thread, and kept for the process's life.
+    // input monitor; made on first use, on the main thread, and ended with the application object.
     static TypingWorker& shared();
 
 private:

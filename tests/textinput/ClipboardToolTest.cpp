@@ -473,6 +473,7 @@ TEST_F(ClipboardToolTest, TheChordsWaitForTheUsersKeysAndNeverGoOverThem)
         if (c.posted) {
             EXPECT_GE(m_poster.postedAt, start + c.heldFor);
         }
+        m_tool.settleLastPaste();
         // The paste held off leaves its text for the user; otherwise the user's clipboard is back.
         const Pasteboard::Snapshot ours{{.target = "UTF8_STRING", .type = "UTF8_STRING", .data = QStringLiteral("文字").toUtf8()}};
         EXPECT_EQ(m_pasteboard.snapshot(), c.paste && !c.posted ? ours : kUserClipboard);

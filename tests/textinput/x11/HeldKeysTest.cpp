@@ -95,6 +95,7 @@ TEST_F(TextInputX11Test, NoPasteGoesOverKeysTheUserHoldsInABrowser)
         if (c.typed) {
             EXPECT_EQ(result.method, QLatin1String(TextInputMgr::ClipboardMethod));
             expected += dictated;
+            manager.settlePastes();
             EXPECT_EQ(clipboardNow(), userClipboardItems());
         } else {
             EXPECT_EQ(X11Pasteboard().string(TestEnvironment::Patience), dictated) << "for the user to paste";
