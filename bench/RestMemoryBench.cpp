@@ -1,8 +1,10 @@
 // The built program as a user runs it, measured from outside: signed in against the fake API
 // server, dictating against the fake cloud engine through the real hot key and the sound server's
 // FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
-// main window was shown and the window closed (twice), after the tutorial was shown and skipped,
-// and after 100 dictations; its CPU and the wake-ups of each thread at rest before the first
+// main window was shown and the window closed (twice; the pages without a sidebar row, the
+// recording history and the real-time test, selected as code would through a page selector
+// preloaded into the program), after the tutorial was shown and skipped, and after every hundred
+// dictations (100 unless told); its CPU and the wake-ups of each thread at rest before the first
 // dictation and after the last; then its CPU and the main thread's wake-ups while 2,000 keys are
 // typed into another window
 // (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
@@ -19,6 +21,7 @@
 #include "support/TestProgram.h"
 #include "support/TestTls.h"
 #include "support/XTestInput.h"
+#include "ui/mainwindow/MenuItem.h"
 #include "ui/onboarding/PermissionOnboardingViewModel.h"
 #include "util/AppConfig.h"
 #include "util/SettingsManager.h"
@@ -29,6 +32,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -42,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -197,6 +202,25 @@ qint64 printWakeUpsBetween(const QHash<QString, std::pair<QString, qint64>>& bef
     return total;
 }
 
+// The web engine's processes that the program started and that still run.
+int webEngineProcessesOf(qint64 pid)
+{
+    int count = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid …": the name may hold spaces, the fields after it do not.
+        const QByteArray line = stat.readAll();
+        const qsizetype nameEnd = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+        const QByteArray name = line.mid(line.indexOf('(') + 1, nameEnd - line.indexOf('(') - 1);
+        if (fields.size() > 1 && fields[1].toLongLong() == pid && name.startsWith("QtWebEngine"))
+            ++count;
+    }
+    return count;
+}
+
 // The program on the environment's servers, with this process's folders (see usePrivateHome).
 QProcessEnvironment programEnvironment()
 {
@@ -209,12 +233,19 @@ QProcessEnvironment programEnvironment()
 // The program trusts the system's certificate folder only: it runs in a mount namespace of its
 // own where that folder is the one holding the fake engine's test CA (this needs root, as the
 // test environment has).
-void startTrustingFolder(QProcess& process, const QString& certificates)
+// With a page FIFO, the program gets the page selector preloaded, which listens to it.
+void startTrustingFolder(QProcess& process, const QString& certificates, const QString& pageFifo = {})
 {
-    process.setProcessEnvironment(programEnvironment());
+    QProcessEnvironment environment = programEnvironment();
+    if (!pageFifo.isEmpty()) {
+        environment.insert(QStringLiteral("RESTMEMORY_PRELOAD"), QStringLiteral(RESTMEMORY_PAGE_SELECTOR));
+        environment.insert(QStringLiteral("RESTMEMORY_PAGE_FIFO"), pageFifo);
+    }
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                                               QStringLiteral("sh"), QStringLiteral("-c"),
-                                              QStringLiteral("mount --bind \"$1\" /etc/ssl/certs && exec \"$0\""),
+                                              QStringLiteral("mount --bind \"$1\" /etc/ssl/certs && "
+                                                             "LD_PRELOAD=\"${RESTMEMORY_PRELOAD:-}\" exec \"$0\""),
                                               QStringLiteral(VORLIN_PROGRAM), certificates});
 }
 
@@ -449,7 +480,12 @@ private:
     {
         m_program.setStandardOutputFile(m_home + QStringLiteral("/program.out"));
         m_program.setStandardErrorFile(m_home + QStringLiteral("/program.err"));
-        startTrustingFolder(m_program, m_certificates);
+        m_pageFifo = m_home + QStringLiteral("/pages");
+        if (::mkfifo(QFile::encodeName(m_pageFifo).constData(), 0600) != 0) {
+            std::fprintf(stderr, "cannot make the page FIFO\n");
+            return false;
+        }
+        startTrustingFolder(m_program, m_certificates, m_pageFifo);
         if (!m_program.waitForStarted(TestEnvironment::PatienceMs)) {
             std::fprintf(stderr, "the program does not start\n");
             return false;
@@ -470,6 +506,8 @@ private:
         if (since)
             std::printf("  (%+.1f / %+.1f MB since start-up)", memory.residentMB - since->residentMB,
                         memory.privateMB - since->privateMB);
+        if (const int engines = webEngineProcessesOf(pid()))
+            std::printf("  (%d web engine processes)", engines);
         std::printf("\n");
         if (qEnvironmentVariableIsSet("RESTMEMORY_MAPPINGS"))
             std::printf("%s\n", qPrintable(largestMappings(pid(), 12)));
@@ -500,8 +538,24 @@ private:
                 visited.append(attributeOf(tab, QStringLiteral("AXTitle")));
             spin(3s);
         }
+        // The pages that no row reaches, as code selects them.
+        for (const MenuItem page : {MenuItem::RecordingHistory, MenuItem::Testing}) {
+            if (selectPage(page))
+                visited.append(QString::fromLatin1(QMetaEnum::fromType<MenuItem>().valueToKey(int(page))));
+            if (page == MenuItem::RecordingHistory && !poll([&] { return webEngineProcessesOf(pid()) > 0; }))
+                std::printf("  the history page's web engine did not start\n");
+            spin(3s);
+        }
         std::printf("  pages shown: %s\n", qPrintable(visited.join(QStringLiteral("、"))));
         closeMainWindow(pid());
+    }
+
+    // Selects the page in the shown main window through the preloaded page selector.
+    bool selectPage(MenuItem page)
+    {
+        QFile fifo(m_pageFifo);
+        const QByteArray line = QByteArray::number(int(page)) + '\n';
+        return fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && fifo.write(line) == line.size();
     }
 
     // The tutorial from the dashboard's button, skipped once its card is in; then the main window
@@ -565,6 +619,11 @@ private:
             }
             ++completed;
             spin(300ms);
+            // A long run shows whether what the dictations keep levels off.
+            if (completed % 100 == 0 && completed < m_dictations) {
+                settle();
+                report(QStringLiteral("after %1 dictations").arg(completed));
+            }
         }
         if (fifo >= 0)
             ::close(fifo);
@@ -622,6 +681,7 @@ private:
     bool m_keepHome = false;
     X11Connection m_x;
     QString m_certificates;
+    QString m_pageFifo;
     FakeRealtimeEngine m_engine{kSecretKey};
     // Over TLS as the real API is, so that TLS is set up at start-up (signed in, the program
     // fetches its user) as it is for a user, not at the first dictation.
