@@ -1,12 +1,12 @@
 // The built program as a user runs it, measured from outside: signed in against the fake API
 // server, dictating against the fake cloud engine through the real hot key and the sound server's
 // FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
-// main window was shown and the window closed (twice; the pages without a sidebar row, the
-// recording history and the real-time test, selected as code would through a page selector
-// preloaded into the program), after the tutorial was shown and skipped, and after every hundred
-// dictations (100 unless told); its CPU and the wake-ups of each thread at rest before the first
-// dictation and after the last; then its CPU and the main thread's wake-ups while 2,000 keys are
-// typed into another window
+// main window was shown and the window closed (twice), after the tutorial was shown and skipped,
+// and after every hundred dictations (100 unless told); its CPU and the wake-ups of each thread at
+// rest before the first dictation and after the last; then its CPU and the main thread's wake-ups
+// while 2,000 keys are typed into another window; last its memory after the pages without a
+// sidebar row, the real-time test and the recording history, were shown (selected as code would,
+// through a page selector preloaded into the program) and the window closed
 // (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
 // inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
@@ -418,6 +418,14 @@ public:
 
         measureCpuAtRest(QStringLiteral("after %1 dictations").arg(done));
         measureCpuWhileTyping();
+
+        // Last, so that the web engine's threads, which stay, count in no figure above.
+        visitPagesWithoutRows();
+        settle();
+        const Memory afterHistory = report(QStringLiteral("after the history page, window closed"), afterStart);
+        std::printf("  growth over the history and real-time test pages: resident %+.1f %%, private %+.1f %%\n",
+                    100 * (afterHistory.residentMB / afterDictations.residentMB - 1),
+                    100 * (afterHistory.privateMB / afterDictations.privateMB - 1));
         m_program.terminate();
         if (!m_program.waitForFinished(10000))
             m_program.kill();
@@ -538,13 +546,22 @@ private:
                 visited.append(attributeOf(tab, QStringLiteral("AXTitle")));
             spin(3s);
         }
-        // The pages that no row reaches, as code selects them.
-        for (const MenuItem page : {MenuItem::RecordingHistory, MenuItem::Testing}) {
+        std::printf("  pages shown: %s\n", qPrintable(visited.join(QStringLiteral("、"))));
+        closeMainWindow(pid());
+    }
+
+    // The main window shows again with the pages that no row reaches, as code selects them: the
+    // real-time test and the recording history, whose web engine is left to start.
+    void visitPagesWithoutRows()
+    {
+        showMainWindowAgain();
+        QStringList visited;
+        for (const MenuItem page : {MenuItem::Testing, MenuItem::RecordingHistory}) {
             if (selectPage(page))
                 visited.append(QString::fromLatin1(QMetaEnum::fromType<MenuItem>().valueToKey(int(page))));
             if (page == MenuItem::RecordingHistory && !poll([&] { return webEngineProcessesOf(pid()) > 0; }))
                 std::printf("  the history page's web engine did not start\n");
-            spin(3s);
+            spin(5s);
         }
         std::printf("  pages shown: %s\n", qPrintable(visited.join(QStringLiteral("、"))));
         closeMainWindow(pid());
