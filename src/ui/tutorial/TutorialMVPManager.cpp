@@ -115,7 +115,7 @@ void TutorialMVPManager::dismissTutorial(bool neverShowAgain)
             window.reset();
             view.reset();
             // Nobody dictates into a closed tutorial: what its window and engine used goes back.
-            MemoryRelease::releaseSoon();
+            MemoryRelease::releaseWithFontsSoon();
         });
         print(QStringLiteral("🔵 [Manager] Window hidden and released"));
     } else {
