@@ -2,10 +2,9 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
-
-// Qt's own setter of the context that QOpenGLContext::globalShareContext() returns: exported by
-// Qt GUI for its modules (the web engine's initialisation calls it), with no public header.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+// Qt's own setter of the context that QOpenGLContext::globalShareContext() returns, which the web
+// engine's initialisation would call before the application object.
+#include <private/qopenglcontext_p.h>
 
 namespace WebEngineShareContext {
 
