@@ -2,13 +2,17 @@
 // server, dictating against the fake cloud engine through the real hot key and the sound server's
 // FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
 // main window was shown and the window closed (twice), after the tutorial was shown and skipped,
-// and after 100 dictations; its CPU and the wake-ups of each thread at rest before the first
-// dictation and after the last; then its CPU and the main thread's wake-ups while 2,000 keys are
-// typed into another window
+// and after every hundred dictations (100 unless told); its CPU and the wake-ups of each thread at
+// rest before the first dictation and after the last; then its CPU and the main thread's wake-ups
+// while 2,000 keys are typed into another window; last its memory after the pages without a
+// sidebar row, the real-time test and the recording history, were shown (selected as code would,
+// through a page selector preloaded into the program) and the window closed
 // (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
 // inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
 // (bench/restmemory does that.)
+#include "ProcessFigures.h"
+
 #include "platform/accessibility/AccessibilityElement.h"
 #include "platform/store/AppPaths.h"
 #include "platform/x11/X11Connection.h"
@@ -19,6 +23,7 @@
 #include "support/TestProgram.h"
 #include "support/TestTls.h"
 #include "support/XTestInput.h"
+#include "ui/mainwindow/MenuItem.h"
 #include "ui/onboarding/PermissionOnboardingViewModel.h"
 #include "util/AppConfig.h"
 #include "util/SettingsManager.h"
@@ -29,9 +34,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QRectF>
-#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -43,6 +48,7 @@
 #include <functional>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -51,152 +57,6 @@ using TestEnvironment::spin;
 namespace {
 
 const QString kSecretKey = QStringLiteral("benchSecretKey0001");
-
-// Where the figures of one moment come from: /proc/<pid>/smaps_rollup, in MB.
-struct Memory {
-    double residentMB = 0;
-    double privateMB = 0; // Pss_Anon
-};
-
-Memory memoryOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    Memory memory;
-    if (!file.open(QIODevice::ReadOnly))
-        return memory;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        if (fields[0] == "Rss:")
-            memory.residentMB = fields[1].toDouble() / 1024;
-        else if (fields[0] == "Pss_Anon:")
-            memory.privateMB = fields[1].toDouble() / 1024;
-    }
-    return memory;
-}
-
-// The mappings that hold most resident memory, by file (anonymous ones as "[anon]").
-QString largestMappings(qint64 pid, int count)
-{
-    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QHash<QString, double> residentByName;
-    QString name;
-    static const QRegularExpression header(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ "));
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        if (header.match(line).hasMatch()) {
-            const QStringList fields = line.simplified().split(QLatin1Char(' '));
-            name = fields.size() > 5 ? fields.mid(5).join(QLatin1Char(' ')) : QStringLiteral("[anon]");
-        } else if (line.startsWith(QLatin1String("Rss:"))) {
-            residentByName[name] += line.simplified().split(QLatin1Char(' ')).value(1).toDouble() / 1024;
-        }
-    }
-    QList<QPair<double, QString>> sorted;
-    for (auto it = residentByName.begin(); it != residentByName.end(); ++it)
-        sorted.append({it.value(), it.key()});
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QStringList lines;
-    for (const auto& [megabytes, mapping] : sorted.mid(0, count))
-        lines.append(QStringLiteral("      %1 MB  %2").arg(megabytes, 6, 'f', 1).arg(mapping));
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The CPU time each thread of the process has taken so far, in seconds, with the thread's name:
-// the scheduler's own count in nanoseconds (/proc/<pid>/task/<tid>/schedstat), finer than the
-// clock ticks of /proc/<pid>/stat, which round a rest of 30 s to 0.03 % steps.
-QHash<QString, std::pair<QString, double>> threadCpuOf(qint64 pid)
-{
-    QHash<QString, std::pair<QString, double>> threads;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedstat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
-        QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
-        if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
-            continue;
-        const double seconds = schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
-        threads.insert(tid, {QString::fromUtf8(comm.readAll().trimmed()), seconds});
-    }
-    return threads;
-}
-
-// The CPU taken between two readings, in % of a core over the seconds; with RESTMEMORY_MAPPINGS
-// the threads that took any. A thread that ended in between is not counted.
-double cpuPercentBetween(const QHash<QString, std::pair<QString, double>>& before,
-                         const QHash<QString, std::pair<QString, double>>& after, double seconds)
-{
-    double total = 0;
-    QList<QPair<double, QString>> taken;
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        const double used = it.value().second - before.value(it.key(), {QString(), 0.0}).second;
-        total += used;
-        if (used > 0)
-            taken.append({used, it.value().first});
-    }
-    if (qEnvironmentVariableIsSet("RESTMEMORY_MAPPINGS")) {
-        std::sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [used, name] : taken.mid(0, 6))
-            std::printf("      %7.2f ms  %s\n", used * 1000, qPrintable(name));
-    }
-    return 100 * total / seconds;
-}
-
-// How often the main thread has gone to sleep and been woken again so far: its voluntary context
-// switches. Steadier than CPU time on a shared guest, where one wake-up costs more or less.
-qint64 mainThreadWakeUpsOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("voluntary_ctxt_switches:"))
-            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-    }
-    return 0;
-}
-
-// How often each thread of the process has been switched out so far (voluntary and involuntary
-// context switches, each a wake-up to come), with the thread's name.
-QHash<QString, std::pair<QString, qint64>> threadWakeUpsOf(qint64 pid)
-{
-    QHash<QString, std::pair<QString, qint64>> threads;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        std::pair<QString, qint64> thread{QString(), 0};
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Name:"))
-                thread.first = QString::fromUtf8(line.mid(5).trimmed());
-            else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                thread.second += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-        threads.insert(tid, thread);
-    }
-    return threads;
-}
-
-// The wake-ups of each thread between two readings, most first (threads started in between count
-// from zero); returns their sum.
-qint64 printWakeUpsBetween(const QHash<QString, std::pair<QString, qint64>>& before,
-                           const QHash<QString, std::pair<QString, qint64>>& after)
-{
-    QList<QPair<qint64, QString>> woken;
-    qint64 total = 0;
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        const qint64 count = it.value().second - before.value(it.key(), {QString(), 0}).second;
-        total += count;
-        if (count > 0)
-            woken.append({count, QStringLiteral("%1 (%2)").arg(it.value().first, it.key())});
-    }
-    std::sort(woken.begin(), woken.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [count, thread] : woken)
-        std::printf("      %6lld wake-ups  %s\n", count, qPrintable(thread));
-    return total;
-}
 
 // The program on the environment's servers, with this process's folders (see usePrivateHome).
 QProcessEnvironment programEnvironment()
@@ -210,12 +70,19 @@ QProcessEnvironment programEnvironment()
 // The program trusts the system's certificate folder only: it runs in a mount namespace of its
 // own where that folder is the one holding the fake engine's test CA (this needs root, as the
 // test environment has).
-void startTrustingFolder(QProcess& process, const QString& certificates)
+// With a page FIFO, the program gets the page selector preloaded, which listens to it.
+void startTrustingFolder(QProcess& process, const QString& certificates, const QString& pageFifo = {})
 {
-    process.setProcessEnvironment(programEnvironment());
+    QProcessEnvironment environment = programEnvironment();
+    if (!pageFifo.isEmpty()) {
+        environment.insert(QStringLiteral("RESTMEMORY_PRELOAD"), QStringLiteral(RESTMEMORY_PAGE_SELECTOR));
+        environment.insert(QStringLiteral("RESTMEMORY_PAGE_FIFO"), pageFifo);
+    }
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                                               QStringLiteral("sh"), QStringLiteral("-c"),
-                                              QStringLiteral("mount --bind \"$1\" /etc/ssl/certs && exec \"$0\""),
+                                              QStringLiteral("mount --bind \"$1\" /etc/ssl/certs && "
+                                                             "LD_PRELOAD=\"${RESTMEMORY_PRELOAD:-}\" exec \"$0\""),
                                               QStringLiteral(VORLIN_PROGRAM), certificates});
 }
 
@@ -394,6 +261,14 @@ public:
         measureCpuAtRest(QStringLiteral("after %1 dictations").arg(done));
         measureCpuWhileTyping();
         measureCpuWhileTypistTypes();
+
+        // Last, so that the web engine's threads, which stay, count in no figure above.
+        visitPagesWithoutRows();
+        settle();
+        const Memory afterHistory = report(QStringLiteral("after the history page, window closed"), afterStart);
+        std::printf("  growth over the history and real-time test pages: resident %+.1f %%, private %+.1f %%\n",
+                    100 * (afterHistory.residentMB / afterDictations.residentMB - 1),
+                    100 * (afterHistory.privateMB / afterDictations.privateMB - 1));
         return stop();
     }
 
@@ -461,7 +336,12 @@ private:
     {
         m_program.setStandardOutputFile(m_home + QStringLiteral("/program.out"));
         m_program.setStandardErrorFile(m_home + QStringLiteral("/program.err"));
-        startTrustingFolder(m_program, m_certificates);
+        m_pageFifo = m_home + QStringLiteral("/pages");
+        if (::mkfifo(QFile::encodeName(m_pageFifo).constData(), 0600) != 0) {
+            std::fprintf(stderr, "cannot make the page FIFO\n");
+            return false;
+        }
+        startTrustingFolder(m_program, m_certificates, m_pageFifo);
         if (!m_program.waitForStarted(TestEnvironment::PatienceMs)) {
             std::fprintf(stderr, "the program does not start\n");
             return false;
@@ -482,6 +362,8 @@ private:
         if (since)
             std::printf("  (%+.1f / %+.1f MB since start-up)", memory.residentMB - since->residentMB,
                         memory.privateMB - since->privateMB);
+        if (const int engines = webEngineProcessesOf(pid()))
+            std::printf("  (%d web engine processes)", engines);
         std::printf("\n");
         if (qEnvironmentVariableIsSet("RESTMEMORY_MAPPINGS"))
             std::printf("%s\n", qPrintable(largestMappings(pid(), 12)));
@@ -514,6 +396,31 @@ private:
         }
         std::printf("  pages shown: %s\n", qPrintable(visited.join(QStringLiteral("、"))));
         closeMainWindow(pid());
+    }
+
+    // The main window shows again with the pages that no row reaches, as code selects them: the
+    // real-time test and the recording history, whose web engine is left to start.
+    void visitPagesWithoutRows()
+    {
+        showMainWindowAgain();
+        QStringList visited;
+        for (const MenuItem page : {MenuItem::Testing, MenuItem::RecordingHistory}) {
+            if (selectPage(page))
+                visited.append(QString::fromLatin1(QMetaEnum::fromType<MenuItem>().valueToKey(int(page))));
+            if (page == MenuItem::RecordingHistory && !poll([&] { return webEngineProcessesOf(pid()) > 0; }))
+                std::printf("  the history page's web engine did not start\n");
+            spin(5s);
+        }
+        std::printf("  pages shown: %s\n", qPrintable(visited.join(QStringLiteral("、"))));
+        closeMainWindow(pid());
+    }
+
+    // Selects the page in the shown main window through the preloaded page selector.
+    bool selectPage(MenuItem page)
+    {
+        QFile fifo(m_pageFifo);
+        const QByteArray line = QByteArray::number(int(page)) + '\n';
+        return fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && fifo.write(line) == line.size();
     }
 
     // The tutorial from the dashboard's button, skipped once its card is in; then the main window
@@ -577,6 +484,11 @@ private:
             }
             ++completed;
             spin(300ms);
+            // A long run shows whether what the dictations keep levels off.
+            if (completed % 100 == 0 && completed < m_dictations) {
+                settle();
+                report(QStringLiteral("after %1 dictations").arg(completed));
+            }
         }
         if (fifo >= 0)
             ::close(fifo);
@@ -661,6 +573,7 @@ private:
     bool m_keepHome = false;
     X11Connection m_x;
     QString m_certificates;
+    QString m_pageFifo;
     FakeRealtimeEngine m_engine{kSecretKey};
     // Over TLS as the real API is, so that TLS is set up at start-up (signed in, the program
     // fetches its user) as it is for a user, not at the first dictation.

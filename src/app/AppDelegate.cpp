@@ -109,7 +109,7 @@ bool AppDelegate::windowShouldClose(QWindow& window)
     if (m_ownedMainWindow.get() == &window) {
         window.setObjectName(QString()); // not to be found again while it waits for deletion
         m_ownedMainWindow.release()->deleteLater();
-        MemoryRelease::releaseSoon();
+        MemoryRelease::releaseWithFontsSoon();
     }
     return false;
 }

@@ -3,9 +3,11 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
+#include <private/qfont_p.h>
 
 #include <malloc.h>
 
+#include <utility>
 #include <vector>
 
 namespace MemoryRelease {
@@ -23,8 +25,13 @@ std::vector<Step>& steps()
     return *registered;
 }
 
+bool fontsToo = false; // main thread only
+
 void release()
 {
+    // Any text shown from now on loads its font engine again.
+    if (std::exchange(fontsToo, false))
+        QFontCache::instance()->clear();
     // Icons drawn for a dictation stay cached, and the cache checks them every 30 s while any is.
     QPixmapCache::clear();
     std::vector<Step>& registered = steps();
@@ -51,6 +58,12 @@ void releaseSoon()
         return made;
     }();
     timer->start();
+}
+
+void releaseWithFontsSoon()
+{
+    fontsToo = true;
+    releaseSoon();
 }
 
 void atRelease(QObject* context, std::function<void()> step)

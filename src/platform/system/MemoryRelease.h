@@ -17,6 +17,12 @@ void shareArenas();
 // the free pages of every arena are handed back (malloc_trim); nothing runs while no work calls it.
 void releaseSoon();
 
+// The same, and that release also empties the main thread's font cache: the font engines and
+// the glyphs they rendered for a closed window's texts, which it otherwise keeps up to a few
+// megabytes of. For a closed window, not after a dictation, whose overlay would only load its
+// fonts again.
+void releaseWithFontsSoon();
+
 // A step of every release for as long as context lives: what a cache of the caller's own lets go
 // (a QML engine's garbage).
 void atRelease(QObject* context, std::function<void()> step);

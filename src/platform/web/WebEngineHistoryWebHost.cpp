@@ -2,6 +2,7 @@
 
 #include "base/Dispatch.h"
 #include "platform/web/HistoryMessagePort.h"
+#include "platform/web/WebEngineShareContext.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -81,6 +82,8 @@ WebEngineHistoryWebHost::WebEngineHistoryWebHost(Options options, QObject* paren
 {
     if (!m_options.openExternally)
         m_options.openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // Made before the page's view, which needs it.
+    WebEngineShareContext::ensure();
 }
 
 WebEngineHistoryWebHost::~WebEngineHistoryWebHost()

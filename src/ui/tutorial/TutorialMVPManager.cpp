@@ -1,5 +1,6 @@
 #include "TutorialMVPManager.h"
 
+#include "platform/system/MemoryRelease.h"
 #include "ui/overlay/FloatingWindowController.h"
 #include "ui/overlay/QtOverlayScreens.h"
 #include "ui/tutorial/TutorialWindows.h"
@@ -113,6 +114,8 @@ void TutorialMVPManager::dismissTutorial(bool neverShowAgain)
                              view = std::shared_ptr<TutorialViewModel>(std::move(m_view))]() mutable {
             window.reset();
             view.reset();
+            // Nobody dictates into a closed tutorial: what its window and engine used goes back.
+            MemoryRelease::releaseWithFontsSoon();
         });
         print(QStringLiteral("🔵 [Manager] Window hidden and released"));
     } else {

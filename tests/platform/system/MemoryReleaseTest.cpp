@@ -3,7 +3,10 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QFont>
+#include <QImage>
 #include <QObject>
+#include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 
@@ -56,4 +59,30 @@ TEST(MemoryRelease, TheCachesLetGoAtTheRelease)
     QPixmap cached;
     EXPECT_FALSE(QPixmapCache::find(key, &cached));
     EXPECT_EQ(goneCacheReleases, 0);
+}
+
+TEST(MemoryRelease, AClosedWindowsGlyphsGoBackWithItsRelease)
+{
+    // Several thousand Chinese glyphs at a size the painter caches, as a window's texts leave
+    // them in the font engine: megabytes of rendered glyphs.
+    const auto anonymousKiB = [] { return TestEnvironment::processStatusKiB("RssAnon"); };
+    const qint64 before = anonymousKiB();
+    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&canvas);
+        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+        font.setPixelSize(60);
+        painter.setFont(font);
+        for (char16_t glyph = 0x4e00; glyph < 0x4e00 + 4000; ++glyph)
+            painter.drawText(0, 60, QString(QChar(glyph)));
+    }
+    const qint64 drawn = anonymousKiB();
+    ASSERT_GT(drawn, before + 8 * 1024) << "the glyphs were not cached";
+
+    MemoryRelease::releaseSoon();
+    TestEnvironment::spin(std::chrono::seconds(3));
+    EXPECT_GT(anonymousKiB(), drawn - 4 * 1024) << "a dictation's release keeps the fonts it uses";
+
+    MemoryRelease::releaseWithFontsSoon();
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return anonymousKiB() < drawn - 6 * 1024; }));
 }

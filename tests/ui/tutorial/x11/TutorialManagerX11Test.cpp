@@ -1,5 +1,6 @@
 // The tutorial manager with its real windows on the test environment's X server (no window
 // manager, no compositor): what it stores, its one window, the card window, the keys.
+#include "platform/system/MemoryRelease.h"
 #include "qml/tutorial/QuickTutorialWindow.h"
 #include "qml/tutorial/QuickTutorialWindows.h"
 #include "support/ManualScheduler.h"
@@ -10,6 +11,7 @@
 #include "ui/tutorial/TutorialMVPManager.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,21 @@ TEST_F(TutorialManagerX11Test, EachShowingCountsAndOnlyNeverAgainIsStored)
     EXPECT_FALSE(tutorial.isShowing());
     EXPECT_EQ(stored(TutorialMVPManager::DisabledKey), std::optional<SettingsStore::Value>(true));
     settle();
+}
+
+TEST_F(TutorialManagerX11Test, ADismissedTutorialGoesWithItsWindowAndGivesItsMemoryBack)
+{
+    TutorialMVPManager& tutorial = make();
+    tutorial.showTutorial(true);
+    ASSERT_TRUE(windows->last);
+    const QPointer<QQuickView> view(&windows->last->view());
+    QObject releaseWatcher;
+    int releases = 0;
+    MemoryRelease::atRelease(&releaseWatcher, [&] { ++releases; });
+
+    tutorial.view()->handleSkip();
+    EXPECT_TRUE(waitUntil([&] { return view.isNull(); })) << "the window and its QML engine stay";
+    EXPECT_TRUE(waitUntil([&] { return releases == 1; })) << "its freed memory is not handed back";
 }
 
 TEST_F(TutorialManagerX11Test, ASecondCallWhileShowingBringsTheOneWindowToTheFront)
