@@ -16,6 +16,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 namespace {
 
@@ -95,7 +96,9 @@ TypingWorker::~TypingWorker()
             m_thread.quit();
         },
         Qt::QueuedConnection);
-    m_thread.wait();
+    // A job may be waiting for the main thread (our own window's focused item): answered meanwhile.
+    while (!m_thread.wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
 
 void TypingWorker::post(Job job)

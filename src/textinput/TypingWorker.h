@@ -21,7 +21,8 @@ class TextInputMgr;
 //
 // Threads: made, posted to and destroyed on the main thread; post() never waits. A job runs on
 // the worker and hands its answer back through Dispatch::mainAsync. Destruction runs the jobs
-// already posted (each bounded by its own waits), then ends the thread.
+// already posted (each bounded by its own waits, a question of theirs to the main thread answered
+// meanwhile), then ends the thread.
 class TypingWorker {
 public:
     using Job = std::function<void(TextInputMgr& manager)>;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <atomic>
@@ -95,4 +96,22 @@ TEST(TypingWorker, JobsRunOnItsOwnThreadInOrderAndNeverHoldTheCaller)
     EXPECT_NE(ranOn.load(), QThread::currentThread());
     EXPECT_TRUE(answeredOnMain);
     EXPECT_EQ(order, (QList<int>{1, 2}));
+}
+
+// Destroyed while a job waits for the main thread (our own window's focused item is asked there):
+// the job is answered and the worker ends, where waiting alone would hold both threads for good.
+TEST(TypingWorker, DestructionAnswersAJobThatWaitsForTheMainThread)
+{
+    std::atomic<bool> answered = false;
+    {
+        TypingWorker worker([] {
+            auto typing = std::make_shared<FakeTyping>();
+            return std::shared_ptr<TextInputMgr>(typing, &typing->manager);
+        });
+        worker.post([&](TextInputMgr&) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&] { answered = Dispatch::isMainThread(); }, Qt::BlockingQueuedConnection);
+        });
+    }
+    EXPECT_TRUE(answered);
 }
