@@ -11,6 +11,7 @@
 // and the peak memory of one recognition's front end ("peak_MB") no more than the input and the
 // output ("bound_MB") and a few blocks.
 #include "PrivateHomeMain.h"
+#include "SelfMemory.h"
 #include "localASR/CMVNNormalizer.h"
 #include "localASR/FbankFeatureExtractor.h"
 #include "localASR/FeaturePipeline.h"
@@ -168,24 +169,6 @@ void reportRate(benchmark::State& state)
                                                  benchmark::Counter::kIsRate);
 }
 
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-double statusKb(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
-// From here on VmHWM is the peak resident memory since now.
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 double megabytes(size_t floats)
 {
     return double(floats * sizeof(float)) / 1e6;
@@ -293,13 +276,13 @@ void BM_FrontEndOneRecognition(benchmark::State& state)
 
     // The peak of one run.
     malloc_trim(0); // what earlier benchmarks freed is not counted as already resident
-    const double residentBefore = statusKb("VmRSS");
-    resetPeakResident();
+    const double residentBefore = SelfMemory::statusKb("VmRSS");
+    SelfMemory::resetPeakResident();
     if (auto error = runOneRecognition(lfr, cmvn)) {
         state.SkipWithError(error->description.toStdString().c_str());
         return;
     }
-    const double peakMb = (statusKb("VmHWM") - residentBefore) * 1024 / 1e6 + megabytes(inputFloats);
+    const double peakMb = (SelfMemory::statusKb("VmHWM") - residentBefore) * 1024 / 1e6 + megabytes(inputFloats);
 
     for (auto _ : state) {
         benchmark::DoNotOptimize(runOneRecognition(lfr, cmvn));

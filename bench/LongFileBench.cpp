@@ -12,6 +12,7 @@
 // The memory floor is the file and the features. Goals: streamed within 1.5× the time floor and
 // 1.3× the memory floor. Last the medians of the runs. These lines go to standard error, the
 // code's log lines to standard output (`longfilebench > /dev/null`).
+#include "SelfMemory.h"
 #include "localASR/AudioPreprocessor.h"
 #include "localASR/CMVNNormalizer.h"
 #include "localASR/FbankFeatureExtractor.h"
@@ -43,17 +44,6 @@ struct Measure {
     double peakMb = 0;
 };
 
-double statusKb(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
 long minorFaults()
 {
     rusage usage{};
@@ -64,13 +54,13 @@ long minorFaults()
 Measure measure(const std::function<void()>& work)
 {
     malloc_trim(0); // what earlier runs freed is not counted as already resident
-    const double residentBefore = statusKb("VmRSS");
-    std::ofstream("/proc/self/clear_refs") << "5"; // VmHWM from here on
+    const double residentBefore = SelfMemory::statusKb("VmRSS");
+    SelfMemory::resetPeakResident();
     const long faultsBefore = minorFaults();
     const auto start = std::chrono::steady_clock::now();
     work();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return {elapsed.count(), double(minorFaults() - faultsBefore), (statusKb("VmHWM") - residentBefore) / 1024.0};
+    return {elapsed.count(), double(minorFaults() - faultsBefore), (SelfMemory::statusKb("VmHWM") - residentBefore) / 1024.0};
 }
 
 CMVNNormalizer statistics(const QString& folder)
