@@ -92,9 +92,14 @@ TEST(OnboardingWithoutServices, EachCheckSaysWhatIsMissingAndTheUserGoesOn)
     ASSERT_TRUE(settleUntil([&] { return shows("openSettingsButton") && !shows("welcomeButton"); }));
 
     // The switch has no bus to turn on: the press is answered, not left silent.
+    // Without a bus the answer may come within the click itself: the state is watched, not sampled.
+    bool enabling = false;
+    const QMetaObject::Connection watch = QObject::connect(&model, &PermissionOnboardingViewModel::checkingChanged, [&] {
+        enabling = enabling || model.isEnablingAccessibility();
+    });
     page.click("openSettingsButton");
-    EXPECT_TRUE(model.isEnablingAccessibility());
-    ASSERT_TRUE(settleUntil([&] { return !model.isEnablingAccessibility(); }));
+    ASSERT_TRUE(settleUntil([&] { return enabling && !model.isEnablingAccessibility(); }));
+    QObject::disconnect(watch);
     EXPECT_TRUE(page.isEnabled("openSettingsButton"));
     EXPECT_EQ(visibleText("checkResult"), noBus);
     EXPECT_FALSE(model.hasAccessibilityPermission());
