@@ -18,8 +18,10 @@ class ScreenLock;
 // A locker that tells nobody is seen only when asked: while a watcher is set (a hot key held) it
 // is asked every PollInterval, and lockedChanged(true) follows its start within that time.
 //
-// Threads: main thread. keyboard() and isLocked() wait for the X server (one answer, one more
-// round while a grab is held); isAnnouncedLocked() waits for nothing.
+// Threads: the thread it was made on (shared() the main thread's; the typing thread makes one of
+// its own over its own GrabLockerCheck); only the ScreenLock is shared, read from any thread.
+// keyboard() and isLocked() wait for the X server (one answer, one more round while a grab is
+// held); isAnnouncedLocked() waits for nothing.
 class ScreenLockPolicy : public QObject {
     Q_OBJECT
 public:
