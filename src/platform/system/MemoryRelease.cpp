@@ -27,11 +27,28 @@ std::vector<Step>& steps()
 
 bool fontsToo = false; // main thread only
 
+// Empties the thread's font cache. A font that outlives the windows (the application's, a
+// theme's) keeps its engine data when the cache lets go of it, and the next window's texts load
+// their engines into that data out of the cache's reach: put back in, the next emptying lets go
+// of them too.
+void emptyFontCache()
+{
+    QFontCache* cache = QFontCache::instance();
+    std::vector<std::pair<QFontDef, QFontEngineData*>> stillUsed;
+    for (auto entry = cache->engineDataCache.cbegin(); entry != cache->engineDataCache.cend(); ++entry) {
+        if (entry.value()->ref.loadRelaxed() > 1)
+            stillUsed.emplace_back(entry.key(), entry.value());
+    }
+    cache->clear(); // keeps what another font holds
+    for (const auto& [definition, data] : stillUsed)
+        cache->insertEngineData(definition, data);
+}
+
 void release()
 {
     // Any text shown from now on loads its font engine again.
     if (std::exchange(fontsToo, false))
-        QFontCache::instance()->clear();
+        emptyFontCache();
     // Icons drawn for a dictation stay cached, and the cache checks them every 30 s while any is.
     QPixmapCache::clear();
     std::vector<Step>& registered = steps();

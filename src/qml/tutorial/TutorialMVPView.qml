@@ -16,16 +16,23 @@ Item {
 
     focus: true
     Keys.onPressed: event => event.accepted = view.viewModel.handleKey(event.key)
-    Component.onCompleted: viewModel.start()
+    Component.onCompleted: {
+        // Before the model starts, so that the spotlight animates from its first values.
+        if (compositing)
+            spotlight.setSource("TutorialSpotlightMVPView.qml", {viewModel: viewModel})
+        viewModel.start()
+    }
 
     implicitWidth: compositing ? 0 : (viewModel.showCelebration ? celebration.cardWidth : card.width)
     implicitHeight: compositing ? 0 : (viewModel.showCelebration ? celebration.cardHeight : card.height)
 
-    TutorialSpotlightMVPView {
+    // Made only where it can show: by its file's name, so that the card alone loads none of its
+    // shapes (their module stays in the process once loaded).
+    Loader {
+        id: spotlight
         objectName: "spotlight"
         anchors.fill: parent
         visible: view.compositing && view.viewModel.showSpotlight && view.viewModel.hasSpotlightFrame
-        viewModel: view.viewModel
     }
 
     CelebrationView {

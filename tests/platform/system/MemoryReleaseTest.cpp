@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <private/qfont_p.h>
+#include <private/qfontengine_p.h>
 
 #include <gtest/gtest.h>
 
@@ -85,4 +87,30 @@ TEST(MemoryRelease, AClosedWindowsGlyphsGoBackWithItsRelease)
 
     MemoryRelease::releaseWithFontsSoon();
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return anonymousKiB() < drawn - 6 * 1024; }));
+}
+
+TEST(MemoryRelease, AFontThatOutlivesAReleaseLetsGoOfItsEngineAtTheNext)
+{
+    // Kept across windows as the application's font is: each window's texts load its engine again.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(17);
+    const auto engineOf = [&] { return QFontPrivate::get(font)->engineForScript(QChar::Script_Common); };
+    int releases = 0;
+    auto owner = std::make_unique<QObject>();
+    MemoryRelease::atRelease(owner.get(), [&] { ++releases; });
+    const auto releaseFonts = [&] {
+        const int before = releases;
+        MemoryRelease::releaseWithFontsSoon();
+        return TestEnvironment::waitUntil([&] { return releases > before; });
+    };
+    ASSERT_NE(engineOf(), nullptr);
+    ASSERT_TRUE(releaseFonts());
+
+    QFontEngine* engine = engineOf();
+    ASSERT_NE(engine, nullptr);
+    engine->ref.ref();
+    ASSERT_TRUE(releaseFonts());
+    EXPECT_EQ(engine->ref.loadRelaxed(), 1) << "the font still holds the engine it loaded after the last release";
+    if (!engine->ref.deref())
+        delete engine;
 }

@@ -241,6 +241,7 @@ TEST_F(TutorialViewsTest, WithoutACompositorThePageIsTheCardAlone)
     EXPECT_GT(root->implicitHeight(), 100);
     advance(4000ms);
     EXPECT_FALSE(page.isVisible("spotlight"));
+    EXPECT_TRUE(page.items("dimming").isEmpty()) << "the spotlight's shapes were made to stay hidden";
     EXPECT_EQ(page.geometry("stepCard").topLeft(), QPointF(0, 0));
     // Nothing points at the overlay: the first step says where it is.
     EXPECT_TRUE(page.isVisible("locationHint"));
