@@ -261,8 +261,9 @@ TEST_F(LoggerTest, AFileMovedOrItsFolderDeletedIsMadeAgainForTheNextLines)
         logger->log(LogLevel::Info, QStringLiteral("after 2"), "t.cpp", "f", 3);
         logger->flush();
         EXPECT_EQ(messages(read(name)), (QStringList{"after 1", "after 2"}));
-        if (QFile::exists(m_documents.filePath(moved)))
+        if (QFile::exists(m_documents.filePath(moved))) {
             EXPECT_EQ(messages(read(moved)), QStringList{"before"});
+        }
     }
 }
 
