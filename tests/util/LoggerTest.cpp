@@ -267,6 +267,24 @@ TEST_F(LoggerTest, AFileMovedOrItsFolderDeletedIsMadeAgainForTheNextLines)
     }
 }
 
+TEST_F(LoggerTest, LinesThatCannotBeWrittenArePrintedAndTheNextOnesWritten)
+{
+    const QString name = QStringLiteral("vorlin-2025-03.log");
+    ASSERT_TRUE(QDir(m_documents.path()).mkdir(name)); // where the file should be
+    StandardOutputCapture capture;
+    {
+        auto logger = makeLogger(QStringLiteral("en_US"), true);
+        logger->log(LogLevel::Info, QStringLiteral("lost 1"), "t.cpp", "f", 1);
+        logger->log(LogLevel::Info, QStringLiteral("lost 2"), "t.cpp", "f", 2);
+        logger->flush();
+        ASSERT_TRUE(QDir(m_documents.path()).rmdir(name));
+        logger->log(LogLevel::Info, QStringLiteral("kept"), "t.cpp", "f", 3);
+        logger->flush();
+    }
+    EXPECT_EQ(messages(QString::fromUtf8(capture.finish())), (QStringList{"lost 1", "lost 2", "kept"}));
+    EXPECT_EQ(messages(read(name)), QStringList{"kept"});
+}
+
 TEST_F(LoggerTest, LinesFromManyThreadsKeepTheOrderOfTheCallsAndAFlushWaitsForThem)
 {
     auto logger = makeLogger();
