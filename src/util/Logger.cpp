@@ -4,9 +4,6 @@
 #include "platform/store/AppPaths.h"
 #include "util/LogText.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -15,9 +12,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,16 +34,9 @@ icu::Locale userLocale(const QString& name)
     return icu::Locale::createCanonical(chosen.constData());
 }
 
-void writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written <= 0)
-            return;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-}
+// Lines of one month are written out once this many bytes of them are waiting, so a flood of
+// entries neither piles up in memory nor keeps its first lines off the disk for long.
+constexpr qsizetype WriteOutBytes = 64 * 1024;
 
 void flushSharedLogger()
 {
@@ -113,12 +100,21 @@ void Logger::error(const QString& message, const char* file, const char* functio
 
 void Logger::log(LogLevel level, const QString& message, const char* file, const char* function, int line)
 {
-    m_queue->async([this, level, message, file, function, line] { writeLog(level, message, file, function, line); });
+    bool wasIdle;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        wasIdle = m_waiting.empty();
+        m_waiting.push_back(Entry{level, message, file, function, line});
+    }
+    // One block for each run of entries: it writes every entry waiting when it runs.
+    if (wasIdle)
+        m_queue->async([this] { writeWaiting(); });
 }
 
 void Logger::flush()
 {
-    m_queue->sync([] {});
+    // Writing here too covers an entry whose block another thread has not queued yet.
+    m_queue->sync([this] { writeWaiting(); });
 }
 
 QString Logger::levelName(LogLevel level)
@@ -147,9 +143,34 @@ QString Logger::fileMonth(std::chrono::system_clock::time_point when)
         .arg(local.tm_mon + 1, 2, 10, QLatin1Char('0'));
 }
 
-void Logger::writeLog(LogLevel level, const QString& message, const char* file, const char* function, int line)
+void Logger::writeWaiting()
 {
-    const auto now = m_options.clock();
+    {
+        std::lock_guard lock(m_waitingMutex);
+        m_writing.swap(m_waiting);
+    }
+    if (m_writing.empty())
+        return;
+    const QString folder = m_options.documentsFolder();
+    QString month;
+    QByteArray lines;
+    for (const Entry& entry : m_writing) {
+        // Each line has its own time and so its own month, as if it were written alone.
+        const auto now = m_options.clock();
+        const QString lineMonth = fileMonth(now);
+        if ((lineMonth != month && !lines.isEmpty()) || lines.size() >= WriteOutBytes) {
+            write(folder, month, lines);
+            lines.clear();
+        }
+        month = lineMonth;
+        lines += format(entry, now);
+    }
+    write(folder, month, lines);
+    m_writing.clear();
+}
+
+QByteArray Logger::format(const Entry& entry, std::chrono::system_clock::time_point now) const
+{
     const double millis = std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
     icu::UnicodeString rendered;
     m_formatter->timestamp->format(millis, rendered);
@@ -158,32 +179,22 @@ void Logger::writeLog(LogLevel level, const QString& message, const char* file, 
     const QString timestamp = LogText::withoutBidiControls(
         QString::fromUtf16(reinterpret_cast<const char16_t*>(rendered.getBuffer()), rendered.length()));
 
-    const char* slash = std::strrchr(file, '/');
-    const QLatin1String fileName(slash ? slash + 1 : file);
-    const QString text = timestamp + QStringLiteral(" [") + levelName(level) + QStringLiteral("] ") + fileName
-        + QLatin1Char(':') + QString::number(line) + QLatin1Char(' ') + QLatin1String(function)
-        + QStringLiteral(" - ") + LogText::oneLine(message);
+    const char* slash = std::strrchr(entry.file, '/');
+    const QLatin1String fileName(slash ? slash + 1 : entry.file);
+    const QString text = timestamp + QStringLiteral(" [") + levelName(entry.level) + QStringLiteral("] ") + fileName
+        + QLatin1Char(':') + QString::number(entry.line) + QLatin1Char(' ') + QLatin1String(entry.function)
+        + QStringLiteral(" - ") + LogText::oneLine(entry.message);
 
     QByteArray bytes = text.toUtf8();
     bytes.append('\n');
-    if (m_options.printToStandardOutput) {
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-        std::fflush(stdout);
-    }
-    appendToFile(bytes, now);
+    return bytes;
 }
 
-void Logger::appendToFile(const QByteArray& line, std::chrono::system_clock::time_point now)
+void Logger::write(const QString& folder, const QString& month, const QByteArray& lines)
 {
-    const QString folder = m_options.documentsFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return;
-    // Opened and closed per line, so a file moved or deleted meanwhile is simply created again.
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/vorlin-") + fileMonth(now)
-                                              + QStringLiteral(".log"));
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    writeAll(fd, line.constData(), static_cast<size_t>(line.size()));
-    ::close(fd);
+    if (m_options.printToStandardOutput) {
+        std::fwrite(lines.constData(), 1, static_cast<size_t>(lines.size()), stdout);
+        std::fflush(stdout);
+    }
+    m_file.append(folder, month, lines);
 }

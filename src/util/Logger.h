@@ -1,10 +1,14 @@
 #pragma once
 
+#include "util/LogFile.h"
+
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class SerialQueue;
 
@@ -15,7 +19,8 @@ enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 // standard output and appended to "vorlin-yyyy-MM.log" in the documents folder. The timestamp is
 // the locale's medium date and time, without the directional marks some locales put in it. The
 // message is written as LogText::oneLine gives it, so outside text in it can neither break the
-// entry into lines nor reorder how it reads.
+// entry into lines nor reorder how it reads. Entries already waiting when the queue gets to them
+// are written together, with one open of each month's file they fall in; none waits for more.
 class Logger {
 public:
     struct Options {
@@ -46,11 +51,23 @@ public:
 
 private:
     struct Formatter;
-    void writeLog(LogLevel level, const QString& message, const char* file, const char* function, int line);
-    void appendToFile(const QByteArray& line, std::chrono::system_clock::time_point now);
+    struct Entry {
+        LogLevel level;
+        QString message;
+        const char* file;
+        const char* function;
+        int line;
+    };
+    void writeWaiting();
+    QByteArray format(const Entry& entry, std::chrono::system_clock::time_point now) const;
+    void write(const QString& folder, const QString& month, const QByteArray& lines);
 
     Options m_options;
-    std::unique_ptr<Formatter> m_formatter; // used on m_queue only
+    std::mutex m_waitingMutex;
+    std::vector<Entry> m_waiting; // guarded by m_waitingMutex; a queued block writes them
+    std::vector<Entry> m_writing; // m_queue only: the entries taken from m_waiting
+    std::unique_ptr<Formatter> m_formatter; // m_queue only
+    LogFile m_file;                         // m_queue only
     std::unique_ptr<SerialQueue> m_queue;
 };
 

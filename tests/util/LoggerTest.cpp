@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,14 @@ namespace {
 constexpr std::chrono::seconds kMarch2025{1742040000};
 constexpr std::chrono::seconds kApril2025{1744718400};
 
+// The messages of the lines of a file or of standard output, in their order.
+QStringList messages(const QString& text)
+{
+    QStringList found;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        found.append(line.section(QStringLiteral(" - "), 1, -1));
+    return found;
+}
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -33,7 +43,12 @@ protected:
     {
         return std::make_unique<Logger>(Logger::Options{
             .documentsFolder = [this] { return m_documents.path(); },
-            .clock = [this] { return std::chrono::system_clock::time_point(m_now.load()); },
+            .clock =
+                [this] {
+                    if (m_beforeClock)
+                        m_beforeClock();
+                    return std::chrono::system_clock::time_point(m_now.load());
+                },
             .localeName = locale,
             .printToStandardOutput = print,
         });
@@ -47,6 +62,7 @@ protected:
 
     QTemporaryDir m_documents{TestEnvironment::home() + QStringLiteral("/docs-XXXXXX")};
     std::atomic<std::chrono::system_clock::duration> m_now{kMarch2025};
+    std::function<void()> m_beforeClock; // runs on the logger's queue as each line is formatted
 };
 
 } // namespace
@@ -193,6 +209,113 @@ TEST_F(LoggerTest, LinesFromManyThreadsAreWholeAndInCallOrderPerThread)
         const QString expected = QStringLiteral("t%1 #%2 %3").arg(t).arg(next[t]++).arg(QString(300, QChar(u'a' + t)));
         EXPECT_EQ(line.mid(at + 3), expected);
     }
+}
+
+TEST_F(LoggerTest, LinesOfOneBatchGoToTheFilesOfTheirOwnMonths)
+{
+    // The first line holds the queue until the others wait behind it, so they are written as one
+    // batch, while the clock goes from month to month (and back) line by line.
+    const std::chrono::seconds months[] = {kMarch2025, kMarch2025, kApril2025, kApril2025, kMarch2025, kApril2025};
+    std::promise<void> queued;
+    const std::shared_future<void> allQueued = queued.get_future().share();
+    size_t formatted = 0;
+    m_beforeClock = [&] {
+        if (formatted == 0)
+            allQueued.wait_for(TestEnvironment::Patience);
+        m_now = months[std::min(formatted++, std::size(months) - 1)];
+    };
+
+    StandardOutputCapture capture;
+    {
+        auto logger = makeLogger(QStringLiteral("en_US"), true);
+        for (size_t i = 0; i < std::size(months); ++i)
+            logger->log(LogLevel::Info, QString::number(i), "t.cpp", "f", 1);
+        queued.set_value();
+        logger->flush();
+    }
+    const QString console = QString::fromUtf8(capture.finish());
+
+    EXPECT_EQ(messages(read(QStringLiteral("vorlin-2025-03.log"))), (QStringList{"0", "1", "4"}));
+    EXPECT_EQ(messages(read(QStringLiteral("vorlin-2025-04.log"))), (QStringList{"2", "3", "5"}));
+    EXPECT_EQ(messages(console), (QStringList{"0", "1", "2", "3", "4", "5"}));
+}
+
+TEST_F(LoggerTest, AFileMovedOrItsFolderDeletedIsMadeAgainForTheNextLines)
+{
+    const QString folder = m_documents.path();
+    const QString name = QStringLiteral("vorlin-2025-03.log");
+    const QString moved = QStringLiteral("moved.log");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"file moved", [&] { ASSERT_TRUE(QFile::rename(m_documents.filePath(name), m_documents.filePath(moved))); }},
+        {"folder deleted", [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); }},
+    };
+    for (const auto& [what, disturb] : cases) {
+        SCOPED_TRACE(what);
+        QFile::remove(m_documents.filePath(name));
+        QFile::remove(m_documents.filePath(moved));
+        auto logger = makeLogger();
+        logger->log(LogLevel::Info, QStringLiteral("before"), "t.cpp", "f", 1);
+        logger->flush();
+        disturb();
+        logger->log(LogLevel::Info, QStringLiteral("after 1"), "t.cpp", "f", 2);
+        logger->log(LogLevel::Info, QStringLiteral("after 2"), "t.cpp", "f", 3);
+        logger->flush();
+        EXPECT_EQ(messages(read(name)), (QStringList{"after 1", "after 2"}));
+        if (QFile::exists(m_documents.filePath(moved))) {
+            EXPECT_EQ(messages(read(moved)), QStringList{"before"});
+        }
+    }
+}
+
+TEST_F(LoggerTest, LinesThatCannotBeWrittenArePrintedAndTheNextOnesWritten)
+{
+    const QString name = QStringLiteral("vorlin-2025-03.log");
+    ASSERT_TRUE(QDir(m_documents.path()).mkdir(name)); // where the file should be
+    StandardOutputCapture capture;
+    {
+        auto logger = makeLogger(QStringLiteral("en_US"), true);
+        logger->log(LogLevel::Info, QStringLiteral("lost 1"), "t.cpp", "f", 1);
+        logger->log(LogLevel::Info, QStringLiteral("lost 2"), "t.cpp", "f", 2);
+        logger->flush();
+        ASSERT_TRUE(QDir(m_documents.path()).rmdir(name));
+        logger->log(LogLevel::Info, QStringLiteral("kept"), "t.cpp", "f", 3);
+        logger->flush();
+    }
+    EXPECT_EQ(messages(QString::fromUtf8(capture.finish())), (QStringList{"lost 1", "lost 2", "kept"}));
+    EXPECT_EQ(messages(read(name)), QStringList{"kept"});
+}
+
+TEST_F(LoggerTest, LinesFromManyThreadsKeepTheOrderOfTheCallsAndAFlushWaitsForThem)
+{
+    auto logger = makeLogger();
+    constexpr int threads = 4;
+    constexpr int perThread = 100;
+    std::mutex turn;
+    int next = 0;
+    std::atomic<int> unwritten = 0;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&] {
+            int last = -1;
+            for (int i = 0; i < perThread; ++i) {
+                std::lock_guard lock(turn);
+                last = next++;
+                logger->log(LogLevel::Info, QString::number(last), "t.cpp", "f", 1);
+            }
+            logger->flush();
+            if (!read(QStringLiteral("vorlin-2025-03.log")).contains(QStringLiteral(" - %1\n").arg(last)))
+                ++unwritten;
+        });
+    }
+    for (auto& w : writers)
+        w.join();
+    logger->flush();
+
+    EXPECT_EQ(unwritten, 0) << "a flush returned before the caller's own lines were written";
+    QStringList inCallOrder;
+    for (int i = 0; i < threads * perThread; ++i)
+        inCallOrder.append(QString::number(i));
+    EXPECT_EQ(messages(read(QStringLiteral("vorlin-2025-03.log"))), inCallOrder);
 }
 
 TEST(LoggerExit, LinesStillQueuedAtExitAreWritten)
