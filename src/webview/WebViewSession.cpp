@@ -1,5 +1,6 @@
 #include "WebViewSession.h"
 
+#include "platform/web/KeyboardFocus.h"
 #include "platform/web/WebEngineHistoryWebHost.h"
 #include "platform/web/WebViewChannel.h"
 #include "platform/web/WebViewProtocol.h"
@@ -92,7 +93,7 @@ void WebViewSession::receive(const QJsonObject& received)
     } else if (type == Protocol::Background) {
         m_view->setColor(QColor(received.value(u"color").toString()));
     } else if (type == Protocol::TakeFocus) {
-        m_view->requestActivate();
+        KeyboardFocus::give(m_view.get());
         QMetaObject::invokeMethod(m_view->rootObject(), "focusPage");
     }
 }
@@ -114,9 +115,8 @@ void WebViewSession::setHandlerNames(const QStringList& names)
 
 bool WebViewSession::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click into the page gives it the keyboard (no window manager moves the focus into a
-    // window inside another program's).
+    // A click into the page gives it the keyboard.
     if (watched == m_view.get() && event->type() == QEvent::MouseButtonPress && !m_view->isActive())
-        m_view->requestActivate();
+        KeyboardFocus::give(m_view.get());
     return QObject::eventFilter(watched, event);
 }

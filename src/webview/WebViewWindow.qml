@@ -10,7 +10,7 @@ Item {
     required property QtObject session
 
     function focusPage(): void {
-        page.forceActiveFocus()
+        page.forceActiveFocus(Qt.TabFocusReason)
     }
 
     component Exit: Item {

@@ -2,6 +2,7 @@
 
 #include "base/Dispatch.h"
 #include "platform/web/EmbeddedWindowSlot.h"
+#include "platform/web/KeyboardFocus.h"
 #include "platform/web/WebViewChannel.h"
 #include "platform/web/WebViewProtocol.h"
 
@@ -16,9 +17,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -49,6 +47,15 @@ JsonNode parseBody(const QByteArray& wrapped)
     const std::optional<JsonNode> array = JsonNode::parse(wrapped, &error);
     const QList<JsonNode> elements = array ? array->elements() : QList<JsonNode>();
     return elements.size() == 1 ? elements.first() : JsonNode(QJsonValue::Null);
+}
+
+// How long a closed connection waits for the process's end.
+constexpr int kExitPatienceMs = 2000;
+
+QString exitDescription(const QProcess& process)
+{
+    return process.exitStatus() == QProcess::CrashExit ? QStringLiteral("网页视图进程意外结束")
+                                                       : QStringLiteral("网页视图进程意外退出，退出码 %1").arg(process.exitCode());
 }
 
 QJsonObject message(QLatin1StringView type, QJsonObject fields = {})
@@ -138,7 +145,10 @@ void ProcessHistoryWebHost::start()
     m_channel = new WebViewChannel(fds[0], this);
     connect(m_channel, &WebViewChannel::received, this, &ProcessHistoryWebHost::receive);
     connect(m_channel, &WebViewChannel::closed, this, [this](const QString& reason) {
-        fail(QStringLiteral("与网页视图进程的连接中断: ") + reason, kStopped);
+        // A process that ends closes its end first: its exit says more than the connection.
+        // (Its end, as it comes, fails it through finished().)
+        if (!m_process || !m_process->waitForFinished(kExitPatienceMs))
+            fail(QStringLiteral("与网页视图进程的连接中断: ") + reason, kStopped);
     });
 
     m_process = new QProcess(this);
@@ -160,11 +170,7 @@ void ProcessHistoryWebHost::start()
         if (error == QProcess::FailedToStart)
             fail(QStringLiteral("网页视图进程无法启动: ") + m_process->errorString(), kStartFailure);
     });
-    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        fail(status == QProcess::CrashExit ? QStringLiteral("网页视图进程意外结束")
-                                           : QStringLiteral("网页视图进程意外退出，退出码 %1").arg(code),
-             kStopped);
-    });
+    connect(m_process, &QProcess::finished, this, [this] { fail(exitDescription(*m_process), kStopped); });
     m_process->start();
     ::close(childEnd);
     QTimer::singleShot(m_options.startTimeout, m_process, [this] {
@@ -364,15 +370,7 @@ void ProcessHistoryWebHost::receive(const QJsonObject& received)
 
 void ProcessHistoryWebHost::takeFocusBack()
 {
-    QQuickWindow* window = m_slot ? m_slot->itemWindow() : nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!window || !x11)
-        return;
-    // The keyboard is inside our own top-level window already as far as a window manager can
-    // tell, so asking one to activate it does nothing: the focus moves back directly.
-    xcb_connection_t* connection = x11->connection();
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
-    xcb_flush(connection);
+    KeyboardFocus::give(m_slot ? m_slot->itemWindow() : nullptr);
 }
 
 bool ProcessHistoryWebHost::eventFilter(QObject* watched, QEvent* event)
