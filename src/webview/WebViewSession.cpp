@@ -115,8 +115,9 @@ void WebViewSession::setHandlerNames(const QStringList& names)
 
 bool WebViewSession::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click into the page gives it the keyboard.
-    if (watched == m_view.get() && event->type() == QEvent::MouseButtonPress && !m_view->isActive())
+    // A click into the page gives it the keyboard (whether it has it, Qt cannot tell for a
+    // window inside another program's).
+    if (watched == m_view.get() && event->type() == QEvent::MouseButtonPress)
         KeyboardFocus::give(m_view.get());
     return QObject::eventFilter(watched, event);
 }

@@ -375,9 +375,9 @@ void ProcessHistoryWebHost::takeFocusBack()
 
 bool ProcessHistoryWebHost::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click on this window's own controls while the page has the keyboard brings it back.
-    auto* window = qobject_cast<QQuickWindow*>(watched);
-    if (window && event->type() == QEvent::MouseButtonPress && !window->isActive())
+    // A click on this window's own controls brings the keyboard back from the page. Qt takes
+    // the focus in an inner window for its own, so it cannot say whether the page has it.
+    if (qobject_cast<QQuickWindow*>(watched) && event->type() == QEvent::MouseButtonPress)
         takeFocusBack();
     return QObject::eventFilter(watched, event);
 }

@@ -288,35 +288,38 @@ TEST_F(WebViewProcessTest, TabAndClicksTakeTheKeyboardIntoThePageAndBack)
         for (const quint32 keysym : keysyms)
             input.tap(input.keycode(keysym));
     };
+    // The window that has the X keyboard focus.
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto xFocus = [&] {
+        xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const quintptr window = focus ? focus->focus : 0;
+        free(focus);
+        return window;
+    };
     const auto fieldValue = [&] { return evaluateText(u"document.getElementById('field').value"_s); };
 
-    // A click into the main window's field, then Tab into the page and on to its field.
+    // A click into the main window's field, then Tab into the page: its first field has the keyboard.
     clickAt(m_page->geometry(u"before"_s).center());
     ASSERT_TRUE(m_page->settleUntil([&] { return m_page->focused() == u"before"_s; }));
     type({XK_Tab});
-    ASSERT_TRUE(m_page->settleUntil([&] { return m_page->focused() == u"web"_s || !m_page->window()->isActive(); }));
-    m_page->settleUntil([&] { return false; }, std::chrono::milliseconds(1000));
-    fprintf(stderr, "DBG active %d focused %s hasFocus %s\n", m_page->window()->isActive(), qPrintable(m_page->focused()), qPrintable(evaluateText(u"document.hasFocus()"_s)));
-    type({XK_Tab});
-    m_page->settleUntil([&] { return false; }, std::chrono::milliseconds(1000));
-    fprintf(stderr, "DBG active %d focused %s hasFocus %s %s\n", m_page->window()->isActive(), qPrintable(m_page->focused()), qPrintable(evaluateText(u"document.hasFocus()"_s)), qPrintable(evaluateText(u"document.activeElement.tagName"_s)));
+    ASSERT_TRUE(m_page->settleUntil([&] { return xFocus() == m_host->viewWindowId(); }));
     ASSERT_TRUE(waitForWebView([&] { return evaluateText(u"document.activeElement.id"_s) == u"field"_s; }));
     type({XK_a, XK_b});
     ASSERT_TRUE(waitForWebView([&] { return fieldValue() == u"ab"_s; }));
 
     // Tab past the page's last control: the main window's next one has the keyboard.
     type({XK_Tab});
-    ASSERT_TRUE(m_page->settleUntil([&] { return m_page->window()->isActive() && m_page->focused() == u"after"_s; }))
+    ASSERT_TRUE(m_page->settleUntil([&] { return xFocus() == m_page->window()->winId() && m_page->focused() == u"after"_s; }))
         << m_page->focused().toStdString();
 
     // A click into the page's field, typing there, a click back into the main window's field.
     const QRectF web = m_page->geometry(u"web"_s);
     clickAt(web.topLeft() + QPointF(50, 20));
-    ASSERT_TRUE(m_page->settleUntil([&] { return !m_page->window()->isActive(); }));
+    ASSERT_TRUE(m_page->settleUntil([&] { return xFocus() == m_host->viewWindowId(); }));
     type({XK_c});
     ASSERT_TRUE(waitForWebView([&] { return fieldValue() == u"abc"_s; }));
     clickAt(m_page->geometry(u"before"_s).center());
-    ASSERT_TRUE(m_page->settleUntil([&] { return m_page->window()->isActive() && m_page->focused() == u"before"_s; }));
+    ASSERT_TRUE(m_page->settleUntil([&] { return xFocus() == m_page->window()->winId() && m_page->focused() == u"before"_s; }));
     type({XK_x});
     ASSERT_TRUE(m_page->settleUntil([&] { return m_page->text(u"before"_s) == u"x"_s; }));
     EXPECT_EQ(fieldValue(), u"abc"_s);
