@@ -60,7 +60,7 @@ void EmbeddedWindowSlot::follow(QQuickWindow* window)
         m_slot->create();
     }
     // Every change of the scene (a move of any ancestor, a popup opening) makes a frame.
-    connect(window, &QQuickWindow::beforeSynchronizing, this, &EmbeddedWindowSlot::update, Qt::DirectConnection);
+    connect(window, &QQuickWindow::beforeSynchronizing, this, &EmbeddedWindowSlot::update);
     connect(window, &QWindow::visibleChanged, this, &EmbeddedWindowSlot::update);
     update();
     Q_EMIT windowCreated();

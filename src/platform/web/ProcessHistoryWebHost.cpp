@@ -2,6 +2,7 @@
 
 #include "base/Dispatch.h"
 #include "platform/web/EmbeddedWindowSlot.h"
+#include "platform/web/HistoryMessagePort.h"
 #include "platform/web/KeyboardFocus.h"
 #include "platform/web/WebViewChannel.h"
 #include "platform/web/WebViewProtocol.h"
@@ -40,14 +41,6 @@ Error viewError(const QString& description)
     return Error{.domain = QStringLiteral("ProcessHistoryWebHost"), .code = 1, .description = description};
 }
 
-// A body of any JSON type over its text; null when it does not read as one value.
-JsonNode parseBody(const QByteArray& wrapped)
-{
-    QJsonParseError error;
-    const std::optional<JsonNode> array = JsonNode::parse(wrapped, &error);
-    const QList<JsonNode> elements = array ? array->elements() : QList<JsonNode>();
-    return elements.size() == 1 ? elements.first() : JsonNode(QJsonValue::Null);
-}
 
 // How long a closed connection waits for the process's end.
 constexpr int kExitPatienceMs = 2000;
@@ -349,7 +342,7 @@ void ProcessHistoryWebHost::receive(const QJsonObject& received)
         if (!handler)
             return;
         const QByteArray wrapped = '[' + received.value(u"body").toString().toUtf8() + ']';
-        handler(parseBody(wrapped));
+        handler(postedBody(wrapped));
     } else if (type == Protocol::PageFinished) {
         if (m_pageFinished)
             m_pageFinished();
