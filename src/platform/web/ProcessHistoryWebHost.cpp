@@ -166,6 +166,8 @@ void ProcessHistoryWebHost::start()
     connect(m_process, &QProcess::finished, this, [this] { fail(exitDescription(*m_process), kStopped); });
     m_process->start();
     ::close(childEnd);
+    if (!m_process)
+        return; // it could not start
     QTimer::singleShot(m_options.startTimeout, m_process, [this] {
         if (!m_viewWindow)
             fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStopped);
