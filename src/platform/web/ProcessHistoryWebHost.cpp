@@ -331,7 +331,6 @@ void ProcessHistoryWebHost::receive(const QJsonObject& received)
     const QString type = received.value(u"type").toString();
     if (type == Protocol::Ready) {
         m_viewWindow = quintptr(received.value(u"window").toInteger());
-        Q_EMIT viewReady();
     } else if (type == Protocol::Evaluated) {
         const int id = received.value(u"id").toInt();
         if (received.contains(u"error"))
@@ -359,7 +358,6 @@ void ProcessHistoryWebHost::receive(const QJsonObject& received)
                 next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         }
         takeFocusBack();
-        Q_EMIT focusLeftView(forward);
     }
 }
 

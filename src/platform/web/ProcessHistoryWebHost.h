@@ -79,9 +79,6 @@ public:
 Q_SIGNALS:
     void viewAttached();
     void failureMessageChanged();
-    // The page passed the keyboard focus on with Tab (forward) or Shift+Tab.
-    void focusLeftView(bool forward);
-    void viewReady();
 
 private:
     void start();

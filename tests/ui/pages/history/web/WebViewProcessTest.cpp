@@ -19,6 +19,8 @@
 
 #include <csignal>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 const QUrl kListPage(u"qrc:/web/recording_history.html"_s);
@@ -78,18 +80,28 @@ protected:
     void SetUp() override
     {
         LongRecordingFixture::SetUp();
-        m_host = std::make_unique<ProcessHistoryWebHost>(ProcessHistoryWebHost::Options{
+        show(options());
+        ASSERT_TRUE(waitForWebView([&] { return m_host->viewWindowId() != 0; }));
+    }
+    ProcessHistoryWebHost::Options options()
+    {
+        return {
             .program = webViewProgram(),
             .openExternally = [this](const QUrl& url) { m_external.append(url); },
             .print = [this](const QString& line) { m_printed.append(line); },
-        });
+        };
+    }
+    // The page on a host of its own, which replaces the one shown.
+    void show(ProcessHistoryWebHost::Options options)
+    {
+        m_page.reset();
+        m_host = std::make_unique<ProcessHistoryWebHost>(std::move(options));
         m_host->setPageFinishedHandler([this] { ++m_pagesFinished; });
         m_host->addMessageHandler(u"probe"_s, [this](const JsonNode& body) {
             m_posts.append(QString::fromUtf8(body.text));
         });
         m_page = std::make_unique<PageHarness>(QSize(600, 400));
         ASSERT_TRUE(m_page->loadText(kPage, {{u"host"_s, QVariant::fromValue<QObject*>(m_host.get())}}));
-        ASSERT_TRUE(waitForWebView([&] { return m_host->viewWindowId() != 0; }));
     }
     void TearDown() override
     {
@@ -208,18 +220,28 @@ TEST_F(WebViewProcessTest, AProcessThatDiesAnswersThePendingEvaluationAndSaysSoI
 
 TEST_F(WebViewProcessTest, AProgramThatCannotStartSaysSoInThePage)
 {
-    m_page.reset();
-    m_host = std::make_unique<ProcessHistoryWebHost>(ProcessHistoryWebHost::Options{
-        .program = TestEnvironment::binaryDir() + u"/no-such-webview"_s,
-        .print = [this](const QString& line) { m_printed.append(line); },
-    });
-    m_page = std::make_unique<PageHarness>(QSize(600, 400));
-    ASSERT_TRUE(m_page->loadText(kPage, {{u"host"_s, QVariant::fromValue<QObject*>(m_host.get())}}));
+    ProcessHistoryWebHost::Options missing = options();
+    missing.program = TestEnvironment::binaryDir() + u"/no-such-webview"_s;
+    m_printed.clear();
+    show(missing);
     ASSERT_TRUE(m_page->settleUntil([&] { return m_page->isVisible(u"webViewFailure"_s); }));
     EXPECT_EQ(m_page->text(u"webViewFailure"_s), u"网页视图无法启动。请重新打开此页面；仍然不行时，请重新安装 Vorlin。"_s);
     ASSERT_FALSE(m_printed.isEmpty());
     EXPECT_TRUE(m_printed.first().startsWith(u"[WebView] 网页视图进程无法启动: "_s)) << m_printed.first().toStdString();
     EXPECT_FALSE(evaluate(u"1"_s).ok());
+}
+
+TEST_F(WebViewProcessTest, AnEvaluationWithoutAnswerEndsWithAnErrorInTime)
+{
+    ProcessHistoryWebHost::Options patient = options();
+    patient.evaluationTimeout = 300ms;
+    show(patient);
+    loadHtml(u"<p>x</p>"_s);
+    const auto pending = evaluateAsync(u"for (;;) {}"_s);
+    ASSERT_TRUE(waitForWebView([&] { return !pending->isEmpty(); }));
+    EXPECT_FALSE(pending->first().ok());
+    EXPECT_EQ(pending->first().error().description, u"网页视图没有应答"_s);
+    EXPECT_FALSE(m_page->isVisible(u"webViewFailure"_s)) << "the process itself is still there";
 }
 
 TEST_F(WebViewProcessTest, ClosingThePageEndsTheProcessAndTheEnginesBelowIt)
