@@ -72,6 +72,11 @@ Item {
         HistoryWebView { objectName: "web"; host: parent.parent.host; width: parent.width; height: 300 }
         Button { objectName: "after"; text: "after"; height: 40 }
     }
+    Menu {
+        objectName: "menu"
+        y: 100
+        MenuItem { text: "复制" }
+    }
 }
 )";
 
@@ -262,7 +267,7 @@ TEST_F(WebViewProcessTest, ClosingThePageEndsTheProcessAndTheEnginesBelowIt)
     EXPECT_FALSE(pending->first().ok());
 }
 
-TEST_F(WebViewProcessTest, ThePagesWindowIsInsideTheMainWindowOverTheItem)
+TEST_F(WebViewProcessTest, ThePagesWindowIsInsideTheMainWindowOverTheItemBelowNoPopup)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_NE(x11, nullptr);
@@ -280,6 +285,13 @@ TEST_F(WebViewProcessTest, ThePagesWindowIsInsideTheMainWindowOverTheItem)
     EXPECT_TRUE(insideTop);
     // Where the item is, at its size, mapped.
     const QRectF item = m_page->geometry(u"web"_s);
+    const auto viewable = [&] {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, xcb_window_t(m_host->viewWindowId())), nullptr);
+        const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        return mapped;
+    };
     EXPECT_TRUE(m_page->settleUntil([&] {
         xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
             connection, xcb_translate_coordinates(connection, xcb_window_t(m_host->viewWindowId()), top, 0, 0), nullptr);
@@ -294,6 +306,14 @@ TEST_F(WebViewProcessTest, ThePagesWindowIsInsideTheMainWindowOverTheItem)
         free(attributes);
         return placed;
     }));
+
+    // A menu over it would be drawn under it: the page's window steps aside while it is open.
+    QObject* menu = m_page->root()->findChild<QObject*>(u"menu"_s);
+    ASSERT_NE(menu, nullptr);
+    QMetaObject::invokeMethod(menu, "open");
+    EXPECT_TRUE(m_page->settleUntil([&] { return !viewable(); }));
+    QMetaObject::invokeMethod(menu, "close");
+    EXPECT_TRUE(m_page->settleUntil(viewable));
 }
 
 TEST_F(WebViewProcessTest, TabAndClicksTakeTheKeyboardIntoThePageAndBack)
