@@ -5,6 +5,7 @@
 #include "WebViewFixture.h"
 
 #include "platform/web/ProcessHistoryWebHost.h"
+#include "support/WindowManager.h"
 #include "support/XTestInput.h"
 
 #include <QDir>
@@ -145,6 +146,8 @@ protected:
         const Result<QVariant> result = evaluate(script);
         return result.ok() ? result->toString() : u"error: "_s + result.error().description;
     }
+
+    void moveTheKeyboardIntoThePageAndBack();
 
     std::unique_ptr<ProcessHistoryWebHost> m_host;
     std::unique_ptr<PageHarness> m_page;
@@ -316,7 +319,8 @@ TEST_F(WebViewProcessTest, ThePagesWindowIsInsideTheMainWindowOverTheItemBelowNo
     EXPECT_TRUE(m_page->settleUntil(viewable));
 }
 
-TEST_F(WebViewProcessTest, TabAndClicksTakeTheKeyboardIntoThePageAndBack)
+// Tab and clicks take the keyboard into the page and back, with a window manager or without.
+void WebViewProcessTest::moveTheKeyboardIntoThePageAndBack()
 {
     loadHtml(u"<input id='field' style='position:absolute; left:10px; top:10px; width:200px'>"_s);
     XTestInput input(XTestInput::Source::UserDevices);
@@ -365,4 +369,18 @@ TEST_F(WebViewProcessTest, TabAndClicksTakeTheKeyboardIntoThePageAndBack)
     type({XK_x});
     ASSERT_TRUE(m_page->settleUntil([&] { return m_page->text(u"before"_s) == u"x"_s; }));
     EXPECT_EQ(fieldValue(), u"abc"_s);
+}
+
+TEST_F(WebViewProcessTest, TabAndClicksTakeTheKeyboardIntoThePageAndBack)
+{
+    moveTheKeyboardIntoThePageAndBack();
+}
+
+TEST_F(WebViewProcessTest, TabAndClicksTakeTheKeyboardIntoThePageAndBackUnderAWindowManager)
+{
+    WindowManager windowManager;
+    ASSERT_TRUE(windowManager.isRunning());
+    show(options()); // a window it manages
+    ASSERT_TRUE(waitForWebView([&] { return m_host->viewWindowId() != 0; }));
+    moveTheKeyboardIntoThePageAndBack();
 }
