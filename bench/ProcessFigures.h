@@ -42,5 +42,6 @@ QHash<QString, std::pair<QString, qint64>> threadWakeUpsOf(qint64 pid);
 qint64 printWakeUpsBetween(const QHash<QString, std::pair<QString, qint64>>& before,
                            const QHash<QString, std::pair<QString, qint64>>& after);
 
-// The web engine's processes that the process started and that still run.
-int webEngineProcessesOf(qint64 pid);
+// The web view's processes below the process (the web view program and the web engine's own,
+// at any depth) that still run.
+int webViewProcessesUnder(qint64 pid);

@@ -362,8 +362,8 @@ private:
         if (since)
             std::printf("  (%+.1f / %+.1f MB since start-up)", memory.residentMB - since->residentMB,
                         memory.privateMB - since->privateMB);
-        if (const int engines = webEngineProcessesOf(pid()))
-            std::printf("  (%d web engine processes)", engines);
+        if (const int processes = webViewProcessesUnder(pid()))
+            std::printf("  (%d web view processes)", processes);
         std::printf("\n");
         if (qEnvironmentVariableIsSet("RESTMEMORY_MAPPINGS"))
             std::printf("%s\n", qPrintable(largestMappings(pid(), 12)));
@@ -407,7 +407,8 @@ private:
         for (const MenuItem page : {MenuItem::Testing, MenuItem::RecordingHistory}) {
             if (selectPage(page))
                 visited.append(QString::fromLatin1(QMetaEnum::fromType<MenuItem>().valueToKey(int(page))));
-            if (page == MenuItem::RecordingHistory && !poll([&] { return webEngineProcessesOf(pid()) > 0; }))
+            // The web view program, then the web engine's processes below it.
+            if (page == MenuItem::RecordingHistory && !poll([&] { return webViewProcessesUnder(pid()) > 1; }))
                 std::printf("  the history page's web engine did not start\n");
             spin(5s);
         }

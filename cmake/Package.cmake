@@ -37,7 +37,7 @@ if(VORLIN_DPKG_DEB AND VORLIN_DPKG_SHLIBDEPS)
     COMMAND ${CMAKE_COMMAND} -DVORLIN_PACKAGE_DIR=${CMAKE_BINARY_DIR} -P ${CMAKE_BINARY_DIR}/DebianPackage.cmake
     COMMENT "Packaging ${VORLIN_PACKAGE_NAME} ${VORLIN_PACKAGE_VERSION}"
     USES_TERMINAL VERBATIM)
-  add_dependencies(package vorlin vorlin_icons)
+  add_dependencies(package vorlin vorlin-webview vorlin_icons)
 else()
   message(STATUS "No dpkg-deb and dpkg-shlibdeps (dpkg-dev): no package target")
 endif()

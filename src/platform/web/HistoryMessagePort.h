@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/JsonNode.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -20,3 +23,7 @@ public:
 private:
     Receiver m_receiver;
 };
+
+// A posted body of any JSON type over its text in brackets (`[` body `]`, which let the reader
+// take a bare value), which must outlive the node; null when it does not read as one value.
+JsonNode postedBody(const QByteArray& bracketed);

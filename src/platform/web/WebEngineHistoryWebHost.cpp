@@ -59,15 +59,6 @@ Error scriptError(const QString& description)
     return Error{.domain = QStringLiteral("WebEngineHistoryWebHost"), .code = 1, .description = description};
 }
 
-// A body of any JSON type, over the text in `wrapped` (the body in brackets, which let the reader
-// take a bare value); null when it does not read as one value.
-JsonNode parseBody(const QByteArray& wrapped)
-{
-    QJsonParseError error;
-    const std::optional<JsonNode> array = JsonNode::parse(wrapped, &error);
-    const QList<JsonNode> elements = array ? array->elements() : QList<JsonNode>();
-    return elements.size() == 1 ? elements.first() : JsonNode(QJsonValue::Null);
-}
 
 } // namespace
 
@@ -222,5 +213,5 @@ void WebEngineHistoryWebHost::receivePost(const QString& name, const QString& bo
     if (!handler)
         return;
     const QByteArray wrapped = (u'[' + bodyJson + u']').toUtf8();
-    handler(parseBody(wrapped));
+    handler(postedBody(wrapped));
 }

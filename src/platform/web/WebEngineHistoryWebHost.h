@@ -9,8 +9,9 @@
 
 class HistoryMessagePort;
 
-// The history page's web view on Qt WebEngine. The view itself is the QML item of
-// HistoryWebView.qml (Qt's web view has no C++ interface): it attaches itself with attach(),
+// The history page's web view on Qt WebEngine, in the web view process (vorlin-webview), which
+// the program's ProcessHistoryWebHost drives. The view itself is the QML item of
+// HistoryWebEngineView.qml (Qt's web view has no C++ interface): it attaches itself with attach(),
 // runs what this object asks for through its signals and reports back through the invokable
 // members. The page reaches the message handlers through a web channel and an injected script
 // that defines window.webkit.messageHandlers.<name>.postMessage(body); posts made before the

@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QMutex>
 #include <QPalette>
+#include <QPixmap>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -285,6 +287,19 @@ QImage PageHarness::screenshot(const QString& name)
 {
     settle();
     const QImage image = m_window->grabWindow();
+    const QString folder = TestEnvironment::binaryDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    if (image.isNull() || !image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
+        ADD_FAILURE() << "Could not write the screenshot " << name.toStdString();
+    return image;
+}
+
+QImage PageHarness::grabFromScreen(const QString& name)
+{
+    settle();
+    const QImage image = m_window->screen()->grabWindow(m_window->winId()).toImage();
+    if (name.isEmpty())
+        return image;
     const QString folder = TestEnvironment::binaryDir() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     if (image.isNull() || !image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))

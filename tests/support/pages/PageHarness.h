@@ -93,6 +93,10 @@ public:
 
     // Renders the window and writes it to <build>/screenshots/<name>.png; returns the image.
     QImage screenshot(const QString& name);
+    // What the X server shows of the window, other programs' windows inside it included (the
+    // scene alone lacks them); on an X display only. Written as screenshot() writes when a name
+    // is given.
+    QImage grabFromScreen(const QString& name = {});
     // The same under a dark system palette, which is then put back: a page that is always dark
     // looks the same as under the light one.
     QImage screenshotUnderDarkSystemPalette(const QString& name);

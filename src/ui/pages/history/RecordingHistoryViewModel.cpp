@@ -41,7 +41,7 @@ RecordingHistoryViewModel::RecordingHistoryViewModel(QObject* parent) : Recordin
 RecordingHistoryViewModel::RecordingHistoryViewModel(Options options, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_webHost({.openExternally = m_options.bridge.openUrl}),
+      m_webHost({.program = m_options.webViewProgram, .openExternally = m_options.bridge.openUrl, .print = m_options.bridge.print}),
       m_bridge(withPanels(m_options.bridge, this)),
       m_content({
           .webView = &m_webHost,
@@ -78,7 +78,7 @@ RecordingHistoryViewModel::RecordingHistoryViewModel(Options options, QObject* p
       })
 {
     LongRecordingManager* manager = m_options.bridge.manager;
-    connect(&m_webHost, &WebEngineHistoryWebHost::viewAttached, this, [this] { m_content.setUp(); });
+    connect(&m_webHost, &ProcessHistoryWebHost::viewAttached, this, [this] { m_content.setUp(); });
     connect(&m_import, &AudioFileImport::isImportingChanged, this, &RecordingHistoryViewModel::isImportingChanged);
     connect(manager, &LongRecordingManager::recordingSessionsChanged, this, [this] {
         Q_EMIT sessionCountChanged();

@@ -2,7 +2,7 @@
 
 #include "history/HistoryPanels.h"
 #include "history/WebHistoryBridge.h"
-#include "platform/web/WebEngineHistoryWebHost.h"
+#include "platform/web/ProcessHistoryWebHost.h"
 #include "ui/pages/history/AudioFileImport.h"
 #include "ui/kit/Debouncer.h"
 #include "ui/pages/history/WebContentView.h"
@@ -49,6 +49,7 @@ public:
         std::function<LongRecordingOverlay*()> overlay; // may answer null: the calls are skipped
         std::function<ToastPresenter*()> toasts;         // the overlay's toasts; may answer null
         SerialQueue* importWorker = nullptr;              // not owned; none: the process's import queue
+        QString webViewProgram;                           // empty: ProcessHistoryWebHost's standard place
     };
 
     static constexpr double kFailureToastSeconds = 2.5;
@@ -121,7 +122,7 @@ private:
 
     Options m_options;
     // The view outlives the bridge, whose destructor withdraws its handlers from it.
-    WebEngineHistoryWebHost m_webHost;
+    ProcessHistoryWebHost m_webHost;
     WebHistoryBridge m_bridge;
     WebContentView m_content;
     AudioFileImport m_import;

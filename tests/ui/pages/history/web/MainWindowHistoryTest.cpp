@@ -35,6 +35,7 @@ TEST_F(MainWindowHistoryTest, TheHistoryEntryShowsTheHistoryPage)
                 options.bridge.manager = &manager();
                 options.bridge.scheduleOnMain = scheduler();
                 options.overlay = [] { return nullptr; };
+                options.webViewProgram = webViewProgram();
                 return new RecordingHistoryViewModel(options);
             }};
         },

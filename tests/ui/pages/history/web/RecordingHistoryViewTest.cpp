@@ -56,6 +56,7 @@ protected:
             },
             .overlay = [this] { return &m_modes; },
             .toasts = [this] { return &m_toasts; },
+            .webViewProgram = webViewProgram(),
         });
         m_page = std::make_unique<PageHarness>(size);
         ASSERT_TRUE(m_page->load(u"RecordingHistoryView.qml"_s, {{u"viewModel"_s, QVariant::fromValue<QObject*>(m_model.get())}}));
@@ -78,7 +79,7 @@ protected:
     {
         // Shared: a completion may come after a wait that gave up.
         const auto outcome = std::make_shared<std::optional<Result<QVariant>>>();
-        static_cast<WebEngineHistoryWebHost*>(m_model->webHost())->evaluateJavaScript(script, [outcome](Result<QVariant> result) {
+        static_cast<ProcessHistoryWebHost*>(m_model->webHost())->evaluateJavaScript(script, [outcome](Result<QVariant> result) {
             *outcome = std::move(result);
         });
         waitForWebView([&outcome] { return outcome->has_value(); });
@@ -276,11 +277,11 @@ TEST_F(RecordingHistoryViewTest, ScreenshotOfEveryKindOfRow)
     EXPECT_EQ(evaluateListPage(u"document.querySelector('#uploading-list .status').textContent"_s), u"上传中 10%"_s);
     EXPECT_EQ(evaluateListPage(u"document.querySelector('#failed-list .error').textContent"_s), u"网络连接已中断。"_s);
     EXPECT_EQ(evaluateListPage(u"document.querySelector('#completed-list .time').textContent"_s), u"2025年1月1日 10:30"_s);
-    // The web page has drawn once its rows exist.
+    // The web page has drawn once its rows exist (in the web view's window inside the page's).
     ASSERT_TRUE(until([&] {
-        const QImage image = m_page->window()->grabWindow();
+        const QImage image = m_page->grabFromScreen();
         const QRectF web = m_page->geometry(u"webContent"_s);
         return image.pixelColor(int(web.left()) + 40, int(web.top()) + 90) != image.pixelColor(int(web.left()) + 2, int(web.bottom()) - 2);
     }));
-    m_page->screenshot(u"recording-history-page"_s);
+    m_page->grabFromScreen(u"recording-history-page"_s);
 }

@@ -16,6 +16,12 @@
 // on a loaded machine.
 inline constexpr std::chrono::seconds kWebViewPatience = TestEnvironment::Patience;
 
+// The web view program as built beside the program.
+inline QString webViewProgram()
+{
+    return TestEnvironment::binaryDir() + u"/vorlin-webview"_s;
+}
+
 inline bool waitForWebView(const std::function<bool()>& condition)
 {
     return TestEnvironment::waitUntil(condition, kWebViewPatience);
@@ -40,8 +46,8 @@ inline void expectOnlyWebEngineLoadWarnings(PageHarness& page)
         EXPECT_TRUE(isWebEngineLoadWarning(warning)) << warning.toStdString();
 }
 
-// The real web view (HistoryWebView.qml on Qt WebEngine, offscreen) with its host, on top of a
-// long-recording manager of its own.
+// The web view process's view (HistoryWebEngineView.qml on Qt WebEngine, here in the test's own
+// process) with its host, on top of a long-recording manager of its own.
 class WebViewFixture : public LongRecordingFixture {
 protected:
     struct Message {
@@ -56,7 +62,8 @@ protected:
             WebEngineHistoryWebHost::Options{.openExternally = [this](const QUrl& url) { m_external.append(url); }});
         m_host->setPageFinishedHandler([this] { ++m_pagesFinished; });
         m_page = std::make_unique<PageHarness>(QSize(800, 600));
-        ASSERT_TRUE(m_page->load(u"HistoryWebView.qml"_s, {{u"host"_s, QVariant::fromValue<QObject*>(m_host.get())}}));
+        ASSERT_TRUE(m_page->loadUrl(QUrl(u"qrc:/webview/HistoryWebEngineView.qml"_s),
+                                    {{u"host"_s, QVariant::fromValue<QObject*>(m_host.get())}}));
         expectOnlyWebEngineLoadWarnings(*m_page);
     }
     void TearDown() override

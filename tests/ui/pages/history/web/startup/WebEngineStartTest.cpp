@@ -1,6 +1,7 @@
-// The history page's web view started as the program starts it: the software renderer chosen
-// before the application object, and Qt WebEngine neither linked nor initialised, so that it first
-// loads with its QML module, after the application object (this binary must not link it).
+// The history page's web view started as its process (vorlin-webview) starts it: the software
+// renderer chosen before the application object, and Qt WebEngine neither linked nor initialised,
+// so that it first loads with its QML module, after the application object (this binary must not
+// link it).
 
 #include "../WebViewFixture.h"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-// As the program's main does; WebEngine's own initialisation is not called.
+// As the web view process's main does; WebEngine's own initialisation is not called.
 void startAsTheProgram()
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

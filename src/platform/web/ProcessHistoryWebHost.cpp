@@ -1,0 +1,376 @@
+#include "ProcessHistoryWebHost.h"
+
+#include "base/Dispatch.h"
+#include "platform/web/EmbeddedWindowSlot.h"
+#include "platform/web/HistoryMessagePort.h"
+#include "platform/web/KeyboardFocus.h"
+#include "platform/web/WebViewChannel.h"
+#include "platform/web/WebViewProtocol.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace Protocol = WebViewProtocol;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kProgramName = QStringLiteral("vorlin-webview");
+const QString kStartFailure = QStringLiteral("网页视图无法启动。请重新打开此页面；仍然不行时，请重新安装 Vorlin。");
+const QString kStopped = QStringLiteral("网页视图意外停止了。请重新打开此页面。");
+
+Error viewError(const QString& description)
+{
+    return Error{.domain = QStringLiteral("ProcessHistoryWebHost"), .code = 1, .description = description};
+}
+
+
+// How long a closed connection waits for the process's end.
+constexpr int kExitPatienceMs = 2000;
+
+QString exitDescription(const QProcess& process)
+{
+    return process.exitStatus() == QProcess::CrashExit ? QStringLiteral("网页视图进程意外结束")
+                                                       : QStringLiteral("网页视图进程意外退出，退出码 %1").arg(process.exitCode());
+}
+
+QJsonObject message(QLatin1StringView type, QJsonObject fields = {})
+{
+    fields.insert(QStringLiteral("type"), QString(type));
+    return fields;
+}
+
+} // namespace
+
+ProcessHistoryWebHost::ProcessHistoryWebHost(QObject* parent) : ProcessHistoryWebHost(Options{}, parent) {}
+
+ProcessHistoryWebHost::ProcessHistoryWebHost(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    if (m_options.program.isEmpty())
+        m_options.program = standardProgram();
+    if (!m_options.openExternally)
+        m_options.openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (!m_options.print) {
+        m_options.print = [](const QString& line) {
+            std::fputs((line + u'\n').toUtf8().constData(), stdout);
+            std::fflush(stdout);
+        };
+    }
+}
+
+ProcessHistoryWebHost::~ProcessHistoryWebHost()
+{
+    stop();
+}
+
+QString ProcessHistoryWebHost::standardProgram()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + u'/' + kProgramName;
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/" VORLIN_BIN_TO_LIBEXEC "/") + kProgramName;
+}
+
+qint64 ProcessHistoryWebHost::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+void ProcessHistoryWebHost::print(const QString& text) const
+{
+    m_options.print(QStringLiteral("[WebView] ") + text);
+}
+
+void ProcessHistoryWebHost::attach(QQuickItem* item)
+{
+    if (!item)
+        return;
+    stop();
+    if (m_item)
+        m_item->disconnect(this);
+    m_item = item;
+    if (!m_failureMessage.isEmpty()) {
+        m_failureMessage.clear();
+        Q_EMIT failureMessageChanged();
+    }
+    connect(item, &QObject::destroyed, this, [this] { stop(); });
+    m_slot = std::make_unique<EmbeddedWindowSlot>(item);
+    connect(m_slot.get(), &EmbeddedWindowSlot::windowCreated, this, &ProcessHistoryWebHost::start);
+    connect(m_slot.get(), &EmbeddedWindowSlot::sizeChanged, this, [this](QSize size) {
+        send(message(Protocol::Resize, {{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
+    });
+    // Until the item is in a window, what the view is asked waits.
+    m_waitingForWindow = true;
+    if (m_slot->windowId())
+        start();
+    Q_EMIT viewAttached();
+}
+
+void ProcessHistoryWebHost::start()
+{
+    if (m_process || m_channel || !m_slot || !m_slot->windowId())
+        return;
+    QQuickWindow* window = m_slot->itemWindow();
+    window->installEventFilter(this);
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        fail(QStringLiteral("网页视图进程无法启动: ") + QString::fromLocal8Bit(std::strerror(errno)), kStartFailure);
+        return;
+    }
+    m_channel = new WebViewChannel(fds[0], this);
+    connect(m_channel, &WebViewChannel::received, this, &ProcessHistoryWebHost::receive);
+    connect(m_channel, &WebViewChannel::closed, this, [this](const QString& reason) {
+        // A process that ends closes its end first: its exit says more than the connection.
+        // (Its end, as it comes, fails it through finished().)
+        if (!m_process || !m_process->waitForFinished(kExitPatienceMs))
+            fail(QStringLiteral("与网页视图进程的连接中断: ") + reason, kStopped);
+    });
+
+    m_process = new QProcess(this);
+    m_process->setProgram(m_options.program);
+    const int childEnd = fds[1];
+    m_process->setArguments({QStringLiteral("--channel-fd"), QString::number(childEnd), QStringLiteral("--parent-window"),
+                             QString::number(m_slot->windowId())});
+    // Its windows at the scale of the item's window, whatever its screen says.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(m_slot->devicePixelRatio()));
+    environment.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    m_process->setProcessEnvironment(environment);
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    // Only the web view's own end of the connection stays open across its exec.
+    m_process->setChildProcessModifier([childEnd] { ::fcntl(childEnd, F_SETFD, 0); });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(QStringLiteral("网页视图进程无法启动: ") + m_process->errorString(), kStartFailure);
+    });
+    connect(m_process, &QProcess::finished, this, [this] { fail(exitDescription(*m_process), kStopped); });
+    m_process->start();
+    ::close(childEnd);
+    if (!m_process)
+        return; // it could not start
+    QTimer::singleShot(m_options.startTimeout, m_process, [this] {
+        if (!m_viewWindow)
+            fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStopped);
+    });
+
+    const QSize size = m_slot->size();
+    send(message(Protocol::Resize, {{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
+    if (!m_background.isEmpty())
+        send(message(Protocol::Background, {{u"color"_s, m_background}}));
+    sendHandlerNames();
+    m_waitingForWindow = false;
+    for (const QJsonObject& unsent : std::exchange(m_unsent, {}))
+        send(unsent);
+}
+
+void ProcessHistoryWebHost::stop()
+{
+    m_waitingForWindow = false;
+    m_unsent.clear();
+    if (QQuickWindow* window = m_slot ? m_slot->itemWindow() : nullptr)
+        window->removeEventFilter(this);
+    dropChannel();
+    if (m_process) {
+        QProcess* process = std::exchange(m_process, nullptr);
+        process->disconnect(this);
+        // The closed connection tells it to end; its window stays in the slot until it has.
+        if (process->state() != QProcess::NotRunning && !process->waitForFinished(int(m_options.quitTimeout.count()))) {
+            process->kill();
+            process->waitForFinished(int(m_options.quitTimeout.count()));
+        }
+        delete process;
+    }
+    m_viewWindow = 0;
+    m_slot.reset();
+    failPendingEvaluations(QStringLiteral("网页视图进程已退出"));
+}
+
+void ProcessHistoryWebHost::fail(const QString& logLine, const QString& message)
+{
+    if (!m_failureMessage.isEmpty())
+        return;
+    print(logLine);
+    m_waitingForWindow = false;
+    m_unsent.clear();
+    // The slot's empty window would cover the item's message.
+    if (QQuickWindow* window = m_slot ? m_slot->itemWindow() : nullptr)
+        window->removeEventFilter(this);
+    dropChannel();
+    if (m_process) {
+        QProcess* process = std::exchange(m_process, nullptr);
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(int(m_options.quitTimeout.count()));
+        process->deleteLater();
+    }
+    m_viewWindow = 0;
+    m_slot.reset();
+    failPendingEvaluations(QStringLiteral("网页视图进程已退出"));
+    m_failureMessage = message;
+    Q_EMIT failureMessageChanged();
+}
+
+void ProcessHistoryWebHost::dropChannel()
+{
+    // Later: this may run inside one of its signals. Closing it tells the process to end.
+    if (WebViewChannel* channel = std::exchange(m_channel, nullptr)) {
+        channel->disconnect(this);
+        channel->close();
+        channel->deleteLater();
+    }
+}
+
+void ProcessHistoryWebHost::send(const QJsonObject& message)
+{
+    if (m_channel)
+        m_channel->send(message);
+    else if (m_waitingForWindow)
+        m_unsent.append(message);
+}
+
+void ProcessHistoryWebHost::sendHandlerNames()
+{
+    send(message(Protocol::MessageHandlers, {{u"names"_s, QJsonArray::fromStringList(m_handlerNames)}}));
+}
+
+void ProcessHistoryWebHost::evaluateJavaScript(const QString& script, ScriptCompletion completion)
+{
+    if (!m_channel && !m_waitingForWindow) {
+        if (completion) {
+            const QString why = m_failureMessage.isEmpty() ? QStringLiteral("网页视图不存在") : QStringLiteral("网页视图进程已退出");
+            Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
+        }
+        return;
+    }
+    const int id = ++m_nextId;
+    m_pending.insert(id, std::move(completion));
+    send(message(Protocol::Evaluate, {{u"id"_s, id}, {u"script"_s, script}}));
+    QTimer::singleShot(m_options.evaluationTimeout, this,
+                       [this, id] { finishEvaluation(id, viewError(QStringLiteral("网页视图没有应答"))); });
+}
+
+void ProcessHistoryWebHost::finishEvaluation(int id, Result<QVariant> result)
+{
+    const ScriptCompletion completion = m_pending.take(id);
+    if (completion)
+        completion(std::move(result));
+}
+
+void ProcessHistoryWebHost::failPendingEvaluations(const QString& why)
+{
+    const QHash<int, ScriptCompletion> pending = std::exchange(m_pending, {});
+    for (const ScriptCompletion& completion : pending) {
+        if (completion)
+            Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
+    }
+}
+
+void ProcessHistoryWebHost::loadPage(const QUrl& url)
+{
+    send(message(Protocol::LoadPage, {{u"url"_s, url.toString()}}));
+}
+
+void ProcessHistoryWebHost::loadHtml(const QString& html)
+{
+    send(message(Protocol::LoadHtml, {{u"html"_s, html}}));
+}
+
+void ProcessHistoryWebHost::addMessageHandler(const QString& name, MessageHandler handler)
+{
+    if (!m_handlers.contains(name))
+        m_handlerNames.append(name);
+    m_handlers.insert(name, std::move(handler));
+    sendHandlerNames();
+}
+
+void ProcessHistoryWebHost::removeMessageHandler(const QString& name)
+{
+    m_handlers.remove(name);
+    if (m_handlerNames.removeAll(name) > 0)
+        sendHandlerNames();
+}
+
+void ProcessHistoryWebHost::setPageFinishedHandler(std::function<void()> handler)
+{
+    m_pageFinished = std::move(handler);
+}
+
+void ProcessHistoryWebHost::setBackground(const QColor& color)
+{
+    m_background = color.name(QColor::HexRgb);
+    send(message(Protocol::Background, {{u"color"_s, m_background}}));
+}
+
+void ProcessHistoryWebHost::focusView()
+{
+    send(message(Protocol::TakeFocus));
+}
+
+void ProcessHistoryWebHost::receive(const QJsonObject& received)
+{
+    const QString type = received.value(u"type").toString();
+    if (type == Protocol::Ready) {
+        m_viewWindow = quintptr(received.value(u"window").toInteger());
+    } else if (type == Protocol::Evaluated) {
+        const int id = received.value(u"id").toInt();
+        if (received.contains(u"error"))
+            finishEvaluation(id, viewError(received.value(u"error").toString()));
+        else
+            finishEvaluation(id, Protocol::fromJson(received.value(u"value")));
+    } else if (type == Protocol::Posted) {
+        // A copy: the handler may remove itself.
+        const MessageHandler handler = m_handlers.value(received.value(u"name").toString());
+        if (!handler)
+            return;
+        const QByteArray wrapped = '[' + received.value(u"body").toString().toUtf8() + ']';
+        handler(postedBody(wrapped));
+    } else if (type == Protocol::PageFinished) {
+        if (m_pageFinished)
+            m_pageFinished();
+    } else if (type == Protocol::OpenExternally) {
+        const QUrl url(received.value(u"url").toString());
+        if (url.scheme() == u"http" || url.scheme() == u"https")
+            m_options.openExternally(url);
+    } else if (type == Protocol::FocusLeft) {
+        const bool forward = received.value(u"forward").toBool();
+        if (m_item) {
+            if (QQuickItem* next = m_item->nextItemInFocusChain(forward); next && next != m_item)
+                next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        }
+        takeFocusBack();
+    }
+}
+
+void ProcessHistoryWebHost::takeFocusBack()
+{
+    KeyboardFocus::give(m_slot ? m_slot->itemWindow() : nullptr);
+}
+
+bool ProcessHistoryWebHost::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click on this window's own controls brings the keyboard back from the page. Qt takes
+    // the focus in an inner window for its own, so it cannot say whether the page has it.
+    if (qobject_cast<QQuickWindow*>(watched) && event->type() == QEvent::MouseButtonPress)
+        takeFocusBack();
+    return QObject::eventFilter(watched, event);
+}
