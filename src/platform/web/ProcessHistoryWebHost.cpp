@@ -221,6 +221,9 @@ void ProcessHistoryWebHost::fail(const QString& logLine, const QString& message)
         process->disconnect(this);
         process->kill();
         process->waitForFinished(int(m_options.quitTimeout.count()));
+        // Not ours any more: this may run inside its signals, and whatever reacts to the
+        // failure may destroy this object, which would take its children at once.
+        process->setParent(nullptr);
         process->deleteLater();
     }
     m_viewWindow = 0;
@@ -232,10 +235,12 @@ void ProcessHistoryWebHost::fail(const QString& logLine, const QString& message)
 
 void ProcessHistoryWebHost::dropChannel()
 {
-    // Later: this may run inside one of its signals. Closing it tells the process to end.
+    // Later, and not as a child, which this object's destructor would take at once: this may
+    // run inside one of its signals. Closing it tells the process to end.
     if (WebViewChannel* channel = std::exchange(m_channel, nullptr)) {
         channel->disconnect(this);
         channel->close();
+        channel->setParent(nullptr);
         channel->deleteLater();
     }
 }

@@ -97,8 +97,8 @@ private:
     Options m_options;
     QPointer<QQuickItem> m_item;
     std::unique_ptr<EmbeddedWindowSlot> m_slot;
-    QProcess* m_process = nullptr; // child
-    WebViewChannel* m_channel = nullptr; // child
+    QProcess* m_process = nullptr; // child until it is dropped
+    WebViewChannel* m_channel = nullptr; // child until it is dropped
     QHash<QString, MessageHandler> m_handlers;
     QStringList m_handlerNames; // in the order they were added
     std::function<void()> m_pageFinished;

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 
 WebViewChannel::WebViewChannel(int socketDescriptor, QObject* parent)
@@ -64,7 +65,10 @@ void WebViewChannel::readMessages()
                 fail(QStringLiteral("a message that is no JSON object"));
                 return;
             }
+            const QPointer<WebViewChannel> self(this);
             Q_EMIT received(document.object());
+            if (!self)
+                return; // its owner went with what it received
         }
         m_partial.remove(0, start);
         if (m_partial.size() > kMaxMessageBytes)

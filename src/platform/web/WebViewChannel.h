@@ -11,7 +11,8 @@ class QLocalSocket;
 // kMaxMessageBytes, or one that is no JSON object, breaks the connection: the peer is not
 // trusted to stay within bounds.
 //
-// Main thread only; received() and closed() run from the event loop, never inside send().
+// Main thread only; received() and closed() run from the event loop, never inside send(), and
+// their handlers may delete the channel.
 class WebViewChannel : public QObject {
     Q_OBJECT
 public:
