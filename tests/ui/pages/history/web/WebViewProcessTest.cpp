@@ -5,6 +5,8 @@
 #include "WebViewFixture.h"
 
 #include "platform/web/ProcessHistoryWebHost.h"
+#include "platform/web/WebViewChannel.h"
+#include "platform/web/WebViewProtocol.h"
 #include "support/WindowManager.h"
 #include "support/XTestInput.h"
 
@@ -12,11 +14,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQuickWindow>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -383,4 +391,32 @@ TEST_F(WebViewProcessTest, TabAndClicksTakeTheKeyboardIntoThePageAndBackUnderAWi
     show(options()); // a window it manages
     ASSERT_TRUE(waitForWebView([&] { return m_host->viewWindowId() != 0; }));
     moveTheKeyboardIntoThePageAndBack();
+}
+
+// Nothing else ends the web view process when the program dies without ending it.
+TEST(WebViewProgramTest, EndsByItselfOnceItsConnectionCloses)
+{
+    QWindow container;
+    container.create();
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int childEnd = ends[1];
+    QProcess process;
+    process.setProgram(webViewProgram());
+    process.setArguments({u"--channel-fd"_s, QString::number(childEnd), u"--parent-window"_s, QString::number(container.winId())});
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setChildProcessModifier([childEnd] { ::fcntl(childEnd, F_SETFD, 0); });
+    process.start();
+    ::close(childEnd);
+    WebViewChannel channel(ends[0]);
+    bool ready = false;
+    QObject::connect(&channel, &WebViewChannel::received, [&](const QJsonObject& message) {
+        ready = ready || message.value(u"type").toString() == WebViewProtocol::Ready;
+    });
+    ASSERT_TRUE(waitForWebView([&] { return ready; }));
+
+    channel.close();
+    ASSERT_TRUE(process.waitForFinished(TestEnvironment::PatienceMs)) << "still running";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
 }
