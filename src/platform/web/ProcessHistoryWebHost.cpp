@@ -170,7 +170,7 @@ void ProcessHistoryWebHost::start()
         return; // it could not start
     QTimer::singleShot(m_options.startTimeout, m_process, [this] {
         if (!m_viewWindow)
-            fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStopped);
+            fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStartFailure);
     });
 
     const QSize size = m_slot->size();
@@ -247,10 +247,26 @@ void ProcessHistoryWebHost::dropChannel()
 
 void ProcessHistoryWebHost::send(const QJsonObject& message)
 {
-    if (m_channel)
-        m_channel->send(message);
-    else if (m_waitingForWindow)
+    if (m_channel) {
+        if (!m_channel->send(message) && m_channel->isOpen())
+            refuse(message);
+    } else if (m_waitingForWindow) {
         m_unsent.append(message);
+    }
+}
+
+void ProcessHistoryWebHost::refuse(const QJsonObject& message)
+{
+    // Too long to send: that call fails, the view goes on.
+    const QString type = message.value(u"type").toString();
+    const qsizetype limitMiB = WebViewChannel::kMaxMessageBytes / (1024 * 1024);
+    print(QStringLiteral("%1 的内容超过 %2 MiB 的上限，没有发给网页视图").arg(type).arg(limitMiB));
+    if (type == Protocol::Evaluate) {
+        const ScriptCompletion completion = m_pending.take(message.value(u"id").toInt());
+        const QString why = QStringLiteral("脚本超过 %1 MiB 的上限").arg(limitMiB);
+        if (completion)
+            Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
+    }
 }
 
 void ProcessHistoryWebHost::sendHandlerNames()

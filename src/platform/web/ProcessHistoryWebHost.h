@@ -29,7 +29,8 @@ class WebViewChannel;
 // here, http(s) only.
 //
 // A process that cannot start, does not get ready in time, breaks the connection or dies sets
-// failureMessage (the item shows it) and prints a "[WebView] " line. Every evaluation's
+// failureMessage (the item shows it) and prints a "[WebView] " line. A call whose message is
+// too long to send prints one and fails alone. Every evaluation's
 // completion runs exactly once: with an error when the view is not there, when the process is
 // gone or goes, or when no answer comes within evaluationTimeout.
 //
@@ -88,6 +89,7 @@ private:
     void failPendingEvaluations(const QString& why);
     void fail(const QString& logLine, const QString& message);
     void send(const QJsonObject& message);
+    void refuse(const QJsonObject& message);
     void sendHandlerNames();
     void dropChannel();
     void takeFocusBack();

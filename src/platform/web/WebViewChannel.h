@@ -23,8 +23,9 @@ public:
     ~WebViewChannel() override;
 
     bool isOpen() const;
-    // Queued in order; dropped once the connection is closed.
-    void send(const QJsonObject& message);
+    // Queued in order; false when not sent: dropped once the connection is closed, or refused,
+    // the connection left open, when longer than kMaxMessageBytes.
+    bool send(const QJsonObject& message);
     // Closes the connection; closed() follows.
     void close();
 

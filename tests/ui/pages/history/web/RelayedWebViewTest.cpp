@@ -5,6 +5,7 @@
 #include "WebViewFixture.h"
 
 #include "platform/web/ProcessHistoryWebHost.h"
+#include "platform/web/WebViewChannel.h"
 #include "platform/web/WebViewProtocol.h"
 
 #include <QJsonDocument>
@@ -174,4 +175,32 @@ TEST_F(RelayedWebViewTest, WhatTheProcessAsksIsCheckedHereToo)
     m_page->settle();
     EXPECT_EQ(m_external, (QList<QUrl>{QUrl(u"http://example.com/upper"_s), QUrl(u"https://example.com/ok"_s)}));
     EXPECT_EQ(m_posts, (QStringList{u"null"_s, u"null"_s, u"[7]"_s}));
+}
+
+TEST_F(RelayedWebViewTest, AViewThatIsNotReadyInTimeCouldNotStart)
+{
+    ProcessHistoryWebHost::Options impatient = options();
+    impatient.startTimeout = 1s;
+    show(impatient);
+    ASSERT_TRUE(m_page->settleUntil([&] { return m_page->isVisible(u"webViewFailure"_s); }, kWebViewPatience));
+    EXPECT_EQ(m_page->text(u"webViewFailure"_s), u"网页视图无法启动。请重新打开此页面；仍然不行时，请重新安装 Vorlin。"_s);
+    EXPECT_EQ(m_printed, QStringList{u"[WebView] 网页视图进程没有在 1 秒内就绪"_s});
+}
+
+TEST_F(RelayedWebViewTest, AMessageTooLongToSendFailsThatCallAlone)
+{
+    showReady();
+    const QString tooLong(WebViewChannel::kMaxMessageBytes, u'x');
+    m_host->loadHtml(tooLong);
+    std::optional<Result<QVariant>> outcome;
+    m_host->evaluateJavaScript(tooLong, [&](Result<QVariant> result) { outcome = std::move(result); });
+    ASSERT_TRUE(m_page->settleUntil([&] { return outcome.has_value(); }, kWebViewPatience));
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_EQ(outcome->error().description, u"脚本超过 64 MiB 的上限"_s);
+    EXPECT_EQ(m_printed, (QStringList{u"[WebView] loadHtml 的内容超过 64 MiB 的上限，没有发给网页视图"_s,
+                                      u"[WebView] evaluate 的内容超过 64 MiB 的上限，没有发给网页视图"_s}));
+    // The view goes on.
+    m_host->loadPage(QUrl(u"qrc:/test-pages/blank.html"_s));
+    EXPECT_EQ(nextMessage(WebViewProtocol::LoadPage).value(u"url").toString(), u"qrc:/test-pages/blank.html"_s);
+    EXPECT_TRUE(m_host->failureMessage().isEmpty());
 }
