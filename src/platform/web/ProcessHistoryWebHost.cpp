@@ -366,8 +366,9 @@ void ProcessHistoryWebHost::receive(const QJsonObject& received)
         const QByteArray wrapped = '[' + received.value(u"body").toString().toUtf8() + ']';
         handler(postedBody(wrapped));
     } else if (type == Protocol::PageFinished) {
-        if (m_pageFinished)
-            m_pageFinished();
+        // A copy: the handler may replace itself.
+        if (const std::function<void()> finished = m_pageFinished)
+            finished();
     } else if (type == Protocol::OpenExternally) {
         const QUrl url(received.value(u"url").toString());
         if (url.scheme() == u"http" || url.scheme() == u"https")

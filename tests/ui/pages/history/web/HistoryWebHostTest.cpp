@@ -66,6 +66,22 @@ TEST_F(HistoryWebHostTest, EveryMessageReachesItsHandlerWithItsBody)
     EXPECT_EQ(evaluateText(u"typeof window.webkit.messageHandlers.somethingElse"_s), u"undefined"_s);
 }
 
+TEST_F(HistoryWebHostTest, APageFinishedHandlerMayReplaceItself)
+{
+    // What the running handler holds stays until it returns.
+    static bool released;
+    static bool releasedWhileRunning;
+    released = releasedWhileRunning = false;
+    std::shared_ptr<void> held(nullptr, [](void*) { released = true; });
+    m_host->setPageFinishedHandler([this, held = std::move(held)] {
+        m_host->setPageFinishedHandler({});
+        releasedWhileRunning = released;
+    });
+    m_host->loadPage(QUrl(u"qrc:/test-pages/blank.html"_s));
+    ASSERT_TRUE(waitForWebView([&] { return released; }));
+    EXPECT_FALSE(releasedWhileRunning);
+}
+
 TEST_F(HistoryWebHostTest, PostsMadeBeforeTheChannelIsReadyKeepTheirOrder)
 {
     recordMessages({u"deleteSession"_s});

@@ -153,6 +153,23 @@ TEST_F(RelayedWebViewTest, AHostItsOwnHandlerDestroysOutlivesNothing)
     m_page->takeWarnings();
 }
 
+TEST_F(RelayedWebViewTest, APageFinishedHandlerMayReplaceItself)
+{
+    showReady();
+    // What the running handler holds stays until it returns.
+    static bool released;
+    static bool releasedWhileRunning;
+    released = releasedWhileRunning = false;
+    std::shared_ptr<void> held(nullptr, [](void*) { released = true; });
+    m_host->setPageFinishedHandler([this, held = std::move(held)] {
+        m_host->setPageFinishedHandler({});
+        releasedWhileRunning = released;
+    });
+    sendLine(R"({"type":"pageFinished"})");
+    ASSERT_TRUE(m_page->settleUntil([&] { return released; }, kWebViewPatience));
+    EXPECT_FALSE(releasedWhileRunning);
+}
+
 TEST_F(RelayedWebViewTest, WhatTheProcessAsksIsCheckedHereToo)
 {
     showReady();
