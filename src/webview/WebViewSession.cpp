@@ -11,15 +11,10 @@
 #include <QQuickView>
 
 namespace Protocol = WebViewProtocol;
+using WebViewProtocol::message;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QJsonObject message(QLatin1StringView type, QJsonObject fields = {})
-{
-    fields.insert(QStringLiteral("type"), QString(type));
-    return fields;
-}
 
 // A posted body as JSON text: its own text where it has one, which keeps exact numbers.
 QString bodyText(const JsonNode& body)

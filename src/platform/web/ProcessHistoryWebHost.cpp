@@ -28,6 +28,7 @@
 #include <cstring>
 
 namespace Protocol = WebViewProtocol;
+using WebViewProtocol::message;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -49,12 +50,6 @@ QString exitDescription(const QProcess& process)
 {
     return process.exitStatus() == QProcess::CrashExit ? QStringLiteral("网页视图进程意外结束")
                                                        : QStringLiteral("网页视图进程意外退出，退出码 %1").arg(process.exitCode());
-}
-
-QJsonObject message(QLatin1StringView type, QJsonObject fields = {})
-{
-    fields.insert(QStringLiteral("type"), QString(type));
-    return fields;
 }
 
 } // namespace
@@ -114,9 +109,7 @@ void ProcessHistoryWebHost::attach(QQuickItem* item)
     connect(item, &QObject::destroyed, this, [this] { stop(); });
     m_slot = std::make_unique<EmbeddedWindowSlot>(item);
     connect(m_slot.get(), &EmbeddedWindowSlot::windowCreated, this, &ProcessHistoryWebHost::start);
-    connect(m_slot.get(), &EmbeddedWindowSlot::sizeChanged, this, [this](QSize size) {
-        send(message(Protocol::Resize, {{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
-    });
+    connect(m_slot.get(), &EmbeddedWindowSlot::sizeChanged, this, &ProcessHistoryWebHost::sendSize);
     // Until the item is in a window, what the view is asked waits.
     m_waitingForWindow = true;
     if (m_slot->windowId())
@@ -173,8 +166,7 @@ void ProcessHistoryWebHost::start()
             fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStartFailure);
     });
 
-    const QSize size = m_slot->size();
-    send(message(Protocol::Resize, {{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
+    sendSize(m_slot->size());
     if (!m_background.isEmpty())
         send(message(Protocol::Background, {{u"color"_s, m_background}}));
     sendHandlerNames();
@@ -185,24 +177,7 @@ void ProcessHistoryWebHost::start()
 
 void ProcessHistoryWebHost::stop()
 {
-    m_waitingForWindow = false;
-    m_unsent.clear();
-    if (QQuickWindow* window = m_slot ? m_slot->itemWindow() : nullptr)
-        window->removeEventFilter(this);
-    dropChannel();
-    if (m_process) {
-        QProcess* process = std::exchange(m_process, nullptr);
-        process->disconnect(this);
-        // The closed connection tells it to end; its window stays in the slot until it has.
-        if (process->state() != QProcess::NotRunning && !process->waitForFinished(int(m_options.quitTimeout.count()))) {
-            process->kill();
-            process->waitForFinished(int(m_options.quitTimeout.count()));
-        }
-        delete process;
-    }
-    m_viewWindow = 0;
-    m_slot.reset();
-    failPendingEvaluations(QStringLiteral("网页视图进程已退出"));
+    endProcess(Ending::Asked);
 }
 
 void ProcessHistoryWebHost::fail(const QString& logLine, const QString& message)
@@ -210,27 +185,40 @@ void ProcessHistoryWebHost::fail(const QString& logLine, const QString& message)
     if (!m_failureMessage.isEmpty())
         return;
     print(logLine);
+    // The slot's empty window would cover the item's message.
+    endProcess(Ending::Killed);
+    m_failureMessage = message;
+    Q_EMIT failureMessageChanged();
+}
+
+void ProcessHistoryWebHost::endProcess(Ending ending)
+{
     m_waitingForWindow = false;
     m_unsent.clear();
-    // The slot's empty window would cover the item's message.
     if (QQuickWindow* window = m_slot ? m_slot->itemWindow() : nullptr)
         window->removeEventFilter(this);
     dropChannel();
-    if (m_process) {
-        QProcess* process = std::exchange(m_process, nullptr);
+    if (QProcess* process = std::exchange(m_process, nullptr)) {
         process->disconnect(this);
-        process->kill();
-        process->waitForFinished(int(m_options.quitTimeout.count()));
-        // Not ours any more: this may run inside its signals, and whatever reacts to the
-        // failure may destroy this object, which would take its children at once.
-        process->setParent(nullptr);
-        process->deleteLater();
+        const int patience = int(m_options.quitTimeout.count());
+        // The closed connection tells it to end; its window stays in the slot until it has.
+        if (ending == Ending::Killed
+            || (process->state() != QProcess::NotRunning && !process->waitForFinished(patience))) {
+            process->kill();
+            process->waitForFinished(patience);
+        }
+        if (ending == Ending::Asked) {
+            delete process;
+        } else {
+            // Not ours any more: this may run inside its signals, and whatever reacts to the
+            // failure may destroy this object, which would take its children at once.
+            process->setParent(nullptr);
+            process->deleteLater();
+        }
     }
     m_viewWindow = 0;
     m_slot.reset();
     failPendingEvaluations(QStringLiteral("网页视图进程已退出"));
-    m_failureMessage = message;
-    Q_EMIT failureMessageChanged();
 }
 
 void ProcessHistoryWebHost::dropChannel()
@@ -267,6 +255,11 @@ void ProcessHistoryWebHost::refuse(const QJsonObject& message)
         if (completion)
             Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
     }
+}
+
+void ProcessHistoryWebHost::sendSize(QSize size)
+{
+    send(message(Protocol::Resize, {{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
 }
 
 void ProcessHistoryWebHost::sendHandlerNames()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
+#include <QSize>
 #include <QStringList>
 
 #include <chrono>
@@ -88,8 +89,12 @@ private:
     void finishEvaluation(int id, Result<QVariant> result);
     void failPendingEvaluations(const QString& why);
     void fail(const QString& logLine, const QString& message);
+    // Asked: the closed connection ends it, or a kill after quitTimeout. Killed: at once.
+    enum class Ending { Asked, Killed };
+    void endProcess(Ending ending);
     void send(const QJsonObject& message);
     void refuse(const QJsonObject& message);
+    void sendSize(QSize size);
     void sendHandlerNames();
     void dropChannel();
     void takeFocusBack();

@@ -68,18 +68,11 @@ TEST_F(HistoryWebHostTest, EveryMessageReachesItsHandlerWithItsBody)
 
 TEST_F(HistoryWebHostTest, APageFinishedHandlerMayReplaceItself)
 {
-    // What the running handler holds stays until it returns.
-    static bool released;
-    static bool releasedWhileRunning;
-    released = releasedWhileRunning = false;
-    std::shared_ptr<void> held(nullptr, [](void*) { released = true; });
-    m_host->setPageFinishedHandler([this, held = std::move(held)] {
-        m_host->setPageFinishedHandler({});
-        releasedWhileRunning = released;
-    });
+    SelfReplacingPageFinished handler;
+    handler.setOn(*m_host);
     m_host->loadPage(QUrl(u"qrc:/test-pages/blank.html"_s));
-    ASSERT_TRUE(waitForWebView([&] { return released; }));
-    EXPECT_FALSE(releasedWhileRunning);
+    ASSERT_TRUE(waitForWebView([&] { return handler.released; }));
+    EXPECT_FALSE(handler.releasedWhileRunning);
 }
 
 TEST_F(HistoryWebHostTest, PostsMadeBeforeTheChannelIsReadyKeepTheirOrder)

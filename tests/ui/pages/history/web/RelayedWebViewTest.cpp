@@ -156,18 +156,11 @@ TEST_F(RelayedWebViewTest, AHostItsOwnHandlerDestroysOutlivesNothing)
 TEST_F(RelayedWebViewTest, APageFinishedHandlerMayReplaceItself)
 {
     showReady();
-    // What the running handler holds stays until it returns.
-    static bool released;
-    static bool releasedWhileRunning;
-    released = releasedWhileRunning = false;
-    std::shared_ptr<void> held(nullptr, [](void*) { released = true; });
-    m_host->setPageFinishedHandler([this, held = std::move(held)] {
-        m_host->setPageFinishedHandler({});
-        releasedWhileRunning = released;
-    });
+    SelfReplacingPageFinished handler;
+    handler.setOn(*m_host);
     sendLine(R"({"type":"pageFinished"})");
-    ASSERT_TRUE(m_page->settleUntil([&] { return released; }, kWebViewPatience));
-    EXPECT_FALSE(releasedWhileRunning);
+    ASSERT_TRUE(m_page->settleUntil([&] { return handler.released; }, kWebViewPatience));
+    EXPECT_FALSE(handler.releasedWhileRunning);
 }
 
 TEST_F(RelayedWebViewTest, WhatTheProcessAsksIsCheckedHereToo)
