@@ -7,6 +7,7 @@
 #include "platform/web/ProcessHistoryWebHost.h"
 #include "platform/web/WebViewChannel.h"
 #include "platform/web/WebViewProtocol.h"
+#include "support/ProcessTree.h"
 #include "support/WindowManager.h"
 #include "support/XTestInput.h"
 
@@ -33,31 +34,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QUrl kListPage(u"qrc:/web/recording_history.html"_s);
-
-// The processes below pid that still run (zombies count as gone), at any depth.
-QList<qint64> runningDescendantsOf(qint64 pid)
-{
-    QHash<qint64, qint64> parents;
-    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(u"/proc/%1/stat"_s.arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[0] != "Z")
-            parents.insert(entry.toLongLong(), fields[1].toLongLong());
-    }
-    QList<qint64> found;
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        for (qint64 ancestor = it.value(); ancestor > 1; ancestor = parents.value(ancestor)) {
-            if (ancestor == pid) {
-                found.append(it.key());
-                break;
-            }
-        }
-    }
-    return found;
-}
 
 bool isRunning(qint64 pid)
 {
@@ -265,7 +241,9 @@ TEST_F(WebViewProcessTest, ClosingThePageEndsTheProcessAndTheEnginesBelowIt)
     load(kListPage);
     const qint64 pid = m_host->processId();
     ASSERT_GT(pid, 0);
-    const QList<qint64> engines = runningDescendantsOf(pid);
+    QList<qint64> engines;
+    for (const ProcessTree::Process& process : ProcessTree::runningDescendantsOf(pid))
+        engines.append(process.pid);
     EXPECT_FALSE(engines.isEmpty()) << "the web engine's own processes";
     const auto pending = evaluateAsync(u"for (;;) {}"_s);
     m_page.reset(); // the view's item goes
