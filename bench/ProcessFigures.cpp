@@ -1,5 +1,7 @@
 #include "ProcessFigures.h"
 
+#include "support/ProcessTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -138,31 +140,8 @@ qint64 printWakeUpsBetween(const QHash<QString, std::pair<QString, qint64>>& bef
 
 int webViewProcessesUnder(qint64 pid)
 {
-    // Parent of each process, with whether it is one of the web view's.
-    QHash<qint64, std::pair<qint64, bool>> processes;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid …": the name may hold spaces, the fields after it do not.
-        const QByteArray line = stat.readAll();
-        const qsizetype nameEnd = line.lastIndexOf(')');
-        const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
-        const QByteArray name = line.mid(line.indexOf('(') + 1, nameEnd - line.indexOf('(') - 1);
-        if (fields.size() > 1)
-            processes.insert(entry.toLongLong(), {fields[1].toLongLong(), name.startsWith("QtWebEngine") || name == "vorlin-webview"});
-    }
-    int count = 0;
-    for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
-        if (!it.value().second)
-            continue;
-        // Up its ancestors (a short chain) to the process, or to the first process.
-        for (qint64 ancestor = it.value().first; ancestor > 1; ancestor = processes.value(ancestor).first) {
-            if (ancestor == pid) {
-                ++count;
-                break;
-            }
-        }
-    }
-    return count;
+    const QList<ProcessTree::Process> below = ProcessTree::runningDescendantsOf(pid);
+    return int(std::count_if(below.begin(), below.end(), [](const ProcessTree::Process& process) {
+        return process.name.startsWith("QtWebEngine") || process.name == "vorlin-webview";
+    }));
 }

@@ -11,15 +11,10 @@
 #include <QQuickView>
 
 namespace Protocol = WebViewProtocol;
+using WebViewProtocol::message;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QJsonObject message(QLatin1StringView type, QJsonObject fields = {})
-{
-    fields.insert(QStringLiteral("type"), QString(type));
-    return fields;
-}
 
 // A posted body as JSON text: its own text where it has one, which keeps exact numbers.
 QString bodyText(const JsonNode& body)
@@ -77,7 +72,9 @@ void WebViewSession::receive(const QJsonObject& received)
                 answer.insert(u"value"_s, Protocol::toJson(*result));
             else
                 answer.insert(u"error"_s, result.error().description);
-            send(message(Protocol::Evaluated, answer));
+            // A value too long to cross still answers.
+            if (!m_channel->send(message(Protocol::Evaluated, answer)) && m_channel->isOpen())
+                send(message(Protocol::Evaluated, {{u"id"_s, id}, {u"error"_s, u"结果太长，无法传回"_s}}));
         });
     } else if (type == Protocol::LoadPage) {
         m_host->loadPage(QUrl(received.value(u"url").toString()));

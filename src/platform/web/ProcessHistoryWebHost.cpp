@@ -28,6 +28,7 @@
 #include <cstring>
 
 namespace Protocol = WebViewProtocol;
+using WebViewProtocol::message;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -49,12 +50,6 @@ QString exitDescription(const QProcess& process)
 {
     return process.exitStatus() == QProcess::CrashExit ? QStringLiteral("网页视图进程意外结束")
                                                        : QStringLiteral("网页视图进程意外退出，退出码 %1").arg(process.exitCode());
-}
-
-QJsonObject message(QLatin1StringView type, QJsonObject fields = {})
-{
-    fields.insert(QStringLiteral("type"), QString(type));
-    return fields;
 }
 
 } // namespace
@@ -114,9 +109,7 @@ void ProcessHistoryWebHost::attach(QQuickItem* item)
     connect(item, &QObject::destroyed, this, [this] { stop(); });
     m_slot = std::make_unique<EmbeddedWindowSlot>(item);
     connect(m_slot.get(), &EmbeddedWindowSlot::windowCreated, this, &ProcessHistoryWebHost::start);
-    connect(m_slot.get(), &EmbeddedWindowSlot::sizeChanged, this, [this](QSize size) {
-        send(message(Protocol::Resize, {{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
-    });
+    connect(m_slot.get(), &EmbeddedWindowSlot::sizeChanged, this, &ProcessHistoryWebHost::sendSize);
     // Until the item is in a window, what the view is asked waits.
     m_waitingForWindow = true;
     if (m_slot->windowId())
@@ -170,11 +163,10 @@ void ProcessHistoryWebHost::start()
         return; // it could not start
     QTimer::singleShot(m_options.startTimeout, m_process, [this] {
         if (!m_viewWindow)
-            fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStopped);
+            fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStartFailure);
     });
 
-    const QSize size = m_slot->size();
-    send(message(Protocol::Resize, {{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
+    sendSize(m_slot->size());
     if (!m_background.isEmpty())
         send(message(Protocol::Background, {{u"color"_s, m_background}}));
     sendHandlerNames();
@@ -185,24 +177,7 @@ void ProcessHistoryWebHost::start()
 
 void ProcessHistoryWebHost::stop()
 {
-    m_waitingForWindow = false;
-    m_unsent.clear();
-    if (QQuickWindow* window = m_slot ? m_slot->itemWindow() : nullptr)
-        window->removeEventFilter(this);
-    dropChannel();
-    if (m_process) {
-        QProcess* process = std::exchange(m_process, nullptr);
-        process->disconnect(this);
-        // The closed connection tells it to end; its window stays in the slot until it has.
-        if (process->state() != QProcess::NotRunning && !process->waitForFinished(int(m_options.quitTimeout.count()))) {
-            process->kill();
-            process->waitForFinished(int(m_options.quitTimeout.count()));
-        }
-        delete process;
-    }
-    m_viewWindow = 0;
-    m_slot.reset();
-    failPendingEvaluations(QStringLiteral("网页视图进程已退出"));
+    endProcess(Ending::Asked);
 }
 
 void ProcessHistoryWebHost::fail(const QString& logLine, const QString& message)
@@ -210,42 +185,81 @@ void ProcessHistoryWebHost::fail(const QString& logLine, const QString& message)
     if (!m_failureMessage.isEmpty())
         return;
     print(logLine);
-    m_waitingForWindow = false;
-    m_unsent.clear();
     // The slot's empty window would cover the item's message.
-    if (QQuickWindow* window = m_slot ? m_slot->itemWindow() : nullptr)
-        window->removeEventFilter(this);
-    dropChannel();
-    if (m_process) {
-        QProcess* process = std::exchange(m_process, nullptr);
-        process->disconnect(this);
-        process->kill();
-        process->waitForFinished(int(m_options.quitTimeout.count()));
-        process->deleteLater();
-    }
-    m_viewWindow = 0;
-    m_slot.reset();
-    failPendingEvaluations(QStringLiteral("网页视图进程已退出"));
+    endProcess(Ending::Killed);
     m_failureMessage = message;
     Q_EMIT failureMessageChanged();
 }
 
+void ProcessHistoryWebHost::endProcess(Ending ending)
+{
+    m_waitingForWindow = false;
+    m_unsent.clear();
+    if (QQuickWindow* window = m_slot ? m_slot->itemWindow() : nullptr)
+        window->removeEventFilter(this);
+    dropChannel();
+    if (QProcess* process = std::exchange(m_process, nullptr)) {
+        process->disconnect(this);
+        const int patience = int(m_options.quitTimeout.count());
+        // The closed connection tells it to end; its window stays in the slot until it has.
+        if (ending == Ending::Killed
+            || (process->state() != QProcess::NotRunning && !process->waitForFinished(patience))) {
+            process->kill();
+            process->waitForFinished(patience);
+        }
+        if (ending == Ending::Asked) {
+            delete process;
+        } else {
+            // Not ours any more: this may run inside its signals, and whatever reacts to the
+            // failure may destroy this object, which would take its children at once.
+            process->setParent(nullptr);
+            process->deleteLater();
+        }
+    }
+    m_viewWindow = 0;
+    m_slot.reset();
+    failPendingEvaluations(QStringLiteral("网页视图进程已退出"));
+}
+
 void ProcessHistoryWebHost::dropChannel()
 {
-    // Later: this may run inside one of its signals. Closing it tells the process to end.
+    // Later, and not as a child, which this object's destructor would take at once: this may
+    // run inside one of its signals. Closing it tells the process to end.
     if (WebViewChannel* channel = std::exchange(m_channel, nullptr)) {
         channel->disconnect(this);
         channel->close();
+        channel->setParent(nullptr);
         channel->deleteLater();
     }
 }
 
 void ProcessHistoryWebHost::send(const QJsonObject& message)
 {
-    if (m_channel)
-        m_channel->send(message);
-    else if (m_waitingForWindow)
+    if (m_channel) {
+        if (!m_channel->send(message) && m_channel->isOpen())
+            refuse(message);
+    } else if (m_waitingForWindow) {
         m_unsent.append(message);
+    }
+}
+
+void ProcessHistoryWebHost::refuse(const QJsonObject& message)
+{
+    // Too long to send: that call fails, the view goes on.
+    const QString type = message.value(u"type").toString();
+    const qsizetype limitMiB = WebViewChannel::kMaxMessageBytes / (1024 * 1024);
+    print(QStringLiteral("%1 的内容超过 %2 MiB 的上限，没有发给网页视图").arg(type).arg(limitMiB));
+    if (type == Protocol::Evaluate) {
+        const ScriptCompletion completion = m_pending.take(message.value(u"id").toInt());
+        const QString why = QStringLiteral("脚本超过 %1 MiB 的上限").arg(limitMiB);
+        if (completion)
+            Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
+    }
+}
+
+void ProcessHistoryWebHost::sendSize(QSize size)
+{
+    send(message(Protocol::Resize, {{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
 }
 
 void ProcessHistoryWebHost::sendHandlerNames()
@@ -345,8 +359,9 @@ void ProcessHistoryWebHost::receive(const QJsonObject& received)
         const QByteArray wrapped = '[' + received.value(u"body").toString().toUtf8() + ']';
         handler(postedBody(wrapped));
     } else if (type == Protocol::PageFinished) {
-        if (m_pageFinished)
-            m_pageFinished();
+        // A copy: the handler may replace itself.
+        if (const std::function<void()> finished = m_pageFinished)
+            finished();
     } else if (type == Protocol::OpenExternally) {
         const QUrl url(received.value(u"url").toString());
         if (url.scheme() == u"http" || url.scheme() == u"https")

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
+#include <QSize>
 #include <QStringList>
 
 #include <chrono>
@@ -29,7 +30,8 @@ class WebViewChannel;
 // here, http(s) only.
 //
 // A process that cannot start, does not get ready in time, breaks the connection or dies sets
-// failureMessage (the item shows it) and prints a "[WebView] " line. Every evaluation's
+// failureMessage (the item shows it) and prints a "[WebView] " line. A call whose message is
+// too long to send prints one and fails alone. Every evaluation's
 // completion runs exactly once: with an error when the view is not there, when the process is
 // gone or goes, or when no answer comes within evaluationTimeout.
 //
@@ -87,7 +89,12 @@ private:
     void finishEvaluation(int id, Result<QVariant> result);
     void failPendingEvaluations(const QString& why);
     void fail(const QString& logLine, const QString& message);
+    // Asked: the closed connection ends it, or a kill after quitTimeout. Killed: at once.
+    enum class Ending { Asked, Killed };
+    void endProcess(Ending ending);
     void send(const QJsonObject& message);
+    void refuse(const QJsonObject& message);
+    void sendSize(QSize size);
     void sendHandlerNames();
     void dropChannel();
     void takeFocusBack();
@@ -97,8 +104,8 @@ private:
     Options m_options;
     QPointer<QQuickItem> m_item;
     std::unique_ptr<EmbeddedWindowSlot> m_slot;
-    QProcess* m_process = nullptr; // child
-    WebViewChannel* m_channel = nullptr; // child
+    QProcess* m_process = nullptr; // child until it is dropped
+    WebViewChannel* m_channel = nullptr; // child until it is dropped
     QHash<QString, MessageHandler> m_handlers;
     QStringList m_handlerNames; // in the order they were added
     std::function<void()> m_pageFinished;

@@ -195,8 +195,9 @@ bool WebEngineHistoryWebHost::acceptNavigation(const QUrl& url, bool isMainFrame
 
 void WebEngineHistoryWebHost::pageLoadSucceeded()
 {
-    if (m_pageFinished)
-        m_pageFinished();
+    // A copy: the handler may replace itself.
+    if (const std::function<void()> finished = m_pageFinished)
+        finished();
 }
 
 QUrl WebEngineHistoryWebHost::shownUrl() const

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 
 WebViewChannel::WebViewChannel(int socketDescriptor, QObject* parent)
@@ -14,12 +15,15 @@ WebViewChannel::WebViewChannel(int socketDescriptor, QObject* parent)
         return;
     }
     connect(m_socket, &QLocalSocket::readyRead, this, &WebViewChannel::readMessages);
-    // What came before the end is still read.
+    // What came before the end is still read. The peer's end comes as an error first.
     connect(m_socket, &QLocalSocket::disconnected, this, [this] {
         readMessages();
         fail(QStringLiteral("closed by the peer"));
     });
-    connect(m_socket, &QLocalSocket::errorOccurred, this, [this] { fail(m_socket->errorString()); });
+    connect(m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
+        readMessages();
+        fail(error == QLocalSocket::PeerClosedError ? QStringLiteral("closed by the peer") : m_socket->errorString());
+    });
 }
 
 WebViewChannel::~WebViewChannel()
@@ -34,17 +38,17 @@ bool WebViewChannel::isOpen() const
     return !m_closed;
 }
 
-void WebViewChannel::send(const QJsonObject& message)
+bool WebViewChannel::send(const QJsonObject& message)
 {
     if (m_closed)
-        return;
+        return false;
     QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact);
-    if (line.size() > kMaxMessageBytes) {
-        fail(QStringLiteral("message too long to send"));
-        return;
-    }
+    // The peer would break the connection over it; the sender can say what failed.
+    if (line.size() > kMaxMessageBytes)
+        return false;
     line.append('\n');
     m_socket->write(line);
+    return true;
 }
 
 void WebViewChannel::close()
@@ -64,7 +68,10 @@ void WebViewChannel::readMessages()
                 fail(QStringLiteral("a message that is no JSON object"));
                 return;
             }
+            const QPointer<WebViewChannel> self(this);
             Q_EMIT received(document.object());
+            if (!self)
+                return; // its owner went with what it received
         }
         m_partial.remove(0, start);
         if (m_partial.size() > kMaxMessageBytes)

@@ -11,7 +11,8 @@ class QLocalSocket;
 // kMaxMessageBytes, or one that is no JSON object, breaks the connection: the peer is not
 // trusted to stay within bounds.
 //
-// Main thread only; received() and closed() run from the event loop, never inside send().
+// Main thread only; received() and closed() run from the event loop, never inside send(), and
+// their handlers may delete the channel.
 class WebViewChannel : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +23,9 @@ public:
     ~WebViewChannel() override;
 
     bool isOpen() const;
-    // Queued in order; dropped once the connection is closed.
-    void send(const QJsonObject& message);
+    // Queued in order; false when not sent: dropped once the connection is closed, or refused,
+    // the connection left open, when longer than kMaxMessageBytes.
+    bool send(const QJsonObject& message);
     // Closes the connection; closed() follows.
     void close();
 

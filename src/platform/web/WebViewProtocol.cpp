@@ -5,6 +5,12 @@
 
 namespace WebViewProtocol {
 
+QJsonObject message(QLatin1StringView type, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("type"), QString(type));
+    return fields;
+}
+
 QJsonValue toJson(const QVariant& value)
 {
     return value.isValid() ? QJsonValue::fromVariant(value) : QJsonValue(QJsonValue::Null);

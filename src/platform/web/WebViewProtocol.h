@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1StringView>
 #include <QVariant>
@@ -24,6 +25,9 @@ inline constexpr QLatin1StringView Posted{"posted"};                 // name, bo
 inline constexpr QLatin1StringView PageFinished{"pageFinished"};
 inline constexpr QLatin1StringView OpenExternally{"openExternally"}; // url
 inline constexpr QLatin1StringView FocusLeft{"focusLeft"};           // forward: Tab (true) or Shift+Tab
+
+// A message of this type with these fields.
+QJsonObject message(QLatin1StringView type, QJsonObject fields = {});
 
 // An evaluation's value as it crosses: undefined and null both arrive as an invalid value.
 QJsonValue toJson(const QVariant& value);

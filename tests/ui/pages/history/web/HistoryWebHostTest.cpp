@@ -66,6 +66,15 @@ TEST_F(HistoryWebHostTest, EveryMessageReachesItsHandlerWithItsBody)
     EXPECT_EQ(evaluateText(u"typeof window.webkit.messageHandlers.somethingElse"_s), u"undefined"_s);
 }
 
+TEST_F(HistoryWebHostTest, APageFinishedHandlerMayReplaceItself)
+{
+    SelfReplacingPageFinished handler;
+    handler.setOn(*m_host);
+    m_host->loadPage(QUrl(u"qrc:/test-pages/blank.html"_s));
+    ASSERT_TRUE(waitForWebView([&] { return handler.released; }));
+    EXPECT_FALSE(handler.releasedWhileRunning);
+}
+
 TEST_F(HistoryWebHostTest, PostsMadeBeforeTheChannelIsReadyKeepTheirOrder)
 {
     recordMessages({u"deleteSession"_s});

@@ -46,6 +46,23 @@ inline void expectOnlyWebEngineLoadWarnings(PageHarness& page)
         EXPECT_TRUE(isWebEngineLoadWarning(warning)) << warning.toStdString();
 }
 
+// Gives the host a page-finished handler that replaces itself when it runs, holding something
+// whose release it notes: released while it still ran, it was destroyed under itself.
+struct SelfReplacingPageFinished {
+    bool released = false;
+    bool releasedWhileRunning = false;
+
+    void setOn(HistoryWebHost& host)
+    {
+        std::shared_ptr<void> held(nullptr, [this](void*) { released = true; });
+        host.setPageFinishedHandler([this, &host, held = std::move(held)] {
+            SelfReplacingPageFinished* self = this; // before the closure may go
+            host.setPageFinishedHandler({});
+            self->releasedWhileRunning = self->released;
+        });
+    }
+};
+
 // The web view process's view (HistoryWebEngineView.qml on Qt WebEngine, here in the test's own
 // process) with its host, on top of a long-recording manager of its own.
 class WebViewFixture : public LongRecordingFixture {

@@ -5,6 +5,9 @@
 #include "WebViewFixture.h"
 
 #include "platform/web/ProcessHistoryWebHost.h"
+#include "platform/web/WebViewChannel.h"
+#include "platform/web/WebViewProtocol.h"
+#include "support/ProcessTree.h"
 #include "support/WindowManager.h"
 #include "support/XTestInput.h"
 
@@ -12,11 +15,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQuickWindow>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -25,31 +34,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QUrl kListPage(u"qrc:/web/recording_history.html"_s);
-
-// The processes below pid that still run (zombies count as gone), at any depth.
-QList<qint64> runningDescendantsOf(qint64 pid)
-{
-    QHash<qint64, qint64> parents;
-    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(u"/proc/%1/stat"_s.arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[0] != "Z")
-            parents.insert(entry.toLongLong(), fields[1].toLongLong());
-    }
-    QList<qint64> found;
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        for (qint64 ancestor = it.value(); ancestor > 1; ancestor = parents.value(ancestor)) {
-            if (ancestor == pid) {
-                found.append(it.key());
-                break;
-            }
-        }
-    }
-    return found;
-}
 
 bool isRunning(qint64 pid)
 {
@@ -257,7 +241,9 @@ TEST_F(WebViewProcessTest, ClosingThePageEndsTheProcessAndTheEnginesBelowIt)
     load(kListPage);
     const qint64 pid = m_host->processId();
     ASSERT_GT(pid, 0);
-    const QList<qint64> engines = runningDescendantsOf(pid);
+    QList<qint64> engines;
+    for (const ProcessTree::Process& process : ProcessTree::runningDescendantsOf(pid))
+        engines.append(process.pid);
     EXPECT_FALSE(engines.isEmpty()) << "the web engine's own processes";
     const auto pending = evaluateAsync(u"for (;;) {}"_s);
     m_page.reset(); // the view's item goes
@@ -383,4 +369,32 @@ TEST_F(WebViewProcessTest, TabAndClicksTakeTheKeyboardIntoThePageAndBackUnderAWi
     show(options()); // a window it manages
     ASSERT_TRUE(waitForWebView([&] { return m_host->viewWindowId() != 0; }));
     moveTheKeyboardIntoThePageAndBack();
+}
+
+// Nothing else ends the web view process when the program dies without ending it.
+TEST(WebViewProgramTest, EndsByItselfOnceItsConnectionCloses)
+{
+    QWindow container;
+    container.create();
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int childEnd = ends[1];
+    QProcess process;
+    process.setProgram(webViewProgram());
+    process.setArguments({u"--channel-fd"_s, QString::number(childEnd), u"--parent-window"_s, QString::number(container.winId())});
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setChildProcessModifier([childEnd] { ::fcntl(childEnd, F_SETFD, 0); });
+    process.start();
+    ::close(childEnd);
+    WebViewChannel channel(ends[0]);
+    bool ready = false;
+    QObject::connect(&channel, &WebViewChannel::received, [&](const QJsonObject& message) {
+        ready = ready || message.value(u"type").toString() == WebViewProtocol::Ready;
+    });
+    ASSERT_TRUE(waitForWebView([&] { return ready; }));
+
+    channel.close();
+    ASSERT_TRUE(process.waitForFinished(TestEnvironment::PatienceMs)) << "still running";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
 }

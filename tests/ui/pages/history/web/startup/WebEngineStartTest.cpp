@@ -9,7 +9,10 @@
 
 namespace {
 
-// As the web view process's main does; WebEngine's own initialisation is not called.
+// The software renderer chosen before the application object, as the web view process's main
+// does, and WebEngine's own initialisation not called. The X platform and the engine's sandbox
+// off (it refuses to start as root) are what the tests' web view processes get from their
+// environment.
 void startAsTheProgram()
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
