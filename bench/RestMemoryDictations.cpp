@@ -75,13 +75,15 @@ public:
 
     int run(int dictations)
     {
-        const bool mix = mixed();
+        const QByteArray mix = qgetenv("RESTMEMORY_MIX");
+        const bool faults = mixed() && mix != "switches";
+        const bool switches = mixed() && mix != "faults";
         int done = 0;
         int step = 0;
         while (done < dictations) {
-            if (mix && done > 0 && done % kSwitchEvery == 0 && !switchAccount(done / kSwitchEvery))
+            if (switches && done > 0 && done % kSwitchEvery == 0 && !switchAccount(done / kSwitchEvery))
                 return done;
-            const Kind kind = mix ? kRound[step++ % std::size(kRound)] : Kind::Plain;
+            const Kind kind = faults ? kRound[step++ % std::size(kRound)] : Kind::Plain;
             const int count = kind == Kind::Overlap ? 2 : 1;
             if (!dictate(kind))
                 return done;
