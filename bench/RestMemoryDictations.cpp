@@ -36,7 +36,6 @@ enum class Kind { Plain, Refused, EngineError, Dropped, RewriteError, Overlap };
 // One round of ten; an overlap is two dictations.
 const Kind kRound[] = {Kind::Plain, Kind::Refused, Kind::Plain, Kind::EngineError, Kind::Overlap,
                        Kind::Dropped, Kind::RewriteError, Kind::Plain, Kind::Plain};
-constexpr int kSwitchEvery = 20;
 
 // Speech for the microphone: a tone as 16 kHz 16-bit mono.
 QByteArray speech(std::chrono::milliseconds duration)
@@ -78,10 +77,12 @@ public:
         const QByteArray mix = qgetenv("RESTMEMORY_MIX");
         const bool faults = mixed() && mix != "switches";
         const bool switches = mixed() && mix != "faults";
+        const int switchEvery = qEnvironmentVariableIntValue("RESTMEMORY_SWITCH_EVERY") > 0
+            ? qEnvironmentVariableIntValue("RESTMEMORY_SWITCH_EVERY") : 20;
         int done = 0;
         int step = 0;
         while (done < dictations) {
-            if (switches && done > 0 && done % kSwitchEvery == 0 && !switchAccount(done / kSwitchEvery))
+            if (switches && done > 0 && done % switchEvery == 0 && !switchAccount(done / switchEvery))
                 return done;
             const Kind kind = faults ? kRound[step++ % std::size(kRound)] : Kind::Plain;
             const int count = kind == Kind::Overlap ? 2 : 1;

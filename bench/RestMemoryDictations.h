@@ -15,9 +15,9 @@ class SettingsStore;
 // final sentence and reported; mixed (RESTMEMORY_MIX=1), every ten of them also hold an engine
 // that refuses the connection, one that answers with an error, a dropped connection, a server
 // error on the rewrite and a press while the text before is still being rewritten, and every
-// twentieth is preceded by an account switch through the main window (sign out, sign in as
-// another user); RESTMEMORY_MIX=faults leaves the switches out, =switches the faults and overlaps.
-// Runs on the bench's thread, which serves both fakes.
+// twentieth (RESTMEMORY_SWITCH_EVERY) is preceded by an account switch through the main window
+// (sign out, sign in as another user); RESTMEMORY_MIX=faults leaves the switches out, =switches
+// the faults and overlaps. Runs on the bench's thread, which serves both fakes.
 namespace RestMemoryDictations {
 
 // What the stage drives, from the bench around it.
