@@ -12,6 +12,7 @@
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
 // (bench/restmemory does that.)
 #include "ProcessFigures.h"
+#include "RestMemoryDictations.h"
 
 #include "platform/accessibility/AccessibilityElement.h"
 #include "platform/store/AppPaths.h"
@@ -39,15 +40,12 @@
 #include <QRectF>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
-#include <cmath>
 #include <functional>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,15 +197,6 @@ std::optional<QSslConfiguration> serverTls()
     return tls ? std::optional(tls->serverConfiguration()) : std::nullopt;
 }
 
-// Speech for the microphone: a tone as 16 kHz 16-bit mono.
-QByteArray speech(std::chrono::milliseconds duration)
-{
-    QByteArray pcm(qsizetype(16 * duration.count()) * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * double(i) / 16000)), pcm.data() + 2 * i);
-    return pcm;
-}
-
 class Bench {
 public:
     Bench(QString home, int dictations)
@@ -329,6 +318,7 @@ private:
         settings.setBool(PermissionOnboardingViewModel::OnboardingCompletedKey, true);
         settings.setBool(QStringLiteral("/vorlin/tutorial/disabled"), true);
         settings.setString(QStringLiteral("/vorlin/local_asr/enabled"), QStringLiteral("false"));
+        RestMemoryDictations::prepare(settings, m_server);
         return true;
     }
 
@@ -449,51 +439,28 @@ private:
         closeMainWindow(pid());
     }
 
-    // Holds the hot key, speaks a second into the microphone, answers with a final sentence and
-    // waits for the program to report the dictation. Returns how many completed.
+    // The dictations (RestMemoryDictations), with the memory reported after every hundred.
     int dictate()
     {
-        XTestInput keys;
-        const int hotKey = keys.keycode(XK_Control_R);
-        const int fifo = ::open(qgetenv("VORLIN_TEST_FIFO").constData(), O_WRONLY | O_NONBLOCK);
-        const QByteArray pcm = speech(100ms);
-        int completed = 0;
-        for (int i = 0; i < m_dictations; ++i) {
-            const qsizetype sessions = m_engine.sessions().size();
-            const qsizetype updates = m_server.requests(QStringLiteral("qasr/recognize/update")).size();
-            keys.key(hotKey, true);
-            const bool streaming = poll([&] { return m_engine.sessions().size() > sessions; });
-            if (streaming) {
-                m_engine.repliesAfterEnd = {m_engine.sentenceReply(0, 1, QStringLiteral("你好世界。"), true)};
-                // The FIFO source is not paced and drops what comes before the capture starts:
-                // speak in pieces until half a second has reached the engine.
-                QDeadlineTimer deadline(TestEnvironment::Patience);
-                while (m_engine.sessions().last().pcm().size() < 16000 && !deadline.hasExpired()) {
-                    if (fifo >= 0)
-                        (void)::write(fifo, pcm.constData(), size_t(pcm.size()));
-                    spin(100ms);
-                }
-            }
-            keys.key(hotKey, false);
-            if (!streaming || !poll([&] {
-                    return m_server.requests(QStringLiteral("qasr/recognize/update")).size() > updates;
-                })) {
-                std::printf("  dictation %d did not complete (%s); the program's home is kept: %s\n", i + 1,
-                            streaming ? "no report of it" : "no stream", qPrintable(m_home));
-                m_keepHome = true;
-                break;
-            }
-            ++completed;
-            spin(300ms);
-            // A long run shows whether what the dictations keep levels off.
-            if (completed % 100 == 0 && completed < m_dictations) {
+        const RestMemoryDictations::Rig rig{
+            .engine = m_engine,
+            .server = m_server,
+            .poll = poll,
+            .showMainWindow = [&] { showMainWindowAgain(); },
+            .closeMainWindow = [&] { closeMainWindow(pid()); },
+            .elements = [&](const auto& matches) { return elementsOf(pid(), matches); },
+            .click = click,
+            .everyHundred = [&](int completed) {
                 settle();
                 report(QStringLiteral("after %1 dictations").arg(completed));
-            }
-        }
-        if (fifo >= 0)
-            ::close(fifo);
-        return completed;
+            },
+            .failed = [&](const QString& why) {
+                std::printf("  a dictation did not complete (%s); the program's home is kept: %s\n", qPrintable(why),
+                            qPrintable(m_home));
+                m_keepHome = true;
+            },
+        };
+        return RestMemoryDictations::run(rig, m_dictations);
     }
 
     void measureCpuAtRest(const QString& moment)

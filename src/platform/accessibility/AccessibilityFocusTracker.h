@@ -19,6 +19,10 @@ struct _AtspiEventListener;
 // libatspi's one thread (the typing thread in the application, AtspiConnection; else the main
 // thread): its events come through the GLib context that thread's Qt event loop runs (and during
 // any blocking libatspi call, which is why an event is only noted); between events nothing runs. It knows no focus that moved before start().
+//
+// libatspi caches each object an event names for as long as its application is on the bus; after
+// each event the objects of that application that only the cache holds go, so that controls that
+// gained the focus and were destroyed are not kept for the program's life.
 class AccessibilityFocusTracker {
 public:
     AccessibilityFocusTracker();

@@ -36,6 +36,18 @@ struct KeyEventPoster::Connection {
         if (display)
             XlibErrorTrap::close(display);
     }
+
+    // Every client is sent the keymap's changes (ours from typeText too) and nothing here waits
+    // for an event: what came is taken off the queue, which would grow for the program's life.
+    void dropEvents()
+    {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MappingNotify)
+                XRefreshKeyboardMapping(&event.xmapping);
+        }
+    }
 };
 
 namespace {
@@ -82,7 +94,15 @@ KeyEventPoster::Connection& KeyEventPoster::connection()
 {
     if (!m_x || !m_x->display)
         m_x = std::make_unique<Connection>();
+    if (m_x->display)
+        m_x->dropEvents();
     return *m_x;
+}
+
+int KeyEventPoster::unreadEvents()
+{
+    std::lock_guard lock(m_mutex);
+    return m_x && m_x->display ? QLength(m_x->display) : 0;
 }
 
 std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)

@@ -24,6 +24,9 @@ class InputMonitor;
 // nothing in a browser, a terminal types ESC ^V). The one rule for every chord of ours: it goes
 // only once the keys are free (waitUntilKeysFree), and not at all when they stay held.
 //
+// Its X connection reads no events: what the server sends it (every client gets the keymap's
+// changes) is dropped at each use, so that nothing piles up over the program's life.
+//
 // Threads: any thread; posts are serialised, and the pauses sleep on the calling thread.
 class KeyEventPoster {
 public:
@@ -85,6 +88,9 @@ public:
     // How long after the sequence's pauses the monitor waits for the last mark (a connection
     // lost mid-post sends none) before it gives the sequence up.
     static constexpr std::chrono::milliseconds GuardWindow{1000};
+
+    // The events waiting unread on its connection, for the checks of the promise above.
+    int unreadEvents();
 
 private:
     struct Connection;

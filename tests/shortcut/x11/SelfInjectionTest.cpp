@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <xcb/xcb.h>
+
 #include <thread>
 
 namespace {
@@ -144,4 +146,27 @@ TEST_F(SelfInjectionTest, AKeyWithoutAKeycodeFailsAndPostsNothing)
     EXPECT_EQ(error->code, int(KeyEventPoster::ErrorCode::NoKeycode));
     EXPECT_FALSE(m_x.isKeyDown(key(XK_Control_L)));
     EXPECT_EQ(after([] {}), QStringList());
+}
+
+TEST_F(SelfInjectionTest, KeymapChangesSentToThePostersConnectionDoNotPileUp)
+{
+    ASSERT_EQ(m_poster->hasModifiersBeyond(0), false);
+    // Every client is told of a keymap change: here a key set to what it already types.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    constexpr xcb_keycode_t keycode = 38;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            xcb_get_keyboard_mapping_reply_t* mapping =
+                xcb_get_keyboard_mapping_reply(other, xcb_get_keyboard_mapping(other, keycode, 1), nullptr);
+            ASSERT_NE(mapping, nullptr);
+            xcb_change_keyboard_mapping(other, 1, keycode, mapping->keysyms_per_keycode,
+                                        xcb_get_keyboard_mapping_keysyms(mapping));
+            free(mapping);
+        }
+        free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); // the server has sent them
+        EXPECT_EQ(m_poster->hasModifiersBeyond(0), false);
+        EXPECT_EQ(m_poster->unreadEvents(), 0) << "round " << round;
+    }
+    xcb_disconnect(other);
 }

@@ -1,14 +1,18 @@
 // A small window for the accessibility tests: a line edit with a selection and a button.
-// Prints "ready <pid>" once shown and "clicked" when the button is pressed.
+// Prints "ready <pid>" once shown and "clicked" when the button is pressed. Each line "churn" on
+// standard input gives the focus in turn to fields made for it, then deletes them and prints
+// "churned", as a window's controls come and go.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -46,5 +50,27 @@ int main(int argc, char* argv[])
         });
     });
     poll.start(50);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[64];
+        if (::read(STDIN_FILENO, line, sizeof line) <= 0)
+            return input.setEnabled(false);
+        auto* fields = new QWidget(&window);
+        auto* column = new QVBoxLayout(fields);
+        for (int i = 0; i < 8; ++i)
+            column->addWidget(new QLineEdit(fields));
+        layout->addWidget(fields);
+        for (QLineEdit* field : fields->findChildren<QLineEdit*>()) {
+            field->setFocus();
+            QElapsedTimer focused;
+            focused.start();
+            while (focused.elapsed() < 50)
+                QCoreApplication::processEvents();
+        }
+        edit->setFocus();
+        delete fields;
+        std::puts("churned");
+        std::fflush(stdout);
+    });
     return QApplication::exec();
 }

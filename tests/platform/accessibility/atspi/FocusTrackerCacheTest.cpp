@@ -1,0 +1,61 @@
+// The focus tracker against a separate Qt program whose focused controls come and go.
+#include "platform/accessibility/AccessibilityElement.h"
+#include "platform/accessibility/AccessibilityFocusTracker.h"
+#include "support/TestEnvironment.h"
+
+#include <QProcess>
+
+#include <atspi/atspi.h>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// libatspi's cache of that process's objects: what it keeps for each object it was told of.
+guint cachedObjects(qint64 pid)
+{
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    guint cached = 0;
+    for (guint i = 0; desktop && desktop->children && i < desktop->children->len; ++i) {
+        auto* child = static_cast<AtspiAccessible*>(g_ptr_array_index(desktop->children, i));
+        if (child && atspi_accessible_get_process_id(child, nullptr) == guint(pid) && ATSPI_OBJECT(child)->app)
+            cached = g_hash_table_size(ATSPI_OBJECT(child)->app->hash);
+    }
+    if (desktop)
+        g_object_unref(desktop);
+    return cached;
+}
+
+} // namespace
+
+TEST(FocusTrackerCacheTest, ControlsThatGainedTheFocusAndWentAreNotKept)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11,atspi";
+    AccessibilityFocusTracker tracker;
+    ASSERT_TRUE(tracker.start());
+    QProcess form;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    form.setProcessEnvironment(environment);
+    form.start(QStringLiteral(ACCESSIBLE_FORM), {});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return form.canReadLine(); }));
+    ASSERT_TRUE(form.readLine().startsWith("ready"));
+    std::optional<AccessibilityElement> application;
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return (application = AccessibilityElement::application(form.processId())).has_value(); }));
+
+    // Each round gives the focus to eight new fields and deletes them.
+    QList<guint> cached;
+    for (int round = 0; round < 4; ++round) {
+        form.write("churn\n");
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return form.canReadLine(); }));
+        ASSERT_EQ(form.readLine(), "churned\n");
+        TestEnvironment::spin(500ms); // the focus events reach this process
+        cached.append(cachedObjects(form.processId()));
+    }
+    EXPECT_TRUE(tracker.lastFocusedElement(*application).has_value()) << "the events came";
+    EXPECT_LE(cached.last(), cached.first() + 2) << "cached after each round: " << ::testing::PrintToString(cached);
+    form.kill();
+    form.waitForFinished(5000);
+}
