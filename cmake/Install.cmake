@@ -5,7 +5,6 @@ include(GNUInstallDirs)
 
 install(TARGETS vorlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The history page's web view runs in a process of its own, which only the program starts.
-set(VORLIN_WEBVIEW_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/vorlin)
 install(TARGETS vorlin-webview RUNTIME DESTINATION ${VORLIN_WEBVIEW_LIBEXECDIR})
 
 # ONNX Runtime is no Debian 12 package: it goes into a folder of the program's own, which the

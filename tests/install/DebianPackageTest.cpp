@@ -32,14 +32,17 @@ QStringList importedModules()
     static const QRegularExpression import(QStringLiteral(R"(^\s*import\s+([A-Za-z_][\w.]*))"),
                                            QRegularExpression::MultilineOption);
     QStringList modules;
-    QDirIterator pages(TestEnvironment::sourceDir() + "/src/qml", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
-    while (pages.hasNext()) {
-        QFile file(pages.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const auto& match : import.globalMatch(QString::fromUtf8(file.readAll()))) {
-            if (!modules.contains(match.captured(1)) && match.captured(1) != "Vorlin.Ui")
-                modules.append(match.captured(1));
+    // The program's pages and the web view program's.
+    for (const char* folder : {"/src/qml", "/src/webview"}) {
+        QDirIterator pages(TestEnvironment::sourceDir() + folder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (pages.hasNext()) {
+            QFile file(pages.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const auto& match : import.globalMatch(QString::fromUtf8(file.readAll()))) {
+                if (!modules.contains(match.captured(1)) && match.captured(1) != "Vorlin.Ui")
+                    modules.append(match.captured(1));
+            }
         }
     }
     return modules;
@@ -281,6 +284,7 @@ TEST(DebianPackage, TheTargetNeedsTheProgramNotTheTests)
         }
     }
     EXPECT_TRUE(inputs.contains(QStringLiteral("vorlin"))) << inputs.join(' ').toStdString();
+    EXPECT_TRUE(inputs.contains(QStringLiteral("vorlin-webview"))) << inputs.join(' ').toStdString();
     EXPECT_TRUE(inputs.contains(QStringLiteral("vorlin_icons"))) << inputs.join(' ').toStdString();
     for (const QString& input : inputs)
         EXPECT_FALSE(input == QLatin1String("all") || input.startsWith(QLatin1String("tests/")) || input.startsWith(QLatin1String("bench/")))

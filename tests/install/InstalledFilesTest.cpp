@@ -118,3 +118,11 @@ TEST(InstalledFiles, TheMetainfoDescribesTheInstalledDesktopEntry)
     EXPECT_EQ(metainfo.names.value(""), ProductDisplayName);
     EXPECT_EQ(metainfo.names.value("en"), kEnglishName);
 }
+
+TEST(InstalledFiles, TheWebViewProgramIsWhereTheInstalledProgramLooksForIt)
+{
+    const Installation& installation = Installation::shared();
+    ASSERT_FALSE(installation.prefix().isEmpty()) << installation.installLog().toStdString();
+    EXPECT_TRUE(QFileInfo(installation.prefix() + "/bin/" VORLIN_BIN_TO_WEBVIEW "/vorlin-webview").isExecutable())
+        << VORLIN_BIN_TO_WEBVIEW;
+}
