@@ -81,8 +81,11 @@ TEST(MemoryRelease, AClosedWindowsGlyphsGoBackWithItsRelease)
     const qint64 drawn = anonymousKiB();
     ASSERT_GT(drawn, before + 8 * 1024) << "the glyphs were not cached";
 
+    int releases = 0;
+    auto owner = std::make_unique<QObject>();
+    MemoryRelease::atRelease(owner.get(), [&] { ++releases; });
     MemoryRelease::releaseSoon();
-    TestEnvironment::spin(std::chrono::seconds(3));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return releases == 1; })) << "the release ran";
     EXPECT_GT(anonymousKiB(), drawn - 4 * 1024) << "a dictation's release keeps the fonts it uses";
 
     MemoryRelease::releaseWithFontsSoon();
