@@ -8,6 +8,7 @@
 #include "platform/input/KeyEventPoster.h"
 #include "platform/x11/Pasteboard.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Events.h"
 #include "textinput/FieldMethod.h"
 #include "textinput/FocusedFieldLookup.h"
 #include "textinput/TypedText.h"
@@ -80,7 +81,12 @@ quint32 TextInputMgr::focusWindow()
 {
     if (!m_focusX || !m_focusX->ok() || xcb_connection_has_error(m_focusX->get()))
         m_focusX = std::make_unique<X11Connection>();
-    return m_focusX->ok() ? m_focusX->inputFocus() : 0;
+    if (!m_focusX->ok())
+        return 0;
+    // Every client is sent the keymap's changes and nothing here waits for an event: what came
+    // is dropped, or it would pile up for the program's life.
+    X11Events::takeAll(m_focusX->get(), [](const xcb_generic_event_t&) {});
+    return m_focusX->inputFocus();
 }
 
 TextInputMgr::ApplicationDescription TextInputMgr::describe(const std::optional<RunningApplication>& application)
