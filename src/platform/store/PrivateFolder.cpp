@@ -31,6 +31,9 @@ bool ensure(const QString& path)
     const QByteArray encoded = QFile::encodeName(clean);
     if (encoded.isEmpty())
         return false;
+    // Most calls find it as it should be: one look, no folder made.
+    if (isPrivate(encoded))
+        return true;
     QDir().mkpath(QFileInfo(clean).absolutePath());
     if (::mkdir(encoded.constData(), S_IRWXU) != 0 && errno != EEXIST)
         return false;
