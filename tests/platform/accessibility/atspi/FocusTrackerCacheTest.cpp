@@ -5,10 +5,9 @@
 
 #include <QProcess>
 
+
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -29,11 +28,36 @@ guint cachedObjects(qint64 pid)
 
 } // namespace
 
+// The insertions that reached this process, counted by a listener of the test's own.
+class InsertionCount {
+public:
+    InsertionCount() : m_listener(atspi_event_listener_new(&InsertionCount::note, this, nullptr))
+    {
+        atspi_event_listener_register(m_listener, "object:text-changed:insert", nullptr);
+    }
+    ~InsertionCount()
+    {
+        atspi_event_listener_deregister(m_listener, "object:text-changed:insert", nullptr);
+        g_object_unref(m_listener);
+    }
+    int value() const { return m_count; }
+
+private:
+    static void note(AtspiEvent* event, void* self)
+    {
+        ++static_cast<InsertionCount*>(self)->m_count;
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+    AtspiEventListener* m_listener;
+    int m_count = 0;
+};
+
 TEST(FocusTrackerCacheTest, ControlsThatGainedTheFocusAndWentAreNotKept)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11,atspi";
     AccessibilityFocusTracker tracker;
     ASSERT_TRUE(tracker.start());
+    InsertionCount insertions;
     QProcess form;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -45,13 +69,16 @@ TEST(FocusTrackerCacheTest, ControlsThatGainedTheFocusAndWentAreNotKept)
     std::optional<AccessibilityElement> application;
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return (application = AccessibilityElement::application(form.processId())).has_value(); }));
 
-    // Each round gives the focus to eight new fields and deletes them.
+    // Each round gives the focus to eight new fields, types into each and deletes them.
     QList<guint> cached;
     for (int round = 0; round < 4; ++round) {
+        const int before = insertions.value();
         form.write("churn\n");
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return form.canReadLine(); }));
         ASSERT_EQ(form.readLine(), "churned\n");
-        TestEnvironment::spin(500ms); // the focus events reach this process
+        // The focus events come before each field's insertion, on the same connection.
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return insertions.value() >= before + 8; }))
+            << insertions.value() - before << " of the round's insertions came";
         cached.append(cachedObjects(form.processId()));
     }
     EXPECT_TRUE(tracker.lastFocusedElement(*application).has_value()) << "the events came";

@@ -1,6 +1,6 @@
 // A small window for the accessibility tests: a line edit with a selection and a button.
 // Prints "ready <pid>" once shown and "clicked" when the button is pressed. Each line "churn" on
-// standard input gives the focus in turn to fields made for it, then deletes them and prints
+// standard input gives the focus in turn to fields made for it and types into each, then deletes them and prints
 // "churned", as a window's controls come and go.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,6 +62,7 @@ int main(int argc, char* argv[])
         layout->addWidget(fields);
         for (QLineEdit* field : fields->findChildren<QLineEdit*>()) {
             field->setFocus();
+            field->insert(QStringLiteral("x"));
             QElapsedTimer focused;
             focused.start();
             while (focused.elapsed() < 50)
