@@ -81,7 +81,9 @@ TEST(FocusTrackerCacheTest, ControlsThatGainedTheFocusAndWentAreNotKept)
             << insertions.value() - before << " of the round's insertions came";
         cached.append(cachedObjects(form.processId()));
     }
-    EXPECT_TRUE(tracker.lastFocusedElement(*application).has_value()) << "the events came";
+    // The form's own field takes the focus back last, after the round's insertions.
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return tracker.lastFocusedElement(*application).has_value(); }))
+        << "the events came";
     EXPECT_LE(cached.last(), cached.first() + 2) << "cached after each round: " << ::testing::PrintToString(cached);
     form.kill();
     form.waitForFinished(5000);
