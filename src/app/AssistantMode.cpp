@@ -128,17 +128,13 @@ void AssistantMode::readSelectionWithoutKeys()
 {
     auto selection = std::make_shared<Selection>();
     m_selection = selection;
-    m_context.reset();
     m_dependencies.textInput->getSelectedTextWithoutKeys(
         [this, alive = std::weak_ptr(m_alive), selection](const std::optional<QString>& selected) {
             if (alive.lock()) {
                 selection->text = nonEmpty(selected);
                 selection->read = true;
-                if (selection == m_selection) { // still the present press, whose state shows it
-                    m_context = selection->text;
-                    if (m_context)
-                        logMode(m_context);
-                }
+                if (selection == m_selection && selection->text) // still the present press
+                    logMode(selection->text);
             }
             if (std::function<void()> then = std::exchange(selection->then, {}))
                 then();
@@ -240,8 +236,6 @@ void AssistantMode::handleTraditionalMode()
                 return;
             }
             selection->text = nonEmpty(copied);
-            if (selection == m_selection)
-                m_context = selection->text;
             logMode(selection->text);
             sendRecording(sending, selection->text);
         });
@@ -328,7 +322,7 @@ void AssistantMode::cleanup()
 {
     VLOG_INFO(QStringLiteral("[AssistantMode] 清理状态"));
     m_isActive = false;
-    m_context.reset();
+    m_selection.reset();
 }
 
 DictationOverlay* AssistantMode::overlay() const

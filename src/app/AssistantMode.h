@@ -64,7 +64,8 @@ public:
     bool isActive() const { return m_isActive; }
     // A press is being recorded.
     bool isRecording() const { return m_recorder != nullptr; }
-    std::optional<QString> context() const { return m_context; }
+    // The present press's selection, once read; none once its state is cleared.
+    std::optional<QString> context() const { return m_selection ? m_selection->text : std::nullopt; }
 
 private:
     void handleKeyPress();
@@ -98,8 +99,7 @@ private:
     Dependencies m_dependencies;
     KeyTraces m_traces;
     bool m_isActive = false;
-    std::optional<QString> m_context;
-    std::shared_ptr<Selection> m_selection; // the present press's
+    std::shared_ptr<Selection> m_selection; // the present press's; none once cleaned up
     quint64 m_press = 0;
     WorkItemPtr m_grace; // pending while the press may still be a shortcut
     bool m_signedIn = false; // of the present press

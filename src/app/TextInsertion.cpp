@@ -29,9 +29,8 @@ public:
     void getSelectedTextWithoutKeys(Selection done) override
     {
         m_worker.post([done = std::move(done)](TextInputMgr& manager) {
-            std::optional<QString> selected = manager.getSelectedText();
-            if (!selected)
-                selected = manager.focusedPrimarySelection(manager.getFrontmostApp());
+            const std::optional<QString> selected = selectionWithoutKeys(
+                manager.getSelectedText(), [&manager] { return manager.focusedPrimarySelection(manager.getFrontmostApp()); });
             Dispatch::mainAsync([done, selected] { done(selected); });
         });
     }
@@ -52,6 +51,17 @@ private:
 };
 
 } // namespace
+
+std::optional<QString> TextInsertion::selectionWithoutKeys(const std::optional<QString>& bus,
+                                                          const std::function<std::optional<QString>()>& primary)
+{
+    if (bus && !bus->isEmpty())
+        return bus;
+    std::optional<QString> fromPrimary = primary();
+    if (!fromPrimary || fromPrimary->isEmpty())
+        return std::nullopt;
+    return fromPrimary;
+}
 
 TextInsertion& TextInsertion::standard()
 {

@@ -45,6 +45,11 @@ public:
     // The frontmost application (logged); none without one.
     virtual std::optional<RunningApplication> getFrontmostApp() = 0;
 
+    // getSelectedTextWithoutKeys()'s rule on what it reads: the bus's text when it gave one (a
+    // text of blanks is one), else PRIMARY's, which is read only then; none when neither has text.
+    static std::optional<QString> selectionWithoutKeys(const std::optional<QString>& bus,
+                                                       const std::function<std::optional<QString>()>& primary);
+
     // The desktop's text-input manager on the shared typing thread.
     static TextInsertion& standard();
 };

@@ -69,8 +69,7 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
         m_print(QStringLiteral("录制历史文件不存在，初始化为空列表"));
         return {};
     }
-    if (!info.isSymLink())
-        PrivateFile::tightenMode(m_path); // it holds what was said; older versions left it 0644
+    PrivateFile::tightenMode(m_path); // it holds what was said; older versions left it 0644
     // Only a regular file of a bounded size: a FIFO would hold the launch, a device never end.
     const Result<QByteArray, QString> bytes = RegularFile::readAll(m_path, kMaximumBytes);
     if (!bytes.ok()) {

@@ -20,9 +20,12 @@
 
 namespace {
 
-// The stacking of every model: 7 rows spliced, every 6th kept.
-constexpr int StackedRows = 7;
-constexpr int StackStep = 6;
+// The stacking of every model, before a load and after: 7 rows spliced, every 6th kept.
+const LFRProcessor& stacking()
+{
+    static const LFRProcessor processor(7, 6);
+    return processor;
+}
 
 std::optional<QString> customModelPath()
 {
@@ -37,7 +40,6 @@ struct LocalASRService::Model {
     std::shared_ptr<const ONNXInferenceEngine> engine;
     std::shared_ptr<const TokenDecoder> decoder;
     std::shared_ptr<const CMVNNormalizer> cmvn; // null without a usable "am.mvn"
-    std::shared_ptr<const LFRProcessor> lfr;
 };
 
 LocalASRService& LocalASRService::shared()
@@ -200,11 +202,10 @@ std::optional<Error> LocalASRService::initializeModel()
         VLOG_INFO(QStringLiteral("[LocalASR] ℹ️ am.mvn 不存在，将跳过 CMVN 归一化"));
     }
 
-    auto lfr = std::make_shared<LFRProcessor>(StackedRows, StackStep);
     VLOG_INFO(QStringLiteral("[LocalASR] ✅ LFR 处理器初始化完成 (m=7, n=6)"));
     {
         std::lock_guard lock(m_modelLock);
-        m_model = std::make_shared<Model>(Model{std::move(engine), std::move(decoder), std::move(cmvn), std::move(lfr)});
+        m_model = std::make_shared<Model>(Model{std::move(engine), std::move(decoder), std::move(cmvn)});
         m_isModelLoaded = true;
     }
     VLOG_INFO(QStringLiteral("[LocalASR] ✅ 模型初始化完成"));
@@ -226,8 +227,7 @@ void LocalASRService::recognizeAudio(const QByteArray& audioData, Completion com
             // loaded they are made without its statistics, which runInference applies after it.
             const std::shared_ptr<const Model> model = self->loadedModel();
             const FbankFeatureExtractor extractor;
-            const LFRProcessor stacking(StackedRows, StackStep);
-            FeaturePipeline features(extractor, model ? *model->lfr : stacking, model ? model->cmvn.get() : nullptr);
+            FeaturePipeline features(extractor, stacking(), model ? model->cmvn.get() : nullptr);
             const Result<qint64> pcmBytes = self->preprocessAudio(audioData, features);
             if (!pcmBytes.ok())
                 return pcmBytes.error();

@@ -12,7 +12,6 @@
 
 class CMVNNormalizer;
 class FeaturePipeline;
-class LFRProcessor;
 class ONNXInferenceEngine;
 class TokenDecoder;
 

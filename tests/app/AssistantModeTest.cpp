@@ -294,3 +294,20 @@ TEST_F(AssistantModeTest, WithinTheGraceThePressShowsNothingAndAReleaseIsTooShor
     EXPECT_TRUE(server().requests("qasr/recognize_assistant").isEmpty());
     EXPECT_TRUE(textInput.typed.isEmpty());
 }
+
+// A press dropped before its selection came back leaves no context behind once it comes.
+TEST_F(AssistantModeTest, APressDroppedBeforeItsSelectionCameKeepsNoneOfIt)
+{
+    const std::function<void()> drops[] = {
+        [&] { coordinator().assistantModeKeyUp(); }, // too short
+        [&] { coordinator().assistantModeKeyCancelled(ShortcutManager::Interruption::Key); },
+    };
+    textInput.selection = "选中";
+    for (const auto& drop : drops) {
+        coordinator().assistantModeKeyDown();
+        drop();
+        TestEnvironment::spin(100ms); // the selection's answer arrives
+        EXPECT_FALSE(coordinator().isAssistantMode());
+        EXPECT_EQ(coordinator().assistantModeContext(), std::nullopt);
+    }
+}

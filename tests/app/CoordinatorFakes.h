@@ -70,7 +70,7 @@ public:
     void setPasteFollowUpHandler(ClipboardTool::FollowUpHandler handler) override { followUp = std::move(handler); }
     void getSelectedTextWithoutKeys(Selection done) override
     {
-        Dispatch::mainAsync([done, selected = selection && !selection->isEmpty() ? selection : primarySelection] { done(selected); });
+        Dispatch::mainAsync([done, selected = selectionWithoutKeys(selection, [this] { return primarySelection; })] { done(selected); });
     }
     void getSelectedTextBySimulatingCopy(Selection done) override
     {
@@ -87,8 +87,8 @@ public:
     QString method = QStringLiteral("accessibility");
     bool leftOnClipboard = false;
     bool passwordRefused = false;
-    std::optional<QString> selection;
-    std::optional<QString> primarySelection;
+    std::optional<QString> selection;        // what the bus answers
+    std::optional<QString> primarySelection; // what PRIMARY holds
     std::optional<QString> copiedSelection;
     int copies = 0; // copy chords asked for
     ClipboardTool::FollowUpHandler followUp; // the coordinator's, once it has set one

@@ -320,7 +320,13 @@ TEST_F(LoggerTest, LinesFromManyThreadsKeepTheOrderOfTheCallsAndAFlushWaitsForTh
 
 TEST(LoggerExit, LinesStillQueuedAtExitAreWritten)
 {
+    // A home of its own: the month's file of an earlier run would hold that run's lines too.
+    QTemporaryDir home(TestEnvironment::home() + QStringLiteral("/log-exit-XXXXXX"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProgram(QStringLiteral(LOG_AND_EXIT));
     process.setArguments({QStringLiteral("500")});
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -328,7 +334,7 @@ TEST(LoggerExit, LinesStillQueuedAtExitAreWritten)
     ASSERT_TRUE(process.waitForFinished(TestEnvironment::PatienceMs));
     ASSERT_EQ(process.exitCode(), 0);
 
-    const QString documents = TestEnvironment::home() + QStringLiteral("/Documents");
+    const QString documents = home.filePath(QStringLiteral("Documents"));
     const QStringList files = QDir(documents).entryList({QStringLiteral("vorlin-*.log")});
     ASSERT_EQ(files.size(), 1);
     QFile file(documents + QLatin1Char('/') + files.first());

@@ -47,7 +47,7 @@ bool ensure(const QString& path)
 
 void tightenFiles(const QString& path)
 {
-    const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& file : files)
         PrivateFile::tightenMode(file.filePath());
 }
