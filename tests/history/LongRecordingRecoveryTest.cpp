@@ -165,7 +165,9 @@ TEST_F(LongRecordingRecoveryTest, TheLaunchDoesNotWaitForARecordingToDecode)
     writeJournal(original);
     server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"srv-r"}})"));
 
-    manager();
+    bool changedOffMain = false;
+    QObject::connect(&manager(), &LongRecordingManager::recordingSessionsChanged, &m_context,
+                     [&] { changedOffMain = changedOffMain || !Dispatch::isMainThread(); }, Qt::DirectConnection);
     bool served = false;
     Dispatch::mainAsync([&] { served = true; });
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return served; }));
@@ -181,4 +183,24 @@ TEST_F(LongRecordingRecoveryTest, TheLaunchDoesNotWaitForARecordingToDecode)
     EXPECT_TRUE(manager().recordingSessions().isEmpty()) << "the deleted one came back";
     EXPECT_EQ(server().requests(u"qasr/recognize_long"_s).size(), 1);
     EXPECT_EQ(journal(), "[]");
+    EXPECT_FALSE(changedOffMain);
+}
+
+TEST_F(LongRecordingRecoveryTest, AManagerGoneBeforeTheLengthComesBackLeavesTheRecordingListed)
+{
+    SerialQueue worker(u"test.audio-length"_s);
+    std::promise<void> release;
+    worker.async([held = release.get_future().share()] { held.wait(); });
+    m_lengthWorker = &worker;
+    const QByteArray original = journalOf({recording(recorded(AudioFormatID::MPEG4AAC, 2, false), u"m4a"_s)});
+    writeJournal(original);
+    manager();
+    m_manager.reset();
+    release.set_value();
+    worker.sync([] {});
+    bool served = false;
+    Dispatch::mainAsync([&] { served = true; }); // after the length's answer
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return served; }));
+    EXPECT_EQ(journal(), original) << "the next launch finds it again";
+    EXPECT_TRUE(server().requests().isEmpty());
 }
