@@ -17,8 +17,8 @@
 #include <optional>
 
 class AudioRecorder;
-class SerialQueue;
 class LongRecordingOverlay;
+class SerialQueue;
 class SettingsStore;
 class Workspace;
 
