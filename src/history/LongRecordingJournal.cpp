@@ -107,8 +107,14 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
         // The application ended while recording (a crash, the X connection gone, the power):
         // the file holds what was recorded until then and plays as it is.
         if (session.status == Status::Recording) {
-            loaded.sessions.last() = recovered(session, *owned);
-            loaded.changed = true;
+            const Result<std::optional<double>> stored = AudioFileDuration::storedSeconds(*owned);
+            if (stored.ok() && !stored->has_value()) {
+                m_print(QStringLiteral("上次录音未正常结束，正在读取时长: ") + session.id);
+                loaded.unmeasured.append({.id = session.id, .file = *owned});
+            } else {
+                loaded.sessions.last() = recovered(session, stored.ok() ? Result<double>(**stored) : stored.error());
+                loaded.changed = true;
+            }
         }
         // The application ended during this upload: nothing would ever send it again.
         if (session.status == Status::Uploading) {
@@ -127,9 +133,8 @@ LongRecordingJournal::Loaded LongRecordingJournal::load()
     return loaded;
 }
 
-LongRecordingSession LongRecordingJournal::recovered(LongRecordingSession session, const QString& file) const
+LongRecordingSession LongRecordingJournal::recovered(LongRecordingSession session, const Result<double>& seconds) const
 {
-    const Result<double> seconds = AudioFileDuration::decodedSeconds(file);
     if (!seconds.ok() || !std::isfinite(*seconds)) {
         // Kept for the user, never sent: what does not play here would not be heard there either.
         const QString reason = seconds.ok() ? QStringLiteral("时长不是有效的数字") : seconds.error().localizedDescription();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "history/LongRecordingSession.h"
 
 #include <QList>
@@ -21,9 +22,17 @@ class LongRecordingJournal {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+    // A recording that never stopped whose length only decoding its file tells.
+    struct Unmeasured {
+        QString id;
+        QString file; // resolved, in the recordings folder
+    };
+
     struct Loaded {
         QList<LongRecordingSession> sessions;
         bool changed = false; // sessions were dropped or marked failed: the caller saves
+        // Listed as recording until recovered() is given their length.
+        QList<Unmeasured> unmeasured;
     };
 
     static constexpr const char* FileName = "vorlin_long_recordings.json";
@@ -36,17 +45,19 @@ public:
 
     QString path() const;
 
-    // The sessions still pending; an interrupted upload comes back as uploadFailed, a recording
-    // that never stopped as localSaved with the length its file plays for, or as failed (never
-    // uploaded, its file kept) when the file does not play. An uploaded session's file is deleted
-    // unless a session that stays names it too.
+    // The sessions still pending; an interrupted upload comes back as uploadFailed. A recording
+    // that never stopped comes back recovered() when its file's bytes tell its length (uncompressed
+    // audio, or a file that does not open as audio); else it stays a recording, in unmeasured, for
+    // the caller to decode off the main thread. An uploaded session's file is deleted unless a
+    // session that stays names it too.
     Loaded load();
     void save(const QList<LongRecordingSession>& sessions);
 
+    // A recording that never stopped, given the length its file plays for: localSaved with it,
+    // or failed (never uploaded, its file kept) when the file does not play.
+    LongRecordingSession recovered(LongRecordingSession session, const Result<double>& seconds) const;
+
 private:
-    // A recording listed at its start whose file is there: saved with the length that decodes, or
-    // failed when none does.
-    LongRecordingSession recovered(LongRecordingSession session, const QString& file) const;
     void setAsideUnreadable(const QString& description);
     // Moves or repoints files outside the recordings folder into it.
     QList<LongRecordingSession> migrateAudioFiles(QList<LongRecordingSession> sessions) const;

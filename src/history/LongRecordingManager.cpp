@@ -4,6 +4,7 @@
 #include "audio/RecordingFailureMessage.h"
 #include "base/Dispatch.h"
 #include "base/NotificationCenter.h"
+#include "history/AudioFileDuration.h"
 #include "history/LongRecordingOverlay.h"
 #include "platform/store/AppPaths.h"
 #include "platform/store/RegularFile.h"
@@ -151,6 +152,26 @@ void LongRecordingManager::loadRecordingHistory()
     setRecordingSessions(loaded.sessions);
     if (loaded.changed)
         saveRecordingHistory();
+    for (const LongRecordingJournal::Unmeasured& recording : loaded.unmeasured) {
+        AudioFileDuration::decodedSecondsOffMain(recording.file, m_options.lengthWorker, this,
+                                                 [this, id = recording.id](const Result<double>& seconds) {
+                                                     finishRecovery(id, seconds);
+                                                 });
+    }
+}
+
+void LongRecordingManager::finishRecovery(const QString& sessionId, const Result<double>& seconds)
+{
+    const qsizetype index = indexOf(sessionId);
+    if (index < 0 || m_recordingSessions[index].status != Status::Recording)
+        return;
+    const LongRecordingSession session = m_journal.recovered(m_recordingSessions[index], seconds);
+    m_recordingSessions[index] = session;
+    Q_EMIT recordingSessionsChanged();
+    saveRecordingHistory();
+    // The launch's pass over pending uploads may have gone by meanwhile.
+    if (session.status == Status::LocalSaved)
+        uploadSession(session);
 }
 
 void LongRecordingManager::saveRecordingHistory()

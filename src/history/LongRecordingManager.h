@@ -18,6 +18,7 @@
 
 class AudioRecorder;
 class LongRecordingOverlay;
+class SerialQueue;
 class SettingsStore;
 class Workspace;
 
@@ -27,8 +28,10 @@ class Workspace;
 // and retries failed uploads (at launch, for each new history page, after the connection returns,
 // and on request). A recording is listed in the journal as "recording" from its start, so one the
 // application never stopped (a crash, the X connection gone, SIGKILL, the power) is saved at the
-// next load with the length its file plays for. A session whose file is gone is dropped from the
-// journal at the next load.
+// next load with the length its file plays for, and uploaded. Where only decoding tells that
+// length (a compressed file), the load does not wait for it: the session stays listed as
+// "recording" while a worker decodes it, then is saved and uploaded as a stopped recording is.
+// A session whose file is gone is dropped from the journal at the next load.
 //
 // Main thread only. The recorder's levels (capture thread) and the service's callbacks (network
 // thread) move to the main thread before they touch the manager; each holds the manager weakly,
@@ -58,6 +61,7 @@ public:
         LongAudioService service;
         SettingsStore* settings = nullptr; // not owned; the engine model type
         std::function<void(const QString& line)> print; // standard output
+        SerialQueue* lengthWorker = nullptr; // not owned; decodes recovered recordings; none: the process's own
     };
 
     static constexpr std::chrono::milliseconds kDurationTick{100};
@@ -132,6 +136,9 @@ Q_SIGNALS:
 
 private:
     void loadRecordingHistory();
+    // A recording of the last run, measured off the main thread: saved and uploaded, unless the
+    // session was deleted meanwhile.
+    void finishRecovery(const QString& sessionId, const Result<double>& seconds);
     // Prints why a start failed; returns the message.
     QString failedStart(const QString& message);
     // Stops the recorder and the timer and saves the listed session as localSaved; none when

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -103,6 +105,7 @@ protected:
                 .service = LongAudioService({.timeout = m_serviceTimeout}),
                 .settings = &settings(),
                 .print = [this](const QString& line) { m_printed.append(line); },
+                .lengthWorker = m_lengthWorker,
             });
         }
         return *m_manager;
@@ -139,6 +142,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void writeJournal(const QByteArray& contents) const { writeFile(journalPath(), contents); }
+    static QByteArray journalOf(const QList<LongRecordingSession>& sessions)
+    {
+        QJsonArray array;
+        for (const LongRecordingSession& session : sessions)
+            array.append(session.toJson());
+        return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    }
     static QString writeFile(const QString& path, const QByteArray& contents = "AUDIO")
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -212,5 +222,6 @@ protected:
     std::shared_ptr<FakeAudioCapture::State> m_capture;
     RecordingFormatNegotiation::FileOpener m_openFile = AudioFileWriter::open;
     std::unique_ptr<AudioRecorder> m_recorder;
+    SerialQueue* m_lengthWorker = nullptr; // none: the process's own
     std::unique_ptr<LongRecordingManager> m_manager;
 };

@@ -1,43 +1,12 @@
 // Loading the journal: cleaning, migration, the mends for unreadable files and foreign paths.
 
 #include "history/LongRecordingFixture.h"
-#include "util/DecimalText.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QtEndian>
-
-#include <cmath>
 
 #include <sys/stat.h>
 
 namespace {
-
-// A 16 kHz 16-bit mono AIFF of that many seconds whose header claims some 134,000 seconds.
-QByteArray boastingAiff(int seconds)
-{
-    const auto be = [](auto value) {
-        QByteArray bytes(sizeof value, Qt::Uninitialized);
-        qToBigEndian(value, bytes.data());
-        return bytes;
-    };
-    QByteArray sound;
-    for (int i = 0; i < seconds * 16000; ++i)
-        sound += be(qint16(8000 * std::sin(2 * M_PI * 440 * i / 16000)));
-    const QByteArray rate("\x40\x0c\xfa\x00\x00\x00\x00\x00\x00\x00", 10); // 16000 as an 80-bit float
-    const QByteArray common = "COMM" + be(quint32(18)) + be(quint16(1)) + be(quint32(0x7ffffff0)) + be(quint16(16)) + rate;
-    const QByteArray data = "SSND" + be(quint32(8 + sound.size())) + be(quint32(0)) + be(quint32(0)) + sound;
-    return "FORM" + be(quint32(4 + common.size() + data.size())) + "AIFF" + common + data;
-}
-
-QByteArray journalOf(const QList<LongRecordingSession>& sessions)
-{
-    QJsonArray array;
-    for (const LongRecordingSession& session : sessions)
-        array.append(session.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
 
 class LongRecordingJournalTest : public LongRecordingFixture {
 protected:
@@ -112,61 +81,6 @@ TEST_F(LongRecordingJournalTest, AnInterruptedUploadBecomesAFailedOne)
     EXPECT_EQ(loaded->lastError, u"上传失败"_s);
     EXPECT_EQ(loaded->uploadAttempts, 1);
     EXPECT_TRUE(journal().contains("\"upload_failed\""));
-}
-
-TEST_F(LongRecordingJournalTest, ARecordingTheApplicationNeverStoppedIsSavedWithTheLengthItPlaysFor)
-{
-    // What the recorder leaves when the process dies: the file as written so far, never closed.
-    const QString cutPath = recordings(u"1700000000.0.m4a"_s);
-    {
-        constexpr int rate = 16000;
-        Error error;
-        auto writer = AudioFileWriter::open(documents(u"writing.m4a"_s), RecordingFormatNegotiation::getAdaptedAudioSettings({.sampleRateHz = rate, .channelCount = 1, .sampleFormat = SampleFormat::Float32}, std::nullopt), &error);
-        ASSERT_TRUE(writer) << error.description.toStdString();
-        std::vector<float> samples(1024);
-        for (int i = 0; i < 3 * rate / 1024; ++i) {
-            for (size_t j = 0; j < samples.size(); ++j)
-                samples[j] = 0.3f * std::sin(float(j) / 5);
-            ASSERT_FALSE(writer->write({.samples = samples.data(), .frameCount = 1024, .format = {.sampleRateHz = rate, .channelCount = 1, .sampleFormat = SampleFormat::Float32}}));
-        }
-        QFile onDisk(documents(u"writing.m4a"_s));
-        ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
-        writeFile(cutPath, onDisk.readAll());
-    }
-    LongRecordingSession cut = sessionAt(cutPath, Status::Recording);
-    cut.duration = 0;
-    LongRecordingSession silent = importedSession(u"1700000001.0.m4a"_s, Status::Recording);
-    silent.duration = 0;
-    const LongRecordingSession gone = sessionAt(recordings(u"1700000002.0.m4a"_s), Status::Recording);
-    // Two seconds of sound behind a header that claims far more.
-    const LongRecordingSession boasting = sessionAt(writeFile(recordings(u"1700000003.0.aiff"_s), boastingAiff(2)), Status::Recording);
-    writeJournal(journalOf({cut, silent, gone, boasting}));
-
-    const std::optional<LongRecordingSession> saved = listed(cut.id);
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->status, Status::LocalSaved);
-    EXPECT_GT(saved->duration, 1.5);
-    EXPECT_LT(saved->duration, 3.1);
-    EXPECT_TRUE(printed(u"上次录音未正常结束，已保存: %1, 时长: %2秒"_s.arg(cut.id, DecimalText::shortest(saved->duration))));
-    ASSERT_TRUE(listed(boasting.id));
-    EXPECT_EQ(listed(boasting.id)->status, Status::LocalSaved);
-    EXPECT_NEAR(listed(boasting.id)->duration, 2, 0.05) << "the header's length was taken";
-    // A file that does not play is kept, the user's to play elsewhere or delete, and never sent.
-    ASSERT_TRUE(listed(silent.id));
-    EXPECT_EQ(listed(silent.id)->status, Status::Failed);
-    EXPECT_EQ(listed(silent.id)->duration, 0);
-    EXPECT_TRUE(listed(silent.id)->lastError.value_or(QString()).startsWith(u"录音文件无法读取: "_s));
-    EXPECT_TRUE(QFile::exists(silent.audioFilePath));
-    EXPECT_FALSE(listed(gone.id));
-    EXPECT_EQ(journal(), journalOf(manager().recordingSessions()));
-
-    server().setReply("POST", u"qasr/recognize_long"_s, FakeApiServer::json(R"({"code":0,"data":{"id":"srv-r"}})"));
-    manager().checkAndUploadPendingRecordings();
-    EXPECT_TRUE(printed(u"发现 2 个待上传的录音"_s));
-    EXPECT_FALSE(settled(cut.id));
-    EXPECT_FALSE(settled(boasting.id));
-    EXPECT_EQ(server().requests(u"qasr/recognize_long"_s).size(), 2);
-    EXPECT_EQ(listed(silent.id)->status, Status::Failed);
 }
 
 // Two entries of the journal naming one file (copied by hand, or left by an older version): the

@@ -24,13 +24,7 @@ protected:
         made.duration = 125.9;
         return made;
     }
-    void journalOf(const QList<LongRecordingSession>& sessions)
-    {
-        QJsonArray array;
-        for (const LongRecordingSession& s : sessions)
-            array.append(s.toJson());
-        writeJournal(QJsonDocument(array).toJson());
-    }
+    void writeJournalOf(const QList<LongRecordingSession>& sessions) { writeJournal(journalOf(sessions)); }
     int typeTests() const { return int(m_view.scriptsStartingWith(kTypeTest).size()); }
 };
 
@@ -128,7 +122,7 @@ TEST_F(WebHistoryPushTest, TheCombinedDataHasStableNewestFirstQueuesAndTheCached
     LongRecordingSession withError = oldFailed;
     withError.lastError = u"网络连接已中断。"_s;
     withError.serverId = u"srv-9"_s;
-    journalOf({withError, newFailed, sameTimeFailed, uploading, waiting, completed});
+    writeJournalOf({withError, newFailed, sameTimeFailed, uploading, waiting, completed});
     manager().updateSessionStatus(uploading.id, Status::Uploading);
     manager().updateUploadProgress(uploading.id, 0.29);
     cacheServerItems({serverItem(u"s1"_s), [] {

@@ -3,6 +3,7 @@
 #include "platform/audio/FFmpegCodecs.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -89,6 +90,8 @@ struct AudioDecoder::Impl {
     AVRational timeBase{0, 1}; // of the stream's time stamps
     AudioFormat format;
     qint64 declaredFrames = -1;
+    qint64 storedFrames = -1;
+    bool packetHeld = false; // read at open to find where the audio starts; the first read takes it
     qint64 deliveredFrames = 0;
     bool inputEnded = false;  // the container has no more packets; the decoder was told
     bool outputEnded = false; // the decoder has given everything
@@ -104,6 +107,23 @@ struct AudioDecoder::Impl {
             av_freep(&io->buffer);
             avio_context_free(&io);
         }
+    }
+
+    // Where the audio starts is known from its first packet; that packet is kept for the first read.
+    void countStoredFrames(qint64 fileBytes)
+    {
+        const int bits = av_get_exact_bits_per_sample(container->streams[streamIndex]->codecpar->codec_id);
+        if (bits < 8 || bits % 8 != 0)
+            return; // compressed, or samples that do not fill whole bytes
+        const qint64 bytesPerFrame = qint64(bits / 8) * format.channelCount;
+        int result = 0;
+        while ((result = av_read_frame(container, packet)) >= 0 && packet->stream_index != streamIndex)
+            av_packet_unref(packet);
+        if (result < 0)
+            return; // read() meets the same end or failure again
+        packetHeld = true;
+        if (packet->pos >= 0 && fileBytes >= packet->pos)
+            storedFrames = (fileBytes - packet->pos) / bytesPerFrame;
     }
 
     bool makeConverter(Error* error)
@@ -259,6 +279,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::start(std::unique_ptr<Impl> impl, co
         && impl->container->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
         impl->declaredFrames = std::max<qint64>(-1, av_rescale_q(stream->duration + beforeZero, stream->time_base,
                                                                  AVRational{1, rate})); // INT64_MIN: overflow
+    impl->countStoredFrames(path.isEmpty() ? impl->memory.data.size() : QFileInfo(path).size());
     return std::unique_ptr<AudioDecoder>(new AudioDecoder(std::move(impl)));
 }
 
@@ -270,6 +291,11 @@ AudioFormat AudioDecoder::format() const
 qint64 AudioDecoder::declaredFrameCount() const
 {
     return m_impl->declaredFrames;
+}
+
+qint64 AudioDecoder::storedFrameCount() const
+{
+    return m_impl->storedFrames;
 }
 
 qint64 AudioDecoder::read(std::vector<float>& samples, Error* error)
@@ -298,7 +324,8 @@ qint64 AudioDecoder::read(std::vector<float>& samples, Error* error)
             d.outputEnded = true;
             break;
         }
-        result = av_read_frame(d.container, d.packet);
+        result = d.packetHeld ? 0 : av_read_frame(d.container, d.packet);
+        d.packetHeld = false;
         if (result == AVERROR_EOF) {
             d.inputEnded = true;
             avcodec_send_packet(d.codec, nullptr);

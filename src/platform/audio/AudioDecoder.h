@@ -63,6 +63,10 @@ public:
     // The stream's length in frames from time zero, as the container declares it; -1 when it
     // declares none or only an estimate from the bit rate (then the output is not cut).
     qint64 declaredFrameCount() const;
+    // For uncompressed audio (PCM), the whole frames from where the audio starts to the end of the
+    // file, whatever the header declares: a header the writer never finished may claim none or any
+    // length. -1 for compressed audio, whose size tells no length. Known at open, nothing decoded.
+    qint64 storedFrameCount() const;
 
     // Replaces the content of `samples` with the next decoded frames and returns their number;
     // 0 at the end of the stream, -1 on failure. A stream that declares frames and ends without

@@ -218,6 +218,12 @@ int avcodec_receive_packet(AVCodecContext* context, AVPacket* packet)
     return forward(target, context, packet);
 }
 
+int av_get_exact_bits_per_sample(enum AVCodecID id)
+{
+    VORLIN_FFMPEG_TARGET(av_get_exact_bits_per_sample);
+    return forward(target, id);
+}
+
 AVPacket* av_packet_alloc(void)
 {
     VORLIN_FFMPEG_TARGET(av_packet_alloc);

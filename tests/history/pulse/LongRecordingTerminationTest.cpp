@@ -116,15 +116,21 @@ TEST_F(LongRecordingTerminationTest, ARecordingKilledWithoutWarningIsSavedAtTheN
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(QJsonDocument::fromJson(journal()).array(), listed);
 
-    // The next launch.
-    const std::optional<LongRecordingSession> saved = manager().recordingSessions().value(0);
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->status, Status::LocalSaved);
-    EXPECT_GT(saved->duration, 0.5);
-    EXPECT_LE(saved->duration, 2.1);
-    EXPECT_TRUE(journal().contains("\"local_saved\""));
+    // The next launch measures it (off the main thread when only decoding tells its length), then
+    // saves and uploads it.
+    std::optional<LongRecordingSession> saved;
+    const auto noteSaved = [&] {
+        const std::optional<LongRecordingSession> session = manager().recordingSessions().value(0);
+        if (session && session->status == Status::LocalSaved)
+            saved = session;
+    };
+    noteSaved();
+    QObject::connect(&manager(), &LongRecordingManager::recordingSessionsChanged, &m_context, noteSaved);
     manager().checkAndUploadPendingRecordings();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_successes == QStringList{u"srv-k"_s}; }));
+    ASSERT_TRUE(saved);
+    EXPECT_GT(saved->duration, 0.5);
+    EXPECT_LE(saved->duration, 2.1);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(journal(), "[]");
 }

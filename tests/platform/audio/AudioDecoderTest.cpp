@@ -77,6 +77,7 @@ TEST(AudioDecoder, StreamsInChunksThatAddUpToTheWhole)
     auto decoder = AudioDecoder::open(file, &error);
     ASSERT_TRUE(decoder) << error.description.toStdString();
     EXPECT_EQ(decoder->declaredFrameCount(), 30000);
+    EXPECT_EQ(decoder->storedFrameCount(), -1); // compressed: the size tells nothing
     std::vector<float> chunk;
     std::vector<float> all;
     qint64 frames = 0;
@@ -111,23 +112,27 @@ TEST(AudioDecoder, BadInputIsAnErrorValue)
 }
 
 // A header's frame count is a claim, never an allocation: the frames held come back (the honest
-// sibling of each file gives the same), and a file that holds none of them is an error.
+// sibling of each file gives the same), the bytes tell how many are held before any is decoded,
+// and a file that holds none of them is an error.
 TEST(AudioDecoder, DeclaredLengthsAreClaims)
 {
-    struct Case { const char* file; qint64 frames; int channels; };
+    struct Case { const char* file; qint64 frames; int channels; qint64 stored; };
     const Case cases[] = {
-        {"aiff-honest.aiff", 16, 8},
-        {"aiff-claims-2g-frames.aiff", 16, 8},
-        {"wav-honest.wav", 100, 1},
-        {"wav-claims-50k-frames.wav", 100, 1},
-        {"rf64-honest.wav", 1010, 1},
-        {"rf64-claims-6.9e18-frames.wav", 1010, 1},
+        {"aiff-honest.aiff", 16, 8, 16},
+        {"aiff-claims-2g-frames.aiff", 16, 8, 16},
+        {"wav-honest.wav", 100, 1, 100},
+        {"wav-claims-50k-frames.wav", 100, 1, 100},
+        {"rf64-honest.wav", 1010, 1, -1}, // IMA ADPCM: compressed
+        {"rf64-claims-6.9e18-frames.wav", 1010, 1, -1},
     };
     std::vector<float> honest;
     for (const Case& c : cases) {
         const QByteArray file = TestEnvironment::fixture(QStringLiteral("audio/") + QLatin1String(c.file));
         ASSERT_FALSE(file.isEmpty()) << c.file;
         Error error;
+        const std::unique_ptr<AudioDecoder> opened = AudioDecoder::open(file, &error);
+        ASSERT_TRUE(opened) << c.file << ": " << error.description.toStdString();
+        EXPECT_EQ(opened->storedFrameCount(), c.stored) << c.file;
         const DecodedAudio audio = AudioDecoder::decodeAll(file, &error);
         ASSERT_TRUE(audio.format.isValid()) << c.file << ": " << error.description.toStdString();
         EXPECT_EQ(audio.format.channelCount, c.channels) << c.file;

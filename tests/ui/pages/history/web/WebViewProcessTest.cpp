@@ -65,13 +65,22 @@ Item {
 }
 )";
 
+// Each test shows the page once: on the default host at its first use of host() or page(), or
+// on a host of its own (a web engine started and thrown away costs seconds on a loaded machine).
 class WebViewProcessTest : public LongRecordingFixture {
 protected:
-    void SetUp() override
+    ProcessHistoryWebHost& host()
     {
-        LongRecordingFixture::SetUp();
-        show(options());
-        ASSERT_TRUE(waitForWebView([&] { return m_host->viewWindowId() != 0; }));
+        if (!m_host) {
+            show(options());
+            EXPECT_TRUE(waitForWebView([&] { return m_host->viewWindowId() != 0; }));
+        }
+        return *m_host;
+    }
+    PageHarness& page()
+    {
+        host();
+        return *m_page;
     }
     ProcessHistoryWebHost::Options options()
     {
@@ -103,20 +112,20 @@ protected:
     void load(const QUrl& url)
     {
         const int finished = m_pagesFinished;
-        m_host->loadPage(url);
+        host().loadPage(url);
         ASSERT_TRUE(waitForWebView([&] { return m_pagesFinished > finished; }));
     }
     void loadHtml(const QString& html)
     {
         const int finished = m_pagesFinished;
-        m_host->loadHtml(html);
+        host().loadHtml(html);
         ASSERT_TRUE(waitForWebView([&] { return m_pagesFinished > finished; }));
     }
     // Every completion the script's evaluation got, once the first has come.
     std::shared_ptr<QList<Result<QVariant>>> evaluateAsync(const QString& script)
     {
         const auto outcomes = std::make_shared<QList<Result<QVariant>>>();
-        m_host->evaluateJavaScript(script, [outcomes](Result<QVariant> result) { outcomes->append(std::move(result)); });
+        host().evaluateJavaScript(script, [outcomes](Result<QVariant> result) { outcomes->append(std::move(result)); });
         return outcomes;
     }
     Result<QVariant> evaluate(const QString& script)
@@ -261,7 +270,7 @@ TEST_F(WebViewProcessTest, ThePagesWindowIsInsideTheMainWindowOverTheItemBelowNo
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_NE(x11, nullptr);
     xcb_connection_t* connection = x11->connection();
-    const xcb_window_t top = xcb_window_t(m_page->window()->winId());
+    const xcb_window_t top = xcb_window_t(page().window()->winId());
     // Up from the page's window to the root, through the main window.
     bool insideTop = false;
     for (xcb_window_t window = xcb_window_t(m_host->viewWindowId()); window != XCB_NONE && !insideTop;) {
