@@ -2,7 +2,6 @@
 
 #include "api/RecognizeAudioFileResponse.h"
 #include "app/AssistantMode.h"
-#include "app/AutomaticEnter.h"
 #include "app/DictationGeneration.h"
 #include "app/FileRecognition.h"
 #include "app/HotkeyRegistration.h"
@@ -88,7 +87,6 @@ public:
         Shortcut* shortcuts = nullptr;              // not owned
         MouseMiddleTriggerManager* mouseMiddle = nullptr; // not owned
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
-        AutomaticEnter::Keys keys;
 
         // The application's: system and steady clocks, main queue, config.json, the registered overlay, the
         // text-insertion manager, the X11 workspace, the sound player, the shared recorder and
