@@ -47,8 +47,9 @@ class StatusItem;
 //
 // Main thread only: every operation, every recogniser callback, every service completion (each
 // hops through the main queue first, so the chain never re-enters itself) and every timer. The
-// typing and the selection reads run on the typing thread (TextInsertion) and answer here, so no
-// press waits for a target, the bus or the clipboard.
+// typing, the selection reads and the automatic Enter's key run on the typing thread
+// (TextInsertion) and answer here, so no press waits for a target, the bus, the clipboard or the
+// user's keys.
 //
 // A press of the general key (DictationPress) is a dictation only once it is
 // DictationLimits::ShortestPress long: until then the microphone's audio is kept here and nothing

@@ -18,7 +18,8 @@
 struct KeyEventPoster::Connection {
     Display* display = nullptr;
     bool hasSyntheticInput = false;
-    // What the looks of one wait share: read at its first look, and again after a mapping change.
+    // What the looks of one wait share: read at its first look, and again after a mapping change
+    // this connection is told of.
     struct ChordKeys {
         X11Keymap keymap;
         unsigned numLockMask = 0;
@@ -93,12 +94,6 @@ KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::keysym(quint32 keysym, bool
                                                             std::chrono::milliseconds pause)
 {
     return {.kind = CodeKind::Keysym, .code = keysym, .pressed = pressed, .pauseAfter = pause};
-}
-
-KeyEventPoster& KeyEventPoster::shared()
-{
-    static KeyEventPoster* instance = new KeyEventPoster(InputMonitor::shared()); // kept for the process's life
-    return *instance;
 }
 
 KeyEventPoster::KeyEventPoster(InputMonitor& monitor)
