@@ -29,6 +29,7 @@ public:
     void getSelectedTextWithoutKeys(Selection done) override { Dispatch::mainAsync([done] { done(std::nullopt); }); }
     void getSelectedTextBySimulatingCopy(Selection done) override { Dispatch::mainAsync([done] { done(std::nullopt); }); }
     std::optional<RunningApplication> getFrontmostApp() override { return std::nullopt; }
+    void withTypingKeys(std::function<void(const EnterKeyPress::Keys&)>) override {} // no automatic Enter here
 
     QElapsedTimer timer;
     double arrivedMs = -1;

@@ -62,6 +62,7 @@ public:
         Dispatch::mainAsync([done] { done(std::nullopt); });
     }
     std::optional<RunningApplication> getFrontmostApp() override { return std::nullopt; }
+    void withTypingKeys(std::function<void(const EnterKeyPress::Keys&)>) override {} // no automatic Enter here
 };
 
 // Feeds the FIFO 5 ms at a time at the pace of speech: silence, or a tone while speaking. The key

@@ -67,7 +67,6 @@ AppSetupHelper::Dependencies AppSetupHelper::Dependencies::standard()
         .shortcuts = &Shortcut::shared(),
         .mouseMiddle = &MouseMiddleTriggerManager::shared(),
         .makeStatusItem = [] { return std::make_unique<StatusItem>(); },
-        .keys = AutomaticEnter::Keys::standard(),
     };
 }
 
@@ -93,8 +92,6 @@ AppSetupHelper::AppSetupHelper(Dependencies dependencies, QObject* parent)
           .now = [this] { return dateTime(m_dependencies.clock()); },
           .textInput = m_dependencies.textInput,
           .scheduleOnMain = m_dependencies.scheduleOnMain,
-          .workspace = m_dependencies.workspace,
-          .keys = m_dependencies.keys,
       }),
       m_fileRecognition({
           .generation = &m_generation,

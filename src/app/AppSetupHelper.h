@@ -2,7 +2,6 @@
 
 #include "api/RecognizeAudioFileResponse.h"
 #include "app/AssistantMode.h"
-#include "app/AutomaticEnter.h"
 #include "app/DictationGeneration.h"
 #include "app/FileRecognition.h"
 #include "app/HotkeyRegistration.h"
@@ -48,8 +47,9 @@ class StatusItem;
 //
 // Main thread only: every operation, every recogniser callback, every service completion (each
 // hops through the main queue first, so the chain never re-enters itself) and every timer. The
-// typing and the selection reads run on the typing thread (TextInsertion) and answer here, so no
-// press waits for a target, the bus or the clipboard.
+// typing, the selection reads and the automatic Enter's key run on the typing thread
+// (TextInsertion) and answer here, so no press waits for a target, the bus, the clipboard or the
+// user's keys.
 //
 // A press of the general key (DictationPress) is a dictation only once it is
 // DictationLimits::ShortestPress long: until then the microphone's audio is kept here and nothing
@@ -88,7 +88,6 @@ public:
         Shortcut* shortcuts = nullptr;              // not owned
         MouseMiddleTriggerManager* mouseMiddle = nullptr; // not owned
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
-        AutomaticEnter::Keys keys;
 
         // The application's: system and steady clocks, main queue, config.json, the registered overlay, the
         // text-insertion manager, the X11 workspace, the sound player, the shared recorder and

@@ -1,50 +1,33 @@
 #pragma once
 
 #include "api/RecognizeAudioFileResponse.h"
+#include "app/EnterKeyPress.h"
 #include "base/Dispatch.h"
-#include "base/Error.h"
-#include "platform/input/KeyEventPoster.h"
-
-#include <QList>
-#include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
-
-class Workspace;
 
 // The Enter, Shift+Enter or Control+Enter that follows a typed text 0.8 s later, when
-// "/vorlin/over_over/enable" is "true" and the result's over_over says so
-// ("/vorlin/over_over/key_type": "shift_enter", "ctrl_enter", anything else the plain Enter).
-// Nothing is pressed when the frontmost application or the active window changed in between, or
-// while the screen is locked (the key would reach the locker).
+// "/vorlin/over_over/enable" is "true" and the result's over_over says so (EnterKeyPress: the
+// keys, and when nothing is pressed).
 //
-// Main thread. The press blocks it for its pauses (about 0.3 s; three failed attempts about 1 s).
+// Threads: main thread, which it never holds: what had the focus when the text was typed is read
+// and the key pressed on the typing thread (over that thread's own workspace, poster and lock
+// check), each after what was handed to that thread before; the 0.8 s pass on the main queue.
 class AutomaticEnter {
 public:
-    struct Keys {
-        std::function<bool()> isTrusted;       // may drive other applications
-        std::function<bool()> canCreateEvents; // a display with synthetic input
-        // All strokes of one press; nothing is posted when one of them has no key.
-        std::function<std::optional<Error>(const QList<KeyEventPoster::KeyStroke>& strokes)> post;
-        std::function<void(std::chrono::milliseconds pause)> sleep; // blocks the calling thread
-        std::function<std::optional<QString>()> lockedReason;       // why no key may go out now
-
-        // The accessibility trust check, XTest through the shared poster, real sleeps, the text
-        // input's lock check.
-        static Keys standard();
-    };
+    using Keys = EnterKeyPress::Keys;
+    // Runs the job on the typing thread, with that thread's keys, after the jobs and typings
+    // handed to it before.
+    using OnTypingThread = std::function<void(std::function<void(const Keys& keys)> job)>;
 
     struct Dependencies {
         MainScheduler scheduleOnMain;
-        Workspace* workspace = nullptr; // not owned
-        Keys keys;
+        OnTypingThread onTypingThread;
     };
 
     static constexpr std::chrono::milliseconds Delay{800};
-    static constexpr int MaxAttempts = 3;
 
     explicit AutomaticEnter(Dependencies dependencies);
     ~AutomaticEnter();
@@ -53,25 +36,14 @@ public:
     // the press may follow.
     static bool isEnabled();
 
-    void handleOverOverIfNeeded(const RecognizeAudioFileResponse& response);
-    // The configured key press, with its trust check and retries; true when it was posted.
-    bool simulateEnterKey();
-    bool simulateKeyPressWithRetry(const QString& keyType, int maxRetries);
-    bool simulateKeyPress(const QString& keyType);
-    bool simulateEnter();
-    bool simulateShiftEnter();
-    bool simulateCtrlEnter();
+    // Right after the response's text was typed. `finished` runs once on the main thread when the
+    // press is over or left out (inside the call when none follows): what is typed next goes
+    // after it.
+    void handleOverOverIfNeeded(const RecognizeAudioFileResponse& response, std::function<void()> finished = {});
 
 private:
-    struct Focus {
-        std::optional<QString> bundleIdentifier;
-        std::optional<QString> name;
-        std::optional<quint32> window;
-    };
-    Focus currentFocus() const;
-    void delayedPress(const Focus& remembered);
-    bool postCombination(quint32 modifier, const QString& failure, const QString& done);
+    void pressLater(const EnterKeyPress::Focus& remembered, std::function<void()> finished);
 
     Dependencies m_dependencies;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // delayed presses hold it weakly
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // delayed steps hold it weakly
 };

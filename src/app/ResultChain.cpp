@@ -21,8 +21,9 @@ ResultChain::ResultChain(Dependencies dependencies)
       }),
       m_automaticEnter({
           .scheduleOnMain = m_dependencies.scheduleOnMain,
-          .workspace = m_dependencies.workspace,
-          .keys = m_dependencies.keys,
+          .onTypingThread = [textInput = m_dependencies.textInput](std::function<void(const AutomaticEnter::Keys&)> job) {
+              textInput->withTypingKeys(std::move(job));
+          },
       })
 {
     if (!m_dependencies.textInput)
@@ -122,8 +123,8 @@ void ResultChain::performTextInput(const QString& text, const RecognizeAudioFile
         const int wordCount = countWords(text);
         VLOG_INFO(QStringLiteral("识别文本字数统计: %1").arg(wordCount));
         m_reporter.reportInput(response, outcome.appInfo, outcome.method, wordCount);
-        m_automaticEnter.handleOverOverIfNeeded(response);
-        finished();
+        // The next text waits for the Enter: it would submit that text too.
+        m_automaticEnter.handleOverOverIfNeeded(response, finished);
     });
 }
 

@@ -27,7 +27,8 @@ class DictationOverlay;
 // first, so the chain never re-enters itself); the typing itself runs on the typing thread and
 // its outcome (report, toast, automatic Enter) follows here. A chain overtaken by a newer dictation generation
 // still types its text but does not collapse the newer one's overlay. Texts are typed in the
-// order of their places in the typing order (TypingOrder), not as their chains end.
+// order of their places in the typing order (TypingOrder), not as their chains end; a text's
+// automatic Enter, pressed on the typing thread too, keeps its place until it is over.
 class ResultChain {
 public:
     struct Dependencies {
@@ -38,8 +39,6 @@ public:
         std::function<QDateTime()> now;     // the times reported
         TextInsertion* textInput = nullptr; // not owned
         MainScheduler scheduleOnMain;       // the automatic Enter's delay
-        Workspace* workspace = nullptr;     // not owned
-        AutomaticEnter::Keys keys;
     };
 
     explicit ResultChain(Dependencies dependencies);

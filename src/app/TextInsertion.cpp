@@ -1,11 +1,30 @@
 #include "TextInsertion.h"
 
 #include "base/Dispatch.h"
+#include "platform/input/KeyEventPoster.h"
 #include "platform/x11/Workspace.h"
 #include "textinput/TextInputMgr.h"
 #include "textinput/TypingWorker.h"
 
+#include <thread>
+
 namespace {
+
+// What the manager types through, as a key press of the coordinator's uses it.
+EnterKeyPress::Keys typingKeys(TextInputMgr& manager)
+{
+    const TextInputMgr::Options& options = manager.options();
+    KeyEventPoster* poster = options.poster;
+    return {
+        .workspace = options.workspace,
+        .isTrusted = options.isProcessTrusted,
+        .canCreateEvents = options.hasSyntheticInput,
+        .post = [poster](const QList<KeyEventPoster::KeyStroke>& strokes) { return poster->post(strokes); },
+        .waitUntilKeysFree = [poster](quint32 allowedFlags) { return poster->waitUntilKeysFree(allowedFlags); },
+        .sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+        .lockedReason = [&manager] { return manager.lockedReason(); },
+    };
+}
 
 // The text-input manager on its thread, as the coordinator uses it.
 class WorkerTextInsertion : public TextInsertion {
@@ -43,6 +62,10 @@ public:
     std::optional<RunningApplication> getFrontmostApp() override
     {
         return TextInputMgr::frontmostApplication(m_workspace);
+    }
+    void withTypingKeys(std::function<void(const EnterKeyPress::Keys& keys)> job) override
+    {
+        m_worker.post([job = std::move(job)](TextInputMgr& manager) { job(typingKeys(manager)); });
     }
 
 private:

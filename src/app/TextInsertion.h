@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EnterKeyPress.h"
 #include "textinput/ClipboardTool.h"
 
 #include <QMap>
@@ -44,6 +45,9 @@ public:
     virtual void getSelectedTextBySimulatingCopy(Selection done) = 0;
     // The frontmost application (logged); none without one.
     virtual std::optional<RunningApplication> getFrontmostApp() = 0;
+    // Runs the job on the typing thread, in turn with the calls above, over the keys that thread
+    // types with (its workspace, key poster and lock check); they are the job's to use there only.
+    virtual void withTypingKeys(std::function<void(const EnterKeyPress::Keys& keys)> job) = 0;
 
     // getSelectedTextWithoutKeys()'s rule on what it reads: the bus's text when it gave one (a
     // text of blanks is one), else PRIMARY's, which is read only then; none when neither has text.

@@ -53,11 +53,8 @@ ShortcutManager::~ShortcutManager()
 
 void ShortcutManager::registerShortcut(const ShortcutPtr& shortcut)
 {
-    if (shortcut && !m_registeredShortcuts.contains(shortcut)) {
+    if (shortcut && !m_registeredShortcuts.contains(shortcut))
         m_registeredShortcuts.append(shortcut);
-        if (m_eventMonitor)
-            followKeys();
-    }
 }
 
 void ShortcutManager::unregisterShortcut(const Shortcut* shortcut)
@@ -67,15 +64,15 @@ void ShortcutManager::unregisterShortcut(const Shortcut* shortcut)
     m_cancelled.remove(shortcut);
     m_pressedSinceKeysUp.remove(shortcut);
     followPresses();
-    if (m_eventMonitor)
-        followKeys();
 }
 
 void ShortcutManager::startMonitoring()
 {
     if (m_eventMonitor)
         return;
-    followKeys();
+    // Keys typed alone are never read: they would be every key the user types.
+    m_eventMonitor = m_options.monitor->addKeyMonitor([this](const InputMonitor::KeyEvent& event) { handleEvent(event); },
+                                                      InputMonitor::Wants::KeysWithModifiersHeld);
     // A key only ends a press that is held, which holds a modifier (Fn included).
     m_pressObserver = m_options.monitor->addPressObserver(
         [this](const InputMonitor::Press& press) {
@@ -88,22 +85,6 @@ void ShortcutManager::startMonitoring()
         m_options.warning(QStringLiteral("[ShortcutManager] the X server's keycodes are not evdev's; keys are mapped "
                                          "by their keysyms"));
     }
-}
-
-void ShortcutManager::followKeys()
-{
-    // A shortcut of a key alone needs every key; the others only those typed with a modifier.
-    const bool everyKey = std::any_of(m_registeredShortcuts.begin(), m_registeredShortcuts.end(), [](const ShortcutPtr& shortcut) {
-        return shortcut->keyCode() && shortcut->modifiers().subtracting(ModifierKey::capsLock).isEmpty();
-    });
-    if (m_eventMonitor && everyKey == m_everyKey)
-        return;
-    if (m_eventMonitor)
-        m_options.monitor->removeMonitor(*m_eventMonitor);
-    m_everyKey = everyKey;
-    m_eventMonitor = m_options.monitor->addKeyMonitor(
-        [this](const InputMonitor::KeyEvent& event) { handleEvent(event); },
-        everyKey ? InputMonitor::Wants::EveryKey : InputMonitor::Wants::KeysWithModifiersHeld);
 }
 
 void ShortcutManager::handleEvent(const InputMonitor::KeyEvent& event)

@@ -19,7 +19,8 @@ class ScreenLockPolicy;
 // The one shortcut manager: it sees every key press, key release and modifier change, in other
 // applications and in ours alike, drops the events of a keyboard other than the chosen one, and
 // runs the handlers of the registered shortcuts in registration order. The hot keys are
-// modifier-only shortcuts, matched on flags-changed events.
+// modifier-only shortcuts, matched on flags-changed events. A shortcut with a key is matched only
+// while a modifier other than Caps Lock is held: keys typed alone are never read.
 //
 // A modifier-only shortcut's release runs only after its press ran. Its press runs only while no
 // other shortcut's press has run since the keys were last all up: a hot key built on another one
@@ -95,8 +96,6 @@ public:
     static ModifierKey modifierKey(quint32 flags, std::optional<quint32> eventKeyCode);
 
 private:
-    // Its key monitor wants the keys its shortcuts need.
-    void followKeys();
     bool acceptsKeyboard();
     void handleKey(const InputMonitor::KeyEvent& event);
     // Every pressed shortcut is interrupted.
@@ -115,7 +114,6 @@ private:
     QList<ShortcutPtr> m_registeredShortcuts;
     std::optional<InputMonitor::MonitorId> m_eventMonitor;
     std::optional<InputMonitor::MonitorId> m_pressObserver;
-    bool m_everyKey = false; // the key monitor wants every key
     ModifierKey m_currentModifiers;
     std::optional<KeyboardReport> m_lastKeyboardEvent;
     QSet<const Shortcut*> m_pressed;   // modifier-only shortcuts whose press ran and release did not

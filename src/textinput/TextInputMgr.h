@@ -127,6 +127,8 @@ public:
     // The same for the keyboard as a lock policy found it.
     static std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard);
 
+    // What it types through, which other keys posted on its thread go through too.
+    const Options& options() const { return m_options; }
     ClipboardTool& clipboardTool() { return m_clipboardTool; }
     // What became of a paste after inputTextToFocusedField() returned (ClipboardTool::FollowUp);
     // on any thread. PRIMARY tells only a late read: any new selection takes it.

@@ -78,6 +78,11 @@ public:
         Dispatch::mainAsync([done, selected = copiedSelection] { done(selected); });
     }
     std::optional<RunningApplication> getFrontmostApp() override { return frontmost; }
+    // The job runs from the main queue with the keys as they are now.
+    void withTypingKeys(std::function<void(const EnterKeyPress::Keys&)> job) override
+    {
+        Dispatch::mainAsync([job = std::move(job), keys = keys] { job(keys); });
+    }
 
     QStringList typed;
     std::function<void(const QString&)> onType;
@@ -93,6 +98,7 @@ public:
     int copies = 0; // copy chords asked for
     ClipboardTool::FollowUpHandler followUp; // the coordinator's, once it has set one
     std::optional<RunningApplication> frontmost;
+    EnterKeyPress::Keys keys; // what an automatic Enter is pressed with
 };
 
 // A recording file that gets its content when it is closed.

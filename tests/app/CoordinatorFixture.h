@@ -43,6 +43,18 @@ protected:
                                                  .localizedName = QStringLiteral("记事本"), .processIdentifier = 4242};
         workspace.activeWindow = 0x600001;
         textInput.frontmost = workspace.frontmost;
+        textInput.keys = {
+            .workspace = &workspace,
+            .isTrusted = [this] { return trusted; },
+            .canCreateEvents = [] { return true; },
+            .post = [this](const QList<KeyStroke>& strokes) -> std::optional<Error> {
+                posted.append(strokes);
+                return std::nullopt;
+            },
+            .waitUntilKeysFree = [](quint32) { return true; },
+            .sleep = [](std::chrono::milliseconds) {},
+            .lockedReason = [] { return std::optional<QString>(); },
+        };
         m_coordinator = std::make_unique<AppSetupHelper>(dependencies());
     }
 
@@ -71,16 +83,6 @@ protected:
             .makeAssistantRecorder = makeAssistantRecorder,
             .inputManager = inputManager.get(),
             .makeStatusItem = nullptr,
-            .keys = {
-                .isTrusted = [this] { return trusted; },
-                .canCreateEvents = [] { return true; },
-                .post = [this](const QList<KeyStroke>& strokes) -> std::optional<Error> {
-                    posted.append(strokes);
-                    return std::nullopt;
-                },
-                .sleep = [](std::chrono::milliseconds) {},
-                .lockedReason = [] { return std::optional<QString>(); },
-            },
         };
     }
 

@@ -183,3 +183,20 @@ TEST_F(ResultChainTest, ATextNotTypedIsToldOnTheOverlay)
         EXPECT_TRUE(waitUntil([&] { return overlay.toasts() == c.toasts; })) << "told once the outcome came back";
     }
 }
+
+// A text's automatic Enter goes before the next text: it would submit that one too.
+TEST_F(ResultChainTest, AnAutomaticEnterIsPressedBeforeTheNextTextIsTyped)
+{
+    settings().setString("/vorlin/over_over/enable", "true");
+    QList<qsizetype> pressesBeforeTyping;
+    textInput.onType = [&](const QString&) { pressesBeforeTyping.append(posted.size()); };
+    coordinator().handleSuccessfulRecognition({.text = "第一句", .over_over = true}, workspace.frontmost);
+    coordinator().handleSuccessfulRecognition({.text = "第二句", .over_over = true}, workspace.frontmost);
+    // The clock goes on until both presses are over, whatever each step waits for.
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.advance(100ms);
+        return posted.size() == 2;
+    }));
+    EXPECT_EQ(textInput.typed, (QStringList{"第一句", "第二句"}));
+    EXPECT_EQ(pressesBeforeTyping, (QList<qsizetype>{0, 1}));
+}

@@ -18,6 +18,13 @@
 struct KeyEventPoster::Connection {
     Display* display = nullptr;
     bool hasSyntheticInput = false;
+    // What the looks of one wait share: read at its first look, and again after a mapping change
+    // this connection is told of.
+    struct ChordKeys {
+        X11Keymap keymap;
+        unsigned numLockMask = 0;
+    };
+    std::optional<ChordKeys> chordKeys;
 
     Connection()
     {
@@ -44,9 +51,21 @@ struct KeyEventPoster::Connection {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MappingNotify)
+            if (event.type == MappingNotify) {
                 XRefreshKeyboardMapping(&event.xmapping);
+                chordKeys.reset();
+            }
         }
+    }
+
+    const ChordKeys& keysOfChords()
+    {
+        if (!chordKeys) {
+            chordKeys.emplace();
+            chordKeys->keymap.load(display);
+            chordKeys->numLockMask = XkbKeysymToModifiers(display, XK_Num_Lock);
+        }
+        return *chordKeys;
     }
 };
 
@@ -77,12 +96,6 @@ KeyEventPoster::KeyStroke KeyEventPoster::KeyStroke::keysym(quint32 keysym, bool
     return {.kind = CodeKind::Keysym, .code = keysym, .pressed = pressed, .pauseAfter = pause};
 }
 
-KeyEventPoster& KeyEventPoster::shared()
-{
-    static KeyEventPoster* instance = new KeyEventPoster(InputMonitor::shared()); // kept for the process's life
-    return *instance;
-}
-
 KeyEventPoster::KeyEventPoster(InputMonitor& monitor)
     : m_monitor(monitor)
 {
@@ -90,7 +103,7 @@ KeyEventPoster::KeyEventPoster(InputMonitor& monitor)
 
 KeyEventPoster::~KeyEventPoster() = default;
 
-KeyEventPoster::Connection& KeyEventPoster::connection()
+KeyEventPoster::Connection& KeyEventPoster::connection(const std::lock_guard<std::mutex>& /*held*/)
 {
     if (!m_x || !m_x->display)
         m_x = std::make_unique<Connection>();
@@ -108,7 +121,7 @@ int KeyEventPoster::unreadEvents()
 std::optional<Error> KeyEventPoster::post(const QList<KeyStroke>& strokes)
 {
     std::lock_guard lock(m_mutex);
-    Display* display = connection().display;
+    Display* display = connection(lock).display;
     if (!display)
         return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
     if (!m_x->hasSyntheticInput)
@@ -171,7 +184,7 @@ std::optional<Error> KeyEventPoster::typeText(const QString& text, std::chrono::
     QList<KeyStroke> strokes;
     {
         std::lock_guard lock(m_mutex);
-        Display* display = connection().display;
+        Display* display = connection(lock).display;
         if (!display)
             return posterError(ErrorCode::NoDisplay, QStringLiteral("no X display to post keys to"));
         keymap = std::make_unique<TextKeymap>(display);
@@ -220,11 +233,12 @@ QList<KeyEventPoster::KeyStroke> KeyEventPoster::chord(const QList<quint32>& mod
 std::optional<bool> KeyEventPoster::hasModifiersBeyond(quint32 allowedFlags)
 {
     std::lock_guard lock(m_mutex);
-    Display* display = connection().display;
+    Connection& x = connection(lock);
     XkbStateRec state{};
-    if (!display || XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+    if (!x.display || XkbGetState(x.display, XkbUseCoreKbd, &state) != Success)
         return std::nullopt;
-    unsigned ignored = LockMask | XkbKeysymToModifiers(display, XK_Num_Lock);
+    const Connection::ChordKeys& keys = x.keysOfChords();
+    unsigned ignored = LockMask | keys.numLockMask;
     QList<quint32> ownKeys; // the chord's own modifiers, as it posts them
     if (allowedFlags & InputMonitor::ShiftFlag) {
         ignored |= ShiftMask;
@@ -236,11 +250,11 @@ std::optional<bool> KeyEventPoster::hasModifiersBeyond(quint32 allowedFlags)
     }
     if (((state.base_mods | state.latched_mods) & ~ignored) != 0)
         return true;
-    X11Keymap keymap;
-    keymap.load(display);
-    const HeldKeys held = HeldKeys::query(display);
+    if (ownKeys.isEmpty())
+        return false;
+    const HeldKeys held = HeldKeys::query(x.display);
     return std::any_of(ownKeys.cbegin(), ownKeys.cend(), [&](quint32 virtualKey) {
-        const std::optional<int> keycode = keymap.keycodeForVirtualCode(virtualKey);
+        const std::optional<int> keycode = keys.keymap.keycodeForVirtualCode(virtualKey);
         return keycode && held.isDown(*keycode);
     });
 }
@@ -248,6 +262,11 @@ std::optional<bool> KeyEventPoster::hasModifiersBeyond(quint32 allowedFlags)
 bool KeyEventPoster::waitUntilKeysFree(quint32 allowedFlags)
 {
     using Clock = std::chrono::steady_clock;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_x)
+            m_x->chordKeys.reset(); // this wait reads the map afresh, once
+    }
     const Clock::time_point giveUp = Clock::now() + KeysFreeWait;
     while (hasModifiersBeyond(allowedFlags).value_or(false)) {
         if (Clock::now() >= giveUp)

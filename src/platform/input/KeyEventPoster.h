@@ -46,10 +46,6 @@ public:
     static constexpr const char* ErrorDomain = "KeyEventPoster";
     enum class ErrorCode { Invalid = 0, NoDisplay, NoSyntheticInput, NoKeycode, ModifierHeld };
 
-    // On the process's InputMonitor; created on first use, which must be on the main thread when
-    // that monitor does not exist yet.
-    static KeyEventPoster& shared();
-
     // monitor: told of every sequence before it is posted; not owned, must outlive the poster.
     explicit KeyEventPoster(InputMonitor& monitor);
     virtual ~KeyEventPoster();
@@ -78,10 +74,12 @@ public:
     // (InputMonitor's ShiftFlag and ControlFlag): another modifier is in effect on the server
     // now, held or latched, or one of the chord's own is held on the very key the chord would
     // post (its release would end the user's hold). The locks (Caps Lock, Num Lock) do not
-    // count. Nothing without a display. Virtual for tests of the callers' waits.
+    // count. Nothing without a display. The keymap that finds the chord's keys is read at the
+    // first look of each wait (and again when the connection is told of a mapping change), not
+    // at every look. Virtual for tests of the callers' waits.
     virtual std::optional<bool> hasModifiersBeyond(quint32 allowedFlags);
-    // Waits, sleeping on the calling thread, until the keys are free for such a chord, at most
-    // KeysFreeWait; false when they are still held then: no chord may go out.
+    // Waits, sleeping on the calling thread, until the keys are free for such a chord, looking
+    // every 10 ms, at most KeysFreeWait; false when they are still held then: no chord may go out.
     bool waitUntilKeysFree(quint32 allowedFlags);
     static constexpr std::chrono::milliseconds KeysFreeWait{3000};
 
@@ -94,8 +92,8 @@ public:
 
 private:
     struct Connection;
-    // The connection, opened when needed; m_mutex held.
-    Connection& connection();
+    // The connection, opened when needed; only under m_mutex, which the caller shows it holds.
+    Connection& connection(const std::lock_guard<std::mutex>& held);
 
     InputMonitor& m_monitor;
     std::mutex m_mutex; // serialises posts; guards m_x

@@ -1,15 +1,21 @@
-// The automatic Enter as a window of ours receives it from the X server, under openbox.
+// The automatic Enter as a window of ours receives it from the X server, under openbox, pressed on
+// the typing thread over that thread's own keys.
 #include "app/AutomaticEnter.h"
 
+#include "app/TextInsertion.h"
 #include "platform/x11/Workspace.h"
 #include "support/ApiTestFixture.h"
 #include "support/ManualScheduler.h"
 #include "support/WindowManager.h"
+#include "support/XTestInput.h"
 
 #include <QKeyEvent>
 #include <QRasterWindow>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 using TestEnvironment::waitUntil;
@@ -20,6 +26,8 @@ namespace {
 class KeyWindow : public QRasterWindow {
 public:
     QStringList keys;
+
+    QStringList returns() const { return keys.filter(QStringLiteral("Return")); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override { note(QStringLiteral("press"), event); }
@@ -32,10 +40,12 @@ private:
                        : event->key() == Qt::Key_Shift ? QStringLiteral("Shift")
                        : event->key() == Qt::Key_Control ? QStringLiteral("Control")
                                                          : QString::number(event->key());
-        if (event->key() == Qt::Key_Return && event->modifiers() & Qt::ShiftModifier)
-            name += QStringLiteral(" shift");
-        if (event->key() == Qt::Key_Return && event->modifiers() & Qt::ControlModifier)
-            name += QStringLiteral(" control");
+        const std::pair<Qt::KeyboardModifier, const char*> modifiers[] = {
+            {Qt::ShiftModifier, " shift"}, {Qt::ControlModifier, " control"}, {Qt::AltModifier, " alt"}};
+        for (const auto& [modifier, suffix] : modifiers) {
+            if (event->key() == Qt::Key_Return && event->modifiers() & modifier)
+                name += QLatin1String(suffix);
+        }
         keys.append(what + QLatin1Char(' ') + name);
     }
 };
@@ -58,24 +68,34 @@ protected:
         return waitUntil([&] { return Workspace::shared().activeWindowId() == window.winId() && window.isActive(); });
     }
 
-    // The press after a result, 0.8 s later on the manual clock.
+    // Asks for the press after a result; once the focus is read, the 0.8 s pass on the manual clock.
+    void requestPress()
+    {
+        enter.handleOverOverIfNeeded({.text = "好", .over_over = true}, [this] { ++finished; });
+        ASSERT_TRUE(waitUntil([&] { return scheduler.pendingCount() == 1; }));
+    }
+    // The press, due at once, and its end.
     void pressAfterResult()
     {
-        enter.handleOverOverIfNeeded({.text = "好", .over_over = true});
+        const int before = finished;
+        requestPress();
         scheduler.advance(800ms);
+        ASSERT_TRUE(waitUntil([&] { return finished == before + 1; }));
     }
 
     ManualScheduler scheduler;
-    bool trusted = true;
+    std::atomic<bool> trusted = true;
+    int finished = 0; // presses over or left out
     KeyWindow target;
     AutomaticEnter enter{{
         .scheduleOnMain = scheduler.scheduler(),
-        .workspace = &Workspace::shared(),
-        .keys = [this] {
-            AutomaticEnter::Keys keys = AutomaticEnter::Keys::standard();
-            keys.isTrusted = [this] { return trusted; };
-            return keys;
-        }(),
+        .onTypingThread = [this](std::function<void(const AutomaticEnter::Keys&)> job) {
+            TextInsertion::standard().withTypingKeys([this, job](const AutomaticEnter::Keys& typingKeys) {
+                AutomaticEnter::Keys keys = typingKeys;
+                keys.isTrusted = [this] { return trusted.load(); };
+                job(keys);
+            });
+        },
     }};
 
 private:
@@ -101,15 +121,51 @@ TEST_F(AutomaticEnterOnXTest, EachKeyTypeArrivesInOrder)
     }
 }
 
+// The user still holds a modifier when the press is due: Alt beyond a plain Enter (Alt+Enter is
+// another command), Left Control on the very key Control+Enter posts (its release would end the
+// user's hold). The press waits on the typing thread while the main thread goes on, and once the
+// key is up within the wait it goes out as configured.
+TEST_F(AutomaticEnterOnXTest, APressWaitsForTheUsersModifiersWithoutHoldingTheMainThread)
+{
+    const struct {
+        const char* keyType;
+        quint32 held;
+        QStringList returns;
+    } cases[] = {
+        {"enter", XK_Alt_L, {"press Return", "release Return"}},
+        {"ctrl_enter", XK_Control_L, {"press Return control", "release Return control"}},
+    };
+    XTestInput user{XTestInput::Source::UserDevices};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyType);
+        settings().setString("/vorlin/over_over/key_type", c.keyType);
+        target.keys.clear();
+        const int held = user.keycode(c.held);
+        user.key(held, true);
+        const int before = finished;
+        requestPress();
+        scheduler.advance(800ms); // returns at once: the press waits elsewhere
+        TestEnvironment::spin(300ms);
+        EXPECT_EQ(finished, before) << "the press waits for the key";
+        EXPECT_TRUE(target.returns().isEmpty()) << "no Return over the held key";
+        EXPECT_TRUE(user.isKeyDown(held));
+        user.key(held, false);
+        EXPECT_TRUE(waitUntil([&] { return finished == before + 1 && target.returns().size() == c.returns.size(); }));
+        TestEnvironment::spin(50ms);
+        EXPECT_EQ(target.returns(), c.returns);
+    }
+}
+
 TEST_F(AutomaticEnterOnXTest, NothingArrivesWithoutTrustOrAfterTheFocusMoved)
 {
     trusted = false;
     pressAfterResult();
     trusted = true;
     KeyWindow other;
-    enter.handleOverOverIfNeeded({.text = "好", .over_over = true});
+    requestPress();
     ASSERT_TRUE(activate(other));
     scheduler.advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
     TestEnvironment::spin(300ms);
     EXPECT_TRUE(target.keys.isEmpty());
     EXPECT_TRUE(other.keys.isEmpty());

@@ -139,7 +139,6 @@ protected:
             .inputManager = m_inputManager.get(),
             .shortcuts = &m_stack->registry,
             .mouseMiddle = &m_stack->mouse,
-            .keys = AutomaticEnter::Keys::standard(),
         };
     }
 
