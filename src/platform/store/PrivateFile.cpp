@@ -1,32 +1,23 @@
 #include "PrivateFile.h"
 
+#include "platform/store/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace PrivateFile {
 
+namespace {
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
 bool writeAtomically(const QString& path, const QByteArray& contents)
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    // A file of its own (0600 from the start) renamed over the name: a link there is replaced,
-    // never written through to what it names.
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(contents) != contents.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        return false;
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && AtomicFile::write(path, contents, nullptr, ownerOnly);
 }
 
 bool tightenMode(const QString& path)
