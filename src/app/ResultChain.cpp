@@ -123,6 +123,11 @@ void ResultChain::performTextInput(const QString& text, const RecognizeAudioFile
         const int wordCount = countWords(text);
         VLOG_INFO(QStringLiteral("识别文本字数统计: %1").arg(wordCount));
         m_reporter.reportInput(response, outcome.appInfo, outcome.method, wordCount);
+        // The Enter would submit the field without the text that never reached it.
+        if (outcome.leftOnClipboard || outcome.passwordRefused) {
+            VLOG_INFO(QStringLiteral("🚫 文本未输入，不模拟按键"));
+            return finished();
+        }
         // The next text waits for the Enter: it would submit that text too.
         m_automaticEnter.handleOverOverIfNeeded(response, finished);
     });

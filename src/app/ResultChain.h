@@ -28,7 +28,8 @@ class DictationOverlay;
 // its outcome (report, toast, automatic Enter) follows here. A chain overtaken by a newer dictation generation
 // still types its text but does not collapse the newer one's overlay. Texts are typed in the
 // order of their places in the typing order (TypingOrder), not as their chains end; a text's
-// automatic Enter, pressed on the typing thread too, keeps its place until it is over.
+// automatic Enter, pressed on the typing thread too, keeps its place until it is over; a text
+// that did not reach the field gets none.
 class ResultChain {
 public:
     struct Dependencies {

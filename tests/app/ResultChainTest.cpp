@@ -160,27 +160,41 @@ TEST_F(ResultChainTest, WhatBecameOfAPasteLaterIsToldOnTheOverlay)
     }
 }
 
-TEST_F(ResultChainTest, ATextNotTypedIsToldOnTheOverlay)
+// A text that did not reach the field gets no Enter either: that would submit the user's draft
+// without it, or a login form.
+TEST_F(ResultChainTest, ATextNotTypedIsToldOnTheOverlayAndGetsNoAutomaticEnter)
 {
+    settings().setString("/vorlin/over_over/enable", "true");
     struct Case {
         const char* name;
         bool leftOnClipboard;
         bool passwordRefused;
         QStringList toasts;
+        qsizetype presses;
     };
     const Case cases[] = {
-        {"typed", false, false, {}},
-        {"left on the clipboard", true, false, {DictationMessages::LeftOnClipboard}},
-        {"a password refused", false, true, {DictationMessages::PasswordNotTyped}},
+        {"typed", false, false, {}, 1},
+        {"left on the clipboard", true, false, {DictationMessages::LeftOnClipboard}, 0},
+        {"a password refused", false, true, {DictationMessages::PasswordNotTyped}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         textInput.leftOnClipboard = c.leftOnClipboard;
         textInput.passwordRefused = c.passwordRefused;
         textInput.typed.clear();
+        posted.clear();
         overlay.take();
-        run("原文");
+        coordinator().handleSuccessfulRecognition({.text = "原文", .over_over = true}, workspace.frontmost);
+        ASSERT_TRUE(waitUntil([&] { return !textInput.typed.isEmpty(); }));
         EXPECT_TRUE(waitUntil([&] { return overlay.toasts() == c.toasts; })) << "told once the outcome came back";
+        // The next text goes once this one's Enter is over or left out.
+        coordinator().handleSuccessfulRecognition({.text = "下一句", .over_over = false}, workspace.frontmost);
+        ASSERT_TRUE(waitUntil([&] {
+            scheduler.advance(100ms);
+            return textInput.typed.size() == 2;
+        }));
+        EXPECT_EQ(posted.size(), c.presses);
+        EXPECT_TRUE(waitUntil([&] { return overlay.toasts() == c.toasts + c.toasts; })) << "the next text told too";
     }
 }
 
@@ -200,3 +214,4 @@ TEST_F(ResultChainTest, AnAutomaticEnterIsPressedBeforeTheNextTextIsTyped)
     EXPECT_EQ(textInput.typed, (QStringList{"第一句", "第二句"}));
     EXPECT_EQ(pressesBeforeTyping, (QList<qsizetype>{0, 1}));
 }
+

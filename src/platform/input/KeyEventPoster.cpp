@@ -44,8 +44,9 @@ struct KeyEventPoster::Connection {
             XlibErrorTrap::close(display);
     }
 
-    // Every client is sent the keymap's changes (ours from typeText too) and nothing here waits
-    // for an event: what came is taken off the queue, which would grow for the program's life.
+    // The keymap's changes (ours from typeText too) come once a map was read: under XKB, Xlib
+    // asks for them at the first XkbGetMap. Nothing here waits for an event: what came is taken
+    // off the queue, which would grow for the program's life.
     void dropEvents()
     {
         while (XPending(display) > 0) {

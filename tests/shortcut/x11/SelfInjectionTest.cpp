@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -168,5 +169,50 @@ TEST_F(SelfInjectionTest, KeymapChangesSentToThePostersConnectionDoNotPileUp)
         EXPECT_EQ(m_poster->hasModifiersBeyond(0), false);
         EXPECT_EQ(m_poster->unreadEvents(), 0) << "round " << round;
     }
+    xcb_disconnect(other);
+}
+
+// A chord's own modifier held on the very key it would post: after another client moves Shift,
+// the key looked for is the one Shift is on now, not the one it was on at the last wait.
+TEST_F(SelfInjectionTest, AMovedModifierIsLookedForWhereTheKeymapPutsItNow)
+{
+    const int shift = key(XK_Shift_L);
+    const int a = key(XK_a);
+    ASSERT_TRUE(shift && a);
+    XTestInput user{XTestInput::Source::UserDevices};
+    ASSERT_TRUE(user.isConnected());
+    ASSERT_TRUE(m_poster->waitUntilKeysFree(InputMonitor::ShiftFlag)); // the map read for this wait
+
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    // The two keys' symbols, swapped by setting each to the other's; set again to undo.
+    const auto symbols = [other](int keycode) {
+        xcb_get_keyboard_mapping_reply_t* mapping =
+            xcb_get_keyboard_mapping_reply(other, xcb_get_keyboard_mapping(other, xcb_keycode_t(keycode), 1), nullptr);
+        std::vector<xcb_keysym_t> keysyms;
+        if (mapping) {
+            const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
+            keysyms.assign(first, first + mapping->keysyms_per_keycode);
+            free(mapping);
+        }
+        return keysyms;
+    };
+    const std::vector<xcb_keysym_t> shiftSymbols = symbols(shift);
+    const std::vector<xcb_keysym_t> aSymbols = symbols(a);
+    ASSERT_FALSE(shiftSymbols.empty());
+    ASSERT_EQ(shiftSymbols.size(), aSymbols.size());
+    const auto set = [other](int keycode, const std::vector<xcb_keysym_t>& keysyms) {
+        xcb_change_keyboard_mapping(other, 1, xcb_keycode_t(keycode), quint8(keysyms.size()), keysyms.data());
+        free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); // done on the server
+    };
+    set(a, shiftSymbols);
+    set(shift, aSymbols);
+
+    user.key(a, true); // Shift, where the keymap has it now
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return m_poster->hasModifiersBeyond(InputMonitor::ShiftFlag) == true; }))
+        << "Shift looked for on its old key";
+    user.key(a, false);
+    set(shift, shiftSymbols);
+    set(a, aSymbols);
     xcb_disconnect(other);
 }
