@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 // The latest texts that applications reported inserted, by the application's bus name, each
 // counted by a mark in one stream, so that a question can take those since a given point.
-// Only the latest 64 insertions are kept. Not thread-safe.
+// Each application keeps its own latest 64, so that a busy one (a terminal redrawing its screen)
+// cannot push out a paste target's; of more than 16 applications, the one that inserted longest
+// ago is forgotten. Not thread-safe.
 class InsertionRecord {
 public:
     // A point in the stream of insertions, from which they count.
@@ -21,9 +24,8 @@ public:
 private:
     struct Insertion {
         Mark mark = 0;
-        QByteArray application;
         QString text;
     };
-    QList<Insertion> m_insertions; // oldest first
+    QHash<QByteArray, QList<Insertion>> m_byApplication; // each oldest first
     Mark m_last = 0;
 };
