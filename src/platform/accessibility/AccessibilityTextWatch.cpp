@@ -48,6 +48,7 @@ void AccessibilityTextWatch::noteEvent(AtspiEvent* event, void* watch)
         std::lock_guard lock(self->m_mutex);
         self->m_record.note(application, text);
     }
+    AtspiConnection::forgetUnheldObjects(event->source);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 

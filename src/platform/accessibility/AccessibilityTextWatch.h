@@ -16,7 +16,8 @@ struct _AtspiEventListener;
 // ("object:text-changed:insert"), so that a paste can be seen to have arrived where the keys
 // went. The events come on libatspi's one thread (AtspiConnection), through the GLib context its
 // Qt event loop runs; the questions may be asked on any thread (a paste's end is watched on another).
-// What is kept is InsertionRecord's.
+// What is kept is InsertionRecord's. After each event the objects of that application that only
+// libatspi's cache holds go (AtspiConnection::forgetUnheldObjects), as the focus tracker's do.
 class AccessibilityTextWatch {
 public:
     // A point in the stream of insertions, from which they count.
