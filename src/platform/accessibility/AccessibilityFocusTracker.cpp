@@ -8,22 +8,6 @@ namespace {
 
 constexpr const char* kFocusEvents[] = {"object:state-changed:focused", "focus:"};
 
-// libatspi keeps each object that an event named for as long as its application is on the bus:
-// a window's controls that gained the focus and went would be kept for the program's life. Those
-// that nothing but that cache holds go (the application's own root stays); the cache makes them
-// again when an event names them.
-void forgetUnheldObjects(AtspiApplication* application)
-{
-    if (!application || !application->hash)
-        return;
-    g_hash_table_foreach_remove(
-        application->hash,
-        [](gpointer, gpointer object, gpointer root) -> gboolean {
-            return object != root && g_atomic_int_get(&G_OBJECT(object)->ref_count) == 1;
-        },
-        application->root);
-}
-
 } // namespace
 
 AccessibilityFocusTracker::AccessibilityFocusTracker()
@@ -66,7 +50,7 @@ void AccessibilityFocusTracker::noteEvent(AtspiEvent* event, void* tracker)
         static_cast<AccessibilityFocusTracker*>(tracker)->m_lastFocused.insert(
             busName, std::shared_ptr<AtspiAccessible>(ATSPI_ACCESSIBLE(g_object_ref(event->source)), g_object_unref));
     }
-    forgetUnheldObjects(event->source ? ATSPI_OBJECT(event->source)->app : nullptr);
+    AtspiConnection::forgetUnheldObjects(event->source);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr const char* kInsertEvent = "object:text-changed:insert";
-constexpr qsizetype kKeptInsertions = 64;
 
 } // namespace
 
@@ -47,33 +46,22 @@ void AccessibilityTextWatch::noteEvent(AtspiEvent* event, void* watch)
     if (!application.isEmpty() && G_VALUE_HOLDS_STRING(&event->any_data)) {
         const QString text = QString::fromUtf8(g_value_get_string(&event->any_data));
         std::lock_guard lock(self->m_mutex);
-        self->m_insertions.append({.mark = ++self->m_last, .application = application, .text = text});
-        if (self->m_insertions.size() > kKeptInsertions)
-            self->m_insertions.removeFirst();
+        self->m_record.note(application, text);
     }
+    AtspiConnection::forgetUnheldObjects(event->source);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
 AccessibilityTextWatch::Mark AccessibilityTextWatch::mark() const
 {
     std::lock_guard lock(m_mutex);
-    return m_last;
+    return m_record.mark();
 }
 
 bool AccessibilityTextWatch::hasShown(const QByteArray& application, Mark since, const QString& text) const
 {
-    if (text.isEmpty())
-        return false;
     std::lock_guard lock(m_mutex);
-    QString inserted;
-    for (const Insertion& insertion : m_insertions) {
-        if (insertion.mark <= since || insertion.application != application)
-            continue;
-        inserted += insertion.text;
-        if (inserted.contains(text))
-            return true;
-    }
-    return false;
+    return m_record.hasShown(application, since, text);
 }
 
 std::function<bool()> AccessibilityTextWatch::shownCheck(const AccessibilityElement& application, const QString& text) const

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/accessibility/InsertionRecord.h"
+
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -15,11 +16,12 @@ struct _AtspiEventListener;
 // ("object:text-changed:insert"), so that a paste can be seen to have arrived where the keys
 // went. The events come on libatspi's one thread (AtspiConnection), through the GLib context its
 // Qt event loop runs; the questions may be asked on any thread (a paste's end is watched on another).
-// Only the latest 64 insertions are kept.
+// What is kept is InsertionRecord's. After each event the objects of that application that only
+// libatspi's cache holds go (AtspiConnection::forgetUnheldObjects), as the focus tracker's do.
 class AccessibilityTextWatch {
 public:
     // A point in the stream of insertions, from which they count.
-    using Mark = quint64;
+    using Mark = InsertionRecord::Mark;
 
     AccessibilityTextWatch();
     ~AccessibilityTextWatch();
@@ -38,15 +40,9 @@ public:
     std::function<bool()> shownCheck(const AccessibilityElement& application, const QString& text) const;
 
 private:
-    struct Insertion {
-        Mark mark = 0;
-        QByteArray application;
-        QString text;
-    };
     static void noteEvent(struct _AtspiEvent* event, void* watch);
 
     std::unique_ptr<_AtspiEventListener, void (*)(void*)> m_listener;
-    mutable std::mutex m_mutex; // guards m_insertions and m_last
-    QList<Insertion> m_insertions; // oldest first
-    Mark m_last = 0;
+    mutable std::mutex m_mutex; // guards m_record
+    InsertionRecord m_record;
 };

@@ -58,4 +58,17 @@ QByteArray applicationBusName(AtspiAccessible* object)
     return application && application->bus_name ? QByteArray(application->bus_name) : QByteArray();
 }
 
+void forgetUnheldObjects(AtspiAccessible* eventSource)
+{
+    AtspiApplication* application = eventSource ? ATSPI_OBJECT(eventSource)->app : nullptr;
+    if (!application || !application->hash)
+        return;
+    g_hash_table_foreach_remove(
+        application->hash,
+        [](gpointer, gpointer object, gpointer root) -> gboolean {
+            return object != root && g_atomic_int_get(&G_OBJECT(object)->ref_count) == 1;
+        },
+        application->root);
+}
+
 } // namespace AtspiConnection

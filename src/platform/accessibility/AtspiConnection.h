@@ -28,5 +28,12 @@ void keepOnBoundThread();
 // The bus name of the object's application, from libatspi's cache without a call: what events
 // of one application share. Empty when unknown.
 QByteArray applicationBusName(_AtspiAccessible* object);
+// libatspi keeps each object an event named for as long as its application is on the bus, so
+// that controls that came and went would be kept for the program's life. Drops those objects of
+// the source's application that only that cache holds: a held one keeps its cached interfaces
+// and states, and a dropped one is made afresh when named again, as a proxy of nothing cached.
+// Call it from an event listener, with the event's source; never from a listener of
+// "object:state-changed:defunct", which libatspi sends while it walks that cache.
+void forgetUnheldObjects(_AtspiAccessible* eventSource);
 
 } // namespace AtspiConnection

@@ -1,10 +1,11 @@
-// The focus tracker against a separate Qt program whose focused controls come and go.
+// Our listeners on the accessibility bus against a separate Qt program whose focused controls,
+// typed into, come and go: libatspi keeps none of them for the program's life.
 #include "platform/accessibility/AccessibilityElement.h"
 #include "platform/accessibility/AccessibilityFocusTracker.h"
+#include "platform/accessibility/AccessibilityTextWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <QProcess>
-
 
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
@@ -52,11 +53,24 @@ private:
     int m_count = 0;
 };
 
-TEST(FocusTrackerCacheTest, ControlsThatGainedTheFocusAndWentAreNotKept)
+// Which of our listeners listens, alone.
+enum class Listener { FocusTracker, TextWatch };
+void PrintTo(Listener listener, std::ostream* out)
+{
+    *out << (listener == Listener::FocusTracker ? "the focus tracker" : "the text watch");
+}
+
+class ListenerCacheTest : public ::testing::TestWithParam<Listener> {};
+
+INSTANTIATE_TEST_SUITE_P(Listeners, ListenerCacheTest, ::testing::Values(Listener::FocusTracker, Listener::TextWatch),
+                         [](const auto& info) { return info.param == Listener::FocusTracker ? "FocusTracker" : "TextWatch"; });
+
+TEST_P(ListenerCacheTest, ControlsThatGainedTheFocusWereTypedIntoAndWentAreNotKept)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside scripts/test-env --with x11,atspi";
     AccessibilityFocusTracker tracker;
-    ASSERT_TRUE(tracker.start());
+    AccessibilityTextWatch watch;
+    ASSERT_TRUE(GetParam() == Listener::FocusTracker ? tracker.start() : watch.start());
     InsertionCount insertions;
     QProcess form;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -82,8 +96,10 @@ TEST(FocusTrackerCacheTest, ControlsThatGainedTheFocusAndWentAreNotKept)
         cached.append(cachedObjects(form.processId()));
     }
     // The form's own field takes the focus back last, after the round's insertions.
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return tracker.lastFocusedElement(*application).has_value(); }))
-        << "the events came";
+    if (GetParam() == Listener::FocusTracker) {
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return tracker.lastFocusedElement(*application).has_value(); }))
+            << "the events came";
+    }
     EXPECT_LE(cached.last(), cached.first() + 2) << "cached after each round: " << ::testing::PrintToString(cached);
     form.kill();
     form.waitForFinished(5000);
