@@ -250,7 +250,7 @@ void ProcessHistoryWebHost::refuse(const QJsonObject& message)
     const qsizetype limitMiB = WebViewChannel::kMaxMessageBytes / (1024 * 1024);
     print(QStringLiteral("%1 的内容超过 %2 MiB 的上限，没有发给网页视图").arg(type).arg(limitMiB));
     if (type == Protocol::Evaluate) {
-        const ScriptCompletion completion = m_pending.take(message.value(u"id").toInt());
+        const ScriptCompletion completion = takePending(message.value(u"id").toInt());
         const QString why = QStringLiteral("脚本超过 %1 MiB 的上限").arg(limitMiB);
         if (completion)
             Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
@@ -277,24 +277,35 @@ void ProcessHistoryWebHost::evaluateJavaScript(const QString& script, ScriptComp
         return;
     }
     const int id = ++m_nextId;
-    m_pending.insert(id, std::move(completion));
+    auto* timeout = new QTimer(this);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, this, [this, id] { finishEvaluation(id, viewError(QStringLiteral("网页视图没有应答"))); });
+    timeout->start(m_options.evaluationTimeout);
+    m_pending.insert(id, {std::move(completion), timeout});
     send(message(Protocol::Evaluate, {{u"id"_s, id}, {u"script"_s, script}}));
-    QTimer::singleShot(m_options.evaluationTimeout, this,
-                       [this, id] { finishEvaluation(id, viewError(QStringLiteral("网页视图没有应答"))); });
+}
+
+ProcessHistoryWebHost::ScriptCompletion ProcessHistoryWebHost::takePending(int id)
+{
+    Pending pending = m_pending.take(id);
+    if (pending.timeout) {
+        pending.timeout->stop();
+        pending.timeout->deleteLater(); // it may be the one that fired
+    }
+    return std::move(pending.completion);
 }
 
 void ProcessHistoryWebHost::finishEvaluation(int id, Result<QVariant> result)
 {
-    const ScriptCompletion completion = m_pending.take(id);
+    const ScriptCompletion completion = takePending(id);
     if (completion)
         completion(std::move(result));
 }
 
 void ProcessHistoryWebHost::failPendingEvaluations(const QString& why)
 {
-    const QHash<int, ScriptCompletion> pending = std::exchange(m_pending, {});
-    for (const ScriptCompletion& completion : pending) {
-        if (completion)
+    for (const int id : m_pending.keys()) {
+        if (const ScriptCompletion completion = takePending(id))
             Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
     }
 }
