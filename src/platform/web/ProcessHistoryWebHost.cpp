@@ -161,10 +161,13 @@ void ProcessHistoryWebHost::start()
     ::close(childEnd);
     if (!m_process)
         return; // it could not start
-    QTimer::singleShot(m_options.startTimeout, m_process, [this] {
+    m_startLimit = new QTimer(m_process);
+    m_startLimit->setSingleShot(true);
+    connect(m_startLimit, &QTimer::timeout, this, [this] {
         if (!m_viewWindow)
             fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStartFailure);
     });
+    m_startLimit->start(m_options.startTimeout);
 
     sendSize(m_slot->size());
     if (!m_background.isEmpty())
@@ -356,6 +359,10 @@ void ProcessHistoryWebHost::receive(const QJsonObject& received)
     const QString type = received.value(u"type").toString();
     if (type == Protocol::Ready) {
         m_viewWindow = quintptr(received.value(u"window").toInteger());
+        if (m_viewWindow && m_startLimit) {
+            m_startLimit->stop();
+            m_startLimit->deleteLater();
+        }
     } else if (type == Protocol::Evaluated) {
         const int id = received.value(u"id").toInt();
         if (received.contains(u"error"))

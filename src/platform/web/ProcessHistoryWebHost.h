@@ -108,6 +108,7 @@ private:
     QPointer<QQuickItem> m_item;
     std::unique_ptr<EmbeddedWindowSlot> m_slot;
     QProcess* m_process = nullptr; // child until it is dropped
+    QPointer<QTimer> m_startLimit; // the process's child until the view is ready
     WebViewChannel* m_channel = nullptr; // child until it is dropped
     QHash<QString, MessageHandler> m_handlers;
     QStringList m_handlerNames; // in the order they were added

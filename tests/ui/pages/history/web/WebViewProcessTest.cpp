@@ -251,14 +251,16 @@ int timersWaiting(std::chrono::milliseconds interval, const QObject& host)
     return waiting;
 }
 
-TEST_F(WebViewProcessTest, AnAnsweredEvaluationLeavesNoTimeOutWaiting)
+TEST_F(WebViewProcessTest, AReadyViewAndAnAnsweredEvaluationLeaveNoTimeOutWaiting)
 {
-    // A bound no other timer has (in whole seconds, as Qt keeps so long a timer); each answered
-    // evaluation's would wake the program that much later.
+    // Bounds no other timer has (in whole seconds, as Qt keeps so long a timer); each one left
+    // waiting would wake the program that much later.
     ProcessHistoryWebHost::Options patient = options();
+    patient.startTimeout = 47s;
     patient.evaluationTimeout = 45s;
     show(patient);
     loadHtml(u"<p>x</p>"_s);
+    EXPECT_EQ(timersWaiting(patient.startTimeout, *m_host), 0);
     ASSERT_EQ(evaluateText(u"1 + 2"_s), u"3"_s);
     EXPECT_EQ(timersWaiting(patient.evaluationTimeout, *m_host), 0);
     // Never answers: the page's script runs for ever.
