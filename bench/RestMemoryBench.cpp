@@ -3,10 +3,10 @@
 // FIFO microphone. Prints its memory after start-up (main window closed), after every page of the
 // main window was shown and the window closed (twice), after the tutorial was shown and skipped,
 // and after every hundred dictations (100 unless told); its CPU and the wake-ups of each thread at
-// rest before the first dictation and after the last; then its CPU and the main thread's wake-ups
-// while 2,000 keys are typed into another window; last its memory after the pages without a
+// rest before the first dictation and after the last; then its memory after the pages without a
 // sidebar row, the real-time test and the recording history, were shown (selected as code would,
-// through a page selector preloaded into the program) and the window closed
+// through a page selector preloaded into the program) and the window closed; last its CPU and the
+// main thread's wake-ups while 2,000 keys are typed into another window
 // (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
 // inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
@@ -248,16 +248,19 @@ public:
                     100 * (afterDictations.privateMB / beforeDictations.privateMB - 1));
 
         measureCpuAtRest(QStringLiteral("after %1 dictations").arg(done));
-        measureCpuWhileTyping();
-        measureCpuWhileTypistTypes();
 
-        // Last, so that the web engine's threads, which stay, count in no figure above.
+        // Before the typing, whose keymap reloads leave the heap megabytes larger until the next
+        // release, which the history page's closed window would then count as its own.
+        const Memory beforeHistory = report(QStringLiteral("before the history page"));
         visitPagesWithoutRows();
         settle();
         const Memory afterHistory = report(QStringLiteral("after the history page, window closed"), afterStart);
         std::printf("  growth over the history and real-time test pages: resident %+.1f %%, private %+.1f %%\n",
-                    100 * (afterHistory.residentMB / afterDictations.residentMB - 1),
-                    100 * (afterHistory.privateMB / afterDictations.privateMB - 1));
+                    100 * (afterHistory.residentMB / beforeHistory.residentMB - 1),
+                    100 * (afterHistory.privateMB / beforeHistory.privateMB - 1));
+
+        measureCpuWhileTyping();
+        measureCpuWhileTypistTypes();
         return stop();
     }
 

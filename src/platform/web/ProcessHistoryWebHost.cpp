@@ -161,10 +161,13 @@ void ProcessHistoryWebHost::start()
     ::close(childEnd);
     if (!m_process)
         return; // it could not start
-    QTimer::singleShot(m_options.startTimeout, m_process, [this] {
+    m_startLimit = new QTimer(m_process);
+    m_startLimit->setSingleShot(true);
+    connect(m_startLimit, &QTimer::timeout, this, [this] {
         if (!m_viewWindow)
             fail(QStringLiteral("网页视图进程没有在 %1 秒内就绪").arg(m_options.startTimeout.count() / 1000), kStartFailure);
     });
+    m_startLimit->start(m_options.startTimeout);
 
     sendSize(m_slot->size());
     if (!m_background.isEmpty())
@@ -250,7 +253,7 @@ void ProcessHistoryWebHost::refuse(const QJsonObject& message)
     const qsizetype limitMiB = WebViewChannel::kMaxMessageBytes / (1024 * 1024);
     print(QStringLiteral("%1 的内容超过 %2 MiB 的上限，没有发给网页视图").arg(type).arg(limitMiB));
     if (type == Protocol::Evaluate) {
-        const ScriptCompletion completion = m_pending.take(message.value(u"id").toInt());
+        const ScriptCompletion completion = takePending(message.value(u"id").toInt());
         const QString why = QStringLiteral("脚本超过 %1 MiB 的上限").arg(limitMiB);
         if (completion)
             Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
@@ -277,24 +280,35 @@ void ProcessHistoryWebHost::evaluateJavaScript(const QString& script, ScriptComp
         return;
     }
     const int id = ++m_nextId;
-    m_pending.insert(id, std::move(completion));
+    auto* timeout = new QTimer(this);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, this, [this, id] { finishEvaluation(id, viewError(QStringLiteral("网页视图没有应答"))); });
+    timeout->start(m_options.evaluationTimeout);
+    m_pending.insert(id, {std::move(completion), timeout});
     send(message(Protocol::Evaluate, {{u"id"_s, id}, {u"script"_s, script}}));
-    QTimer::singleShot(m_options.evaluationTimeout, this,
-                       [this, id] { finishEvaluation(id, viewError(QStringLiteral("网页视图没有应答"))); });
+}
+
+ProcessHistoryWebHost::ScriptCompletion ProcessHistoryWebHost::takePending(int id)
+{
+    Pending pending = m_pending.take(id);
+    if (pending.timeout) {
+        pending.timeout->stop();
+        pending.timeout->deleteLater(); // it may be the one that fired
+    }
+    return std::move(pending.completion);
 }
 
 void ProcessHistoryWebHost::finishEvaluation(int id, Result<QVariant> result)
 {
-    const ScriptCompletion completion = m_pending.take(id);
+    const ScriptCompletion completion = takePending(id);
     if (completion)
         completion(std::move(result));
 }
 
 void ProcessHistoryWebHost::failPendingEvaluations(const QString& why)
 {
-    const QHash<int, ScriptCompletion> pending = std::exchange(m_pending, {});
-    for (const ScriptCompletion& completion : pending) {
-        if (completion)
+    for (const int id : m_pending.keys()) {
+        if (const ScriptCompletion completion = takePending(id))
             Dispatch::mainAsync([completion, why] { completion(viewError(why)); });
     }
 }
@@ -345,6 +359,10 @@ void ProcessHistoryWebHost::receive(const QJsonObject& received)
     const QString type = received.value(u"type").toString();
     if (type == Protocol::Ready) {
         m_viewWindow = quintptr(received.value(u"window").toInteger());
+        if (m_viewWindow && m_startLimit) {
+            m_startLimit->stop();
+            m_startLimit->deleteLater();
+        }
     } else if (type == Protocol::Evaluated) {
         const int id = received.value(u"id").toInt();
         if (received.contains(u"error"))

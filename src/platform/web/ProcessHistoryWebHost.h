@@ -16,6 +16,7 @@
 
 class EmbeddedWindowSlot;
 class QQuickItem;
+class QTimer;
 class WebViewChannel;
 
 // The history page's web view in a process of its own (the program "vorlin-webview", which runs
@@ -87,6 +88,8 @@ private:
     void stop();
     void receive(const QJsonObject& message);
     void finishEvaluation(int id, Result<QVariant> result);
+    // The evaluation's completion, no longer pending, its time-out stopped.
+    ScriptCompletion takePending(int id);
     void failPendingEvaluations(const QString& why);
     void fail(const QString& logLine, const QString& message);
     // Asked: the closed connection ends it, or a kill after quitTimeout. Killed: at once.
@@ -105,11 +108,16 @@ private:
     QPointer<QQuickItem> m_item;
     std::unique_ptr<EmbeddedWindowSlot> m_slot;
     QProcess* m_process = nullptr; // child until it is dropped
+    QPointer<QTimer> m_startLimit; // the process's child until the view is ready
     WebViewChannel* m_channel = nullptr; // child until it is dropped
     QHash<QString, MessageHandler> m_handlers;
     QStringList m_handlerNames; // in the order they were added
     std::function<void()> m_pageFinished;
-    QHash<int, ScriptCompletion> m_pending;
+    struct Pending {
+        ScriptCompletion completion;
+        QTimer* timeout = nullptr; // child; stopped with the answer, not left to wake the program later
+    };
+    QHash<int, Pending> m_pending;
     int m_nextId = 0;
     QString m_failureMessage;
     QString m_background;

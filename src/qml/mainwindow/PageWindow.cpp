@@ -1,6 +1,7 @@
 #include "PageWindow.h"
 
 #include "qml/UiModule.h"
+#include "qml/kit/WindowTextures.h"
 
 #include <QQuickView>
 
@@ -16,6 +17,7 @@ std::unique_ptr<QQuickView> create(const QString& component, const QString& titl
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(UiModule::componentUrl(component));
     view->setTitle(title);
+    WindowTextures::releaseWhenDestroyed(*view);
     return view;
 }
 

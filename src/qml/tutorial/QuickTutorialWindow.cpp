@@ -1,6 +1,7 @@
 #include "qml/tutorial/QuickTutorialWindow.h"
 
 #include "qml/UiModule.h"
+#include "qml/kit/WindowTextures.h"
 #include "ui/tutorial/TutorialViewModel.h"
 
 #include <QQmlEngine>
@@ -16,6 +17,7 @@ QuickTutorialWindow::QuickTutorialWindow(const QRect& screen, TutorialViewModel&
     : m_screen(screen), m_compositing(compositing), m_view(std::make_unique<QQuickView>())
 {
     UiModule::prepare(*m_view->engine());
+    WindowTextures::releaseWhenDestroyed(*m_view);
     m_view->setFlags(Flags);
     m_view->setTitle(QStringLiteral("Tutorial"));
     if (compositing) {

@@ -11,6 +11,7 @@
 #include "support/WindowManager.h"
 #include "support/XTestInput.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -243,6 +244,37 @@ TEST_F(WebViewProcessTest, AnEvaluationWithoutAnswerEndsWithAnErrorInTime)
     EXPECT_FALSE(pending->first().ok());
     EXPECT_EQ(pending->first().error().description, u"网页视图没有应答"_s);
     EXPECT_FALSE(m_page->isVisible(u"webViewFailure"_s)) << "the process itself is still there";
+}
+
+// The main thread's timers of that interval: single-shot ones live under the event dispatcher.
+int timersWaiting(std::chrono::milliseconds interval, const QObject& host)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QList<QObject*> objects = dispatcher->findChildren<QObject*>() + host.findChildren<QObject*>();
+    objects.append(const_cast<QObject*>(&host));
+    int waiting = 0;
+    for (QObject* object : objects) {
+        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(object))
+            waiting += timer.interval == interval.count();
+    }
+    return waiting;
+}
+
+TEST_F(WebViewProcessTest, AReadyViewAndAnAnsweredEvaluationLeaveNoTimeOutWaiting)
+{
+    // Bounds no other timer has (in whole seconds, as Qt keeps so long a timer); each one left
+    // waiting would wake the program that much later.
+    ProcessHistoryWebHost::Options patient = options();
+    patient.startTimeout = 47s;
+    patient.evaluationTimeout = 45s;
+    show(patient);
+    loadHtml(u"<p>x</p>"_s);
+    EXPECT_EQ(timersWaiting(patient.startTimeout, *m_host), 0);
+    ASSERT_EQ(evaluateText(u"1 + 2"_s), u"3"_s);
+    EXPECT_EQ(timersWaiting(patient.evaluationTimeout, *m_host), 0);
+    // Never answers: the page's script runs for ever.
+    evaluateAsync(u"for (;;) {}"_s);
+    EXPECT_EQ(timersWaiting(patient.evaluationTimeout, *m_host), 1) << "the unanswered one waits";
 }
 
 TEST_F(WebViewProcessTest, ClosingThePageEndsTheProcessAndTheEnginesBelowIt)
