@@ -170,3 +170,12 @@ bool BrowserTarget::waitForText(const QString& text)
         return shown && shown->value(QStringLiteral("AXValue")) == QVariant(text);
     });
 }
+
+bool BrowserTarget::waitForSelections(const AccessibilityFocusTracker& tracker, int count)
+{
+    return TestEnvironment::waitUntil([&] {
+        const std::optional<AccessibilityElement> root = application();
+        const std::optional<AccessibilityElement> tracked = root ? tracker.focusedElement(*root) : std::nullopt;
+        return tracked && tracked->selectionCount() == count;
+    });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accessibility/AccessibilityElement.h"
+#include "platform/accessibility/AccessibilityFocusTracker.h"
 
 #include <QProcess>
 #include <QString>
@@ -35,6 +36,10 @@ public:
     // The focused element, editable or not.
     std::optional<AccessibilityElement> focused();
     bool waitForText(const QString& text);
+    // Until the field the focus events named, which the manager reads, reports that many
+    // selections: a browser shows a change on the bus some time after it took PRIMARY. Chromium
+    // reports its textarea's one selection as an empty range.
+    bool waitForSelections(const AccessibilityFocusTracker& tracker, int count);
 
 private:
     std::optional<QString> title();
