@@ -1,5 +1,6 @@
 #include "textinput/x11/BrowserTarget.h"
 
+#include "platform/accessibility/AccessibilityFocusTracker.h"
 #include "platform/x11/Workspace.h"
 #include "platform/x11/XlibErrorTrap.h"
 #include "support/TestEnvironment.h"

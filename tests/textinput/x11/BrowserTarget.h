@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/accessibility/AccessibilityElement.h"
-#include "platform/accessibility/AccessibilityFocusTracker.h"
 
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <optional>
+
+class AccessibilityFocusTracker;
 
 // A browser on the test X server with its accessibility on, showing a textarea (pages/textarea.html)
 // that holds a text of at least two words, focused with the caret after the second. Firefox ESR
