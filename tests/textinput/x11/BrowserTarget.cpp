@@ -1,5 +1,6 @@
 #include "textinput/x11/BrowserTarget.h"
 
+#include "platform/accessibility/AccessibilityFocusTracker.h"
 #include "platform/x11/Workspace.h"
 #include "platform/x11/XlibErrorTrap.h"
 #include "support/TestEnvironment.h"
@@ -168,5 +169,14 @@ bool BrowserTarget::waitForText(const QString& text)
     return TestEnvironment::waitUntil([&] {
         const std::optional<AccessibilityElement> shown = field();
         return shown && shown->value(QStringLiteral("AXValue")) == QVariant(text);
+    });
+}
+
+bool BrowserTarget::waitForSelections(const AccessibilityFocusTracker& tracker, int count)
+{
+    return TestEnvironment::waitUntil([&] {
+        const std::optional<AccessibilityElement> root = application();
+        const std::optional<AccessibilityElement> tracked = root ? tracker.focusedElement(*root) : std::nullopt;
+        return tracked && tracked->selectionCount() == count;
     });
 }

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class AccessibilityFocusTracker;
+
 // A browser on the test X server with its accessibility on, showing a textarea (pages/textarea.html)
 // that holds a text of at least two words, focused with the caret after the second. Firefox ESR
 // or Chromium, each with a fresh profile; one start costs seconds, so a test binary starts each once.
@@ -35,6 +37,10 @@ public:
     // The focused element, editable or not.
     std::optional<AccessibilityElement> focused();
     bool waitForText(const QString& text);
+    // Until the field the focus events named, which the manager reads, reports that many
+    // selections: a browser shows a change on the bus some time after it took PRIMARY. Chromium
+    // reports its textarea's one selection as an empty range.
+    bool waitForSelections(const AccessibilityFocusTracker& tracker, int count);
 
 private:
     std::optional<QString> title();

@@ -39,17 +39,21 @@ protected:
         ASSERT_TRUE(s_browser->reset());
     }
 
-    // The word before the caret selected as a user does, by Shift+Left; the browser then holds
-    // PRIMARY with it.
-    void selectWordBeforeCaret(int length)
+    // The word before the caret selected as a user does, at once by Shift+Control+Left: the browser
+    // takes PRIMARY with it, and the bus shows it later. Selected a character at a time, the bus
+    // showed ranges no key made ("lp" of "alpha") while it caught up.
+    void selectWordBeforeCaret()
     {
         XTestInput user{XTestInput::Source::UserDevices};
         const int shift = user.keycode(XK_Shift_L);
+        const int control = user.keycode(XK_Control_L);
         user.key(shift, true);
-        for (int i = 0; i < length; ++i)
-            user.tap(user.keycode(XK_Left));
+        user.key(control, true);
+        user.tap(user.keycode(XK_Left));
+        user.key(control, false);
         user.key(shift, false);
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return m_primary->string(std::chrono::seconds(1)) == QStringLiteral("alpha"); }));
+        ASSERT_TRUE(s_browser->waitForSelections(*s_focusTracker, 1));
     }
 
     std::optional<QString> selectedTextWithFallback()
@@ -70,7 +74,7 @@ TYPED_TEST_SUITE(BrowserTextInputTest, Browsers);
 TYPED_TEST(BrowserTextInputTest, TheSelectionIsReadAndReplacedInOneUndoStep)
 {
     this->holdUserClipboard();
-    this->selectWordBeforeCaret(5);
+    this->selectWordBeforeCaret();
     EXPECT_EQ(this->selectedTextWithFallback(), QStringLiteral("alpha"));
     // The selection is still there when the answer comes.
     EXPECT_EQ(this->m_manager->inputTextToFocusedField(QStringLiteral("答😀")).method,
@@ -89,13 +93,10 @@ TYPED_TEST(BrowserTextInputTest, TheSelectionIsReadAndReplacedInOneUndoStep)
 TYPED_TEST(BrowserTextInputTest, PrimaryKeptAfterTheSelectionCollapsedIsNotTheSelection)
 {
     this->holdUserClipboard();
-    this->selectWordBeforeCaret(5);
+    this->selectWordBeforeCaret();
     XTestInput user{XTestInput::Source::UserDevices};
     user.tap(user.keycode(XK_Right));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-        const std::optional<AccessibilityElement> field = this->s_browser->field();
-        return field && field->selectionCount() == 0;
-    }));
+    ASSERT_TRUE(this->s_browser->waitForSelections(*this->s_focusTracker, 0));
     EXPECT_EQ(this->selectedTextWithFallback(), std::nullopt);
     EXPECT_EQ(this->clipboardNow(), this->userClipboardItems());
 }
