@@ -6,7 +6,7 @@
 // rest before the first dictation and after the last; then its memory after the pages without a
 // sidebar row, the real-time test and the recording history, were shown (selected as code would,
 // through a page selector preloaded into the program) and the window closed; last its CPU and the
-// main thread's wake-ups while 2,000 keys are typed into another window
+// main thread's wake-ups while 2,000 keys are typed into another window, and its memory after
 // (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
 // inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
@@ -537,6 +537,8 @@ private:
                     how, seconds, percent, mainThreadWakeUpsOf(pid()) - wakeUps);
         xcb_destroy_window(x.get(), window);
         xcb_flush(x.get());
+        settle();
+        report(QStringLiteral("after typing %1").arg(QLatin1String(how)));
     }
 
     QString m_home;
