@@ -249,8 +249,7 @@ public:
 
         measureCpuAtRest(QStringLiteral("after %1 dictations").arg(done));
 
-        // Before the typing, whose keymap reloads leave the heap megabytes larger until the next
-        // release, which the history page's closed window would then count as its own.
+        // From a figure of its own, so that no stage before counts as the pages'.
         const Memory beforeHistory = report(QStringLiteral("before the history page"));
         visitPagesWithoutRows();
         settle();
@@ -492,7 +491,8 @@ private:
     }
 
     // 2,000 keys at a typist's pace (ten a second, each held 40 ms) on the server's own keyboard,
-    // with a Shift now and then, as a user types into another application.
+    // with a Shift now and then, as a user types into another application. One device, as one
+    // keyboard is: the server switches the keymap once, from the XTest keyboard's, at the first key.
     void measureCpuWhileTypistTypes()
     {
         typeIntoAnotherWindow(XTestInput::Source::UserDevices, "at a typist's pace", [](XTestInput& keys, int letter, int i) {
