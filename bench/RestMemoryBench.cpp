@@ -6,7 +6,7 @@
 // rest before the first dictation and after the last; then its memory after the pages without a
 // sidebar row, the real-time test and the recording history, were shown (selected as code would,
 // through a page selector preloaded into the program) and the window closed; last its CPU and the
-// main thread's wake-ups while 2,000 keys are typed into another window
+// main thread's wake-ups while 2,000 keys are typed into another window, and its memory after
 // (RESTMEMORY_MAPPINGS=1 also lists the largest mappings and the threads that took CPU). Run it
 // inside the test environment:
 //     scripts/test-env -- build/bench/restmemorybench [dictations]
@@ -249,8 +249,7 @@ public:
 
         measureCpuAtRest(QStringLiteral("after %1 dictations").arg(done));
 
-        // Before the typing, whose keymap reloads leave the heap megabytes larger until the next
-        // release, which the history page's closed window would then count as its own.
+        // From a figure of its own, so that no stage before counts as the pages'.
         const Memory beforeHistory = report(QStringLiteral("before the history page"));
         visitPagesWithoutRows();
         settle();
@@ -492,7 +491,8 @@ private:
     }
 
     // 2,000 keys at a typist's pace (ten a second, each held 40 ms) on the server's own keyboard,
-    // with a Shift now and then, as a user types into another application.
+    // with a Shift now and then, as a user types into another application. One device, as one
+    // keyboard is: the server switches the keymap once, from the XTest keyboard's, at the first key.
     void measureCpuWhileTypistTypes()
     {
         typeIntoAnotherWindow(XTestInput::Source::UserDevices, "at a typist's pace", [](XTestInput& keys, int letter, int i) {
@@ -537,6 +537,8 @@ private:
                     how, seconds, percent, mainThreadWakeUpsOf(pid()) - wakeUps);
         xcb_destroy_window(x.get(), window);
         xcb_flush(x.get());
+        settle();
+        report(QStringLiteral("after typing %1").arg(QLatin1String(how)));
     }
 
     QString m_home;

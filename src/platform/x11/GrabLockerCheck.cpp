@@ -1,8 +1,10 @@
 #include "GrabLockerCheck.h"
 
+#include "X11Events.h"
 #include "XcbOwned.h"
 
 #include <QRegion>
+#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 
@@ -20,6 +22,8 @@ bool GrabLockerCheck::isRootCovered()
     xcb_connection_t* connection = m_x.get();
     if (!m_x.ok() || xcb_connection_has_error(connection))
         return false;
+    // Every client is sent each keymap change, which the answers bring into the queue.
+    const auto dropEvents = qScopeGuard([connection] { X11Events::takeAll(connection, [](const xcb_generic_event_t&) {}); });
     const auto rootGeometry =
         xcbOwned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, m_x.root()), nullptr));
     const auto tree = xcbOwned(xcb_query_tree_reply(connection, xcb_query_tree(connection, m_x.root()), nullptr));
@@ -44,4 +48,9 @@ bool GrabLockerCheck::isRootCovered()
         uncovered -= QRegion(geometry->x, geometry->y, geometry->width + border, geometry->height + border);
     }
     return uncovered.isEmpty();
+}
+
+int GrabLockerCheck::takeUnreadEvents()
+{
+    return m_probe.takeUnreadEvents() + X11Events::takeQueued(m_x.get());
 }

@@ -10,8 +10,9 @@
 // not locked. The grab is asked first, without taking the keyboard (KeyboardGrabProbe); the
 // root's windows are read only while some client holds a grab.
 //
-// X connections of its own, opened when made. Threads: one at a time; a question waits for the
-// server (one answer, and one more round while a grab is held).
+// X connections of its own, opened when made; the keymap changes every client is sent are
+// dropped at each question. Threads: one at a time; a question waits for the server (one
+// answer, and one more round while a grab is held).
 class GrabLockerCheck {
 public:
     enum class Keyboard { Invalid = 0, Free, Grabbed, Locked };
@@ -22,6 +23,9 @@ public:
 
     // Free without a display: no key reaches anyone then.
     Keyboard keyboard();
+    // The events waiting unread in its connections' queues, taken off as they are counted: for
+    // the checks of the promise above.
+    int takeUnreadEvents();
 
 private:
     // Shown override-redirect children of the root cover all of it.

@@ -1,6 +1,9 @@
 #include "KeyboardGrabProbe.h"
 
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Events.h"
+
+#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 
@@ -32,6 +35,7 @@ std::optional<bool> KeyboardGrabProbe::isGrabbedByAnotherClient()
     xcb_connection_t* connection = m_connection->x.get();
     if (m_connection->window == XCB_NONE || xcb_connection_has_error(connection))
         return std::nullopt;
+    const auto dropEvents = qScopeGuard([connection] { X11Events::takeAll(connection, [](const xcb_generic_event_t&) {}); });
     xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
         connection,
         xcb_grab_keyboard(connection, 0, m_connection->window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
@@ -45,4 +49,9 @@ std::optional<bool> KeyboardGrabProbe::isGrabbedByAnotherClient()
     if (status == XCB_GRAB_STATUS_SUCCESS) // not expected of an unmapped window: given back at once
         xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
     return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
+}
+
+int KeyboardGrabProbe::takeUnreadEvents()
+{
+    return X11Events::takeQueued(m_connection->x.get());
 }

@@ -10,8 +10,9 @@
 // own, even released at once, would send the focused window a focus-out and a focus-in (GTK
 // fields lose and regain the focus, an input method drops its pre-edit); this one moves nothing.
 //
-// An X connection of its own, opened when made. Threads: one at a time; each question waits for
-// one answer of the server.
+// An X connection of its own, opened when made. Every client is sent each keymap change, which
+// an answer brings into the queue: nothing here reads events, so each question drops them.
+// Threads: one at a time; each question waits for one answer of the server.
 class KeyboardGrabProbe {
 public:
     KeyboardGrabProbe();
@@ -21,6 +22,9 @@ public:
 
     // Nothing without a display or once the connection has failed.
     std::optional<bool> isGrabbedByAnotherClient();
+    // The events waiting unread in its connection's queue, taken off as they are counted: for
+    // the checks of the promise above.
+    int takeUnreadEvents();
 
 private:
     struct Connection;

@@ -19,4 +19,16 @@ bool takeAll(xcb_connection_t* connection, Handle handle)
     return !xcb_connection_has_error(connection);
 }
 
+// Takes the events already in the connection's queue, reading nothing more from its socket, and
+// says how many there were.
+inline int takeQueued(xcb_connection_t* connection)
+{
+    int taken = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection)) {
+        const auto owned = xcbOwned(event);
+        ++taken;
+    }
+    return taken;
+}
+
 } // namespace X11Events

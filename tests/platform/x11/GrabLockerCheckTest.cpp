@@ -3,9 +3,11 @@
 #include "platform/x11/KeyboardGrabProbe.h"
 #include "support/KeyboardGrabber.h"
 #include "support/TestEnvironment.h"
+#include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -118,5 +120,29 @@ TEST_F(GrabLockerCheckTest, TheProbeMovesNoFocusAndTakesNoGrab)
     ASSERT_TRUE(other.grab()) << "the probe left no grab of its own";
     EXPECT_EQ(probe.isGrabbedByAnotherClient(), true);
     EXPECT_GT(focused.focusChanges(), 0) << "another client's grab, as the window sees it";
+    other.release();
+}
+
+// Keys from one keyboard, then from another, switch the keymap each time, and every client is
+// told of each switch: the probe's and the root's connections are asked at every hot key press.
+TEST_F(GrabLockerCheckTest, KeymapChangesDoNotPileUpInItsConnections)
+{
+    XTestInput user{XTestInput::Source::UserDevices};
+    XTestInput synthetic;
+    ASSERT_TRUE(user.isConnected() && synthetic.isConnected());
+    const int shift = user.keycode(XK_Shift_L);
+    GrabLockerCheck check;
+    for (const bool grabbed : {false, true}) {
+        SCOPED_TRACE(grabbed ? "grabbed, the root's windows read" : "free");
+        if (grabbed) {
+            ASSERT_TRUE(other.grab());
+        }
+        for (int i = 0; i < 10; ++i) {
+            user.tap(shift);
+            synthetic.tap(shift);
+        }
+        EXPECT_EQ(check.keyboard(), grabbed ? Keyboard::Grabbed : Keyboard::Free);
+        EXPECT_EQ(check.takeUnreadEvents(), 0);
+    }
     other.release();
 }
