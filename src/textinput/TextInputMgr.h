@@ -124,8 +124,6 @@ public:
     // Why no key may be posted now (the screen locked, another client's grab of the keyboard):
     // keys would reach the locker or the grabbing client. Nothing when they may.
     std::optional<QString> lockedReason();
-    // The same for the keyboard as a lock policy found it.
-    static std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard);
 
     // What it types through, which other keys posted on its thread go through too.
     const Options& options() const { return m_options; }
@@ -155,6 +153,8 @@ public:
         QStringLiteral("请在系统设置 > 辅助功能中开启辅助技术支持，或在本应用的权限引导中开启。");
 
 private:
+    // lockedReason() for the keyboard as a lock policy found it.
+    static std::optional<QString> holdReason(GrabLockerCheck::Keyboard keyboard);
     // inputByAccessibility(), with what the bus said about the focused element.
     struct BusInsertion {
         bool inserted = false;
