@@ -41,6 +41,9 @@ void selectPage(int page)
 
 void watchFifo()
 {
+    // As the application starts (the program starts itself once more before, with this loaded
+    // again): its own children, the web engine's processes, load none of this.
+    qunsetenv("LD_PRELOAD");
     const QByteArray path = qgetenv("RESTMEMORY_PAGE_FIFO");
     if (path.isEmpty())
         return;
@@ -63,12 +66,6 @@ void watchFifo()
         }
     });
 }
-
-// Before main: the program's own children (the web engine's processes) load none of this.
-const bool childrenUnhooked = [] {
-    qunsetenv("LD_PRELOAD");
-    return true;
-}();
 
 } // namespace
 

@@ -33,6 +33,7 @@ int main(int argc, char* argv[])
         std::fputs(output->toLocal8Bit().constData(), stdout);
         return 0;
     }
+    MemoryRelease::startWithoutThreadCaches(argv);
     MemoryRelease::shareArenas();
     UiModule::useBasicStyle();
     UiModule::useSoftwareRenderer();

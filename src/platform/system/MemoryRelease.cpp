@@ -6,7 +6,11 @@
 #include <private/qfont_p.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,20 @@ std::vector<Step>& steps()
 }
 
 bool fontsToo = false; // main thread only
+
+constexpr char kTunables[] = "GLIBC_TUNABLES";
+constexpr char kNoThreadCache[] = "glibc.malloc.tcache_count=0";
+// Set across the one new start only: "=" and what GLIBC_TUNABLES was, or empty if it was unset.
+constexpr char kGivenTunables[] = "VORLIN_GIVEN_GLIBC_TUNABLES";
+
+void restoreGivenTunables(const std::string& given)
+{
+    if (given.empty())
+        unsetenv(kTunables);
+    else
+        setenv(kTunables, given.c_str() + 1, 1);
+    unsetenv(kGivenTunables);
+}
 
 // Empties the thread's font cache. A font that outlives the windows (the application's, a
 // theme's) keeps its engine data when the cache lets go of it, and the next window's texts load
@@ -59,6 +77,23 @@ void release()
 }
 
 } // namespace
+
+void startWithoutThreadCaches(char* argv[])
+{
+    if (const char* given = std::getenv(kGivenTunables)) { // the new start
+        restoreGivenTunables(given);
+        return;
+    }
+    const char* tunables = std::getenv(kTunables);
+    if (tunables && std::strstr(tunables, "glibc.malloc.tcache_count="))
+        return; // the user's own choice
+    const std::string given = tunables ? std::string("=") + tunables : std::string();
+    const std::string tuned = tunables && *tunables ? std::string(tunables) + ':' + kNoThreadCache : std::string(kNoThreadCache);
+    setenv(kGivenTunables, given.c_str(), 1);
+    setenv(kTunables, tuned.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    restoreGivenTunables(given); // not started again: on with the caches
+}
 
 void shareArenas()
 {

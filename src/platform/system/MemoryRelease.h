@@ -9,6 +9,14 @@ class QObject;
 // dictation leaves megabytes of them behind. Main thread.
 namespace MemoryRelease {
 
+// First thing in main: the program runs without the allocator's per-thread caches. Each thread's
+// cache holds up to seven freed blocks of every small size out of the heap, scattered over pages
+// that a closed window's release would otherwise give back (about 1 MB here). glibc reads that
+// setting only as a process starts, so the program starts itself once more, same process, with
+// GLIBC_TUNABLES set; the programs it starts in turn get the environment it was given. Returns at
+// once if the user's GLIBC_TUNABLES names the cache, or if the new start fails.
+void startWithoutThreadCaches(char* argv[]);
+
 // Before any thread is started: threads share two arenas, not one each (about twenty threads
 // here, most of them idle), so what one frees another reuses.
 void shareArenas();

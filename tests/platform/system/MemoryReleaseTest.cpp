@@ -9,12 +9,16 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <private/qfont_p.h>
 #include <private/qfontengine_p.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <cstdlib>
 #include <utility>
@@ -116,4 +120,40 @@ TEST(MemoryRelease, AFontThatOutlivesAReleaseLetsGoOfItsEngineAtTheNext)
     EXPECT_EQ(engine->ref.loadRelaxed(), 1) << "the font still holds the engine it loaded after the last release";
     if (!engine->ref.deref())
         delete engine;
+}
+
+TEST(MemoryRelease, TheProgramStartsOnceMoreWithoutThreadCachesAndHandsOnWhatItWasGiven)
+{
+    struct Case {
+        std::optional<QString> given; // GLIBC_TUNABLES as the program is started
+        int starts;
+    };
+    const Case cases[] = {
+        {std::nullopt, 2},
+        {QString(), 2},
+        {QStringLiteral("glibc.malloc.arena_max=4"), 2},
+        {QStringLiteral("glibc.malloc.tcache_count=3"), 1}, // the user's own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.value_or(QStringLiteral("<unset>")).toStdString());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("GLIBC_TUNABLES"));
+        if (c.given)
+            environment.insert(QStringLiteral("GLIBC_TUNABLES"), *c.given);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(THREAD_CACHE_START), {QStringLiteral("two words"), QStringLiteral("--quiet")});
+        ASSERT_TRUE(program.waitForFinished(10000));
+
+        QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList starts = lines.filter(QRegularExpression(QStringLiteral("^start \\d+$")));
+        EXPECT_EQ(starts.size(), c.starts);
+        EXPECT_EQ(QSet<QString>(starts.begin(), starts.end()).size(), 1) << "the same process starts again";
+        lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("start ")); });
+        const QStringList expected = {QStringLiteral("thread cache: ") + QLatin1String(c.starts == 2 ? "off" : "on"),
+                                   QStringLiteral("hands on: ") + c.given.value_or(QStringLiteral("<unset>")),
+                                   QStringLiteral("marker: <unset>"), QStringLiteral("argument: two words"),
+                                   QStringLiteral("argument: --quiet")};
+        EXPECT_EQ(lines.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    }
 }

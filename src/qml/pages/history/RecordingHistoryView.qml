@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 // The view model is a C++ type of the module: a directory import does not see those.
 import Vorlin.Ui
@@ -15,6 +14,15 @@ Item {
     property RecordingHistoryViewModel viewModel: null
 
     readonly property color systemRed: SystemSettingsPalette.dark ? "#ff453a" : "#ff3b30"
+    // The file dialogs, made when first asked for: the dialogs' module stays loaded for the
+    // program's life once any page has loaded it.
+    property var dialogs: ({})
+
+    function dialog(file: string): QtObject {
+        if (!dialogs[file])
+            dialogs[file] = Qt.createComponent(file).createObject(page, {viewModel: page.viewModel})
+        return dialogs[file]
+    }
 
     palette: SystemSettingsPalette.controls
 
@@ -246,7 +254,7 @@ Item {
                             systemName: "folder"
                             helpText: "上传音频文件"
                             enabled: !page.viewModel.isImporting
-                            onClicked: importDialog.open()
+                            onClicked: page.dialog("AudioImportDialog.qml").open()
                         }
                     }
                 }
@@ -281,28 +289,12 @@ Item {
                                     webContent.height - shareMenu.implicitHeight)
                 }
                 function onTextFileRequested(proposedName: string): void {
-                    textFileDialog.selectedFile = textFileDialog.currentFolder + "/" + encodeURIComponent(proposedName)
-                    textFileDialog.open()
+                    const dialog = page.dialog("TextExportDialog.qml")
+                    dialog.selectedFile = dialog.currentFolder + "/" + encodeURIComponent(proposedName)
+                    dialog.open()
                 }
             }
         }
-    }
-
-    FileDialog {
-        id: importDialog
-        title: "导入音频"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["音频文件 (*.mp3 *.m4a *.wav *.aif *.aiff *.aac *.flac *.ogg *.opus)"]
-        onAccepted: page.viewModel.importFiles([selectedFile])
-    }
-
-    FileDialog {
-        id: textFileDialog
-        title: "导出文本"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["文本文件 (*.txt)"]
-        onAccepted: page.viewModel.textFileChosen(selectedFile)
-        onRejected: page.viewModel.textFileChosen("")
     }
 
     MessageAlert {

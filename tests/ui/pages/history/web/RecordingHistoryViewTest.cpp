@@ -247,6 +247,40 @@ TEST_F(RecordingHistoryViewTest, AFileThatIsNotAudioLeavesNoCopyBehind)
     EXPECT_EQ(m_model->alertMessage(), u"未选择文件"_s);
 }
 
+TEST_F(RecordingHistoryViewTest, TheFileDialogsAreMadeWhenFirstAskedForAndAnswerTheViewModel)
+{
+    show();
+    const auto dialog = [&](const QString& title) -> QObject* {
+        const QList<QObject*> all = m_page->root()->findChildren<QObject*>();
+        const auto found = std::find_if(all.begin(), all.end(), [&](QObject* object) {
+            return object->inherits("QQuickFileDialog") && object->property("title").toString() == title;
+        });
+        return found == all.end() ? nullptr : *found;
+    };
+    EXPECT_EQ(dialog(u"导入音频"_s), nullptr) << "made before it was asked for";
+
+    m_page->click(u"importButton"_s);
+    QObject* import = dialog(u"导入音频"_s);
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(import->property("visible").toBool());
+    const QString source = writeFile(TestEnvironment::home() + u"/picked/notes.wav"_s, "not audio at all");
+    import->setProperty("selectedFile", QUrl::fromLocalFile(source));
+    QMetaObject::invokeMethod(import, "accepted"); // as a pick ends: accept() would read the dialog's own list
+    ASSERT_TRUE(until([&] { return m_model->alertShown(); }));
+    EXPECT_EQ(m_model->alertMessage(), u"无法读取音频文件信息，请确保文件格式正确"_s);
+    m_model->dismissAlert();
+    m_page->click(u"importButton"_s);
+    EXPECT_EQ(dialog(u"导入音频"_s), import) << "the dialog is made once";
+    QMetaObject::invokeMethod(import, "reject");
+
+    Q_EMIT m_model->textFileRequested(u"会议 纪要.txt"_s);
+    QObject* save = dialog(u"导出文本"_s);
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->property("visible").toBool());
+    EXPECT_EQ(save->property("selectedFile").toUrl().fileName(), u"会议 纪要.txt"_s);
+    QMetaObject::invokeMethod(save, "reject");
+}
+
 TEST_F(RecordingHistoryViewTest, ScreenshotOfEveryKindOfRow)
 {
     m_loggedIn = true;
