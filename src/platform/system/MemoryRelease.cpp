@@ -6,6 +6,7 @@
 #include <private/qfont_p.h>
 
 #include <malloc.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,6 +85,10 @@ void startWithoutThreadCaches(char* argv[])
         restoreGivenTunables(given);
         return;
     }
+    // Started through the dynamic loader by hand ("ld.so vorlin"): the running file is the loader,
+    // which would take the first argument for the program.
+    if (getauxval(AT_BASE) == 0)
+        return;
     const char* tunables = std::getenv(kTunables);
     if (tunables && std::strstr(tunables, "glibc.malloc.tcache_count="))
         return; // the user's own choice

@@ -14,7 +14,8 @@ namespace MemoryRelease {
 // that a closed window's release would otherwise give back (about 1 MB here). glibc reads that
 // setting only as a process starts, so the program starts itself once more, same process, with
 // GLIBC_TUNABLES set; the programs it starts in turn get the environment it was given. Returns at
-// once if the user's GLIBC_TUNABLES names the cache, or if the new start fails.
+// once if the user's GLIBC_TUNABLES names the cache, if the program was started through the
+// dynamic loader by hand, or if the new start fails.
 void startWithoutThreadCaches(char* argv[]);
 
 // Before any thread is started: threads share two arenas, not one each (about twenty threads

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+#include <sys/auxv.h>
+
 #include <memory>
 #include <optional>
 
@@ -122,27 +125,54 @@ TEST(MemoryRelease, AFontThatOutlivesAReleaseLetsGoOfItsEngineAtTheNext)
         delete engine;
 }
 
+namespace {
+
+// The dynamic loader that started this process, through which a program can be started by hand.
+QString dynamicLoader()
+{
+    QString found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_addr != getauxval(AT_BASE))
+                return 0;
+            *static_cast<QString*>(data) = QString::fromLocal8Bit(info->dlpi_name);
+            return 1;
+        },
+        &found);
+    return found;
+}
+
+} // namespace
+
 TEST(MemoryRelease, TheProgramStartsOnceMoreWithoutThreadCachesAndHandsOnWhatItWasGiven)
 {
     struct Case {
         std::optional<QString> given; // GLIBC_TUNABLES as the program is started
         int starts;
+        bool throughLoader = false;
     };
     const Case cases[] = {
         {std::nullopt, 2},
         {QString(), 2},
         {QStringLiteral("glibc.malloc.arena_max=4"), 2},
         {QStringLiteral("glibc.malloc.tcache_count=3"), 1}, // the user's own
+        {std::nullopt, 1, true},                            // the running file is the loader
     };
+    const QString loader = dynamicLoader();
+    ASSERT_FALSE(loader.isEmpty());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.given.value_or(QStringLiteral("<unset>")).toStdString());
+        SCOPED_TRACE(c.given.value_or(QStringLiteral("<unset>")).toStdString() + (c.throughLoader ? ", through the loader" : ""));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("GLIBC_TUNABLES"));
         if (c.given)
             environment.insert(QStringLiteral("GLIBC_TUNABLES"), *c.given);
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(THREAD_CACHE_START), {QStringLiteral("two words"), QStringLiteral("--quiet")});
+        const QStringList arguments = {QStringLiteral("two words"), QStringLiteral("--quiet")};
+        if (c.throughLoader)
+            program.start(loader, QStringList{QStringLiteral(THREAD_CACHE_START)} + arguments);
+        else
+            program.start(QStringLiteral(THREAD_CACHE_START), arguments);
         ASSERT_TRUE(program.waitForFinished(10000));
 
         QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

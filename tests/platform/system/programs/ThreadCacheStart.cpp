@@ -14,9 +14,12 @@ void* volatile kept; // the compiler leaves out a block that nothing reads
 
 bool threadCacheOn()
 {
-    void* before = kept = std::malloc(600);
-    void* block = kept = std::malloc(600);
-    void* after = kept = std::malloc(600); // nothing merges the block with the heap's top
+    void* before = std::malloc(600);
+    void* block = std::malloc(600);
+    void* after = std::malloc(600); // nothing merges the block with the heap's top
+    kept = before;
+    kept = block;
+    kept = after;
     const size_t freeSpace = mallinfo2().fordblks;
     std::free(block);
     const bool cached = mallinfo2().fordblks == freeSpace;
