@@ -33,7 +33,7 @@ std::vector<Step>& steps()
 bool fontsToo = false; // main thread only
 
 constexpr char kTunables[] = "GLIBC_TUNABLES";
-constexpr char kNoThreadCache[] = "glibc.malloc.tcache_count=0";
+constexpr char kThreadCache[] = "glibc.malloc.tcache_count=";
 // Set across the one new start only: "=" and what GLIBC_TUNABLES was, or empty if it was unset.
 constexpr char kGivenTunables[] = "VORLIN_GIVEN_GLIBC_TUNABLES";
 
@@ -90,10 +90,11 @@ void startWithoutThreadCaches(char* argv[])
     if (getauxval(AT_BASE) == 0)
         return;
     const char* tunables = std::getenv(kTunables);
-    if (tunables && std::strstr(tunables, "glibc.malloc.tcache_count="))
+    if (tunables && std::strstr(tunables, kThreadCache))
         return; // the user's own choice
     const std::string given = tunables ? std::string("=") + tunables : std::string();
-    const std::string tuned = tunables && *tunables ? std::string(tunables) + ':' + kNoThreadCache : std::string(kNoThreadCache);
+    const std::string noThreadCache = std::string(kThreadCache) + '0';
+    const std::string tuned = tunables && *tunables ? std::string(tunables) + ':' + noThreadCache : noThreadCache;
     setenv(kGivenTunables, given.c_str(), 1);
     setenv(kTunables, tuned.c_str(), 1);
     execv("/proc/self/exe", argv);

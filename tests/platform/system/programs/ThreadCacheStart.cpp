@@ -9,9 +9,9 @@
 
 namespace {
 
-// Whether a freed block stays in the thread's cache or goes back to the allocator's free space.
 void* volatile kept; // the compiler leaves out a block that nothing reads
 
+// Whether a freed block stays in the thread's cache or goes back to the allocator's free space.
 bool threadCacheOn()
 {
     void* before = std::malloc(600);
