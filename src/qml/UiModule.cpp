@@ -1,5 +1,6 @@
 #include "qml/UiModule.h"
 
+#include "qml/GeneratedTypeAccessibility.h"
 #include "qml/kit/ReturnPressesButtons.h"
 #include "qml/pages/textCorrection/AppIconImageProvider.h"
 #include "ui/pages/textCorrection/RunningAppIcons.h"
@@ -41,6 +42,7 @@ void prepare(QQmlEngine& engine)
     if (!engine.imageProvider(RunningAppIcons::ProviderName))
         engine.addImageProvider(RunningAppIcons::ProviderName, new AppIconImageProvider); // the engine owns it
     ReturnPressesButtons::install();
+    GeneratedTypeAccessibility::install();
 }
 
 QUrl componentUrl(const QString& fileName)
