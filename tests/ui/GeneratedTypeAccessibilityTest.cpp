@@ -7,7 +7,9 @@
 
 #include <QAccessible>
 #include <QQuickItem>
-#include <QRegularExpression>
+
+#include <string>
+#include <typeinfo>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,20 @@ Item {
 }
 )";
 
+// A page of Qt Quick Controls, which has an interface of its own.
+const QByteArray kControlsPage = R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    Page {
+        objectName: "page"
+        property int count: 3
+        Accessible.name: "页"
+        header: Label { text: "页眉"; Accessible.name: text }
+    }
+}
+)";
+
 QStringList declinedNames;
 
 QAccessibleInterface* recordDeclined(const QString& className, QObject* object)
@@ -34,10 +50,10 @@ QAccessibleInterface* recordDeclined(const QString& className, QObject* object)
     return nullptr;
 }
 
+// Looser than the factory's own test of a name, so that a narrower one shows.
 QStringList generatedAmong(const QStringList& names)
 {
-    static const QRegularExpression generated(QStringLiteral("_QML(TYPE)?_\\d+$"));
-    return names.filter(generated);
+    return names.filter(QStringLiteral("_QML"));
 }
 
 // The recorder asked after the factory under test, for as long as the test runs.
@@ -45,10 +61,11 @@ class DeclinedNames : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The page harness prepares its engine after this, which installs the factory behind
+        // the recorder: asked first.
         declinedNames.clear();
         QAccessible::removeFactory(&GeneratedTypeAccessibility::interfaceFor);
         QAccessible::installFactory(&recordDeclined);
-        GeneratedTypeAccessibility::install();
     }
     void TearDown() override { QAccessible::removeFactory(&recordDeclined); }
 };
@@ -88,6 +105,18 @@ TEST_F(DeclinedNames, ItemsOfQmlTypesGetQtQuicksInterfaceAtTheirOwnNames)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(page.item(QStringLiteral("plain"))), nullptr);
 }
 
+TEST_F(DeclinedNames, AControlsPageKeepsItsOwnInterface)
+{
+    PageHarness page(QSize(300, 200));
+    ASSERT_TRUE(page.loadText(kControlsPage));
+    // Qt Quick Controls' page interface (its header, content and footer in that order), which
+    // Qt Quick's item interface is not.
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(page.item(QStringLiteral("page")));
+    ASSERT_TRUE(interface);
+    EXPECT_NE(std::string(typeid(*interface).name()).find("QAccessibleQuickPage"), std::string::npos)
+        << typeid(*interface).name();
+}
+
 TEST_F(DeclinedNames, WithoutTheFactoryQtKeepsTheGeneratedNames)
 {
     {
@@ -99,5 +128,4 @@ TEST_F(DeclinedNames, WithoutTheFactoryQtKeepsTheGeneratedNames)
         // has nothing left to do.
         EXPECT_FALSE(generatedAmong(declinedNames).isEmpty()) << declinedNames.join(QLatin1Char(' ')).toStdString();
     }
-    GeneratedTypeAccessibility::install();
 }
